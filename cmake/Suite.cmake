@@ -1,0 +1,37 @@
+# suite_add_test(name [GUI] SOURCES ... LIBS ...)
+#   A GoogleTest program run by CTest. GUI tests get a QApplication on the
+#   offscreen platform from suite_gui_test_main. Tests find the shared fixtures
+#   through SUITE_FIXTURES_DIR and get a private program folder through
+#   SUITE_PROGRAM_DIR when they set it themselves.
+function(suite_add_test name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_GUI)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} suite_gui_test_main GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  endif()
+  target_link_libraries(${name} PRIVATE suite_testsupport)
+  target_compile_definitions(${name} PRIVATE
+    SUITE_FIXTURES_DIR="${SUITE_FIXTURES_DIR}"
+    SUITE_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    TIMEOUT 600)
+endfunction()
+
+# suite_add_bench(name SOURCES ... LIBS ...)
+#   A Google Benchmark program under build/bench; never run by CTest.
+function(suite_add_bench name)
+  if(NOT SUITE_BUILD_BENCH OR NOT benchmark_FOUND)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main)
+  target_compile_definitions(${name} PRIVATE SUITE_FIXTURES_DIR="${SUITE_FIXTURES_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

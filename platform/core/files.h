@@ -1,0 +1,38 @@
+#pragma once
+// Whole-file reads and writes. Saving never destroys the old file before the
+// new one is complete: the data goes to a temporary file in the same folder,
+// which is then renamed over the target.
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// A file that cannot be opened, read, written or renamed; the text names the file and the reason.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+std::string readTextFile(const std::filesystem::path& path);
+
+// Writes all of data to path through a temporary file and a rename. The old file keeps its
+// content when anything fails; its permission bits carry over to the new one.
+void writeFileAtomic(const std::filesystem::path& path, const void* data, std::size_t size);
+inline void writeFileAtomic(const std::filesystem::path& path, const std::vector<std::uint8_t>& data)
+{
+    writeFileAtomic(path, data.data(), data.size());
+}
+inline void writeFileAtomic(const std::filesystem::path& path, std::string_view text)
+{
+    writeFileAtomic(path, text.data(), text.size());
+}
+
+// errno text for messages ("No such file or directory").
+std::string systemErrorText(int err);
+
+} // namespace plat
