@@ -1,0 +1,13 @@
+#pragma once
+// Links and documents open with the desktop's opener, never through a command string.
+#include <string>
+
+namespace plat {
+
+// Opens a web address (anything with a scheme, "www." taken as http) or an existing local
+// file or folder. Returns false when the target is a missing file or nothing could open it.
+bool openDocument(const std::string& target);
+// Opens a text file in the desktop's text editor (the stand-in for Notepad).
+bool openInTextEditor(const std::string& path);
+
+} // namespace plat
