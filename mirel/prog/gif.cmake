@@ -1,0 +1,10 @@
+# GIF writer of the model editor: the LZW coder and the GIF file model.
+add_library(mirel_gif STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/GifCoder.cpp ${CMAKE_CURRENT_LIST_DIR}/GifCoder.h)
+target_include_directories(mirel_gif PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(mirel_gif PUBLIC plat_core)
+
+suite_add_test(mirel_gif_coder_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gif_coder_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/gif_test_util.cpp
+  LIBS mirel_gif)
