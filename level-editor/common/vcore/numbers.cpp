@@ -1,0 +1,275 @@
+#include "numbers.h"
+
+#include "errors.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace vantor {
+
+namespace {
+
+// The decimal digits (without trailing zeros unless kept) and exponent of |value| rounded
+// to `significant` digits: value = d0.d1d2... x 10^exponent.
+void decimalDigits(double value, int significant, std::string& digits, int& exponent)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, std::fabs(value));
+    digits.clear();
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits += *p;
+    exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+}
+
+bool anyNonZeroDigit(const std::string& s)
+{
+    for (char c : s)
+        if (c >= '1' && c <= '9')
+            return true;
+    return false;
+}
+
+std::string nonFinite(double value)
+{
+    if (std::isnan(value))
+        return "NAN";
+    return value < 0 ? "-INF" : "INF";
+}
+
+} // namespace
+
+std::string FloatToStr(double value)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    if (value == 0)
+        return "0";
+    std::string digits;
+    int e = 0;
+    decimalDigits(value, 15, digits, e);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    std::string r = value < 0 ? "-" : "";
+    if (e + 1 > 15 || e + 1 < -3) {
+        r += digits[0];
+        if (digits.size() > 1) {
+            r += '.';
+            r += digits.substr(1);
+        }
+        r += 'E';
+        if (e < 0)
+            r += '-';
+        r += std::to_string(std::abs(e));
+    } else if (e >= 0) {
+        std::size_t intLen = static_cast<std::size_t>(e) + 1;
+        if (digits.size() <= intLen) {
+            r += digits;
+            r.append(intLen - digits.size(), '0');
+        } else {
+            r += digits.substr(0, intLen);
+            r += '.';
+            r += digits.substr(intLen);
+        }
+    } else {
+        r += "0.";
+        r.append(static_cast<std::size_t>(-e - 1), '0');
+        r += digits;
+    }
+    return r;
+}
+
+std::string FormatFixedSignificant(double value, int significant, int decimals)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    std::string body;
+    if (value != 0) {
+        std::string digits;
+        int e = 0;
+        decimalDigits(value, significant, digits, e);
+        int keep = e + decimals + 1; // digits that lie before the last decimal place
+        if (keep <= significant) {
+            // The decimals cut first: one rounding, at the last decimal place.
+            char buf[400];
+            std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
+            body = buf;
+        } else {
+            // Rounded to the significant digits, then padded with zeros.
+            std::string intPart, frac;
+            if (e >= 0) {
+                std::size_t intLen = static_cast<std::size_t>(e) + 1;
+                intPart = digits.substr(0, std::min(intLen, digits.size()));
+                if (intLen > digits.size())
+                    intPart.append(intLen - digits.size(), '0');
+                else
+                    frac = digits.substr(intLen);
+            } else {
+                intPart = "0";
+                frac.assign(static_cast<std::size_t>(-e - 1), '0');
+                frac += digits;
+            }
+            frac.resize(static_cast<std::size_t>(decimals), '0');
+            body = intPart;
+            if (decimals > 0) {
+                body += '.';
+                body += frac;
+            }
+        }
+    } else {
+        body = "0";
+        if (decimals > 0) {
+            body += '.';
+            body.append(static_cast<std::size_t>(decimals), '0');
+        }
+    }
+    if (value < 0 && anyNonZeroDigit(body))
+        body.insert(body.begin(), '-');
+    return body;
+}
+
+namespace {
+
+[[noreturn]] void notAFloat(std::string_view text)
+{
+    throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+}
+
+[[noreturn]] void notAnInteger(std::string_view text)
+{
+    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool parseInt(std::string_view text, std::int32_t& out)
+{
+    std::size_t i = 0, n = text.size();
+    while (i < n && static_cast<unsigned char>(text[i]) <= ' ')
+        ++i;
+    while (n > i && static_cast<unsigned char>(text[n - 1]) <= ' ')
+        --n;
+    bool neg = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        neg = text[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < n && text[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= n)
+        return false;
+    std::int64_t v = 0;
+    for (; i < n; ++i) {
+        char c = text[i];
+        int d;
+        if (isDigit(c))
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
+        v = v * base + d;
+        if (v > (std::int64_t(1) << 32))
+            return false;
+    }
+    if (neg)
+        v = -v;
+    if (base == 16 && !neg && v <= 0xFFFFFFFFLL && v > std::numeric_limits<std::int32_t>::max())
+        v -= (std::int64_t(1) << 32); // hexadecimal reads as the 32-bit pattern
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        return false;
+    out = static_cast<std::int32_t>(v);
+    return true;
+}
+
+} // namespace
+
+double StrToDouble(std::string_view text)
+{
+    std::size_t i = 0, n = text.size();
+    while (i < n && static_cast<unsigned char>(text[i]) <= ' ')
+        ++i;
+    while (n > i && static_cast<unsigned char>(text[n - 1]) <= ' ')
+        --n;
+    std::string norm;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-')
+            norm += '-';
+        ++i;
+    }
+    std::size_t mantissaDigits = 0;
+    std::string intDigits, fracDigits;
+    while (i < n && isDigit(text[i])) {
+        intDigits += text[i++];
+        ++mantissaDigits;
+    }
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && isDigit(text[i])) {
+            fracDigits += text[i++];
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0)
+        notAFloat(text);
+    norm += intDigits.empty() ? "0" : intDigits;
+    if (!fracDigits.empty())
+        norm += "." + fracDigits;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        std::string exp = "e";
+        if (i < n && (text[i] == '+' || text[i] == '-')) {
+            if (text[i] == '-')
+                exp += '-';
+            ++i;
+        }
+        std::size_t expStart = i;
+        while (i < n && isDigit(text[i]))
+            exp += text[i++];
+        if (i == expStart)
+            notAFloat(text);
+        norm += exp;
+    }
+    if (i != n)
+        notAFloat(text);
+    double v = 0;
+    auto res = std::from_chars(norm.data(), norm.data() + norm.size(), v);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too small rounds to zero; too large cannot be held.
+        std::size_t ePos = norm.find('e');
+        if (ePos != std::string::npos && norm.find('-', ePos) != std::string::npos)
+            return norm[0] == '-' ? -0.0 : 0.0;
+        notAFloat(text);
+    }
+    if (res.ec != std::errc() || res.ptr != norm.data() + norm.size())
+        notAFloat(text);
+    return v;
+}
+
+std::int32_t StrToInt(std::string_view text)
+{
+    std::int32_t v = 0;
+    if (!parseInt(text, v))
+        notAnInteger(text);
+    return v;
+}
+
+std::int32_t StrToIntDef(std::string_view text, std::int32_t def)
+{
+    std::int32_t v = 0;
+    return parseInt(text, v) ? v : def;
+}
+
+} // namespace vantor
