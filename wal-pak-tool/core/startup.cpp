@@ -1,0 +1,22 @@
+#include "startup.h"
+
+#include "core/paths.h"
+#include "core/strings.h"
+
+namespace pemrose {
+
+std::string pathFromCommandLine(const std::string& commandLine)
+{
+    std::string p = commandLine;
+    if (!p.empty() && p.front() == '"')
+        p.erase(0, 1);
+    if (!p.empty() && p.back() == '"')
+        p.pop_back();
+    return p;
+}
+
+bool isWalPath(const std::string& path) { return plat::sameText(plat::extractFileExt(path), ".wal"); }
+bool isPakPath(const std::string& path) { return plat::sameText(plat::extractFileExt(path), ".pak"); }
+bool isBmpPath(const std::string& path) { return plat::sameText(plat::extractFileExt(path), ".bmp"); }
+
+} // namespace pemrose
