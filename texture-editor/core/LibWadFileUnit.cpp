@@ -230,7 +230,12 @@ void TQuickWadFile::Remove(const std::string& id)
 
 void TQuickWadFile::LoadFromStream(TMemoryStream& stream)
 {
-    Load(stream);
+    try {
+        Load(stream);
+    } catch (...) {
+        Clear(); // a failed load leaves the archive empty
+        throw;
+    }
 }
 
 void TQuickWadFile::SaveToStream(TMemoryStream& stream)
