@@ -141,6 +141,8 @@ struct Tree {
     std::string t = tmp.path().string();
     TBuildModel m;
     plat::ScriptedPrompts prompts;
+    fs::path oldCwd = fs::current_path(); // validation changes into the work folder
+    ~Tree() { fs::current_path(oldCwd); }
     Tree()
     {
         fs::create_directories(tmp / "h2/data1/maps");
