@@ -7,7 +7,22 @@ namespace dappen {
 
 namespace {
 const char* const LoadError = "TQuickBspFile.LoadFromStream error : ";
+
+// A texture lump of one or more slots, all of them -1.
+bool OnlyMissingSlots(const TMemoryStream& lump)
+{
+    plat::ByteReader r(lump.Data());
+    if (r.remaining() < 4)
+        return false;
+    const std::int32_t n = r.i32le();
+    if (n < 1 || 4 * static_cast<std::int64_t>(n) > static_cast<std::int64_t>(r.remaining()))
+        return false;
+    for (std::int32_t i = 0; i < n; ++i)
+        if (r.i32le() != -1)
+            return false;
+    return true;
 }
+} // namespace
 
 void TBspMipEntryInfo::Assign(const TLibFileEntryInfo& source)
 {
@@ -58,8 +73,6 @@ void TQuickBspFile::LoadFromStream(TMemoryStream& stream)
         if (h.Version != BspVersion)
             throw EDappenError(std::string(LoadError) + "Wrong bsp version, expected version " +
                                std::to_string(BspVersion) + " found " + std::to_string(h.Version));
-        if (h.Lumps[BspTextureLump].Length < 40)
-            throw EDappenError(std::string(LoadError) + "BSP file does not contain texture info");
         for (int i = 0; i < 15; ++i) {
             const TBspLump& l = h.Lumps[i];
             auto lump = std::make_unique<TMemoryStream>();
@@ -78,6 +91,10 @@ void TQuickBspFile::LoadFromStream(TMemoryStream& stream)
 
         TMemoryStream& tex = *Lumps[BspTextureLump];
         const std::int64_t lumpSize = tex.Size();
+        // Below 40 bytes no texture fits. A level whose texture slots are all missing is still a
+        // level, though: it opens, and its slots can take textures.
+        if (lumpSize < 40 && !OnlyMissingSlots(tex))
+            throw EDappenError(std::string(LoadError) + "BSP file does not contain texture info");
         auto t = tex.Reader("texture lump");
         const std::int32_t n = t.i32le();
         if (n > BspMaxTextures)
