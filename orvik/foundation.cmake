@@ -1,0 +1,25 @@
+# Model library foundations: vectors and matrices, utilities, streams and filters,
+# text streams, containers, progress, format registry, 8-bit bitmap, text formatter,
+# script scanner. orvik_core has no Qt; orvik_qt shows a bitmap through a QImage.
+add_library(orvik_core STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/src/OrvikErrors.h
+  ${CMAKE_CURRENT_LIST_DIR}/src/OrvikTypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/src/Algebra.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Algebra.h
+  ${CMAKE_CURRENT_LIST_DIR}/src/Streams.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Streams.h
+  ${CMAKE_CURRENT_LIST_DIR}/src/WinGComp.cpp ${CMAKE_CURRENT_LIST_DIR}/src/WinGComp.h)
+target_include_directories(orvik_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/src)
+target_link_libraries(orvik_core PUBLIC plat_core)
+
+add_library(orvik_qt STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/src/WinGQt.cpp ${CMAKE_CURRENT_LIST_DIR}/src/WinGQt.h)
+target_link_libraries(orvik_qt PUBLIC orvik_core Qt6::Gui)
+
+suite_add_test(orvik_foundation_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_algebra_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_bitmap_test.cpp
+  LIBS orvik_core)
+
+suite_add_test(orvik_foundation_qt_tests GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_qt_test.cpp
+  LIBS orvik_qt)
