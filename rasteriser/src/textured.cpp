@@ -1,0 +1,359 @@
+#include "message_hook.h"
+#include "numeric.h"
+#include "poly_scan.h"
+#include "rastel_system.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace rastel {
+
+namespace {
+
+// Axis planes a texture is projected on. A row (r0, r1, r2) stands for the
+// normal (r0, r2, r1): +z, -z, +y, -y, +x, -x.
+constexpr double DefPlanes[6][3] = {
+    {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0},
+};
+
+constexpr double DegToRad = 0.017453292222222222;
+
+// Any texture size: two remainders per pixel.
+struct GeneralTexels {
+    const uint8_t* texels;
+    int32_t width, height;
+    uint8_t operator()(int32_t iu, int32_t iv) const
+    {
+        return texels[static_cast<size_t>(wrapIndex(iu, width)) +
+                      static_cast<size_t>(wrapIndex(iv, height)) * static_cast<size_t>(width)];
+    }
+};
+
+// Power-of-two sizes: masks and a shift.
+struct PowerOfTwoTexels {
+    const uint8_t* texels;
+    uint32_t maskU, maskV;
+    int shift;
+    uint8_t operator()(int32_t iu, int32_t iv) const
+    {
+        return texels[(static_cast<uint32_t>(iu) & maskU) +
+                      (static_cast<size_t>(static_cast<uint32_t>(iv) & maskV) << shift)];
+    }
+};
+
+bool finite(double v)
+{
+    return std::isfinite(v);
+}
+
+// Everything a span needs, fixed for one polygon.
+struct Frame {
+    uint8_t* pixels;
+    float* depths;
+    int32_t width;
+    int32_t height;
+    float bias;
+};
+
+// Draws len pixels from column x with straight steps of u, v and w, cut to the
+// frame. w comes back advanced past the whole run.
+template <class T, class Lookup>
+inline void drawRun(const Frame& f, size_t row, int64_t x, int64_t len, T u, T v, float& w, T du,
+                    T dv, float dw, const Lookup& texel)
+{
+    const int64_t lo = std::max<int64_t>(x, 0);
+    const int64_t hi = std::min<int64_t>(x + len, f.width);
+    const bool whole = lo == x && hi == x + len;
+    float wr = w;
+    if (lo > x) {
+        const T k = static_cast<T>(lo - x);
+        u += du * k;
+        v += dv * k;
+        wr = static_cast<float>(w + static_cast<double>(dw) * static_cast<double>(lo - x));
+    }
+    float* dp = f.depths + row;
+    uint8_t* cp = f.pixels + row;
+    for (int64_t i = lo; i < hi; ++i) {
+        if (wr > dp[i]) {
+            dp[i] = wr;
+            cp[i] = texel(truncToInt(u), truncToInt(v));
+        }
+        u += du;
+        v += dv;
+        wr += dw;
+    }
+    w = whole ? wr : static_cast<float>(w + static_cast<double>(dw) * static_cast<double>(len));
+}
+
+template <class DrawSpan>
+inline void scanTextured(const DrawTexturedPolygonData& data, const TextureMapping& mapping, float bias,
+                         int32_t height, DrawSpan&& drawSpan)
+{
+    const int32_t count = data.count;
+    const Vertex* world = data.vertices;
+    const Vertex* screen = data.vertices + count;
+    // Texture coordinates are worked out per edge end, so no vertex count can
+    // overrun a table and nothing is allocated.
+    ScanPolygon<TexturedPolyEdge>(
+        screen, count, height,
+        [&](TexturedPolyEdge& e, int32_t from, int32_t to) {
+            const Vertex& a = world[from];
+            const Vertex& b = world[to];
+            e.Create(screen[from], screen[to], mapping.Map(a.p0, a.p1, a.p2), mapping.Map(b.p0, b.p1, b.p2),
+                     bias);
+        },
+        drawSpan);
+}
+
+} // namespace
+
+bool IsPowOf2(int32_t n)
+{
+    return n > 0 && std::has_single_bit(static_cast<uint32_t>(n));
+}
+
+TextureMapping::TextureMapping(double nx, double ny, double nz, int32_t rotation, double scaleX,
+                               double scaleY, int32_t offsetX, int32_t offsetY)
+    : offsetX_(offsetX), offsetY_(offsetY)
+{
+    double best = 10.0;
+    for (int i = 0; i < 6; ++i) {
+        const double ex = nx - DefPlanes[i][0];
+        const double ey = ny - DefPlanes[i][2];
+        const double ez = nz - DefPlanes[i][1];
+        const double distance = std::sqrt(ex * ex + ey * ey + ez * ez);
+        if (distance < best) { // of equal distances the first row wins
+            best = distance;
+            plane_ = i;
+        }
+    }
+    const double theta = -static_cast<double>(rotation) * DegToRad;
+    cos_ = std::cos(theta);
+    sin_ = std::sin(theta);
+    // Zero is judged on the upper bits without the sign: a scale of 0 (or one
+    // too small to matter) turns both divisions off.
+    scaled_ = (upperBits(scaleX) & 0x7FFFFFFF) != 0 && (upperBits(scaleY) & 0x7FFFFFFF) != 0;
+    if (scaled_) {
+        invScaleX_ = 1.0 / scaleX;
+        invScaleY_ = 1.0 / scaleY;
+    }
+}
+
+TextureVertex TextureMapping::Map(double x, double y, double z) const
+{
+    float u, v;
+    if (plane_ < 2) {
+        u = static_cast<float>(x);
+        v = static_cast<float>(-y);
+    } else if (plane_ < 4) {
+        u = static_cast<float>(x);
+        v = static_cast<float>(-z);
+    } else {
+        u = static_cast<float>(y);
+        v = static_cast<float>(-z);
+    }
+    double ru = u * cos_ + v * sin_;
+    double rv = v * cos_ - u * sin_;
+    if (scaled_) {
+        ru *= invScaleX_;
+        rv *= invScaleY_;
+    }
+    return {static_cast<float>(ru + offsetX_), static_cast<float>(rv + offsetY_)};
+}
+
+int32_t RastelSystem::CalcSpanLength(double across, double depth, double up) const
+{
+    double ax = 0.0, ay = up, az = depth;
+    double bx = across, by = up, bz = depth;
+    Normalize(ax, ay, az);
+    Normalize(bx, by, bz);
+    double d = ax * bx + ay * by + az * bz;
+    if (std::isnan(d))
+        return 0;
+    d = std::clamp(d, -1.0, 1.0);
+    const double angle = std::acos(d);
+    const double length =
+        std::fabs(angle - 1.5707963) * 0.6366197832271441 * 512.0 * static_cast<double>(spanFactor);
+    if (std::isnan(length))
+        return 0;
+    if (length >= 2147483647.0)
+        return 2147483647;
+    return static_cast<int32_t>(length);
+}
+
+int32_t RastelSystem::DrawTexturedPolygon(DrawTexturedPolygonData* data)
+{
+    if (!initialised)
+        return ResultNotInitialised;
+    if (data == nullptr)
+        return ResultBadSize;
+    if (data->size != static_cast<int32_t>(sizeof(DrawTexturedPolygonData))) {
+        showMessage("DrawTexturedPolygon Error",
+                    invalidSizeText(static_cast<long long>(sizeof(DrawTexturedPolygonData)), data->size));
+        return ResultBadSize;
+    }
+    // Nothing to draw with, or numbers that are not numbers: draw nothing, touch nothing.
+    if (data->texels == nullptr || data->textureWidth <= 0 || data->textureHeight <= 0)
+        return ResultOk;
+    if (!finite(data->normalX) || !finite(data->normalY) || !finite(data->normalZ) ||
+        !finite(data->viewNormalAcross) || !finite(data->viewNormalDepth) || !finite(data->viewNormalUp) ||
+        !finite(data->scaleX) || !finite(data->scaleY))
+        return ResultOk;
+    const int32_t count = data->count;
+    const Vertex* v = data->vertices;
+    if (count > 0 && v == nullptr)
+        return ResultOk;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!finite(v[i].p0) || !finite(v[i].p1) || !finite(v[i].p2) || !finite(v[static_cast<size_t>(count) + i].p1))
+            return ResultOk;
+    }
+
+    double nx = data->normalX, ny = data->normalY, nz = data->normalZ;
+    Normalize(nx, ny, nz);
+    data->normalX = nx;
+    data->normalY = ny;
+    data->normalZ = nz;
+    if (count < 3 || !HasPixels())
+        return ResultOk;
+
+    const int32_t spanLength = CalcSpanLength(data->viewNormalAcross, data->viewNormalDepth, data->viewNormalUp);
+    switch (ChooseTexturedPath(*data)) {
+    case TexturedPath::PowerOfTwoRuns:
+        return DrawRunTexturedPolygon<true>(*data, spanLength);
+    case TexturedPath::Runs:
+        return DrawRunTexturedPolygon<false>(*data, spanLength);
+    case TexturedPath::PerPixel:
+        break;
+    }
+    return DrawPerfectTexturedPolygon(*data);
+}
+
+RastelSystem::TexturedPath RastelSystem::ChooseTexturedPath(const DrawTexturedPolygonData& data) const
+{
+    const int32_t spanLength = CalcSpanLength(data.viewNormalAcross, data.viewNormalDepth, data.viewNormalUp);
+    if (spanLength <= 6)
+        return TexturedPath::PerPixel;
+    if (IsPowOf2(data.textureWidth) && IsPowOf2(data.textureHeight))
+        return TexturedPath::PowerOfTwoRuns;
+    return TexturedPath::Runs;
+}
+
+// Exact perspective at every pixel: one division per pixel.
+int32_t RastelSystem::DrawPerfectTexturedPolygon(const DrawTexturedPolygonData& data)
+{
+    const TextureMapping mapping(data.normalX, data.normalY, data.normalZ, data.rotation, data.scaleX,
+                                 data.scaleY, data.offsetX, data.offsetY);
+    const Frame f{colourBuffer, depthBuffer, width, height, depthBias};
+    const GeneralTexels texel{data.texels, data.textureWidth, data.textureHeight};
+
+    scanTextured(data, mapping, f.bias, f.height,
+                 [&](int64_t y, const TexturedPolyEdge& left, const TexturedPolyEdge& right) {
+                     const SpanColumns cols = spanColumns(left.x, right.x, f.width);
+                     if (cols.empty())
+                         return;
+                     const double k = 1.0 / (static_cast<double>(right.x) - left.x);
+                     const float dw = static_cast<float>((static_cast<double>(right.w) - left.w) * k);
+                     const float duw = static_cast<float>((static_cast<double>(right.uw) - left.uw) * k);
+                     const float dvw = static_cast<float>((static_cast<double>(right.vw) - left.vw) * k);
+                     const double s = cols.start - static_cast<double>(left.x);
+                     float w = static_cast<float>(left.w + dw * s);
+                     float uw = static_cast<float>(left.uw + duw * s);
+                     float vw = static_cast<float>(left.vw + dvw * s);
+                     const size_t row = static_cast<size_t>(f.width) * static_cast<size_t>(f.height - 1 - y);
+                     float* dp = f.depths + row + cols.start;
+                     uint8_t* cp = f.pixels + row + cols.start;
+                     const int32_t n = cols.end - cols.start;
+                     for (int32_t i = 0; i < n; ++i) {
+                         if (w > dp[i]) {
+                             const float z = 1.0f / (w - f.bias);
+                             cp[i] = texel(truncToInt(uw * z), truncToInt(vw * z));
+                             dp[i] = w;
+                         }
+                         w += dw;
+                         uw += duw;
+                         vw += dvw;
+                     }
+                 });
+    return ResultOk;
+}
+
+// Exact perspective at the ends of runs of spanLength pixels, straight steps inside.
+template <bool PowerOfTwo>
+int32_t RastelSystem::DrawRunTexturedPolygon(const DrawTexturedPolygonData& data, int32_t spanLength)
+{
+    const TextureMapping mapping(data.normalX, data.normalY, data.normalZ, data.rotation, data.scaleX,
+                                 data.scaleY, data.offsetX, data.offsetY);
+    const Frame f{colourBuffer, depthBuffer, width, height, depthBias};
+    using Lookup = std::conditional_t<PowerOfTwo, PowerOfTwoTexels, GeneralTexels>;
+    Lookup texel;
+    if constexpr (PowerOfTwo) {
+        texel = PowerOfTwoTexels{data.texels, static_cast<uint32_t>(data.textureWidth) - 1u,
+                                 static_cast<uint32_t>(data.textureHeight) - 1u,
+                                 std::countr_zero(static_cast<uint32_t>(data.textureWidth))};
+    } else {
+        texel = GeneralTexels{data.texels, data.textureWidth, data.textureHeight};
+    }
+    const int64_t runLength = spanLength;
+
+    scanTextured(data, mapping, f.bias, f.height,
+                 [&](int64_t y, const TexturedPolyEdge& left, const TexturedPolyEdge& right) {
+                     const float first = std::ceil(left.x);
+                     const float last = std::ceil(right.x);
+                     if (!(last > first))
+                         return;
+                     const int64_t n = static_cast<int64_t>(last) - static_cast<int64_t>(first);
+                     if (n <= 0)
+                         return;
+                     const double spanW = static_cast<double>(right.w) - left.w;
+                     const double spanUW = static_cast<double>(right.uw) - left.uw;
+                     const double spanVW = static_cast<double>(right.vw) - left.vw;
+                     const float dw = static_cast<float>(spanW / static_cast<double>(n));
+                     // The runs start at the edge's own values, not moved to the first column.
+                     float w = left.w, uw = left.uw, vw = left.vw;
+                     const double part = static_cast<double>(runLength) / static_cast<double>(n);
+                     const double runW = part * spanW, runUW = part * spanUW, runVW = part * spanVW;
+                     int64_t runs = n / runLength;
+                     const int64_t remainder = n % runLength;
+                     int64_t x = static_cast<int64_t>(first);
+                     const size_t row = static_cast<size_t>(f.width) * static_cast<size_t>(f.height - 1 - y);
+
+                     // Runs wholly left of the frame are passed over at once.
+                     if (x < 0 && runs > 0) {
+                         const int64_t skip = std::min(runs, -x / runLength);
+                         if (skip > 0) {
+                             const double k = static_cast<double>(skip);
+                             w = static_cast<float>(w + static_cast<double>(dw) * runLength * k);
+                             uw = static_cast<float>(uw + runUW * k);
+                             vw = static_cast<float>(vw + runVW * k);
+                             x += skip * runLength;
+                             runs -= skip;
+                         }
+                     }
+                     for (; runs > 0 && x < f.width; --runs, x += runLength) {
+                         const double z0 = 1.0 / (static_cast<double>(w) - f.bias);
+                         const double z1 = 1.0 / (static_cast<double>(w) + runW - f.bias);
+                         const double u = uw * z0, v = vw * z0;
+                         uw = static_cast<float>(uw + runUW);
+                         vw = static_cast<float>(vw + runVW);
+                         const double du = (uw * z1 - u) / static_cast<double>(runLength);
+                         const double dv = (vw * z1 - v) / static_cast<double>(runLength);
+                         drawRun<double>(f, row, x, runLength, u, v, w, du, dv, dw, texel);
+                     }
+                     if (runs == 0 && remainder > 0 && x < f.width) {
+                         // The last pixels end exactly on the right edge's texture position.
+                         const float z0 = 1.0f / (w - f.bias);
+                         const float u = uw * z0, v = vw * z0;
+                         const float rem = static_cast<float>(remainder);
+                         const float du = (right.uw / (right.w - f.bias) - u) / rem;
+                         const float dv = (right.vw / (right.w - f.bias) - v) / rem;
+                         drawRun<float>(f, row, x, remainder, u, v, w, du, dv, dw, texel);
+                     }
+                 });
+    return ResultOk;
+}
+
+template int32_t RastelSystem::DrawRunTexturedPolygon<true>(const DrawTexturedPolygonData&, int32_t);
+template int32_t RastelSystem::DrawRunTexturedPolygon<false>(const DrawTexturedPolygonData&, int32_t);
+
+} // namespace rastel
