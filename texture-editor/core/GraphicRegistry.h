@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FlatGraphicUnit.h"
+#include "LibFileUnit.h"
 
 namespace dappen {
 
