@@ -6,6 +6,7 @@ add_library(orvik_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/OrvikTypes.h
   ${CMAKE_CURRENT_LIST_DIR}/src/Algebra.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Algebra.h
   ${CMAKE_CURRENT_LIST_DIR}/src/Streams.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Streams.h
+  ${CMAKE_CURRENT_LIST_DIR}/src/Filters.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Filters.h
   ${CMAKE_CURRENT_LIST_DIR}/src/WinGComp.cpp ${CMAKE_CURRENT_LIST_DIR}/src/WinGComp.h)
 target_include_directories(orvik_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/src)
 target_link_libraries(orvik_core PUBLIC plat_core)
@@ -18,6 +19,7 @@ suite_add_test(orvik_foundation_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_algebra_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_bitmap_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_filters_test.cpp
   LIBS orvik_core)
 
 suite_add_test(orvik_foundation_qt_tests GUI
