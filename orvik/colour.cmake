@@ -4,6 +4,7 @@ if(TARGET orvik_core)
   add_library(orvik_colour STATIC
     ${CMAKE_CURRENT_LIST_DIR}/src/WinGPal.cpp ${CMAKE_CURRENT_LIST_DIR}/src/WinGPal.h
     ${CMAKE_CURRENT_LIST_DIR}/src/WinGQuant.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/DefPal.cpp ${CMAKE_CURRENT_LIST_DIR}/src/DefPal.h
     ${CMAKE_CURRENT_LIST_DIR}/src/QuakePalette.inc)
   target_include_directories(orvik_colour PUBLIC ${CMAKE_CURRENT_LIST_DIR}/src)
   target_link_libraries(orvik_colour PUBLIC orvik_core plat_core)

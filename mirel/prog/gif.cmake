@@ -8,3 +8,17 @@ suite_add_test(mirel_gif_coder_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gif_coder_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/gif_test_util.cpp
   LIBS mirel_gif)
+
+# The GIF file model and the animation recorder need the model library's colour units.
+if(TARGET orvik_colour)
+  target_sources(mirel_gif PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/GIF.cpp ${CMAKE_CURRENT_LIST_DIR}/GIF.h
+    ${CMAKE_CURRENT_LIST_DIR}/GifRecorder.cpp ${CMAKE_CURRENT_LIST_DIR}/GifRecorder.h)
+  target_link_libraries(mirel_gif PUBLIC orvik_colour)
+
+  suite_add_test(mirel_gif_file_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gif_file_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/gif_recorder_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/gif_test_util.cpp
+    LIBS mirel_gif)
+endif()

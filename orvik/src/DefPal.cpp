@@ -1,0 +1,67 @@
+#include "DefPal.h"
+
+#include <memory>
+
+#include "core/paths.h"
+
+namespace orvik {
+
+namespace {
+
+std::unique_ptr<TWinGColorMap>& instance()
+{
+    static std::unique_ptr<TWinGColorMap> map;
+    return map;
+}
+
+// Loads from a folder holding "palette.lmp"; false when it holds none.
+bool loadFromFolder(TWinGColorMap& map, const std::filesystem::path& folder)
+{
+    if (folder.empty())
+        return false;
+    auto palette = plat::findCaseInsensitive(folder, "palette.lmp");
+    if (!palette || !std::filesystem::is_regular_file(*palette))
+        return false;
+    map.Palette().LoadFromFile(*palette);
+    auto colormap = plat::findCaseInsensitive(folder, "colormap.lmp");
+    if (colormap && std::filesystem::is_regular_file(*colormap))
+        map.LoadFromFile(*colormap);
+    else
+        map.Calculate();
+    return true;
+}
+
+} // namespace
+
+TWinGColorMap& DefaultColorMap()
+{
+    auto& map = instance();
+    if (!map) {
+        map = std::make_unique<TWinGColorMap>();
+        try {
+            LoadDefaultPalette(plat::programDir());
+        } catch (const std::exception&) {
+            // A damaged game palette beside the program must not leave the editor without
+            // colours; the hub's next load reports it.
+            map->Palette().LoadFromResource("PALETTE");
+            map->LoadFromResource("COLORMAP");
+        }
+    }
+    return *map;
+}
+
+void LoadDefaultPalette(const std::filesystem::path& folder)
+{
+    auto& holder = instance();
+    if (!holder)
+        holder = std::make_unique<TWinGColorMap>();
+    TWinGColorMap& map = *holder;
+    if (loadFromFolder(map, folder))
+        return;
+    if (loadFromFolder(map, plat::programDir()))
+        return;
+    map.Palette().LoadFromResource("PALETTE");
+    map.LoadFromResource("COLORMAP");
+}
+
+} // namespace orvik
