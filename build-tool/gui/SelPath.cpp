@@ -1,0 +1,146 @@
+#include "SelPath.h"
+
+#include "TolvTools.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTreeView>
+
+namespace tolvh2 {
+
+Tfrm_SelectPath::Tfrm_SelectPath(TBuildValues& values, QWidget* parent)
+    : QDialog(parent), values_(values), ownPrompts_(this)
+{
+    setObjectName("frm_SelectPath");
+    setWindowTitle("Select Path for game maps");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    // No drives here: the picker offers the file system's roots.
+    RzDriveComboBox1 = new QComboBox(this);
+    RzDriveComboBox1->setObjectName("RzDriveComboBox1");
+    RzDriveComboBox1->setToolTip("Select drive where game is loaded");
+    for (const QFileInfo& root : QDir::drives())
+        RzDriveComboBox1->addItem(root.absoluteFilePath());
+
+    fsModel_ = new QFileSystemModel(this);
+    fsModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    fsModel_->setRootPath("/");
+    RzDirectoryListBox1 = new QTreeView(this);
+    RzDirectoryListBox1->setObjectName("RzDirectoryListBox1");
+    RzDirectoryListBox1->setToolTip("Select MAP path for game");
+    RzDirectoryListBox1->setModel(fsModel_);
+    for (int c = 1; c < fsModel_->columnCount(); ++c)
+        RzDirectoryListBox1->hideColumn(c);
+    RzDirectoryListBox1->header()->hide();
+    RzDirectoryListBox1->setMinimumSize(320, 240);
+
+    QFont bold = font();
+    bold.setBold(true);
+    Label1 = new QLabel("Path for Game Maps", this);
+    Label1->setObjectName("Label1");
+    Label1->setFont(bold);
+    lbl_MapPath = new QLabel(this);
+    lbl_MapPath->setObjectName("lbl_MapPath");
+    Label2 = new QLabel("GAME Name", this);
+    Label2->setObjectName("Label2");
+    Label2->setFont(bold);
+    lbl_GameName = new QLabel(this);
+    lbl_GameName->setObjectName("lbl_GameName");
+
+    btn_OK = new QPushButton("&OK", this);
+    btn_OK->setObjectName("btn_OK");
+    btn_OK->setDefault(true);
+    btn_Cancel = new QPushButton("&Cancel", this);
+    btn_Cancel->setObjectName("btn_Cancel");
+    btn_Help = new QPushButton("&Help", this);
+    btn_Help->setObjectName("btn_Help");
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(RzDriveComboBox1, 0, 0);
+    grid->addWidget(RzDirectoryListBox1, 1, 0, 5, 1);
+    grid->addWidget(Label1, 0, 1);
+    grid->addWidget(lbl_MapPath, 1, 1);
+    grid->addWidget(Label2, 2, 1);
+    grid->addWidget(lbl_GameName, 3, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btn_OK);
+    buttons->addWidget(btn_Cancel);
+    buttons->addWidget(btn_Help);
+    grid->addLayout(buttons, 5, 1, Qt::AlignBottom);
+
+    connect(btn_OK, &QPushButton::clicked, this, &Tfrm_SelectPath::btn_OKClick);
+    connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btn_Help, &QPushButton::clicked, this, &Tfrm_SelectPath::btn_HelpClick);
+    connect(RzDirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& index) {
+                if (index.isValid())
+                    SetFolder(fsModel_->filePath(index));
+            });
+    connect(RzDriveComboBox1, &QComboBox::activated, this,
+            [this](int i) { SetFolder(RzDriveComboBox1->itemText(i)); });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, &Tfrm_SelectPath::btn_HelpClick);
+}
+
+void Tfrm_SelectPath::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    FormActivate();
+}
+
+void Tfrm_SelectPath::FormActivate()
+{
+    QString start = QString::fromLocal8Bit(values_.outputDir.c_str());
+    // A folder that does not exist yet shows its nearest existing parent.
+    QDir dir(start.isEmpty() ? QDir::homePath() : start);
+    while (!dir.exists() && !dir.isRoot() && dir.cdUp()) {
+    }
+    SetFolder(start.isEmpty() || !QDir(start).exists() ? dir.absolutePath() : start);
+}
+
+void Tfrm_SelectPath::SetFolder(const QString& folder)
+{
+    if (folder == folder_ && !lbl_MapPath->text().isEmpty())
+        return;
+    folder_ = folder;
+    QModelIndex index = fsModel_->index(folder);
+    if (index.isValid() && RzDirectoryListBox1->currentIndex() != index) {
+        RzDirectoryListBox1->setCurrentIndex(index);
+        RzDirectoryListBox1->scrollTo(index);
+    }
+    lbl_MapPath->setText(folder_);
+    RzDirectoryListBox1Change();
+}
+
+void Tfrm_SelectPath::RzDirectoryListBox1Change()
+{
+    std::string name;
+    validPath_ = GameDirFromOutputPath(folder_.toLocal8Bit().toStdString(), name);
+    lbl_GameName->setText(QString::fromLocal8Bit(name.c_str()));
+}
+
+void Tfrm_SelectPath::btn_OKClick()
+{
+    if (validPath_) {
+        values_.outputDir = folder_.toLocal8Bit().toStdString();
+        accept();
+        return;
+    }
+    Prompts().beep();
+    Prompts().message(kAppTitle,
+                      "Invalid Game Map Path.\rYou must select a directory named MAPS.\rThis must be under a \"game\" "
+                      "directory which is\ritself a sub-directory of your Hexen2 game path.",
+                      plat::PromptIcon::Warning);
+}
+
+void Tfrm_SelectPath::btn_HelpClick() { ShowHelp(Prompts(), 23); }
+
+} // namespace tolvh2

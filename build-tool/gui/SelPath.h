@@ -1,0 +1,57 @@
+#pragma once
+// The path dialog: the output folder must be a MAPS folder under a game folder.
+#include "BuildModel.h"
+#include "TolvPrompts.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QFileSystemModel;
+class QLabel;
+class QPushButton;
+class QTreeView;
+
+namespace tolvh2 {
+
+class Tfrm_SelectPath : public QDialog {
+    Q_OBJECT
+public:
+    Tfrm_SelectPath(TBuildValues& values, QWidget* parent = nullptr);
+    void SetPrompts(plat::UserPrompts* prompts) { prompts_ = prompts; }
+
+    // The folder the list shows; setting it runs the list's change handling.
+    QString Folder() const { return folder_; }
+    void SetFolder(const QString& folder);
+    bool ValidPath() const { return validPath_; }
+
+    QComboBox* RzDriveComboBox1 = nullptr;
+    QTreeView* RzDirectoryListBox1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* lbl_MapPath = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* lbl_GameName = nullptr;
+    QPushButton* btn_OK = nullptr;
+    QPushButton* btn_Cancel = nullptr;
+    QPushButton* btn_Help = nullptr;
+
+public slots:
+    void btn_OKClick();
+    void btn_HelpClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void FormActivate();
+    void RzDirectoryListBox1Change();
+    plat::UserPrompts& Prompts() { return prompts_ ? *prompts_ : ownPrompts_; }
+
+    TBuildValues& values_;
+    TolvPrompts ownPrompts_;
+    plat::UserPrompts* prompts_ = nullptr;
+    QFileSystemModel* fsModel_ = nullptr;
+    QString folder_;
+    bool validPath_ = false;
+};
+
+} // namespace tolvh2

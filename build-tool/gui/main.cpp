@@ -1,0 +1,33 @@
+// The build tool: started by the level editor with the map file, the game
+// program, the output folder and the settings section; one start builds one map.
+#include "About.h"
+#include "SelPath.h"
+#include "SetOpts.h"
+#include "TolvH2Build.h"
+#include "TolvRun.h"
+#include "prevcode.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tolv Build for Hexen2");
+    QApplication::setApplicationDisplayName("Tolv Build for Hexen2");
+
+    const QString caption = QString::fromUtf8(tolvh2::kMainCaption);
+    // A second copy brings the first to the front and ends before showing anything.
+    if (tolvh2::IsPreviousInstance(caption))
+        return 0;
+
+    std::vector<std::string> args(argv, argv + argc);
+    tolvh2::Tfrm_Main main;
+    tolvh2::Tfrm_About about(&main);
+    tolvh2::Tfrm_TolvRunLogWin run(main.Model().values, &main);
+    tolvh2::Tfrm_SelectPath selectPath(main.Model().values, &main);
+    tolvh2::Tfrm_SetOpts setOpts(main.Model().values, &main);
+    main.SetForms(&about, &run, &selectPath, &setOpts);
+    main.SetCommandLine(args);
+    main.show();
+    return app.exec();
+}

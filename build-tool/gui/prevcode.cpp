@@ -1,0 +1,47 @@
+#include "prevcode.h"
+
+#include "qt/single_instance.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace tolvh2 {
+
+void BringToFront(QWidget* window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized()) {
+        window->showNormal();
+    } else {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+bool IsPreviousInstance(const QString& caption)
+{
+    // Lives as long as the program: it marks this copy as the running one.
+    auto* instance = new plat::SingleInstance("tolvh2", qApp);
+    if (instance->tryBecomePrimary()) {
+        QObject::connect(instance, &plat::SingleInstance::messageReceived, qApp, [caption](const QByteArray&) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->windowTitle() == caption && !w->isHidden()) {
+                    BringToFront(w);
+                    return;
+                }
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->windowTitle() == caption) {
+                    BringToFront(w);
+                    return;
+                }
+        });
+        return false;
+    }
+    instance->sendToPrimary(caption.toUtf8());
+    delete instance;
+    return true;
+}
+
+} // namespace tolvh2
