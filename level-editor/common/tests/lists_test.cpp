@@ -53,10 +53,10 @@ TEST(Lists, VertexCollection)
     EXPECT_EQ(c.Add(at(5, 0, 0)), 5);
     EXPECT_EQ(c.GetVertex(3).p0, 3);
     Vertex v = at(7, 8, 9);
-    v.sx = 11;
-    v.flag = 1;
+    v.x = 11;
+    v.tag = 1;
     c.SetVertex(2, v);
-    EXPECT_EQ(c.GetVertex(2).sx, 11);
+    EXPECT_EQ(c.GetVertex(2).x, 11);
     EXPECT_EQ(VertexPosition(c.GetVertex(2)).z, 9);
     c.Clear();
     EXPECT_EQ(c.Count(), 0);

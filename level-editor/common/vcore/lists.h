@@ -4,6 +4,8 @@
 #include "errors.h"
 #include "vector.h"
 
+#include "rastel/rastel.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,21 +13,11 @@
 
 namespace vantor {
 
-// The level editors' point record, laid out as the rasteriser's call records expect it
-// (36 bytes, no padding): screen position, a word the rasteriser never reads (brushes and
-// the selection box keep an inside-the-view flag there), and the position p0, p1, p2.
-#pragma pack(push, 4)
-struct Vertex {
-    std::int32_t sx = 0;
-    std::int32_t sy = 0;
-    std::uint32_t flag = 0;
-    double p0 = 0;
-    double p1 = 0;
-    double p2 = 0;
-};
-#pragma pack(pop)
+// The level editors' point record is the rasteriser's own (36 bytes, no padding): screen
+// column x and row y, a word the rasteriser never reads (`tag`: brushes and the selection box
+// keep an inside-the-view flag there), and the position p0, p1, p2.
+using Vertex = ::Vertex;
 static_assert(sizeof(Vertex) == 36, "Vertex must keep the rasteriser's 36-byte layout");
-static_assert(offsetof(Vertex, p0) == 12 && offsetof(Vertex, p2) == 28, "Vertex field offsets");
 
 inline TVec3 VertexPosition(const Vertex& v) { return {v.p0, v.p1, v.p2}; }
 inline void SetVertexPosition(Vertex& v, const TVec3& p)
@@ -36,7 +28,7 @@ inline void SetVertexPosition(Vertex& v, const TVec3& p)
 }
 inline Vertex MakeVertex(const TVec3& p)
 {
-    Vertex v;
+    Vertex v{};
     SetVertexPosition(v, p);
     return v;
 }
