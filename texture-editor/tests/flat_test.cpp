@@ -273,3 +273,50 @@ TEST(Placeholders, FixedPicturesAndRegistry)
     EXPECT_EQ(TypeCodeOfGraphic(sized), etFlatPicture);
     EXPECT_EQ(TypeCodeOfGraphic(unknown), 0);
 }
+
+#include "core/GuessSizeUnit.h"
+
+TEST(GuessSize, StartGuessesAndAutoAdjust)
+{
+    TGuessSizeOfGraphicModel d;
+    EXPECT_EQ(d.CByteSize(), 23000);
+    EXPECT_EQ(d.CName(), "SUMPTIN");
+    EXPECT_EQ(d.CWidth(), 152); // sqrt(23000) = 151.66
+    EXPECT_EQ(d.CHeight(), 151);
+
+    const struct {
+        int bytes, w, h;
+        bool ok;
+    } cases[] = {
+        {64000, 320, 200, true},
+        {16384, 128, 128, true},
+        {1000, 32, 31, true},
+        {8, 3, 2, true},
+    };
+    for (const auto& c : cases) {
+        TGuessSizeOfGraphicModel g;
+        g.SetCByteSize(c.bytes);
+        EXPECT_EQ(g.CWidth(), c.w) << c.bytes;
+        EXPECT_EQ(g.CHeight(), c.h) << c.bytes;
+        EXPECT_EQ(g.OkEnabled(), c.ok) << c.bytes;
+    }
+
+    TGuessSizeOfGraphicModel m;
+    m.SetCByteSize(64000);
+    m.SetCHeight(100);
+    EXPECT_EQ(m.CWidth(), 640);
+    m.SetCWidth(0);
+    m.SetCWidth(-5);
+    EXPECT_EQ(m.CWidth(), 640);
+    m.AutoAdjust = false;
+    m.SetCWidth(700);
+    EXPECT_EQ(m.CHeight(), 100);
+    EXPECT_FALSE(m.OkEnabled());
+    EXPECT_EQ(m.Product(), 70000);
+    try {
+        m.SetCByteSize(0);
+        FAIL();
+    } catch (const EDappenError& e) {
+        EXPECT_STREQ(e.what(), "TfGuessSizeOfGraphic.SetCByteSize error : ByteSize wrong");
+    }
+}
