@@ -7,6 +7,10 @@ add_library(orvik_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/Algebra.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Algebra.h
   ${CMAKE_CURRENT_LIST_DIR}/src/Streams.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Streams.h
   ${CMAKE_CURRENT_LIST_DIR}/src/Filters.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Filters.h
+  ${CMAKE_CURRENT_LIST_DIR}/src/NumUtils.h
+  ${CMAKE_CURRENT_LIST_DIR}/src/StrUtils.cpp ${CMAKE_CURRENT_LIST_DIR}/src/StrUtils.h
+  ${CMAKE_CURRENT_LIST_DIR}/src/Format.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Format.h
+  ${CMAKE_CURRENT_LIST_DIR}/src/TextStrm.cpp ${CMAKE_CURRENT_LIST_DIR}/src/TextStrm.h
   ${CMAKE_CURRENT_LIST_DIR}/src/WinGComp.cpp ${CMAKE_CURRENT_LIST_DIR}/src/WinGComp.h)
 target_include_directories(orvik_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/src)
 target_link_libraries(orvik_core PUBLIC plat_core)
@@ -20,6 +24,8 @@ suite_add_test(orvik_foundation_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_algebra_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_bitmap_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_filters_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_utils_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_textstream_test.cpp
   LIBS orvik_core)
 
 suite_add_test(orvik_foundation_qt_tests GUI
