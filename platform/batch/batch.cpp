@@ -213,28 +213,8 @@ std::vector<std::string> BatchInterpreter::splitWords(std::string_view line)
 
 fs::path BatchInterpreter::resolvePath(const std::string& path) const
 {
-    std::string p = convertPath(path);
-    fs::path given(p);
-    fs::path full = given.is_absolute() ? given : currentDir_ / given;
-    fs::path out = full.root_path();
-    for (const auto& part : full.relative_path()) {
-        std::string s = part.string();
-        if (s.empty() || s == ".")
-            continue;
-        if (s == "..") {
-            out = out.parent_path();
-            continue;
-        }
-        std::error_code ec;
-        if (fs::exists(out / part, ec)) {
-            out /= part;
-        } else if (auto found = findCaseInsensitive(out, s)) {
-            out = *found;
-        } else {
-            out /= part;
-        }
-    }
-    return out;
+    fs::path given(convertPath(path));
+    return resolveCaseInsensitive(given.is_absolute() ? given : currentDir_ / given);
 }
 
 std::optional<fs::path> BatchInterpreter::findProgram(const std::string& name) const

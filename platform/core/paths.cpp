@@ -91,6 +91,31 @@ std::optional<fs::path> findCaseInsensitive(const fs::path& dir, const std::stri
     return std::nullopt;
 }
 
+fs::path resolveCaseInsensitive(const fs::path& path)
+{
+    fs::path out = path.root_path();
+    for (const auto& part : path.relative_path()) {
+        std::string s = part.string();
+        if (s.empty() || s == ".")
+            continue;
+        if (s == "..") {
+            if (out.has_relative_path() && out.filename() != "..")
+                out = out.parent_path();
+            else if (!out.has_root_path())
+                out /= part; // a relative path that climbs above its start
+            continue;
+        }
+        std::error_code ec;
+        if (fs::exists(out / part, ec))
+            out /= part;
+        else if (auto found = findCaseInsensitive(out, s))
+            out /= found->filename();
+        else
+            out /= part;
+    }
+    return out;
+}
+
 fs::path fixedFileIn(const fs::path& dir, const std::string& name)
 {
     if (auto found = findCaseInsensitive(dir, name))

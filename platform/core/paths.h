@@ -27,6 +27,9 @@ bool isAbsolutePath(const std::string& path);
 
 // The entry of `dir` whose name equals `name` ignoring ASCII case (an exact match wins).
 std::optional<std::filesystem::path> findCaseInsensitive(const std::filesystem::path& dir, const std::string& name);
+// The path with each part that does not exist as spelt matched without regard to case in its
+// folder ("." and ".." taken as written); parts that match nothing are kept as given.
+std::filesystem::path resolveCaseInsensitive(const std::filesystem::path& path);
 // The existing file of that name in any case, else dir/name in the spelling given (for creating it).
 std::filesystem::path fixedFileIn(const std::filesystem::path& dir, const std::string& name);
 

@@ -224,7 +224,7 @@ void ProfileFile::writeString(std::string_view section, std::string_view key, st
     checkWritable(path_, section, key, value);
     auto lines = loadLinesForWrite(path_);
     std::string k = trim(key);
-    std::string v = trim(value);
+    std::string v(value); // written as given; readers trim
     std::size_t h = findSection(lines, section);
     if (h == std::string::npos) {
         if (!lines.empty() && !trim(lines.back().text).empty())

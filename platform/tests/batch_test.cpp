@@ -132,7 +132,9 @@ TEST(Batch, EchoStatesAndPrompt)
                                   "C:\n"
                                   "  \n",
                       {"first arg", "x"});
-    EXPECT_EQ(r.out, "\n" + dir.path().string() + ">prompt $g\n"
+    std::string expected = dir.path().string();
+    expected.insert(0, 1, '\n');
+    EXPECT_EQ(r.out, expected + ">prompt $g\n"
                      "\n>echo hi  there \nhi  there \n"
                      "\n"
                      "ECHO is on.\n"

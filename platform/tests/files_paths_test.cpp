@@ -67,3 +67,17 @@ TEST(Strings, CaseFoldingKeepsEightBitBytes)
     EXPECT_EQ(plat::replaceAll("<FILE> <file>", "<file>", "e1m1", true), "e1m1 e1m1");
     EXPECT_EQ(plat::split("a||b", '|').size(), 3u);
 }
+
+TEST(Paths, ResolveCaseInsensitiveMatchesEachMissingPart)
+{
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "Quake2" / "Textures");
+    testsupport::writeText(dir / "Quake2" / "Textures" / "ColorMap.PCX", "x");
+    fs::path base = dir.path();
+    EXPECT_EQ(plat::resolveCaseInsensitive(base / "quake2/textures/colormap.pcx"),
+              base / "Quake2" / "Textures" / "ColorMap.PCX");
+    EXPECT_EQ(plat::resolveCaseInsensitive(base / "QUAKE2/./x/../Textures/new.txt"),
+              base / "Quake2" / "Textures" / "new.txt");
+    EXPECT_EQ(plat::resolveCaseInsensitive(base / "none/Quake2"), base / "none" / "Quake2");
+    EXPECT_EQ(plat::resolveCaseInsensitive("../a/b"), fs::path("../a/b"));
+}

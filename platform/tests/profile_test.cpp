@@ -190,6 +190,9 @@ TEST(Profile, FailedOrUnsafeWritesLeaveTheFileAlone)
     EXPECT_EQ(bytes(p), "[a]\r\nk=v\r\n");
 
     EXPECT_THROW(ProfileFile(dir / "no-folder" / "x.ini").writeString("a", "b", "c"), plat::FileError);
+    fs::create_directories(dir / "folder.ini");
+    EXPECT_THROW(ProfileFile(dir / "folder.ini").writeString("a", "b", "c"), plat::FileError);
+    EXPECT_EQ(ProfileFile(dir / "folder.ini").readString("a", "b", "def"), "def");
     if (::geteuid() != 0) {
         ::chmod(dir.path().c_str(), 0555);
         EXPECT_THROW(ini.writeString("a", "k", "new"), plat::FileError);

@@ -128,6 +128,13 @@ TEST_F(RegistryTest, StoreIsWrittenAtomicallyAndADamagedOneIsSetAside)
     EXPECT_FALSE(key.readString("b").has_value());
     EXPECT_FALSE(key.exists());
 
+    // A store that cannot be read is not replaced by a new one.
+    fs::remove(storeDir() / "store.reg");
+    fs::create_directories(storeDir() / "store.reg");
+    EXPECT_THROW(key.writeString("d", "1"), plat::FileError);
+    EXPECT_TRUE(fs::is_directory(storeDir() / "store.reg"));
+    fs::remove(storeDir() / "store.reg");
+
     if (::geteuid() != 0) {
         key.writeString("c", "3");
         ::chmod(storeDir().c_str(), 0555);
