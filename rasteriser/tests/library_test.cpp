@@ -115,8 +115,8 @@ TEST(RastelLibrary, DrivesAFrameLikeTheLevelEditors)
     ASSERT_EQ(lib.SystemSpeed(&speed), 1);
     SystemSpeedData read{sizeof(SystemSpeedData), 0, 0, 0};
     ASSERT_EQ(lib.SystemSpeed(&read), 1);
-    EXPECT_EQ(read.clearInterval, 0.10000000149011612);
-    EXPECT_EQ(read.spanQuality, 0.5);
+    EXPECT_EQ(+read.clearInterval, 0.10000000149011612);
+    EXPECT_EQ(+read.spanQuality, 0.5);
     ASSERT_EQ(lib.InitNextFrame(), 1);
 
     // A flat square at depth 4, its normal at a right angle to the light: base + 7.
@@ -151,7 +151,7 @@ TEST(RastelLibrary, DrivesAFrameLikeTheLevelEditors)
     textured.scaleX = 1;
     textured.scaleY = 1;
     ASSERT_EQ(lib.DrawTexturedPolygon(&textured), 1);
-    EXPECT_EQ(textured.normalZ, 1.0);
+    EXPECT_EQ(+textured.normalZ, 1.0);
     EXPECT_EQ(at(8, 2), 128 + 8);
     EXPECT_EQ(at(11, 3), 128 + 11);
     EXPECT_EQ(at(12, 3), 0);
@@ -179,9 +179,9 @@ TEST(RastelLibrary, DrivesAFrameLikeTheLevelEditors)
     point.centreY = 6;
     point.scale = 4;
     ASSERT_EQ(lib.Get3DPoint(&point), 1);
-    EXPECT_DOUBLE_EQ(point.depth, 2.0);
-    EXPECT_DOUBLE_EQ(point.across, 2.0);
-    EXPECT_DOUBLE_EQ(point.along, 1.5);
+    EXPECT_DOUBLE_EQ(+point.depth, 2.0);
+    EXPECT_DOUBLE_EQ(+point.across, 2.0);
+    EXPECT_DOUBLE_EQ(+point.along, 1.5);
     point.x = 15;
     point.y = 0;
     EXPECT_EQ(lib.Get3DPoint(&point), -7);

@@ -221,8 +221,8 @@ TEST(RastelState, SettingTheCallersFactorsForcesAClearEachTime)
     }
     auto read = speed(0, -1, -1);
     ASSERT_EQ(f.sys.SystemSpeed(&read), ResultOk);
-    EXPECT_EQ(read.clearInterval, 0.10000000149011612);
-    EXPECT_EQ(read.spanQuality, 0.5);
+    EXPECT_EQ(+read.clearInterval, 0.10000000149011612);
+    EXPECT_EQ(+read.spanQuality, 0.5);
 }
 
 TEST(RastelState, SettingAnExactFactorAgainIsNoChange)
@@ -381,8 +381,8 @@ TEST(RastelLine, ZeroDepthIsReplacedInTheCallersRecord)
     Vertex v[2] = {screenVertex(0, 0, 0.0), screenVertex(3, 0, -0.0)};
     auto l = line(v, 1);
     ASSERT_EQ(f.sys.DrawZBufferedLine(&l), ResultOk);
-    EXPECT_EQ(v[0].p1, 0.0001);
-    EXPECT_EQ(v[1].p1, 0.0001);
+    EXPECT_EQ(+v[0].p1, 0.0001);
+    EXPECT_EQ(+v[1].p1, 0.0001);
 }
 
 TEST(RastelLine, WrongSizeAndMissingVertices)
@@ -392,7 +392,7 @@ TEST(RastelLine, WrongSizeAndMissingVertices)
     auto l = line(v, 1);
     l.size = 12 + 1;
     EXPECT_EQ(f.sys.DrawZBufferedLine(&l), ResultBadSize);
-    EXPECT_EQ(v[0].p1, 0.0); // nothing changed
+    EXPECT_EQ(+v[0].p1, 0.0); // nothing changed
     l = line(nullptr, 1);
     EXPECT_EQ(f.sys.DrawZBufferedLine(&l), ResultOk);
     EXPECT_EQ(f.sys.DrawZBufferedLine(nullptr), ResultBadSize);
@@ -450,9 +450,9 @@ TEST(RastelGet3DPoint, ReportsTheCameraSpacePointBehindAPixel)
     auto q = query(10, 5, 8, 4, 2.0);
     ASSERT_EQ(f.sys.Get3DPoint(&q), ResultOk);
     // depth 4, t = 4 / 2 = 2: across (10 - 8) x 2, along (5 - 4) x 2.
-    EXPECT_DOUBLE_EQ(q.depth, 4.0);
-    EXPECT_DOUBLE_EQ(q.across, 4.0);
-    EXPECT_DOUBLE_EQ(q.along, 2.0);
+    EXPECT_DOUBLE_EQ(+q.depth, 4.0);
+    EXPECT_DOUBLE_EQ(+q.across, 4.0);
+    EXPECT_DOUBLE_EQ(+q.along, 2.0);
 }
 
 TEST(RastelGet3DPoint, NoDepthWhereNothingWasDrawn)
@@ -463,7 +463,7 @@ TEST(RastelGet3DPoint, NoDepthWhereNothingWasDrawn)
     f.sys.InitNextFrame();
     f.sys.InitNextFrame();
     EXPECT_EQ(f.sys.Get3DPoint(&q), ResultNoDepth); // cleared, bias 2: not a negative depth
-    EXPECT_EQ(q.depth, 0.0);
+    EXPECT_EQ(+q.depth, 0.0);
 
     // Pixels off the frame have no depth either.
     for (auto [x, y] : {std::pair{16, 0}, {-1, 0}, {0, 8}, {0, -1}, {100000, 100000}}) {

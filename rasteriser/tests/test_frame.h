@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Fields of the packed call records go to EXPECT_* as values (+record.field):
+// the macros bind references, which a packed field cannot safely give.
+
 namespace rastel_test {
 
 constexpr uint8_t GuardByte = 0xEE;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 
 using namespace rastel;
 using namespace rastel_test;
@@ -251,17 +252,52 @@ TEST(RastelTextured, PerspectiveIsExactPerPixelAndAtRunEnds)
 
 TEST(RastelTextured, WritesDepthAndKeepsTheFirstAtEqualDepth)
 {
-    TestFrame f(8, 3);
-    TexturedPolygon first = strip(8, 2.0, 2.0, 0.5, 8.5, 0, 16, 1);
-    TexturedPolygon second = strip(8, 2.0, 2.0, 3.5, 11.5, 0, 16, 1);
-    TexturedPolygon nearer = strip(4, 1.0, 1.0, 5.5, 9.5, 0, 16, 1);
-    ASSERT_EQ(f.sys.DrawTexturedPolygon(&first.data), ResultOk);
-    ASSERT_EQ(f.sys.DrawTexturedPolygon(&second.data), ResultOk);
-    EXPECT_EQ(f.row(0), (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107}));
-    ASSERT_EQ(f.sys.DrawTexturedPolygon(&nearer.data), ResultOk);
-    EXPECT_EQ(f.row(0), (std::vector<int>{105, 106, 107, 108, 104, 105, 106, 107}));
-    EXPECT_EQ(f.depth(0, 0), 1.0f);
-    EXPECT_EQ(f.depth(7, 0), 0.5f);
+    for (bool facing : {false, true}) {
+        TestFrame f(8, 3);
+        f.sys.spanFactor = 7.5f / 512; // runs of 7 when facing
+        TexturedPolygon first = strip(8, 2.0, 2.0, 0.5, 8.5, 0, 16, 1);
+        TexturedPolygon second = strip(8, 2.0, 2.0, 3.5, 11.5, 0, 16, 1);
+        TexturedPolygon nearer = strip(4, 1.0, 1.0, 5.5, 9.5, 0, 16, 1);
+        if (facing) {
+            first.facing();
+            second.facing();
+            nearer.facing();
+        }
+        ASSERT_EQ(f.sys.DrawTexturedPolygon(&first.data), ResultOk);
+        ASSERT_EQ(f.sys.DrawTexturedPolygon(&second.data), ResultOk);
+        EXPECT_EQ(f.row(0), (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107})) << facing;
+        ASSERT_EQ(f.sys.DrawTexturedPolygon(&nearer.data), ResultOk);
+        EXPECT_EQ(f.row(0), (std::vector<int>{105, 106, 107, 108, 104, 105, 106, 107})) << facing;
+        EXPECT_EQ(f.depth(0, 0), 1.0f);
+        EXPECT_EQ(f.depth(7, 0), 0.5f);
+    }
+}
+
+TEST(RastelTextured, RunsStartAtTheLeftEdgesOwnPosition)
+{
+    // Left edge (0,0)-(2,4) is at x = 0.5 on row 1; u = x + 0.25 at every vertex.
+    // Per pixel, column c reads u = c + 0.25. The runs start with the edge's own
+    // u of 0.75 at column 1 and stretch 19.5 texels over the 19 pixels up to x = 20.
+    const std::vector<Vertex> world = {worldVertex(0.25, 0, 0), worldVertex(20.25, 0, 0), worldVertex(20.25, 0, 0),
+                                       worldVertex(2.25, 0, 0)};
+    const std::vector<Vertex> screen = {screenVertex(0, 0, 1.0), screenVertex(20, 0, 1.0), screenVertex(20, 4, 1.0),
+                                        screenVertex(2, 4, 1.0)};
+    std::vector<int> perPixel = {0}, runs = {0};
+    for (int c = 1; c < 20; ++c)
+        perPixel.push_back(100 + c);
+    for (int k = 0; k < 19; ++k)
+        runs.push_back(100 + static_cast<int>(0.75 + 19.5 * k / 19));
+    perPixel.resize(24, 0);
+    runs.resize(24, 0);
+    for (bool facing : {false, true}) {
+        TestFrame f(24, 6);
+        f.sys.spanFactor = 7.5f / 512;
+        TexturedPolygon p(world, screen, 32, 1);
+        if (facing)
+            p.facing();
+        ASSERT_EQ(f.sys.DrawTexturedPolygon(&p.data), ResultOk);
+        EXPECT_EQ(f.row(1), facing ? runs : perPixel) << (facing ? "runs" : "per pixel");
+    }
 }
 
 TEST(RastelTextured, WorldNormalIsNormalisedInTheCallersRecord)
@@ -270,14 +306,14 @@ TEST(RastelTextured, WorldNormalIsNormalisedInTheCallersRecord)
     TexturedPolygon p = strip(8, 1.0, 1.0, 0.5, 8.5, 0, 16, 1);
     p.data.normalZ = 2.0;
     ASSERT_EQ(f.sys.DrawTexturedPolygon(&p.data), ResultOk);
-    EXPECT_EQ(p.data.normalX, 0.0);
-    EXPECT_EQ(p.data.normalZ, 1.0);
+    EXPECT_EQ(+p.data.normalX, 0.0);
+    EXPECT_EQ(+p.data.normalZ, 1.0);
     p.data.normalX = 3;
     p.data.normalY = 0;
     p.data.normalZ = 4;
     ASSERT_EQ(f.sys.DrawTexturedPolygon(&p.data), ResultOk);
-    EXPECT_DOUBLE_EQ(p.data.normalX, 0.6);
-    EXPECT_DOUBLE_EQ(p.data.normalZ, 0.8);
+    EXPECT_DOUBLE_EQ(+p.data.normalX, 0.6);
+    EXPECT_DOUBLE_EQ(+p.data.normalZ, 0.8);
 }
 
 TEST(RastelTextured, BadTexturesAndNumbersDrawAndChangeNothing)
@@ -309,7 +345,7 @@ TEST(RastelTextured, BadTexturesAndNumbersDrawAndChangeNothing)
         EXPECT_EQ(f.sys.DrawTexturedPolygon(&p.data), ResultOk) << c.what;
         EXPECT_EQ(f.row(0), std::vector<int>(8, 0)) << c.what;
         EXPECT_EQ(f.depth(2, 0), 0.0f) << c.what;
-        EXPECT_EQ(p.data.normalZ, 5.0) << c.what;
+        EXPECT_EQ(+p.data.normalZ, 5.0) << c.what;
         EXPECT_TRUE(f.guardsIntact()) << c.what;
     }
 }
@@ -400,6 +436,69 @@ TEST(RastelTextured, WrongSizeIsShown)
     EXPECT_EQ(captured.messages[0].first, "DrawTexturedPolygon Error");
     EXPECT_EQ(captured.messages[0].second, "Invalid structure size.  Expected: " +
                                                std::to_string(sizeof(DrawTexturedPolygonData)) + ".  Found: 100.");
-    EXPECT_EQ(p.data.normalZ, 3.0);
+    EXPECT_EQ(+p.data.normalZ, 3.0);
     EXPECT_EQ(f.row(0), std::vector<int>(8, 0));
+}
+
+TEST(RastelTextured, RandomPolygonsStayInsideTheFrame)
+{
+    // Whatever the vertices, depths, normals and texture, nothing is written
+    // outside the frame (run under a memory checker, this also covers the depth buffer).
+    std::mt19937 random(20261214);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto integer = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+    auto coordinate = [&](int32_t size) {
+        switch (integer(0, 9)) {
+        case 0: return std::numeric_limits<int32_t>::min() + integer(0, 3);
+        case 1: return std::numeric_limits<int32_t>::max() - integer(0, 3);
+        case 2: return integer(-100000, 100000);
+        default: return integer(-2 * size, 3 * size);
+        }
+    };
+    auto depth = [&] {
+        switch (integer(0, 7)) {
+        case 0: return -uniform(0.001, 100);
+        case 1: return uniform(1e-30, 1e-6);
+        case 2: return 0.0;
+        default: return uniform(0.1, 1000);
+        }
+    };
+    TestFrame f(37, 23);
+    for (int polygon = 0; polygon < 3000; ++polygon) {
+        if (polygon % 16 == 0)
+            f.sys.spanFactor = static_cast<float>(uniform(0, 2));
+        f.sys.InitNextFrame();
+        const int count = integer(0, polygon % 50 == 0 ? 150 : 9);
+        std::vector<Vertex> world, screen;
+        for (int i = 0; i < count; ++i) {
+            world.push_back(worldVertex(uniform(-1e4, 1e4), uniform(-1e4, 1e4), uniform(-1e4, 1e4)));
+            screen.push_back(screenVertex(coordinate(f.width), coordinate(f.height), depth()));
+        }
+        if (polygon % 2 == 0) {
+            TexturedPolygon p(world, screen, integer(1, 70), integer(1, 70));
+            p.data.normalX = uniform(-1, 1);
+            p.data.normalY = uniform(-1, 1);
+            p.data.normalZ = uniform(-1, 1);
+            p.data.viewNormalAcross = uniform(-1, 1);
+            p.data.viewNormalDepth = uniform(-1, 1);
+            p.data.viewNormalUp = uniform(-1, 1);
+            p.data.rotation = integer(-720, 720);
+            p.data.scaleX = uniform(-4, 4);
+            p.data.scaleY = uniform(-4, 4);
+            p.data.offsetX = integer(-1000, 1000);
+            p.data.offsetY = integer(-1000, 1000);
+            ASSERT_EQ(f.sys.DrawTexturedPolygon(&p.data), ResultOk);
+        } else {
+            auto d = shadedPolygon(screen, integer(0, 255), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+            ASSERT_EQ(f.sys.DrawShadedPolygon(&d), ResultOk);
+        }
+        if (count >= 2) {
+            DrawZBufferedLineData l{};
+            l.size = sizeof(l);
+            l.vertices = screen.data();
+            l.colour = 3;
+            ASSERT_EQ(f.sys.DrawZBufferedLine(&l), ResultOk);
+        }
+        ASSERT_TRUE(f.guardsIntact()) << "polygon " << polygon;
+    }
 }
