@@ -233,9 +233,9 @@ PakFolder* PakArchive::addFile(const std::string& fullName, const std::vector<st
     return folder;
 }
 
-bool PakArchive::deleteFile(const CPakEntry* entry)
+bool PakArchive::deleteFile(const CPakEntry* entry, bool protectVersion)
 {
-    if (!entry || !root_ || entry->fullName == kVersionFile)
+    if (!entry || !root_ || (protectVersion && entry->fullName == kVersionFile))
         return false;
     std::vector<PakFolder*> stack{root_.get()};
     while (!stack.empty()) {

@@ -80,8 +80,9 @@ public:
 
     // Adds a copy of the data under the full name; returns the folder that got it.
     PakFolder* addFile(const std::string& fullName, const std::vector<std::uint8_t>& data);
-    // False for the version file, which is never deleted this way.
-    bool deleteFile(const CPakEntry* entry);
+    // False for the version file, which the "Delete File" command never deletes
+    // (protectVersion false: a properties rename replaces whatever entry is selected).
+    bool deleteFile(const CPakEntry* entry, bool protectVersion = true);
     // False for the root and for a folder named "version" in any letter case.
     bool deleteFolder(PakFolder* folder);
 

@@ -1,0 +1,52 @@
+#include "walapp.h"
+
+#include "startup.h"
+#include "walmain.h"
+
+#include "qt/single_instance.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace pemrose {
+
+QByteArray handOverMessage(const std::string& commandLine)
+{
+    std::string path = pathFromCommandLine(commandLine);
+    if (path.empty())
+        return {};
+    QString file = QString::fromLocal8Bit(path.data(), qsizetype(path.size()));
+    return QFileInfo(file).absoluteFilePath().toLocal8Bit();
+}
+
+void connectHandOver(plat::SingleInstance& instance, CWalToolDlg& dlg)
+{
+    // Queued: the file is opened (and may ask questions) after the socket has answered.
+    QObject::connect(
+        &instance, &plat::SingleInstance::messageReceived, &dlg,
+        [&dlg](const QByteArray& message) {
+            if (!message.isEmpty())
+                dlg.handOver(message.toStdString());
+            dlg.showNormal();
+            dlg.raise();
+            dlg.activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
+int CWalToolApp::InitInstance(const std::string& commandLine)
+{
+    plat::SingleInstance instance("pemrose");
+    if (!instance.tryBecomePrimary()) {
+        // Another copy runs: it takes the file (or only comes to the front).
+        return instance.sendToPrimary(handOverMessage(commandLine)) ? 0 : 1;
+    }
+    CWalToolDlg dlg;
+    dlg.setCommandLine(commandLine);
+    connectHandOver(instance, dlg);
+    dlg.OnInitDialog();
+    dlg.exec();
+    return 0;
+}
+
+} // namespace pemrose

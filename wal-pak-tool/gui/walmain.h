@@ -1,0 +1,163 @@
+#pragma once
+// The main dialog: menu, controls, texture view, status line, archive and palette windows.
+#include "colormap.h"
+#include "links.h"
+#include "mip.h"
+#include "wal.h"
+
+#include <QDialog>
+#include <QImage>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QSpinBox;
+
+namespace plat {
+class UserPrompts;
+}
+
+namespace pemrose {
+
+class CPakViewDlg;
+class CPaletteWnd;
+
+class CWalToolDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CWalToolDlg(QWidget* parent = nullptr);
+    ~CWalToolDlg() override;
+
+    // Start-up values, set before OnInitDialog.
+    void setCommandLine(const std::string& commandLine) { commandLine_ = commandLine; }
+    void setSplashTime(int ms) { splashTime_ = ms; }
+    // Questions and file choices go through here (tests script them).
+    void setPrompts(plat::UserPrompts* prompts);
+    plat::UserPrompts* prompts() const { return prompts_; }
+    // Runs a modal dialog; tests replace it to answer dialogs themselves.
+    std::function<int(QDialog&)> runDialog;
+    // Whether Shift is held at the moment of a hand-over.
+    std::function<bool()> shiftHeld;
+
+    void OnInitDialog();
+    void SetStatusText(const std::string& text);
+    QString statusText() const;
+
+    // Commands.
+    void OnFileOpen();
+    void OnOpenSubmip();
+    void OnSaveWal();
+    void OnExit();
+    void OnPasteSubmip();
+    void OnPakNew();
+    void OnPakOpen() { OnFileOpen(); }
+    void OnPakSave();
+    void OnPalette();
+    void OnPakView();
+    void OnHelp();
+    void OnAbout();
+    void OnProperties();
+    void OnAddToPak();
+    void OnApplyLightness();
+    void OnPaletteModeChange(int index);
+    void OnZoomChange();
+    void OnInternetItem(int id);
+
+    // A file handed over by a second start: added to list box 1037, then handled.
+    void handOver(const std::string& path);
+    int OnOpenFromInstance();
+
+    void LoadColormap();
+    void BuildInternetMenu();
+    bool LoadWal(const std::string& path);
+    bool LoadPak(const std::string& path);
+    bool SetTexture(const std::vector<std::uint8_t>& data);
+    void ImportBitmap(const std::string& path, bool subMip);
+    void PasteDib(const std::vector<std::uint8_t>& block, const std::string& baseName);
+    void CreateSubsamples();
+    void RenameForFolder(const std::string& folder);
+    void CacheViewBitmap();
+    void DrawTexture(QPainter& p);
+
+    // State, for the windows around it and for tests.
+    const std::optional<WalTexture>& texture() const { return texture_; }
+    bool textureFromFile() const { return origin_; }
+    const ColorMap& colorMap() const { return colormap_; }
+    Candidates candidates() const { return colormap_.candidates(mode_); }
+    const std::vector<LinkItem>& links() const { return links_; }
+    CPakViewDlg* pakView() const { return pakView_; }
+    CPaletteWnd* paletteWnd() const { return paletteWnd_; }
+    const QImage& viewCache() const { return cache_; }
+    int zoom() const;
+    QWidget* client() const { return client_; }
+    QMenu* internetMenu() const { return internetMenu_; }
+    QAction* action(int id) const;
+
+    // Asks "Save changes to Pak file?" when the archive is modified; false: stay.
+    bool querySaveArchive();
+
+    void accept() override;
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    friend class WalToolClient;
+    void buildMenu(QMenuBar* bar);
+    void buildControls();
+    void layoutControls();
+    void paintClient(QPainter& p);
+    void dropCache() { cache_ = QImage(); }
+    void textureChanged();
+    void showError(const std::string& text);
+    MipSettings readControls() const;
+    bool OnClose();
+    void ensurePakView();
+    void openFromCommandLine(const std::string& commandLine);
+
+    std::string commandLine_;
+    int splashTime_ = 2500;
+    std::unique_ptr<plat::UserPrompts> ownPrompts_;
+    plat::UserPrompts* prompts_ = nullptr;
+
+    std::optional<WalTexture> texture_;
+    bool origin_ = true;
+    ColorMap colormap_;
+    PaletteMode mode_ = PaletteMode::AllColors;
+    QImage cache_;
+    std::vector<LinkItem> links_;
+
+    CPakViewDlg* pakView_ = nullptr;
+    CPaletteWnd* paletteWnd_ = nullptr;
+
+    QWidget* client_ = nullptr;
+    QMenu* internetMenu_ = nullptr;
+    QPushButton* properties_ = nullptr;
+    QPushButton* addToPak_ = nullptr;
+    QSpinBox* zoom_ = nullptr;
+    QSpinBox* lightness_ = nullptr;
+    QPushButton* apply_ = nullptr;
+    QCheckBox* noDither_ = nullptr;
+    QLabel* status_ = nullptr;
+    QFrame* view_ = nullptr;
+    QFrame* frame_ = nullptr;
+    QComboBox* mode_box_ = nullptr;
+    QListWidget* handOverList_ = nullptr;
+    QLabel* zoomLabel_ = nullptr;
+    QLabel* lightLabel_ = nullptr;
+    QWidget* options_ = nullptr;
+};
+
+} // namespace pemrose

@@ -1,0 +1,506 @@
+#include "aboutdlg.h"
+#include "helpers.h"
+#include "pakview.h"
+#include "palettewnd.h"
+#include "texprops.h"
+#include "walapp.h"
+#include "walmain.h"
+
+#include "core/prompts.h"
+#include "qt/single_instance.h"
+#include "screenshot.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace pemrose;
+
+namespace {
+
+// A program folder holding "colormap.pal": the Quake palette with its last 32 colours bright.
+class PemroseGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        palette = testsupport::readBytes(testsupport::fixture("palette/palette.lmp"));
+        std::vector<std::uint8_t> map = palette;
+        for (int i = 0; i < 256; ++i)
+            map.push_back(i >= 224 ? 1 : 0);
+        testsupport::writeBytes(programDir / "colormap.pal", map);
+        qputenv("SUITE_PROGRAM_DIR", QByteArray::fromStdString(programDir.path().string()));
+        dlg = std::make_unique<CWalToolDlg>();
+        dlg->setSplashTime(0);
+        dlg->setPrompts(&prompts);
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        qunsetenv("SUITE_PROGRAM_DIR");
+    }
+    template <class T>
+    T* child(int id) const
+    {
+        return dlg->findChild<T*>(QString::number(id));
+    }
+    QRgb paletteColour(int index) const
+    {
+        return qRgb(palette[3 * index], palette[3 * index + 1], palette[3 * index + 2]);
+    }
+    // Adds an answer for the next file chooser.
+    void choose(const std::filesystem::path& p) { prompts.files.push_back(p.string()); }
+    bool askedAbout(const std::string& part) const
+    {
+        for (auto& a : prompts.asked)
+            if (a.text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    testsupport::TempDir programDir;
+    testsupport::TempDir work;
+    std::vector<std::uint8_t> palette;
+    plat::ScriptedPrompts prompts;
+    std::unique_ptr<CWalToolDlg> dlg;
+};
+
+QTreeWidgetItem* findItem(QTreeWidget* tree, const QStringList& path)
+{
+    QTreeWidgetItem* item = tree->topLevelItem(0);
+    for (const QString& part : path) {
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; item && i < item->childCount(); ++i)
+            if (item->child(i)->text(0) == part)
+                next = item->child(i);
+        item = next;
+    }
+    return item;
+}
+
+QStringList listTexts(QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+} // namespace
+
+TEST_F(PemroseGui, MainDialogShowsTextureAtZoom3)
+{
+    dlg->OnInitDialog();
+    auto raw = testsupport::readBytes(testsupport::fixture("wal/lavatest.wal"));
+    ASSERT_TRUE(dlg->LoadWal(testsupport::fixture("wal/lavatest.wal").string()));
+    EXPECT_EQ(dlg->statusText(), "Texture loaded: lavatest (64,64)");
+    EXPECT_TRUE(child<QPushButton>(1009)->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(1015)->isEnabled());
+    EXPECT_EQ(dlg->viewCache().size(), QSize(68, 102));
+
+    child<QSpinBox>(1003)->setValue(3);
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QImage shot = dlg->client()->grab().toImage();
+    QPoint origin = child<QFrame>(1017)->geometry().topLeft() + QPoint(2, 2);
+    // Level 0 pixels at zoom 3, coloured from the game palette by the file's own bytes.
+    for (int y : {0, 5, 31, 63})
+        for (int x : {0, 7, 40, 63}) {
+            int tx = origin.x() + 3 * x + 1;
+            int ty = origin.y() + int((y + 0.5) * 290.0 / 98.0);
+            EXPECT_EQ(shot.pixel(tx, ty), paletteColour(raw[100 + y * 64 + x])) << x << "," << y;
+        }
+    // Level 1 starts below level 0 and 2 pixels apart.
+    int ty = origin.y() + int((66 + 0.5) * 290.0 / 98.0);
+    EXPECT_EQ(shot.pixel(origin.x() + 1, ty), paletteColour(raw[4196]));
+    EXPECT_TRUE(testsupport::saveScreenshot(dlg.get(), testsupport::screenshotDir() + "/pemrose_main_zoom3.png"));
+}
+
+TEST_F(PemroseGui, CommandLineOpensQuotedAndPlainPaths)
+{
+    auto wal = work.copyFixture("wal/watertest.wal", "my texture.wal");
+    for (std::string line : {"\"" + wal.string() + "\"", wal.string()}) {
+        auto d = std::make_unique<CWalToolDlg>();
+        d->setSplashTime(0);
+        d->setPrompts(&prompts);
+        d->setCommandLine(line);
+        d->OnInitDialog();
+        ASSERT_TRUE(d->texture()) << line;
+        EXPECT_EQ(d->texture()->name(), "watertest");
+        EXPECT_EQ(d->texture()->value(), 120);
+    }
+}
+
+TEST_F(PemroseGui, MissingColourMapIsReportedOnTheStatusLine)
+{
+    std::filesystem::remove(programDir / "colormap.pal");
+    dlg->OnInitDialog();
+    EXPECT_EQ(dlg->statusText(), "Error opening file: colormap.pal");
+    EXPECT_FALSE(dlg->colorMap().loaded());
+}
+
+TEST_F(PemroseGui, BitmapBecomesATextureThatSavesAs5540Bytes)
+{
+    dlg->OnInitDialog();
+    auto bmp = test::makeBmp(64, 64, 24, {}, [](int x, int y) { return std::uint32_t((x * 4) << 16 | (y * 4) << 8 | 0x40); });
+    testsupport::writeBytes(work / "brick.bmp", bmp);
+    choose(work / "brick.bmp");
+    dlg->OnFileOpen();
+    ASSERT_TRUE(dlg->texture());
+    EXPECT_EQ(dlg->texture()->name(), "brick");
+    EXPECT_EQ(dlg->texture()->width(), 64u);
+    EXPECT_TRUE(dlg->textureFromFile());
+    EXPECT_EQ(dlg->statusText(), "Texture loaded: brick (64,64)");
+
+    choose(work / "brick_out");  // the default extension is added
+    dlg->OnSaveWal();
+    ASSERT_TRUE(std::filesystem::exists(work / "brick_out.wal"));
+    EXPECT_EQ(std::filesystem::file_size(work / "brick_out.wal"), 5540u);
+    WalTexture back = WalTexture::load(work / "brick_out.wal");
+    EXPECT_EQ(back.name(), "brick");
+    EXPECT_EQ(back.offset(3), 100u + 4096 + 1024 + 256);
+}
+
+TEST_F(PemroseGui, DamagedFilesGetAMessageAndChangeNothing)
+{
+    dlg->OnInitDialog();
+    ASSERT_TRUE(dlg->LoadWal(testsupport::fixture("wal/lavatest.wal").string()));
+    auto raw = testsupport::readBytes(testsupport::fixture("wal/lavatest.wal"));
+    raw.resize(3000);
+    testsupport::writeBytes(work / "cut.wal", raw);
+    EXPECT_FALSE(dlg->LoadWal((work / "cut.wal").string()));
+    EXPECT_TRUE(askedAbout("cut.wal"));
+    EXPECT_EQ(dlg->texture()->name(), "lavatest");
+
+    EXPECT_FALSE(dlg->LoadPak(testsupport::fixture("pak/corrupt_pak0.pak").string()));
+    EXPECT_TRUE(askedAbout("corrupt_pak0.pak"));
+    EXPECT_EQ(dlg->pakView(), nullptr);
+
+    testsupport::writeText(work / "bad.bmp", "BM not really");
+    choose(work / "bad.bmp");
+    dlg->OnFileOpen();
+    EXPECT_TRUE(askedAbout("bad.bmp"));
+    EXPECT_EQ(dlg->texture()->name(), "lavatest");
+}
+
+TEST_F(PemroseGui, ArchiveOpensAsTreeAndTexturesComeFromIt)
+{
+    dlg->OnInitDialog();
+    choose(testsupport::fixture("pak/idpak.pak"));
+    dlg->OnFileOpen();
+    CPakViewDlg* view = dlg->pakView();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(dlg->action(32774)->isChecked());
+    EXPECT_EQ(view->windowTitle(), "Pakview : 11 internal files");
+    QTreeWidget* tree = view->tree();
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "idpak.pak");
+
+    // a folder below textures: its first file becomes the texture, named into that folder
+    tree->setCurrentItem(findItem(tree, {"textures", "e1u1"}));
+    EXPECT_EQ(listTexts(view->fileList()), (QStringList{"brlava.wal", "box1_3.wal"}));
+    EXPECT_EQ(view->textureFolder(), "e1u1/");
+    ASSERT_TRUE(dlg->texture());
+    EXPECT_EQ(dlg->texture()->name(), "e1u1/brlava");
+    EXPECT_FALSE(dlg->textureFromFile());
+    view->fileList()->setCurrentRow(1);
+    EXPECT_EQ(dlg->texture()->width(), 96u);
+    EXPECT_EQ(dlg->texture()->height(), 32u);
+
+    // a folder outside textures leaves the name alone
+    tree->setCurrentItem(findItem(tree, {"pics"}));
+    EXPECT_EQ(view->textureFolder(), "");
+    EXPECT_EQ(dlg->texture()->name(), "e1u1/box1_3");
+
+    // deleting: the version rules and the count
+    tree->setCurrentItem(findItem(tree, {"pics"}));
+    view->OnDeleteFile();
+    EXPECT_EQ(listTexts(view->fileList()), QStringList{"tag1.pcx"});
+    EXPECT_EQ(view->windowTitle(), "Pakview : 10 internal files");
+    EXPECT_TRUE(view->IsModified());
+    view->OnDeleteNode();
+    EXPECT_EQ(view->archive().fileCount, 9);
+    EXPECT_EQ(findItem(tree, {"pics"}), nullptr);
+}
+
+TEST_F(PemroseGui, PropertiesRenameReplacesTheArchiveEntry)
+{
+    dlg->OnInitDialog();
+    ASSERT_TRUE(dlg->LoadPak(testsupport::fixture("pak/idpak.pak").string()));
+    CPakViewDlg* view = dlg->pakView();
+    view->tree()->setCurrentItem(findItem(view->tree(), {"textures", "e1u1"}));
+    ASSERT_EQ(dlg->texture()->name(), "e1u1/brlava");
+
+    // Cancel changes nothing
+    dlg->runDialog = [](QDialog& d) {
+        d.findChild<QLineEdit*>("1010")->setText("never");
+        return int(QDialog::Rejected);
+    };
+    dlg->OnProperties();
+    EXPECT_EQ(dlg->texture()->name(), "e1u1/brlava");
+    EXPECT_FALSE(view->IsModified());
+
+    dlg->runDialog = [](QDialog& d) {
+        auto& props = static_cast<CTexturePropsDlg&>(d);
+        EXPECT_EQ(props.findChild<QLabel*>("1011")->text(), "64");
+        EXPECT_EQ(props.findChild<QCheckBox*>("1026")->text(), "light");
+        EXPECT_EQ(props.findChild<QCheckBox*>("1037")->text(), "800");
+        EXPECT_EQ(props.findChild<QCheckBox*>("1074")->text(), "playerclip");
+        EXPECT_EQ(props.findChild<QCheckBox*>("1088")->text(), "40000000");
+        props.findChild<QLineEdit*>("1010")->setText("e1u1/floor");
+        props.findChild<QCheckBox*>("1026")->setChecked(true);
+        props.findChild<QCheckBox*>("1057")->setChecked(true);
+        props.OnOK();
+        return props.result();
+    };
+    const std::uint32_t flags = dlg->texture()->flags();  // brlava is already "warp"
+    dlg->OnProperties();
+    EXPECT_EQ(dlg->texture()->name(), "e1u1/floor");
+    EXPECT_EQ(dlg->texture()->flags(), flags | 0x80000001u);
+    PakArchive& a = view->archive();
+    EXPECT_TRUE(a.isModified());
+    EXPECT_EQ(a.findEntry("textures/e1u1/brlava.wal"), nullptr);
+    CPakEntry* floor = a.findEntry("textures/e1u1/floor.wal");
+    ASSERT_TRUE(floor);
+    EXPECT_EQ(a.fileCount, 11);
+    WalTexture stored = WalTexture::fromBytes(*floor->data, "floor");
+    EXPECT_EQ(stored.name(), "e1u1/floor");
+    EXPECT_EQ(stored.flags(), flags | 0x80000001u);
+    // appended to the end of its folder's list
+    EXPECT_EQ(listTexts(view->fileList()), (QStringList{"box1_3.wal", "floor.wal"}));
+}
+
+TEST_F(PemroseGui, ArchiveSavesACopyAndClosingAsksFirst)
+{
+    dlg->OnInitDialog();
+    ASSERT_TRUE(dlg->LoadWal(testsupport::fixture("wal/lavatest.wal").string()));
+    dlg->OnAddToPak();  // no archive yet: a new one
+    CPakViewDlg* view = dlg->pakView();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->archive().name, "Unnamed.pak");
+    EXPECT_TRUE(view->archive().findEntry("Version/Version.txt"));
+    EXPECT_TRUE(view->archive().findEntry("textures/lavatest.wal"));
+    dlg->show();
+
+    // Cancel, and Yes with the save dialog cancelled, both keep the program running.
+    prompts.answers = {plat::PromptAnswer::Cancel, plat::PromptAnswer::Yes};
+    dlg->OnExit();
+    dlg->OnExit();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(view->IsModified());
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[0].text, "Save changes to Pak file?");
+    EXPECT_EQ(prompts.asked[0].caption, "Pemrose");
+    EXPECT_EQ(prompts.asked[0].buttons, plat::PromptButtons::YesNoCancel);
+
+    // Yes with a file: saved, then the program ends.
+    prompts.answers = {plat::PromptAnswer::Yes};
+    choose(work / "mine");
+    dlg->OnExit();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), 1);
+    PakArchive saved;
+    saved.open(work / "mine.pak");
+    EXPECT_EQ(saved.fileCount, 2);
+    auto wal = testsupport::readBytes(testsupport::fixture("wal/lavatest.wal"));
+    EXPECT_EQ(saved.loadData(*saved.findEntry("textures/lavatest.wal")), wal);
+}
+
+TEST_F(PemroseGui, NewArchiveAsksAboutTheModifiedOne)
+{
+    dlg->OnInitDialog();
+    dlg->OnPakNew();
+    CPakViewDlg* first = dlg->pakView();
+    ASSERT_TRUE(first);
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    dlg->OnPakNew();
+    EXPECT_EQ(dlg->pakView(), first);
+    prompts.answers = {plat::PromptAnswer::No};
+    dlg->OnPakNew();
+    ASSERT_TRUE(dlg->pakView());
+    EXPECT_EQ(dlg->pakView()->archive().fileCount, 1);
+    EXPECT_EQ(prompts.asked.size(), 2u);
+
+    // Pak View toggles the window and its check mark.
+    dlg->OnPakView();
+    EXPECT_FALSE(dlg->pakView()->isVisible());
+    EXPECT_FALSE(dlg->action(32774)->isChecked());
+    dlg->OnPakView();
+    EXPECT_TRUE(dlg->pakView()->isVisible());
+}
+
+TEST_F(PemroseGui, AddToPakNeedsANamedTexture)
+{
+    dlg->OnInitDialog();
+    auto raw = testsupport::readBytes(testsupport::fixture("wal/lavatest.wal"));
+    std::fill(raw.begin(), raw.begin() + 32, 0);
+    testsupport::writeBytes(work / "noname.wal", raw);
+    ASSERT_TRUE(dlg->LoadWal((work / "noname.wal").string()));
+    EXPECT_TRUE(child<QPushButton>(1009)->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(1015)->isEnabled());
+}
+
+TEST_F(PemroseGui, PasteAndOpenSubmipReplaceOneLevel)
+{
+    dlg->OnInitDialog();
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(QColor(palette[3 * 15], palette[3 * 15 + 1], palette[3 * 15 + 2]));
+    QGuiApplication::clipboard()->setImage(picture);
+    if (QGuiApplication::clipboard()->image().isNull())
+        GTEST_SKIP() << "no clipboard on this platform";
+    dlg->OnPasteSubmip();  // no texture yet: a new one named "pasted"
+    ASSERT_TRUE(dlg->texture());
+    EXPECT_EQ(dlg->texture()->name(), "pasted");
+    EXPECT_EQ(dlg->texture()->width(), 32u);
+
+    ASSERT_TRUE(dlg->LoadWal(testsupport::fixture("wal/lavatest.wal").string()));
+    auto before = dlg->texture()->image();
+    dlg->OnPasteSubmip();  // 32 wide on a 64-wide texture: level 1 only
+    const WalTexture& t = *dlg->texture();
+    EXPECT_EQ(t.name(), "lavatest");
+    for (std::size_t k = 0; k < t.levelSize(1); ++k)
+        ASSERT_EQ(t.level(1)[k], 15) << k;
+    EXPECT_TRUE(std::equal(t.level(0), t.level(0) + 4096, before.begin() + 100));
+    EXPECT_TRUE(std::equal(t.level(2), t.level(2) + 256, before.begin() + 5220));
+
+    auto bmp = test::makeBmp(16, 16, 24, {}, [&](int, int) { return std::uint32_t(palette[3 * 20] << 16 | palette[3 * 20 + 1] << 8 | palette[3 * 20 + 2]); });
+    testsupport::writeBytes(work / "sub.bmp", bmp);
+    choose(work / "sub.bmp");
+    dlg->OnOpenSubmip();  // ratio 4: level 2
+    EXPECT_EQ(dlg->texture()->level(2)[0], 20);
+    EXPECT_EQ(dlg->texture()->level(1)[0], 15);
+}
+
+TEST_F(PemroseGui, InternetMenuFromTheLinksFile)
+{
+    dlg->OnInitDialog();
+    QList<QAction*> items = dlg->internetMenu()->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), "Thimbrel WebSite");
+    EXPECT_EQ(items[1]->objectName(), "3001");
+
+    testsupport::writeText(programDir / "internet.ini",
+                           "[Net]\r\nurl0=Quake II|https://q2.example/\r\nurl1=|broken\r\nurl2=Maps|https://maps.example/|x\r\n");
+    dlg->BuildInternetMenu();
+    items = dlg->internetMenu()->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), "Quake II");
+    EXPECT_EQ(items[1]->text(), "Maps");
+    EXPECT_EQ(items[1]->objectName(), "3001");
+    EXPECT_EQ(dlg->links()[1].target, "https://maps.example/");
+}
+
+TEST_F(PemroseGui, MenusControlsAndWindows)
+{
+    dlg->OnInitDialog();
+    EXPECT_EQ(dlg->windowTitle(), "Pemrose");
+    EXPECT_EQ(dlg->action(32788)->shortcut(), QKeySequence("Ctrl+Shift+V"));
+    EXPECT_EQ(dlg->action(57601)->text(), "Open...");
+    EXPECT_EQ(dlg->action(32780)->text(), "E&xit");
+    auto* combo = child<QComboBox>(1032);
+    ASSERT_EQ(combo->count(), 4);
+    EXPECT_EQ(combo->itemText(1), "Brites & Black");
+    EXPECT_EQ(child<QSpinBox>(1019)->minimum(), -255);
+    EXPECT_EQ(child<QSpinBox>(1003)->maximum(), 10);
+    EXPECT_FALSE(child<QListWidget>(1037)->isVisible());
+
+    // the status line follows the right edge
+    dlg->resize(700, 500);
+    dlg->show();
+    QApplication::processEvents();
+    QLabel* status = child<QLabel>(1028);
+    EXPECT_EQ(status->geometry().right() + 1, dlg->client()->width() - 5);
+
+    // palette window: the menu item's check follows it
+    dlg->OnPalette();
+    ASSERT_TRUE(dlg->paletteWnd());
+    EXPECT_TRUE(dlg->paletteWnd()->isVisible());
+    EXPECT_TRUE(dlg->action(32773)->isChecked());
+    dlg->paletteWnd()->close();
+    EXPECT_FALSE(dlg->paletteWnd()->isVisible());
+    EXPECT_FALSE(dlg->action(32773)->isChecked());
+}
+
+TEST_F(PemroseGui, OnePixelHighTextureIsShown)
+{
+    dlg->OnInitDialog();
+    std::vector<std::uint8_t> wal(32, 0);
+    std::memcpy(wal.data(), "thin", 4);
+    test::put32(wal, 16);
+    test::put32(wal, 1);
+    for (std::uint32_t off : {100u, 116u, 116u, 116u})
+        test::put32(wal, off);
+    wal.resize(116, 7);
+    testsupport::writeBytes(work / "thin.wal", wal);
+    ASSERT_TRUE(dlg->LoadWal((work / "thin.wal").string()));
+    EXPECT_EQ(dlg->viewCache().size(), QSize(20, 7));
+    EXPECT_EQ(dlg->statusText(), "Texture loaded: thin (16,1)");
+}
+
+TEST_F(PemroseGui, SplashClosesItselfAndIgnoresKeys)
+{
+    CAboutDlg splash(nullptr, 100);
+    EXPECT_FALSE(splash.findChild<QPushButton*>("1")->isVisibleTo(&splash));
+    QTimer::singleShot(10, &splash, [&] { splash.reject(); splash.accept(); });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(splash.exec(), 1);
+    EXPECT_GE(t.elapsed(), 90);
+
+    CAboutDlg about;
+    EXPECT_EQ(about.windowTitle(), "About Pemrose");
+    QTimer::singleShot(10, &about, [&] { about.reject(); });
+    EXPECT_EQ(about.exec(), 0);
+}
+
+TEST_F(PemroseGui, SecondStartHandsItsFileToTheFirst)
+{
+    testsupport::TempDir runtime;
+    ::chmod(runtime.path().c_str(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path().string()));
+    plat::SingleInstance instance("pemrose");
+    ASSERT_TRUE(instance.tryBecomePrimary());
+    dlg->OnInitDialog();
+    connectHandOver(instance, *dlg);
+    ASSERT_TRUE(dlg->LoadPak(testsupport::fixture("pak/idpak.pak").string()));
+    dlg->shiftHeld = [] { return true; };
+
+    // a relative path: the second copy makes it absolute for the first
+    work.copyFixture("wal/lavatest.wal", "handed.wal");
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+    env.insert("SUITE_PROGRAM_DIR", QString::fromStdString(programDir.path().string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    second.setProcessEnvironment(env);
+    second.setWorkingDirectory(QString::fromStdString(work.path().string()));
+    second.start(SUITE_BIN_DIR "/pemrose", {"handed.wal"});
+    ASSERT_TRUE(second.waitForStarted(5000));
+    QElapsedTimer t;
+    t.start();
+    while (!dlg->texture() && t.elapsed() < 10000)
+        QTest::qWait(20);
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(dlg->texture());
+    EXPECT_EQ(dlg->texture()->name(), "lavatest");
+    // Shift was held: the texture went into the open archive too
+    EXPECT_TRUE(dlg->pakView()->archive().findEntry("textures/lavatest.wal"));
+    qunsetenv("XDG_RUNTIME_DIR");
+}
