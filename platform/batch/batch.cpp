@@ -725,6 +725,10 @@ BatchInterpreter::Flow BatchInterpreter::runProgram(Script&, const std::vector<s
             ::dup2(io_.out, 1);
         if (io_.err != 2)
             ::dup2(io_.err, 2);
+        // The program sees only its three standard handles.
+        for (int fd : {io_.in, io_.out, io_.err})
+            if (fd > 2)
+                ::close(fd);
         int err = 0;
         if (::chdir(dir.c_str()) != 0)
             err = errno;
