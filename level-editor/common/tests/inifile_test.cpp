@@ -59,9 +59,10 @@ TEST(QIniFile, ReadVectorAndVertex)
         Vertex vx;
         EXPECT_EQ(f.ReadVertex("s", c.key, vx), c.vertexOk) << c.key;
         if (c.vertexOk) {
-            EXPECT_EQ(vx.p0, 1);
-            EXPECT_EQ(vx.p1, 2);
-            EXPECT_EQ(vx.p2, 3);
+            TVec3 p = VertexPosition(vx);
+            EXPECT_EQ(p.x, 1);
+            EXPECT_EQ(p.y, 2);
+            EXPECT_EQ(p.z, 3);
         }
     }
 }

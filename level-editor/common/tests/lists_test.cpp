@@ -51,7 +51,7 @@ TEST(Lists, VertexCollection)
     for (int i = 1; i < 5; ++i)
         c.Add(at(i, 0, 0));
     EXPECT_EQ(c.Add(at(5, 0, 0)), 5);
-    EXPECT_EQ(c.GetVertex(3).p0, 3);
+    EXPECT_EQ(VertexPosition(c.GetVertex(3)).x, 3);
     Vertex v = at(7, 8, 9);
     v.x = 11;
     v.tag = 1;
@@ -118,7 +118,7 @@ TEST(Lists, Edge)
     TQEdge e;
     EXPECT_EQ(e.v1, -1);
     EXPECT_EQ(e.v2, -1);
-    EXPECT_EQ(e.vertex1.p0, 0);
+    EXPECT_EQ(VertexPosition(e.vertex1).x, 0);
     TQEdge f;
     f.v1 = 2;
     f.v2 = 7;
@@ -126,5 +126,5 @@ TEST(Lists, Edge)
     e.Assign(f);
     EXPECT_EQ(e.v1, 2);
     EXPECT_EQ(e.v2, 7);
-    EXPECT_EQ(e.vertex2.p2, 3);
+    EXPECT_EQ(VertexPosition(e.vertex2).z, 3);
 }

@@ -305,18 +305,14 @@ TEST(Plane, Intersect3)
     TQPlane pz = planeThrough({0, 0, 32}, {1, 0, 32}, {1, 1, 32});
     Vertex v;
     ASSERT_TRUE(px.Intersect3(py, pz, v));
-    EXPECT_NEAR(v.p0, 10, 1e-12);
-    EXPECT_NEAR(v.p1, -4, 1e-12);
-    EXPECT_NEAR(v.p2, 32, 1e-12);
+    expectVec(VertexPosition(v), 10, -4, 32, 1e-12);
 
     // A slanted plane x + z = 64 with y = 0 and z = 16 meets at (48, 0, 16).
     TQPlane slant = planeThrough({64, 0, 0}, {64, 1, 0}, {0, 1, 64});
     TQPlane y0 = planeThrough({0, 0, 0}, {0, 0, 1}, {1, 0, 1});
     TQPlane z16 = planeThrough({0, 0, 16}, {1, 0, 16}, {1, 1, 16});
     ASSERT_TRUE(slant.Intersect3(y0, z16, v));
-    EXPECT_NEAR(v.p0, 48, 1e-9);
-    EXPECT_NEAR(v.p1, 0, 1e-9);
-    EXPECT_NEAR(v.p2, 16, 1e-9);
+    expectVec(VertexPosition(v), 48, 0, 16, 1e-9);
 
     TQPlane z40 = planeThrough({0, 0, 40}, {1, 0, 40}, {1, 1, 40});
     EXPECT_FALSE(pz.Intersect3(px, z40, v)); // two parallel planes

@@ -471,3 +471,47 @@ TEST(WorkArchive, PrepareWad)
         EXPECT_EQ(out, "coffin1 128 128\nskip 64 64\n*waterskip 64 64\n{trigger 64 64\ndex_5 128 128\n");
     }
 }
+
+TEST(Wad, MutatedArchivesGiveErrorsNeverCrashes)
+{
+    // Bytes of the header, the directory and the mip headers changed at random: every result is
+    // either a loaded archive or a refusal with a message.
+    auto original = testsupport::readBytes(testsupport::fixture("wad/hintskip.wad"));
+    testsupport::TempDir dir;
+    std::string path = (dir / "mutated.wad").string();
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const std::size_t dirOffset = static_cast<std::size_t>(le32(original, 8));
+    int refused = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::uint8_t> bytes = original;
+        int changes = 1 + static_cast<int>(next() % 4);
+        for (int c = 0; c < changes; ++c) {
+            std::size_t at;
+            switch (next() % 3) {
+            case 0: at = next() % 12; break;
+            case 1: at = dirOffset + next() % (bytes.size() - dirOffset); break;
+            default: at = 12 + (next() % 4) * 5480 + next() % 40; break;
+            }
+            bytes[at] = static_cast<std::uint8_t>(next());
+        }
+        if (next() % 5 == 0)
+            bytes.resize(next() % bytes.size());
+        testsupport::writeBytes(path, bytes);
+        try {
+            TQWadFile wad(path);
+            TTextureList list(nullptr);
+            list.LoadWad(path);
+            for (int i = 0; i < list.TextureCount(); ++i) {
+                const TTexture* t = list.Texture(i);
+                ASSERT_EQ(t->pixels.size(), std::size_t(t->width) * std::size_t(t->height));
+            }
+        } catch (const Exception&) {
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
