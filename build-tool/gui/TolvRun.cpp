@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace tolvh2 {
 
 Tfrm_TolvRunLogWin::Tfrm_TolvRunLogWin(TBuildValues& values, QWidget* parent)
-    : QDialog(parent), values_(values), prompts_(this), caller_(this)
+    : QDialog(parent), values_(values), ownPrompts_(this), caller_(this)
 {
     setObjectName("frm_TolvRunLogWin");
     setWindowTitle("Tolv Build Log Window");
@@ -96,8 +96,8 @@ void Tfrm_TolvRunLogWin::resizeEvent(QResizeEvent* e)
 
 void Tfrm_TolvRunLogWin::ReportError(const std::string& text)
 {
-    prompts_.beep();
-    prompts_.message(kAppTitle, text, plat::PromptIcon::Error);
+    Prompts().beep();
+    Prompts().message(kAppTitle, text, plat::PromptIcon::Error);
 }
 
 void Tfrm_TolvRunLogWin::StartRun()
@@ -125,8 +125,8 @@ void Tfrm_TolvRunLogWin::StartRun()
         logFile_.open(logPath, std::ios::binary | std::ios::trunc);
         if (!logFile_) {
             int err = errno;
-            prompts_.beep();
-            prompts_.message(kAppTitle,
+            Prompts().beep();
+            Prompts().message(kAppTitle,
                              std::string("Unable to create file TOLVBUILD.LOG\rNo log file of this Build will be saved.\r") +
                                  std::strerror(err),
                              plat::PromptIcon::Warning);
@@ -193,8 +193,8 @@ void Tfrm_TolvRunLogWin::FormClose()
         return;
     if (redirector_->IsActive()) {
         redirector_->Terminate(3);
-        prompts_.beep();
-        prompts_.message(kAppTitle, "Sorry, process is not yet finished.\rCan not close this window on an active process.",
+        Prompts().beep();
+        Prompts().message(kAppTitle, "Sorry, process is not yet finished.\rCan not close this window on an active process.",
                          plat::PromptIcon::Warning);
         return;
     }
@@ -205,7 +205,7 @@ void Tfrm_TolvRunLogWin::FormClose()
         bool failed = !logFile_;
         logFile_.close();
         if (failed)
-            prompts_.message(kAppTitle, "Unable to write file TOLVBUILD.LOG", plat::PromptIcon::Warning);
+            Prompts().message(kAppTitle, "Unable to write file TOLVBUILD.LOG", plat::PromptIcon::Warning);
     }
     QDialog::done(QDialog::Accepted);
 }

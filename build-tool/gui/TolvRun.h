@@ -23,6 +23,8 @@ public:
     Tfrm_TolvRunLogWin(TBuildValues& values, QWidget* parent = nullptr);
     ~Tfrm_TolvRunLogWin() override;
 
+    // Prompts used for messages (tests put scripted ones here).
+    void SetPrompts(plat::UserPrompts* prompts) { prompts_ = prompts; }
     // Shows the window modally and runs the batch file once.
     int ShowModalRun();
     // Starts the run in a window that is already shown (ShowModalRun does it on showing).
@@ -54,7 +56,9 @@ private:
     void ReportError(const std::string& text);
 
     TBuildValues& values_;
-    TolvPrompts prompts_;
+    plat::UserPrompts& Prompts() { return prompts_ ? *prompts_ : ownPrompts_; }
+    TolvPrompts ownPrompts_;
+    plat::UserPrompts* prompts_ = nullptr;
     TQtMainThreadCaller caller_;
     std::unique_ptr<TRedirector> redirector_;
     TRunLog log_;

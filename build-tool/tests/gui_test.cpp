@@ -1,0 +1,412 @@
+// The build tool's windows: a whole build through the command interpreter with stub
+// compilers, the run window's close guard and log, the dialogs, and the single running copy.
+#include "About.h"
+#include "SelPath.h"
+#include "SetOpts.h"
+#include "TolvH2Build.h"
+#include "TolvRun.h"
+#include "prevcode.h"
+
+#include "core/profile.h"
+#include "core/prompts.h"
+#include "core/registry.h"
+#include "screenshot.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace tolvh2;
+
+namespace {
+
+void setEnv(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+
+void writeScript(const fs::path& p, const std::string& body)
+{
+    testsupport::writeText(p, "#!/bin/sh\n" + body);
+    fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+// The program folder with the stub compilers where the default tool paths point
+// ("hexen2/qBSP.exe" and so on), a game tree, a map, and private settings and sockets.
+struct BuildTree {
+    testsupport::TempDir tmp;
+    std::string t = tmp.path().string();
+    std::string prog = t + "/prog";
+    std::string out = t + "/h2/data1/maps";
+    std::string map = t + "/src/mylevel.map";
+    std::string game = t + "/h2/h2.exe";
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+
+    BuildTree()
+    {
+        fs::create_directories(prog + "/hexen2");
+        fs::create_directories(out);
+        fs::create_directories(t + "/src");
+        fs::create_directories(t + "/config");
+        testsupport::writeText(map, "{\n\"classname\" \"worldspawn\"\n}\n");
+        writeScript(prog + "/hexen2/qBSP.exe",
+                    "echo \"qbsp: compiling $1\"\n"
+                    "echo 'qbsp: a warning on stderr' >&2\n"
+                    "if [ -n \"$STUB_SLEEP\" ]; then echo $$ > \"$STUB_PIDFILE\"; sleep \"$STUB_SLEEP\"; fi\n"
+                    "printf BSP > \"$1.bsp\"; printf PTS > \"$1.pts\"; printf h > \"$1.h1\"\n"
+                    "exit 0\n");
+        writeScript(prog + "/hexen2/LIGHT.exe", "printf 'light\\tdone\\r\\n'\nexit ${STUB_LIGHT_EXIT:-0}\n");
+        writeScript(prog + "/hexen2/VIS.exe", "echo \"vis $*\"\n");
+        writeScript(game, "echo \"$@\" > \"$STUB_GAME_LOG\"\n");
+        testsupport::writeText(prog + "/Vantor.INI", "[game2]\r\nname=Hexen II\r\nMapDir=/old/maps\r\nEXE=" + game +
+                                                          "\r\n");
+        setEnv("SUITE_PROGRAM_DIR", prog);
+        setEnv("XDG_CONFIG_HOME", t + "/config");
+        setEnv("STUB_GAME_LOG", t + "/game.log");
+        ::unsetenv("STUB_SLEEP");
+        ::unsetenv("STUB_LIGHT_EXIT");
+        // The command interpreter comes from the build.
+        setEnv("PATH", std::string(SUITE_BIN_DIR) + ":" + oldPath);
+    }
+    ~BuildTree()
+    {
+        setEnv("PATH", oldPath);
+        ::unsetenv("SUITE_PROGRAM_DIR");
+    }
+};
+
+// The main window and its dialogs, as the program makes them, with scripted prompts.
+struct Program {
+    plat::ScriptedPrompts prompts;
+    Tfrm_Main main;
+    Tfrm_About about{&main};
+    Tfrm_TolvRunLogWin run{main.Model().values, &main};
+    Tfrm_SelectPath selectPath{main.Model().values, &main};
+    Tfrm_SetOpts setOpts{main.Model().values, &main};
+    Program(const std::vector<std::string>& args)
+    {
+        main.SetForms(&about, &run, &selectPath, &setOpts);
+        main.SetPrompts(&prompts);
+        run.SetPrompts(&prompts);
+        selectPath.SetPrompts(&prompts);
+        main.SetCommandLine(args);
+    }
+    std::vector<std::string> shown() const
+    {
+        std::vector<std::string> r;
+        for (int i = 0; i < run.lb_LogWinView->count(); ++i)
+            r.push_back(run.lb_LogWinView->item(i)->text().toStdString());
+        return r;
+    }
+    std::string shownText() const
+    {
+        std::string s;
+        for (const auto& l : shown())
+            s += l + "\n";
+        return s;
+    }
+    // Presses OK and, while the run window is up, calls `drive` every 20 ms.
+    void pressOk(const std::function<void()>& drive)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!run.isVisible())
+                return;
+            if (clock.elapsed() > 20000 && run.Redirector().IsActive()) {
+                ADD_FAILURE() << "the build did not end:\n" << shownText();
+                run.Redirector().Terminate(9);
+                return;
+            }
+            drive();
+        });
+        timer.start(20);
+        main.btn_OKClick();
+    }
+};
+
+bool lineContains(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const auto& l : lines)
+        if (l.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(TolvGui, WholeBuildShowsLogsCopiesAndStartsTheGame)
+{
+    BuildTree tree;
+    Program p({"/opt/tolv/tolvh2", tree.map, tree.game, tree.out, "game2"});
+    p.main.show();
+    EXPECT_EQ(p.main.edt_MapName->text().toStdString(), tree.map);
+    EXPECT_EQ(p.main.edt_GamePath->text().toStdString(), tree.out);
+    EXPECT_EQ(p.main.chkb_GameOpt->text().toStdString(), "Include: -GAME data1");
+    EXPECT_FALSE(p.main.chkb_GameOpt->isChecked());
+    EXPECT_EQ(p.main.cb_BSP->currentText().toStdString(), "Full/Normal Compile");
+    EXPECT_EQ(p.main.cb_LIGHT->currentText().toStdString(), "Normal Compile");
+    EXPECT_EQ(p.main.cb_VIS->currentText().toStdString(), "Fast/Trial Compile");
+    EXPECT_EQ(p.main.lbl_VISLVL->text().toStdString(), "Level: 4");
+    testsupport::saveScreenshot(&p.main, testsupport::screenshotDir() + "/tolvh2_main.png");
+
+    p.main.ErrorChecking1->trigger();
+    p.main.Logtofile1->trigger();
+    testsupport::writeText(tree.prog + "/TOLVBUILD.LOG", "from an older build");
+
+    bool typed = false;
+    bool boxEmptied = false;
+    p.pressOk([&] {
+        auto lines = p.shown();
+        if (!typed && !lines.empty() && lines.back().find("Press any key") != std::string::npos) {
+            typed = true;
+            QTest::keyClicks(p.run.edt_LogWinInput, "y");
+            EXPECT_EQ(p.run.edt_LogWinInput->text().toStdString(), "y") << "typed text stays in the box";
+            QTest::keyClick(p.run.edt_LogWinInput, Qt::Key_Return);
+            boxEmptied = p.run.edt_LogWinInput->text().isEmpty();
+            testsupport::saveScreenshot(&p.run, testsupport::screenshotDir() + "/tolvh2_run.png");
+        }
+    });
+    EXPECT_TRUE(typed) << p.shownText();
+    EXPECT_TRUE(boxEmptied);
+    EXPECT_FALSE(p.main.isVisible()) << "OK closes the main window";
+    EXPECT_TRUE(p.prompts.asked.empty()) << p.prompts.asked.front().text;
+
+    std::string stem = tree.t + "/src/mylevel";
+    auto lines = p.shown();
+    EXPECT_TRUE(lineContains(lines, "qbsp: compiling " + stem)) << p.shownText();
+    EXPECT_TRUE(lineContains(lines, "qbsp: a warning on stderr"));
+    EXPECT_TRUE(lineContains(lines, "light   done")) << "tab expanded";
+    EXPECT_TRUE(lineContains(lines, "vis -fast -level 4 " + stem));
+    EXPECT_FALSE(lineContains(lines, "ERROR DETECTED"));
+    EXPECT_EQ(p.run.Redirector().LastExitCode(), std::optional<int>(0));
+
+    // The log holds exactly the window's lines.
+    std::string expectedLog;
+    for (const auto& l : lines)
+        expectedLog += l + "\r\n";
+    EXPECT_EQ(testsupport::readText(tree.prog + "/TOLVBUILD.LOG"), expectedLog);
+
+    EXPECT_EQ(testsupport::readText(tree.out + "/mylevel.bsp"), "BSP");
+    EXPECT_EQ(testsupport::readText(tree.out + "/mylevel.pts"), "PTS");
+    EXPECT_FALSE(fs::exists(stem + ".h1")) << "the .h? files are removed";
+    EXPECT_EQ(testsupport::readText(tree.t + "/game.log"), "+map mylevel\n");
+    EXPECT_EQ(plat::ProfileFile(tree.prog + "/Vantor.INI").readString("game2", "MapDir", ""), tree.out);
+    EXPECT_EQ(plat::RegistryKey(kRegistryKey).readInteger("LogToFile"), std::optional<std::int32_t>(1));
+    EXPECT_TRUE(fs::exists(tree.prog + "/TOLVBUILD.BAT"));
+}
+
+TEST(TolvGui, CompilerErrorEndsAtTheErrorExit)
+{
+    BuildTree tree;
+    setEnv("STUB_LIGHT_EXIT", "1");
+    Program p({"/opt/tolv/tolvh2", tree.map, tree.game, tree.out, "game2"});
+    p.main.show();
+    p.main.ErrorChecking1->trigger();
+    int enters = 0;
+    p.pressOk([&] {
+        auto lines = p.shown();
+        if (!lines.empty() && lines.back().find("Press any key") != std::string::npos && enters == 0) {
+            ++enters;
+            QTest::keyClick(p.run.edt_LogWinInput, Qt::Key_Return);
+        }
+    });
+    auto lines = p.shown();
+    EXPECT_TRUE(lineContains(lines, "ERROR DETECTED. Review the log above then hit enter.")) << p.shownText();
+    EXPECT_FALSE(lineContains(lines, "vis -fast"));
+    EXPECT_FALSE(fs::exists(tree.out + "/mylevel.bsp"));
+    EXPECT_FALSE(fs::exists(tree.t + "/game.log"));
+    EXPECT_EQ(enters, 1);
+    // Logging was off: an older log is removed anyway and none is written.
+    EXPECT_FALSE(fs::exists(tree.prog + "/TOLVBUILD.LOG"));
+}
+
+TEST(TolvGui, MapAlreadyInTheOutputFolderBuilds)
+{
+    BuildTree tree;
+    std::string map = tree.out + "/inplace.map";
+    testsupport::writeText(map, "{\n}\n");
+    Program p({"/opt/tolv/tolvh2", map, tree.game, tree.out, "game2"});
+    p.main.show();
+    p.main.ErrorChecking1->trigger();
+    p.main.chk_Pause->setChecked(false);
+    p.pressOk([] {});
+    EXPECT_FALSE(lineContains(p.shown(), "ERROR DETECTED")) << p.shownText();
+    EXPECT_EQ(testsupport::readText(tree.out + "/inplace.bsp"), "BSP");
+    EXPECT_EQ(testsupport::readText(tree.t + "/game.log"), "+map inplace\n");
+}
+
+TEST(TolvGui, ClosingWhileCompilersRunEndsThemAndKeepsTheLog)
+{
+    BuildTree tree;
+    std::string pidFile = tree.t + "/qbsp.pid";
+    setEnv("STUB_SLEEP", "30");
+    setEnv("STUB_PIDFILE", pidFile);
+    Program p({"/opt/tolv/tolvh2", tree.map, tree.game, tree.out, "game2"});
+    p.main.show();
+    p.main.Logtofile1->trigger();
+    bool closed = false;
+    p.pressOk([&] {
+        if (!closed && lineContains(p.shown(), "qbsp: compiling") && fs::exists(pidFile) &&
+            !testsupport::readText(pidFile).empty()) {
+            closed = true;
+            p.run.close();
+            EXPECT_TRUE(p.run.isVisible()) << "the close is refused while the child runs";
+        }
+    });
+    ::unsetenv("STUB_SLEEP");
+    ASSERT_TRUE(closed) << p.shownText();
+    ASSERT_EQ(p.prompts.asked.size(), 1u);
+    EXPECT_EQ(p.prompts.asked[0].text,
+              "Sorry, process is not yet finished.\rCan not close this window on an active process.");
+    EXPECT_EQ(p.run.Redirector().LastExitCode(), std::optional<int>(3));
+    pid_t qbsp = std::stoi(testsupport::readText(pidFile));
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(qbsp) + "/stat");
+        std::string line;
+        gone = !std::getline(stat, line) || line.find(") Z") != std::string::npos;
+        if (!gone)
+            QTest::qWait(10);
+    }
+    EXPECT_TRUE(gone) << "the compiler started by the batch is ended too";
+    std::string expectedLog;
+    for (const auto& l : p.shown())
+        expectedLog += l + "\r\n";
+    EXPECT_EQ(testsupport::readText(tree.prog + "/TOLVBUILD.LOG"), expectedLog);
+    EXPECT_FALSE(fs::exists(tree.t + "/game.log"));
+}
+
+TEST(TolvGui, MissingOutputFolderAnsweredNoWritesNothing)
+{
+    BuildTree tree;
+    std::string out = tree.t + "/h2/portals/maps";
+    Program p({"/opt/tolv/tolvh2", tree.map, tree.game, out, "game2"});
+    p.main.show();
+    p.prompts.answers = {plat::PromptAnswer::No};
+    p.pressOk([] {});
+    EXPECT_FALSE(p.main.isVisible());
+    EXPECT_FALSE(fs::exists(tree.prog + "/TOLVBUILD.BAT"));
+    EXPECT_FALSE(plat::RegistryKey(kRegistryKey).exists());
+    EXPECT_EQ(plat::ProfileFile(tree.prog + "/Vantor.INI").readString("game2", "MapDir", ""), "/old/maps");
+}
+
+TEST(TolvGui, FirstActivationOnlyAndExclusiveLogModes)
+{
+    BuildTree tree;
+    plat::RegistryKey key(kRegistryKey);
+    key.writeInteger("VISMode", 2);
+    key.writeInteger("VISLevel", 2);
+    Program p({"/opt/tolv/tolvh2", tree.map});
+    p.main.show();
+    EXPECT_EQ(p.main.cb_VIS->currentIndex(), 2);
+    EXPECT_EQ(p.main.lbl_VISLVL->text().toStdString(), "Level: 2");
+    p.main.trkbar_VISLVL->setValue(3);
+    EXPECT_EQ(p.main.lbl_VISLVL->text().toStdString(), "Level: 3");
+    p.main.cb_BSP->setCurrentIndex(0);
+    // Coming back from a dialog keeps what the user changed.
+    p.main.hide();
+    p.main.show();
+    EXPECT_EQ(p.main.trkbar_VISLVL->value(), 3);
+    EXPECT_EQ(p.main.cb_BSP->currentIndex(), 0);
+    EXPECT_EQ(p.main.Model().switches.bspMode, 0);
+
+    p.main.ConsoleMode1->trigger();
+    EXPECT_TRUE(p.main.ConsoleMode1->isChecked());
+    p.main.Logtofile1->trigger();
+    EXPECT_TRUE(p.main.Logtofile1->isChecked());
+    EXPECT_FALSE(p.main.ConsoleMode1->isChecked());
+    p.main.ConsoleMode1->trigger();
+    EXPECT_TRUE(p.main.ConsoleMode1->isChecked());
+    EXPECT_FALSE(p.main.Logtofile1->isChecked());
+    EXPECT_FALSE(p.main.Model().values.logFlag);
+}
+
+TEST(TolvGui, PathOptionsAndAboutDialogs)
+{
+    BuildTree tree;
+    Program p({"/opt/tolv/tolvh2"});
+    fs::create_directories(tree.t + "/h2/DATA1/MAPS");
+    p.main.Model().values.outputDir = tree.out;
+
+    p.selectPath.show();
+    EXPECT_EQ(p.selectPath.lbl_GameName->text().toStdString(), "data1");
+    p.selectPath.SetFolder(QString::fromStdString(tree.t + "/h2/DATA1"));
+    EXPECT_EQ(p.selectPath.lbl_GameName->text().toStdString(), "<INVALID PATH>");
+    p.selectPath.btn_OKClick();
+    EXPECT_TRUE(p.selectPath.isVisible());
+    ASSERT_EQ(p.prompts.asked.size(), 1u);
+    EXPECT_EQ(p.prompts.asked[0].text, "Invalid Game Map Path.\rYou must select a directory named MAPS.\rThis must be "
+                                       "under a \"game\" directory which is\ritself a sub-directory of your Hexen2 game path.");
+    EXPECT_EQ(p.main.Model().values.outputDir, tree.out);
+    p.selectPath.SetFolder(QString::fromStdString(tree.t + "/h2/DATA1/MAPS"));
+    EXPECT_EQ(p.selectPath.lbl_GameName->text().toStdString(), "DATA1");
+    p.selectPath.btn_OKClick();
+    EXPECT_FALSE(p.selectPath.isVisible());
+    EXPECT_EQ(p.selectPath.result(), QDialog::Accepted);
+    EXPECT_EQ(p.main.Model().values.outputDir, tree.t + "/h2/DATA1/MAPS");
+
+    p.main.Model().values.gameExe = tree.game;
+    p.main.Model().values.optBsp = "-old";
+    p.setOpts.show();
+    EXPECT_EQ(p.setOpts.lbl_EXE->text().toStdString(), "h2.exe");
+    EXPECT_EQ(p.setOpts.lbl_BSP->text().toStdString(), "qBSP.exe");
+    EXPECT_EQ(p.setOpts.edt_BSP->text().toStdString(), "-old");
+    p.setOpts.edt_BSP->clear();
+    QTest::keyClicks(p.setOpts.edt_VIS, "-level 9");
+    QTest::keyClicks(p.setOpts.edt_BSP, "-new");
+    EXPECT_EQ(p.main.Model().values.optVis, "-level 9") << "in effect as soon as typed";
+    EXPECT_EQ(p.main.Model().values.optBsp, "-new");
+    p.setOpts.btn_OK->click();
+    EXPECT_EQ(p.main.Model().values.optBsp, "-new");
+
+    p.about.show();
+    EXPECT_EQ(p.about.StaticText2->text().toStdString(), "Version 1.0.0.1");
+    p.about.hide();
+}
+
+TEST(TolvGui, SecondCopyEndsAndRaisesTheFirst)
+{
+    std::string program = std::string(SUITE_BIN_DIR) + "/tolvh2";
+    ASSERT_TRUE(fs::exists(program));
+    testsupport::TempDir runtime;
+    setEnv("XDG_RUNTIME_DIR", runtime.path().string());
+    QWidget first;
+    first.setWindowTitle(QString::fromUtf8(kMainCaption));
+    first.show();
+    first.setWindowState(Qt::WindowMinimized);
+    ASSERT_FALSE(IsPreviousInstance(QString::fromUtf8(kMainCaption))) << "this copy becomes the running one";
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+    second.setProcessEnvironment(env);
+    second.start(QString::fromStdString(program), {"/nowhere/x.map"});
+    ASSERT_TRUE(second.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (second.state() != QProcess::NotRunning && clock.elapsed() < 10000)
+        QTest::qWait(20);
+    EXPECT_EQ(second.state(), QProcess::NotRunning);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(first.windowState() & Qt::WindowMinimized) << "the first copy's window is restored";
+    EXPECT_TRUE(first.isVisible());
+}
