@@ -11,6 +11,7 @@ add_library(orvik_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/StrUtils.cpp ${CMAKE_CURRENT_LIST_DIR}/src/StrUtils.h
   ${CMAKE_CURRENT_LIST_DIR}/src/Format.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Format.h
   ${CMAKE_CURRENT_LIST_DIR}/src/TextStrm.cpp ${CMAKE_CURRENT_LIST_DIR}/src/TextStrm.h
+  ${CMAKE_CURRENT_LIST_DIR}/src/Containr.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Containr.h
   ${CMAKE_CURRENT_LIST_DIR}/src/WinGComp.cpp ${CMAKE_CURRENT_LIST_DIR}/src/WinGComp.h)
 target_include_directories(orvik_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/src)
 target_link_libraries(orvik_core PUBLIC plat_core)
@@ -26,6 +27,7 @@ suite_add_test(orvik_foundation_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_filters_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_utils_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_textstream_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_container_test.cpp
   LIBS orvik_core)
 
 suite_add_test(orvik_foundation_qt_tests GUI
