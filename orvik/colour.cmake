@@ -5,6 +5,7 @@ if(TARGET orvik_core)
     ${CMAKE_CURRENT_LIST_DIR}/src/WinGPal.cpp ${CMAKE_CURRENT_LIST_DIR}/src/WinGPal.h
     ${CMAKE_CURRENT_LIST_DIR}/src/WinGQuant.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/DefPal.cpp ${CMAKE_CURRENT_LIST_DIR}/src/DefPal.h
+    ${CMAKE_CURRENT_LIST_DIR}/src/Pcx.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Pcx.h
     ${CMAKE_CURRENT_LIST_DIR}/src/QuakePalette.inc)
   target_include_directories(orvik_colour PUBLIC ${CMAKE_CURRENT_LIST_DIR}/src)
   target_link_libraries(orvik_colour PUBLIC orvik_core plat_core)
@@ -13,5 +14,6 @@ if(TARGET orvik_core)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/colour_palette_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/colour_quantizer_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/colour_pcx_test.cpp
     LIBS orvik_colour)
 endif()
