@@ -211,11 +211,18 @@ private:
     std::string firstError_;
 };
 
-} // namespace
+void reportIniError()
+{
+    plat::UserPrompts& p = prompts();
+    p.beep();
+    p.message("Installation Error Detected.",
+              "There was an error updating the VANTOR.INI file.\n"
+              "Please check your Vantor Preferences and Game Settings carefully.\n"
+              "Improper settings can prevent Vantor normal operation.",
+              plat::PromptIcon::Warning);
+}
 
-extern "C" {
-
-std::uint8_t TolvIns_SetINI(void*, void*, void*, const char* folder, void*)
+std::uint8_t setIni(const char* folder)
 {
     const std::string install = installFolder(folder);
     IniWriter ini(plat::fixedFileIn(install, "VANTOR.INI"));
@@ -277,28 +284,48 @@ std::uint8_t TolvIns_SetINI(void*, void*, void*, const char* folder, void*)
     }
 
     if (!ini.ok()) {
-        plat::UserPrompts& p = prompts();
-        p.beep();
-        p.message("Installation Error Detected.",
-                  "There was an error updating the VANTOR.INI file.\n"
-                  "Please check your Vantor Preferences and Game Settings carefully.\n"
-                  "Improper settings can prevent Vantor normal operation.",
-                  plat::PromptIcon::Warning);
+        reportIniError();
         std::fprintf(stderr, "%s\n", ini.firstError().c_str());
         return 0;
     }
     return 1;
 }
 
+} // namespace
+
+extern "C" {
+
+// Nothing may escape into the installer that called: an unexpected failure is reported like a
+// failed write.
+std::uint8_t TolvIns_SetINI(void*, void*, void*, const char* folder, void*)
+{
+    try {
+        return setIni(folder);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "TolvIns_SetINI: %s\n", e.what());
+        try {
+            reportIniError();
+        } catch (...) {
+        }
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 std::uint8_t TolvIns_DelFiles(void*, void*, void*, const char* folder, void*)
 {
-    const std::string install = installFolder(folder);
-    for (const char* name : {"MORVESS.EXE", "KALTRIN.EXE"}) {
-        if (auto found = plat::findCaseInsensitive(install, name)) {
-            std::error_code ec;
-            if (fs::is_regular_file(*found, ec))
-                ::unlink(found->c_str());
+    try {
+        const std::string install = installFolder(folder);
+        for (const char* name : {"MORVESS.EXE", "KALTRIN.EXE"}) {
+            if (auto found = plat::findCaseInsensitive(install, name)) {
+                std::error_code ec;
+                if (fs::is_regular_file(*found, ec))
+                    ::unlink(found->c_str());
+            }
         }
+    } catch (...) {
+        // Missing or undeletable files are passed over without a message.
     }
     return 1;
 }
