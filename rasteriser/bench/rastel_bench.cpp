@@ -18,11 +18,14 @@ struct Frame {
     {
         InitSystemData init{sizeof(InitSystemData), pixels.data(), Width, Height, 0};
         sys.Init(&init);
-        SystemSpeedData speed{sizeof(SystemSpeedData), 1, 0.1, 0.5};
+        // The callers' span factor; a clear interval so long that the frame
+        // clear (a separate cost, once per 16 frames for the callers) stays
+        // out of the figures.
+        SystemSpeedData speed{sizeof(SystemSpeedData), 1, 1e6, 0.5};
         sys.SystemSpeed(&speed);
     }
-    // Each frame starts over so every polygon passes the depth test: a new
-    // frame's bias puts it in front of what earlier frames left.
+    // Each frame's bias is one more than the last, so every polygon passes the
+    // depth test against what earlier frames left.
     void nextFrame() { sys.InitNextFrame(); }
 };
 
@@ -141,5 +144,18 @@ void BM_Pixel(benchmark::State& state)
 
 BENCHMARK(BM_ShadedPolygon)->Arg(8)->Arg(64)->Arg(256)->Arg(700);
 BENCHMARK(BM_TexturedPolygon)->ArgsProduct({{8, 64, 256, 700}, {0, 1, 2}});
+// The depth buffer clear that every 16th frame of the callers pays.
+void BM_FrameClear(benchmark::State& state)
+{
+    Frame f;
+    SystemSpeedData speed{sizeof(SystemSpeedData), 1, 0.0, 0.5}; // clear every frame
+    f.sys.SystemSpeed(&speed);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.sys.InitNextFrame());
+    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * Width * Height,
+                                                    benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_Line);
+BENCHMARK(BM_FrameClear);
 BENCHMARK(BM_Pixel);
