@@ -135,7 +135,10 @@ TEST_F(PemroseGui, MainDialogShowsTextureAtZoom3)
 TEST_F(PemroseGui, CommandLineOpensQuotedAndPlainPaths)
 {
     auto wal = work.copyFixture("wal/watertest.wal", "my texture.wal");
-    for (std::string line : {"\"" + wal.string() + "\"", wal.string()}) {
+    std::string quoted = wal.string();
+    quoted.insert(quoted.begin(), '"');
+    quoted.push_back('"');
+    for (const std::string& line : {quoted, wal.string()}) {
         auto d = std::make_unique<CWalToolDlg>();
         d->setSplashTime(0);
         d->setPrompts(&prompts);
