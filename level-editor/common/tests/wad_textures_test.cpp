@@ -210,6 +210,30 @@ TEST(Wad, AppendingKeepsEntriesOfOtherTypes)
     TQWadFile again(file);
     EXPECT_EQ(again.Count(), 2);
     EXPECT_EQ(again.EntryCount(), 4);
+
+    // A name of 16 characters fills its field without a terminating zero and reads back whole.
+    std::string longName = "abcdefghijklmnop";
+    testsupport::writeBytes(dir / "long.wad", makeWad({{'D', longName, mip(longName, 2, 2, 7, 4)}}));
+    TQWadFile longSrc((dir / "long.wad").string());
+    ASSERT_EQ(longSrc.GetEntry(0)->name, longName);
+    again.SaveToFile(longSrc, longName);
+    TQWadFile third(file);
+    ASSERT_EQ(third.Count(), 3);
+    EXPECT_EQ(third.GetEntry(2)->name, longName);
+    EXPECT_EQ(third.EntryCount(), 5);
+}
+
+TEST(Wad, WorkArchiveBesideTheProgram)
+{
+    testsupport::TempDir dir;
+    setenv("SUITE_PROGRAM_DIR", dir.path().c_str(), 1);
+    EXPECT_EQ(WorkWadPath(), dir / "vantormain.wad");
+    TTextureList two(nullptr);
+    two.LoadWad(fx("wad/cr8_czg.wad"));
+    two.LoadWad(fx("wad/hintskip.wad"));
+    EXPECT_EQ(PrepareWad(two, false, {"hint"}, nullptr), (dir / "vantormain.wad").string());
+    EXPECT_EQ(TQWadFile((dir / "vantormain.wad").string()).Count(), 2); // "hint" and "*waterskip"
+    unsetenv("SUITE_PROGRAM_DIR");
 }
 
 TEST(Textures, LoadWadFixtures)

@@ -6,6 +6,7 @@
 
 #include "core/bytes.h"
 #include "core/files.h"
+#include "core/paths.h"
 
 #include <cstring>
 #include <fstream>
@@ -317,6 +318,14 @@ std::string PrepareWad(const TTextureList& textures, bool walFormat, const std::
     }
     work.SaveEntries(appends);
     return ShortFilePath(workName);
+}
+
+std::filesystem::path WorkWadPath() { return plat::writableProgramDir() / TQWadFile::WorkArchiveName; }
+
+std::string PrepareWad(const TTextureList& textures, bool walFormat, const std::vector<std::string>& usedTextures,
+                       TStatusSink* status)
+{
+    return PrepareWad(textures, walFormat, usedTextures, WorkWadPath().parent_path(), status);
 }
 
 } // namespace vantor

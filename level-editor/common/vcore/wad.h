@@ -112,11 +112,18 @@ public:
     virtual void SetStatusText(const std::string& text) = 0;
 };
 
+// The work archive beside the program (in the per-user folder when that is not writable):
+// deleted on every game selection, refused as a game's WAD file.
+std::filesystem::path WorkWadPath();
+
 // Prepares the archive a map's "wad" attribute names before an export or a build: nothing
 // (empty result) for WAL textures or no WAD file; the one WAD file itself when there is one;
 // otherwise the work archive in `workFolder`, given every texture in `usedTextures` (each
 // once) and every special texture of the list, from the first WAD file that holds it.
 std::string PrepareWad(const TTextureList& textures, bool walFormat, const std::vector<std::string>& usedTextures,
                        const std::filesystem::path& workFolder, TStatusSink* status);
+// The same with the work archive at WorkWadPath().
+std::string PrepareWad(const TTextureList& textures, bool walFormat, const std::vector<std::string>& usedTextures,
+                       TStatusSink* status);
 
 } // namespace vantor
