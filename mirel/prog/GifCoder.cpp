@@ -116,9 +116,15 @@ void GifEncode(plat::ByteWriter& stream, std::int32_t width, std::int32_t height
     const unsigned firstFree = clearCode + 2;
     const std::uint64_t total = std::uint64_t(width) * std::uint64_t(height);
 
-    // Entry i of the table: the string of prefix[i] followed by suffix[i].
+    // Entry i of the table: the string of prefix[i] followed by suffix[i]. The extensions of
+    // a code are chained from firstChild through nextSibling, so a search visits only them;
+    // each (prefix, suffix) pair is entered once, so the entry found is the one a scan of
+    // the whole table would find.
+    constexpr std::uint16_t none = 0xFFFF;
     std::array<std::uint16_t, kMaxCodes> prefix;
     std::array<std::uint16_t, kMaxCodes> suffix;
+    std::array<std::uint16_t, kMaxCodes> firstChild;
+    std::array<std::uint16_t, kMaxCodes> nextSibling;
     int codeSize = b + 1;
     unsigned nextCode = firstFree;
     bool tableFull = false;
@@ -128,6 +134,7 @@ void GifEncode(plat::ByteWriter& stream, std::int32_t width, std::int32_t height
         codeSize = b + 1;
         nextCode = firstFree;
         tableFull = false;
+        std::fill_n(firstChild.begin(), firstFree, none);
     };
 
     // Pixel source: rows in coding order.
@@ -170,6 +177,9 @@ void GifEncode(plat::ByteWriter& stream, std::int32_t width, std::int32_t height
         unsigned c = takePixel();
         prefix[nextCode] = std::uint16_t(prev);
         suffix[nextCode] = std::uint16_t(c);
+        firstChild[nextCode] = none;
+        nextSibling[nextCode] = firstChild[prev];
+        firstChild[prev] = std::uint16_t(nextCode);
         ++nextCode;
         if (nextCode >= kMaxCodes)
             tableFull = true;
@@ -183,10 +193,9 @@ void GifEncode(plat::ByteWriter& stream, std::int32_t width, std::int32_t height
             unsigned p = peekPixel();
             if (p >= clearCode)
                 break; // refused by takePixel when it is consumed as a string's start
-            unsigned from = cur + 1 > firstFree ? cur + 1 : firstFree;
             unsigned found = 0;
-            for (unsigned k = from; k < nextCode; ++k) {
-                if (prefix[k] == cur && suffix[k] == p) {
+            for (unsigned k = firstChild[cur]; k != none; k = nextSibling[k]) {
+                if (suffix[k] == p) {
                     found = k;
                     break;
                 }

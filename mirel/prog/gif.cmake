@@ -22,3 +22,15 @@ if(TARGET orvik_colour)
             ${CMAKE_CURRENT_LIST_DIR}/tests/gif_test_util.cpp
     LIBS mirel_gif)
 endif()
+
+# The encoder next to giflib's; giflib is linked by the benchmark only.
+find_library(MIREL_GIF_GIFLIB gif)
+find_path(MIREL_GIF_GIFLIB_INCLUDE gif_lib.h)
+if(MIREL_GIF_GIFLIB AND MIREL_GIF_GIFLIB_INCLUDE)
+  suite_add_bench(mirel_gif_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/gif_encoder_bench.cpp
+    LIBS mirel_gif ${MIREL_GIF_GIFLIB})
+  if(TARGET mirel_gif_bench)
+    target_include_directories(mirel_gif_bench PRIVATE ${MIREL_GIF_GIFLIB_INCLUDE})
+  endif()
+endif()
