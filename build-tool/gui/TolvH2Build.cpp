@@ -12,6 +12,7 @@
 #include "qt/desktop.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -272,6 +273,13 @@ void Tfrm_Main::keyPressEvent(QKeyEvent* e)
         return;
     }
     QMainWindow::keyPressEvent(e);
+}
+
+void Tfrm_Main::closeEvent(QCloseEvent* e)
+{
+    QMainWindow::closeEvent(e);
+    if (e->isAccepted() && quitOnClose_)
+        QCoreApplication::quit();
 }
 
 void Tfrm_Main::trkbar_VISLVLChange()

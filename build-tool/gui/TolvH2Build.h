@@ -42,6 +42,9 @@ public:
     // Shows the model's values and switches in the controls.
     void UpdateControls();
 
+    // Closing the main window ends the program (set by the program, not by tests).
+    void SetQuitOnClose(bool on) { quitOnClose_ = on; }
+
     // First activation: program folder, settings, command line.
     void FormActivate();
 
@@ -97,6 +100,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void RunBatch();
@@ -109,6 +113,7 @@ private:
     plat::UserPrompts* prompts_ = nullptr;
     bool activated_ = false;
     bool updating_ = false;
+    bool quitOnClose_ = false;
     Tfrm_About* about_ = nullptr;
     Tfrm_TolvRunLogWin* run_ = nullptr;
     Tfrm_SelectPath* path_ = nullptr;

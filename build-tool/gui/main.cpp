@@ -21,6 +21,8 @@ int main(int argc, char** argv)
         return 0;
 
     std::vector<std::string> args(argv, argv + argc);
+    // Argument 0 is the program's own full path.
+    args[0] = QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
     tolvh2::Tfrm_Main main;
     tolvh2::Tfrm_About about(&main);
     tolvh2::Tfrm_TolvRunLogWin run(main.Model().values, &main);
@@ -28,6 +30,7 @@ int main(int argc, char** argv)
     tolvh2::Tfrm_SetOpts setOpts(main.Model().values, &main);
     main.SetForms(&about, &run, &selectPath, &setOpts);
     main.SetCommandLine(args);
+    main.SetQuitOnClose(true);
     main.show();
     return app.exec();
 }

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QShowEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,7 +73,7 @@ struct BuildTree {
                     "exit 0\n");
         writeScript(prog + "/hexen2/LIGHT.exe", "printf 'light\\tdone\\r\\n'\nexit ${STUB_LIGHT_EXIT:-0}\n");
         writeScript(prog + "/hexen2/VIS.exe", "echo \"vis $*\"\n");
-        writeScript(game, "echo \"$@\" > \"$STUB_GAME_LOG\"\n");
+        writeScript(game, "echo \"$@\" >> \"$STUB_GAME_LOG\"\n");
         testsupport::writeText(prog + "/Vantor.INI", "[game2]\r\nname=Hexen II\r\nMapDir=/old/maps\r\nEXE=" + game +
                                                           "\r\n");
         setEnv("SUITE_PROGRAM_DIR", prog);
@@ -176,6 +177,11 @@ TEST(TolvGui, WholeBuildShowsLogsCopiesAndStartsTheGame)
         auto lines = p.shown();
         if (!typed && !lines.empty() && lines.back().find("Press any key") != std::string::npos) {
             typed = true;
+            // Activations and showings of the window do not start the batch again.
+            QEvent activate(QEvent::WindowActivate);
+            QApplication::sendEvent(&p.run, &activate);
+            QShowEvent show;
+            QApplication::sendEvent(&p.run, &show);
             QTest::keyClicks(p.run.edt_LogWinInput, "y");
             EXPECT_EQ(p.run.edt_LogWinInput->text().toStdString(), "y") << "typed text stays in the box";
             QTest::keyClick(p.run.edt_LogWinInput, Qt::Key_Return);
@@ -206,7 +212,7 @@ TEST(TolvGui, WholeBuildShowsLogsCopiesAndStartsTheGame)
     EXPECT_EQ(testsupport::readText(tree.out + "/mylevel.bsp"), "BSP");
     EXPECT_EQ(testsupport::readText(tree.out + "/mylevel.pts"), "PTS");
     EXPECT_FALSE(fs::exists(stem + ".h1")) << "the .h? files are removed";
-    EXPECT_EQ(testsupport::readText(tree.t + "/game.log"), "+map mylevel\n");
+    EXPECT_EQ(testsupport::readText(tree.t + "/game.log"), "+map mylevel\n") << "the batch ran once";
     EXPECT_EQ(plat::ProfileFile(tree.prog + "/Vantor.INI").readString("game2", "MapDir", ""), tree.out);
     EXPECT_EQ(plat::RegistryKey(kRegistryKey).readInteger("LogToFile"), std::optional<std::int32_t>(1));
     EXPECT_TRUE(fs::exists(tree.prog + "/TOLVBUILD.BAT"));
@@ -305,6 +311,24 @@ TEST(TolvGui, MissingOutputFolderAnsweredNoWritesNothing)
     EXPECT_FALSE(fs::exists(tree.prog + "/TOLVBUILD.BAT"));
     EXPECT_FALSE(plat::RegistryKey(kRegistryKey).exists());
     EXPECT_EQ(plat::ProfileFile(tree.prog + "/Vantor.INI").readString("game2", "MapDir", ""), "/old/maps");
+}
+
+TEST(TolvGui, BatchThatCannotBeWrittenRunsNothing)
+{
+    BuildTree tree;
+    fs::create_directories(tree.prog + "/TOLVBUILD.BAT"); // a folder in the way
+    Program p({"/opt/tolv/tolvh2", tree.map, tree.game, tree.out, "game2"});
+    p.main.show();
+    p.pressOk([] {});
+    ASSERT_EQ(p.prompts.asked.size(), 1u);
+    EXPECT_EQ(p.prompts.asked[0].text.rfind("Unable to create file TOLVBUILD.BAT\rCan not Build the map. Program "
+                                            "aborting.\r", 0),
+              0u)
+        << p.prompts.asked[0].text;
+    EXPECT_EQ(p.prompts.asked[0].icon, plat::PromptIcon::Error);
+    EXPECT_FALSE(p.main.isVisible());
+    EXPECT_EQ(p.run.lb_LogWinView->count(), 0);
+    EXPECT_FALSE(fs::exists(tree.t + "/game.log"));
 }
 
 TEST(TolvGui, FirstActivationOnlyAndExclusiveLogModes)
