@@ -12,6 +12,10 @@ add_library(orvik_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/Format.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Format.h
   ${CMAKE_CURRENT_LIST_DIR}/src/TextStrm.cpp ${CMAKE_CURRENT_LIST_DIR}/src/TextStrm.h
   ${CMAKE_CURRENT_LIST_DIR}/src/Containr.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Containr.h
+  ${CMAKE_CURRENT_LIST_DIR}/src/FmtFiler.cpp ${CMAKE_CURRENT_LIST_DIR}/src/FmtFiler.h
+  ${CMAKE_CURRENT_LIST_DIR}/src/Progress.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Progress.h
+  ${CMAKE_CURRENT_LIST_DIR}/src/TextFmt.cpp ${CMAKE_CURRENT_LIST_DIR}/src/TextFmt.h
+  ${CMAKE_CURRENT_LIST_DIR}/src/ScriptScan.cpp ${CMAKE_CURRENT_LIST_DIR}/src/ScriptScan.h
   ${CMAKE_CURRENT_LIST_DIR}/src/WinGComp.cpp ${CMAKE_CURRENT_LIST_DIR}/src/WinGComp.h)
 target_include_directories(orvik_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/src)
 target_link_libraries(orvik_core PUBLIC plat_core)
@@ -28,6 +32,9 @@ suite_add_test(orvik_foundation_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_utils_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_textstream_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_container_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_filer_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_progress_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/foundation_text_test.cpp
   LIBS orvik_core)
 
 suite_add_test(orvik_foundation_qt_tests GUI
