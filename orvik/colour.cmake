@@ -15,5 +15,12 @@ if(TARGET orvik_core)
       ${CMAKE_CURRENT_LIST_DIR}/tests/colour_palette_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/colour_quantizer_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/colour_pcx_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/colour_default_test.cpp
+    LIBS orvik_colour)
+endif()
+
+if(TARGET orvik_colour)
+  suite_add_bench(orvik_colour_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/colour_bench.cpp
     LIBS orvik_colour)
 endif()
