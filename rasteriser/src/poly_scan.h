@@ -143,6 +143,73 @@ inline SpanColumns spanColumns(float lx, float rx, int32_t width)
     return s;
 }
 
+// The span stepper of the flat fill: one row from the left edge to the right,
+// cut to the frame's columns, its depth taken at whole columns.
+struct ShadedPolyRow {
+    int32_t x = 0;     // current column
+    int32_t count = 0; // pixels left
+    float w = 0, dw = 0;
+
+    bool Create(const ShadedPolyEdge& left, const ShadedPolyEdge& right, int32_t width)
+    {
+        const SpanColumns cols = spanColumns(left.x, right.x, width);
+        if (cols.empty())
+            return false;
+        dw = static_cast<float>((static_cast<double>(right.w) - left.w) / (static_cast<double>(right.x) - left.x));
+        w = static_cast<float>(left.w + static_cast<double>(dw) * (cols.start - static_cast<double>(left.x)));
+        x = cols.start;
+        count = cols.end - cols.start;
+        return true;
+    }
+};
+
+// The span stepper of the textured fills. Positions are 64-bit: the run paths
+// keep a span's own start, which may lie far outside the frame.
+struct TexturedPolyRow {
+    int64_t x = 0;
+    int64_t count = 0;
+    float w = 0, uw = 0, vw = 0, dw = 0, duw = 0, dvw = 0;
+
+    // Per pixel: cut to the frame, every value taken at the first column drawn.
+    bool Create(const TexturedPolyEdge& left, const TexturedPolyEdge& right, int32_t width)
+    {
+        const SpanColumns cols = spanColumns(left.x, right.x, width);
+        if (cols.empty())
+            return false;
+        const double k = 1.0 / (static_cast<double>(right.x) - left.x);
+        dw = static_cast<float>((static_cast<double>(right.w) - left.w) * k);
+        duw = static_cast<float>((static_cast<double>(right.uw) - left.uw) * k);
+        dvw = static_cast<float>((static_cast<double>(right.vw) - left.vw) * k);
+        const double s = cols.start - static_cast<double>(left.x);
+        w = static_cast<float>(left.w + dw * s);
+        uw = static_cast<float>(left.uw + duw * s);
+        vw = static_cast<float>(left.vw + dvw * s);
+        x = cols.start;
+        count = cols.end - cols.start;
+        return true;
+    }
+
+    // For runs: the whole span from ceil(left.x) to ceil(right.x), starting with
+    // the left edge's own values; only w steps per pixel.
+    bool CreateRuns(const TexturedPolyEdge& left, const TexturedPolyEdge& right)
+    {
+        const float first = std::ceil(left.x);
+        const float last = std::ceil(right.x);
+        if (!(last > first))
+            return false;
+        x = static_cast<int64_t>(first);
+        count = static_cast<int64_t>(last) - x;
+        if (count <= 0)
+            return false;
+        dw = static_cast<float>((static_cast<double>(right.w) - left.w) / static_cast<double>(count));
+        w = left.w;
+        uw = left.uw;
+        vw = left.vw;
+        duw = dvw = 0;
+        return true;
+    }
+};
+
 // Scans a convex polygon given clockwise on the screen: from the top vertex the
 // left edge walks backwards through the array and the right edge forwards; each
 // is replaced by the next one when it runs out of rows. Rows are cut to

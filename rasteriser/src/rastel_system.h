@@ -40,11 +40,6 @@ public:
     // Textured run length for a camera-space normal (across, depth, up).
     int32_t CalcSpanLength(double across, double depth, double up) const;
 
-    enum class TexturedPath { PerPixel, Runs, PowerOfTwoRuns };
-    // Power-of-two textures take their own run path; any texture is drawn per
-    // pixel when the runs would be 6 pixels or shorter.
-    TexturedPath ChooseTexturedPath(const DrawTexturedPolygonData& data) const;
-
     // The state, in the order the library has always kept it.
     bool initialised = false;
     uint8_t* colourBuffer = nullptr;   // the caller's; never freed here
@@ -63,6 +58,7 @@ private:
     int32_t DrawPerfectTexturedPolygon(const DrawTexturedPolygonData& data);
     template <bool PowerOfTwo>
     int32_t DrawRunTexturedPolygon(const DrawTexturedPolygonData& data, int32_t spanLength);
+    int32_t DrawTexturedPolygonP2(const DrawTexturedPolygonData& data);
 };
 
 // The process-wide state behind the exported calls.

@@ -67,18 +67,15 @@ int32_t RastelSystem::DrawShadedPolygon(const DrawShadedPolygonData* data)
         v, count, h,
         [&](ShadedPolyEdge& e, int32_t from, int32_t to) { e.Create(v[from], v[to], bias); },
         [&](int64_t y, const ShadedPolyEdge& left, const ShadedPolyEdge& right) {
-            const SpanColumns cols = spanColumns(left.x, right.x, w);
-            if (cols.empty())
+            ShadedPolyRow row;
+            if (!row.Create(left, right, w))
                 return;
-            // Depth is sampled at pixel columns, not at the edge's fractional position.
-            const float dw = static_cast<float>((static_cast<double>(right.w) - left.w) /
-                                                (static_cast<double>(right.x) - left.x));
-            float depth = static_cast<float>(left.w + static_cast<double>(dw) * (cols.start - left.x));
-            const size_t row = static_cast<size_t>(w) * static_cast<size_t>(h - 1 - y);
-            float* dp = depths + row + cols.start;
-            uint8_t* cp = pixels + row + cols.start;
-            const int32_t n = cols.end - cols.start;
-            for (int32_t i = 0; i < n; ++i) {
+            const size_t at = static_cast<size_t>(w) * static_cast<size_t>(h - 1 - y) + row.x;
+            float* dp = depths + at;
+            uint8_t* cp = pixels + at;
+            float depth = row.w;
+            const float dw = row.dw;
+            for (int32_t i = 0; i < row.count; ++i) {
                 if (depth > dp[i]) { // equal depth does not overwrite
                     dp[i] = depth;
                     cp[i] = colour;

@@ -217,26 +217,21 @@ int32_t RastelSystem::DrawTexturedPolygon(DrawTexturedPolygonData* data)
     if (count < 3 || !HasPixels())
         return ResultOk;
 
+    if (IsPowOf2(data->textureWidth) && IsPowOf2(data->textureHeight))
+        return DrawTexturedPolygonP2(*data);
     const int32_t spanLength = CalcSpanLength(data->viewNormalAcross, data->viewNormalDepth, data->viewNormalUp);
-    switch (ChooseTexturedPath(*data)) {
-    case TexturedPath::PowerOfTwoRuns:
-        return DrawRunTexturedPolygon<true>(*data, spanLength);
-    case TexturedPath::Runs:
-        return DrawRunTexturedPolygon<false>(*data, spanLength);
-    case TexturedPath::PerPixel:
-        break;
-    }
-    return DrawPerfectTexturedPolygon(*data);
+    if (spanLength <= 6)
+        return DrawPerfectTexturedPolygon(*data);
+    return DrawRunTexturedPolygon<false>(*data, spanLength);
 }
 
-RastelSystem::TexturedPath RastelSystem::ChooseTexturedPath(const DrawTexturedPolygonData& data) const
+// Power-of-two textures: masks and a shift in place of remainders.
+int32_t RastelSystem::DrawTexturedPolygonP2(const DrawTexturedPolygonData& data)
 {
     const int32_t spanLength = CalcSpanLength(data.viewNormalAcross, data.viewNormalDepth, data.viewNormalUp);
     if (spanLength <= 6)
-        return TexturedPath::PerPixel;
-    if (IsPowOf2(data.textureWidth) && IsPowOf2(data.textureHeight))
-        return TexturedPath::PowerOfTwoRuns;
-    return TexturedPath::Runs;
+        return DrawPerfectTexturedPolygon(data);
+    return DrawRunTexturedPolygon<true>(data, spanLength);
 }
 
 // Exact perspective at every pixel: one division per pixel.
@@ -249,22 +244,16 @@ int32_t RastelSystem::DrawPerfectTexturedPolygon(const DrawTexturedPolygonData& 
 
     scanTextured(data, mapping, f.bias, f.height,
                  [&](int64_t y, const TexturedPolyEdge& left, const TexturedPolyEdge& right) {
-                     const SpanColumns cols = spanColumns(left.x, right.x, f.width);
-                     if (cols.empty())
+                     TexturedPolyRow row;
+                     if (!row.Create(left, right, f.width))
                          return;
-                     const double k = 1.0 / (static_cast<double>(right.x) - left.x);
-                     const float dw = static_cast<float>((static_cast<double>(right.w) - left.w) * k);
-                     const float duw = static_cast<float>((static_cast<double>(right.uw) - left.uw) * k);
-                     const float dvw = static_cast<float>((static_cast<double>(right.vw) - left.vw) * k);
-                     const double s = cols.start - static_cast<double>(left.x);
-                     float w = static_cast<float>(left.w + dw * s);
-                     float uw = static_cast<float>(left.uw + duw * s);
-                     float vw = static_cast<float>(left.vw + dvw * s);
-                     const size_t row = static_cast<size_t>(f.width) * static_cast<size_t>(f.height - 1 - y);
-                     float* dp = f.depths + row + cols.start;
-                     uint8_t* cp = f.pixels + row + cols.start;
-                     const int32_t n = cols.end - cols.start;
-                     for (int32_t i = 0; i < n; ++i) {
+                     const size_t at = static_cast<size_t>(f.width) * static_cast<size_t>(f.height - 1 - y) +
+                                       static_cast<size_t>(row.x);
+                     float* dp = f.depths + at;
+                     uint8_t* cp = f.pixels + at;
+                     float w = row.w, uw = row.uw, vw = row.vw;
+                     const float dw = row.dw, duw = row.duw, dvw = row.dvw;
+                     for (int64_t i = 0; i < row.count; ++i) {
                          if (w > dp[i]) {
                              const float z = 1.0f / (w - f.bias);
                              cp[i] = texel(truncToInt(uw * z), truncToInt(vw * z));
@@ -298,24 +287,19 @@ int32_t RastelSystem::DrawRunTexturedPolygon(const DrawTexturedPolygonData& data
 
     scanTextured(data, mapping, f.bias, f.height,
                  [&](int64_t y, const TexturedPolyEdge& left, const TexturedPolyEdge& right) {
-                     const float first = std::ceil(left.x);
-                     const float last = std::ceil(right.x);
-                     if (!(last > first))
+                     TexturedPolyRow span;
+                     if (!span.CreateRuns(left, right))
                          return;
-                     const int64_t n = static_cast<int64_t>(last) - static_cast<int64_t>(first);
-                     if (n <= 0)
-                         return;
-                     const double spanW = static_cast<double>(right.w) - left.w;
-                     const double spanUW = static_cast<double>(right.uw) - left.uw;
-                     const double spanVW = static_cast<double>(right.vw) - left.vw;
-                     const float dw = static_cast<float>(spanW / static_cast<double>(n));
-                     // The runs start at the edge's own values, not moved to the first column.
-                     float w = left.w, uw = left.uw, vw = left.vw;
+                     const int64_t n = span.count;
+                     const float dw = span.dw;
+                     float w = span.w, uw = span.uw, vw = span.vw;
                      const double part = static_cast<double>(runLength) / static_cast<double>(n);
-                     const double runW = part * spanW, runUW = part * spanUW, runVW = part * spanVW;
+                     const double runW = part * (static_cast<double>(right.w) - left.w);
+                     const double runUW = part * (static_cast<double>(right.uw) - left.uw);
+                     const double runVW = part * (static_cast<double>(right.vw) - left.vw);
                      int64_t runs = n / runLength;
                      const int64_t remainder = n % runLength;
-                     int64_t x = static_cast<int64_t>(first);
+                     int64_t x = span.x;
                      const size_t row = static_cast<size_t>(f.width) * static_cast<size_t>(f.height - 1 - y);
 
                      // Runs wholly left of the frame are passed over at once.

@@ -151,35 +151,12 @@ TEST(RastelTextured, SpanLengthGrowsAsTheFaceTurnsToTheViewer)
     EXPECT_EQ(sys.CalcSpanLength(0, -1, 0), 0);
 }
 
-TEST(RastelTextured, PathChoice)
+TEST(RastelTextured, PowersOfTwo)
 {
-    using Path = RastelSystem::TexturedPath;
-    struct Case {
-        int32_t tw, th;
-        bool facing;
-        Path path;
-    };
-    const Case cases[] = {
-        {64, 64, true, Path::PowerOfTwoRuns}, {64, 48, true, Path::Runs},
-        {64, 64, false, Path::PerPixel},      {64, 48, false, Path::PerPixel},
-        {1, 1, true, Path::PowerOfTwoRuns},   {3, 64, true, Path::Runs},
-        {1 << 30, 2, true, Path::PowerOfTwoRuns},
-    };
-    RastelSystem sys;
-    sys.spanFactor = 0.5f;
-    for (const Case& c : cases) {
-        DrawTexturedPolygonData d{};
-        d.textureWidth = c.tw;
-        d.textureHeight = c.th;
-        d.viewNormalAcross = c.facing ? 0.0 : 1.0;
-        d.viewNormalDepth = c.facing ? -1.0 : 0.0;
-        EXPECT_EQ(sys.ChooseTexturedPath(d), c.path) << c.tw << "x" << c.th << (c.facing ? " facing" : "");
-    }
-    EXPECT_TRUE(IsPowOf2(1));
-    EXPECT_TRUE(IsPowOf2(1 << 30));
-    EXPECT_FALSE(IsPowOf2(0));
-    EXPECT_FALSE(IsPowOf2(-64));
-    EXPECT_FALSE(IsPowOf2(96));
+    for (int32_t n : {1, 2, 4, 64, 1 << 20, 1 << 30})
+        EXPECT_TRUE(IsPowOf2(n)) << n;
+    for (int32_t n : {0, -64, 3, 48, 96, (1 << 30) + 1, std::numeric_limits<int32_t>::max()})
+        EXPECT_FALSE(IsPowOf2(n)) << n;
 }
 
 TEST(RastelTextured, TexelLookupWrapsTowardZeroOnEveryPath)
@@ -289,14 +266,28 @@ TEST(RastelTextured, RunsStartAtTheLeftEdgesOwnPosition)
         runs.push_back(100 + static_cast<int>(0.75 + 19.5 * k / 19));
     perPixel.resize(24, 0);
     runs.resize(24, 0);
-    for (bool facing : {false, true}) {
+    // 64 x 64 takes the power-of-two runs, 64 x 48 the general runs; both fall
+    // back to per pixel when the runs would be 6 pixels or shorter.
+    struct Case {
+        int32_t tw, th;
+        float spanFactor;
+        bool facing;
+        const std::vector<int>* expected;
+    };
+    const Case cases[] = {
+        {64, 64, 7.5f / 512, true, &runs},      {64, 48, 7.5f / 512, true, &runs},
+        {64, 64, 7.5f / 512, false, &perPixel}, {64, 48, 7.5f / 512, false, &perPixel},
+        {64, 64, 6.9f / 512, true, &perPixel},  {64, 48, 6.9f / 512, true, &perPixel},
+    };
+    for (const Case& c : cases) {
         TestFrame f(24, 6);
-        f.sys.spanFactor = 7.5f / 512;
-        TexturedPolygon p(world, screen, 32, 1);
-        if (facing)
+        f.sys.spanFactor = c.spanFactor;
+        TexturedPolygon p(world, screen, c.tw, c.th);
+        if (c.facing)
             p.facing();
         ASSERT_EQ(f.sys.DrawTexturedPolygon(&p.data), ResultOk);
-        EXPECT_EQ(f.row(1), facing ? runs : perPixel) << (facing ? "runs" : "per pixel");
+        EXPECT_EQ(f.row(1), *c.expected) << c.tw << "x" << c.th << " factor " << c.spanFactor * 512 << "/512"
+                                         << (c.facing ? " facing" : "");
     }
 }
 
