@@ -8,6 +8,7 @@
 #include "core/strings.h"
 
 #include <QCloseEvent>
+#include <filesystem>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMenu>
@@ -280,6 +281,12 @@ void CPakViewDlg::OnDeleteNode()
     OnTreeSelChanged();
 }
 
+bool CPakViewDlg::isOpenArchive(const std::string& path) const
+{
+    std::error_code ec;
+    return !archive_.path.empty() && std::filesystem::equivalent(path, archive_.path, ec) && !ec;
+}
+
 void CPakViewDlg::OnExtractFile()
 {
     CPakEntry* entry = selectedEntry();
@@ -288,6 +295,10 @@ void CPakViewDlg::OnExtractFile()
     auto target = prompts_->chooseSaveFile("Extract File", "All Files (*.*)|*.*", "", safeExtractName(entry->shortName));
     if (!target)
         return;
+    if (isOpenArchive(*target)) {
+        showError(*target + " is the open archive, whose files are read from it as needed: choose another file.");
+        return;
+    }
     try {
         plat::writeFileAtomic(*target, archive_.loadData(*entry));
     } catch (const std::exception& ex) {

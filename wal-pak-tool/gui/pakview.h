@@ -34,6 +34,8 @@ public:
     bool Save();
     bool IsModified() const { return archive_.isModified(); }
     const std::string& textureFolder() const { return textureFolder_; }
+    // True when `path` names the open archive's file (entries not yet loaded still live there).
+    bool isOpenArchive(const std::string& path) const;
     // Clears the tree and frees every entry.
     void clearTree();
 

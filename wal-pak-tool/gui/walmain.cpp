@@ -367,7 +367,9 @@ void CWalToolDlg::OnSaveWal()
     std::string suggested = plat::extractFileName(texture_->name());
     auto chosen = prompts_->chooseSaveFile("Save Wal", "WalFiles (*.wal)|*.wal|All Files (*.*)|*.*", "",
                                            suggested.empty() ? std::string() : suggested + ".wal");
-    if (chosen) {
+    if (chosen && pakView_ && pakView_->isOpenArchive(withDefaultExt(*chosen, "wal"))) {
+        showError(*chosen + " is the open archive, whose files are read from it as needed: choose another file.");
+    } else if (chosen) {
         try {
             texture_->save(withDefaultExt(*chosen, "wal"));
         } catch (const std::exception& ex) {

@@ -507,3 +507,68 @@ TEST_F(PemroseGui, SecondStartHandsItsFileToTheFirst)
     EXPECT_TRUE(dlg->pakView()->archive().findEntry("textures/lavatest.wal"));
     qunsetenv("XDG_RUNTIME_DIR");
 }
+
+TEST_F(PemroseGui, ApplyWithNoBritesMovesEveryBrightPixel)
+{
+    dlg->OnInitDialog();
+    auto raw = testsupport::readBytes(testsupport::fixture("wal/lavatest.wal"));
+    ASSERT_TRUE(dlg->LoadWal(testsupport::fixture("wal/lavatest.wal").string()));
+    child<QComboBox>(1032)->setCurrentIndex(2);  // "No Brites"
+    QTest::mouseClick(child<QPushButton>(1024), Qt::LeftButton);
+    const auto& image = dlg->texture()->image();
+    int moved = 0;
+    for (std::size_t k = 100; k < raw.size(); ++k) {
+        if (raw[k] >= 224) {
+            EXPECT_LT(image[k], 224) << k;  // Quake's bright colours are 224 to 255
+            ++moved;
+        } else {
+            EXPECT_EQ(image[k], raw[k]) << k;
+        }
+    }
+    EXPECT_GT(moved, 0);
+    EXPECT_FALSE(dlg->viewCache().isNull());
+}
+
+TEST_F(PemroseGui, ExtractWritesTheEntryButNeverOverTheOpenArchive)
+{
+    dlg->OnInitDialog();
+    auto pak = work.copyFixture("pak/idpak.pak");
+    auto raw = testsupport::readBytes(pak);
+    ASSERT_TRUE(dlg->LoadPak(pak.string()));
+    CPakViewDlg* view = dlg->pakView();
+    view->tree()->setCurrentItem(view->tree()->topLevelItem(0));
+    EXPECT_EQ(listTexts(view->fileList()), (QStringList{"amnet.cfg", "bear.cfg"}));
+    view->fileList()->setCurrentRow(1);
+    choose(work / "out.cfg");
+    view->OnExtractFile();
+    auto out = testsupport::readBytes(work / "out.cfg");
+    EXPECT_EQ(out, std::vector<std::uint8_t>(raw.begin() + 43905, raw.begin() + 43905 + 1489));
+
+    choose(pak);
+    view->OnExtractFile();
+    EXPECT_TRUE(askedAbout("is the open archive"));
+    EXPECT_EQ(testsupport::readBytes(pak), raw);
+}
+
+TEST_F(PemroseGui, HandedOverArchiveAsksAboutTheModifiedOne)
+{
+    dlg->OnInitDialog();
+    ASSERT_TRUE(dlg->LoadPak(testsupport::fixture("pak/idpak.pak").string()));
+    dlg->pakView()->AddFile("extra.txt", {'x'});
+    auto other = work / "other.pak";
+    PakArchive fresh;
+    fresh.makeNew();
+    fresh.save(other);
+
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    dlg->handOver(other.string());
+    EXPECT_EQ(dlg->pakView()->archive().name, "idpak.pak");
+    EXPECT_EQ(prompts.asked.size(), 1u);
+    prompts.answers = {plat::PromptAnswer::No};
+    std::string quoted = other.string();
+    quoted.insert(quoted.begin(), '"');
+    quoted.push_back('"');
+    dlg->handOver(quoted);
+    EXPECT_EQ(dlg->pakView()->archive().name, "other.pak");
+    EXPECT_EQ(dlg->pakView()->archive().fileCount, 1);
+}
