@@ -190,26 +190,38 @@ TEST(Wad, AppendingKeepsEntriesOfOtherTypes)
     testsupport::TempDir dir;
     std::string file = (dir / "mixed.wad").string();
     std::vector<std::uint8_t> palette(768, 9), conchars(128 * 128, 3);
+    plat::ByteWriter pic;
+    pic.i32le(24);
+    pic.i32le(2);
+    pic.zeros(48);
     testsupport::writeBytes(file, makeWad({{'@', "palette", palette},
                                           {'D', "base", mip("base", 16, 16, 5, 256)},
-                                          {'E', "conchars", conchars}}));
+                                          {'E', "conchars", conchars},
+                                          {'B', "num_0", pic.take()}}));
     TQWadFile w(file);
-    EXPECT_EQ(w.Count(), 1); // only the texture is listed
-    EXPECT_EQ(w.EntryCount(), 3);
+    ASSERT_EQ(w.Count(), 2); // only the texture and the flat picture are listed
+    EXPECT_EQ(w.EntryCount(), 4);
+    EXPECT_EQ(w.GetEntry(1)->type, 'B');
+    EXPECT_EQ(w.GetEntry(1)->width, 24);
+    EXPECT_EQ(w.GetEntry(1)->height, 2);
+    TTextureList list(nullptr);
+    list.LoadWad(file);
+    EXPECT_EQ(list.TextureCount(), 1); // only mip textures become textures
+
     TQWadFile src(fx("wad/hintskip.wad"));
     w.SaveToFile(src, "skip");
     auto bytes = testsupport::readBytes(file);
     std::int32_t dirOffset = le32(bytes, 8);
-    EXPECT_EQ(le32(bytes, 4), 4);
-    EXPECT_EQ(static_cast<std::size_t>(dirOffset) + 4 * 32, bytes.size()); // the directory comes last
+    EXPECT_EQ(le32(bytes, 4), 5);
+    EXPECT_EQ(static_cast<std::size_t>(dirOffset) + 5 * 32, bytes.size()); // the directory comes last
     EXPECT_EQ(bytes[static_cast<std::size_t>(dirOffset) + 12], '@');
     EXPECT_EQ(bytes[static_cast<std::size_t>(dirOffset) + 32 * 2 + 12], 'E');
     // The other entries' data is where their records say.
     EXPECT_EQ(bytes[static_cast<std::size_t>(le32(bytes, dirOffset))], 9);
     EXPECT_EQ(bytes[static_cast<std::size_t>(le32(bytes, dirOffset + 64))], 3);
     TQWadFile again(file);
-    EXPECT_EQ(again.Count(), 2);
-    EXPECT_EQ(again.EntryCount(), 4);
+    EXPECT_EQ(again.Count(), 3);
+    EXPECT_EQ(again.EntryCount(), 5);
 
     // A name of 16 characters fills its field without a terminating zero and reads back whole.
     std::string longName = "abcdefghijklmnop";
@@ -218,9 +230,9 @@ TEST(Wad, AppendingKeepsEntriesOfOtherTypes)
     ASSERT_EQ(longSrc.GetEntry(0)->name, longName);
     again.SaveToFile(longSrc, longName);
     TQWadFile third(file);
-    ASSERT_EQ(third.Count(), 3);
-    EXPECT_EQ(third.GetEntry(2)->name, longName);
-    EXPECT_EQ(third.EntryCount(), 5);
+    ASSERT_EQ(third.Count(), 4);
+    EXPECT_EQ(third.GetEntry(3)->name, longName);
+    EXPECT_EQ(third.EntryCount(), 6);
 }
 
 TEST(Wad, WorkArchiveBesideTheProgram)
