@@ -398,6 +398,18 @@ TEST(RastelLine, WrongSizeAndMissingVertices)
     EXPECT_EQ(f.sys.DrawZBufferedLine(nullptr), ResultBadSize);
 }
 
+TEST(RastelLine, DepthsThatAreNotNumbersDrawNothing)
+{
+    TestFrame f(4, 4);
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        Vertex v[2] = {screenVertex(0, 1, 1.0), screenVertex(3, 1, bad)};
+        auto l = line(v, 1);
+        EXPECT_EQ(f.sys.DrawZBufferedLine(&l), ResultOk);
+    }
+    EXPECT_EQ(f.row(1), std::vector<int>(4, 0));
+    EXPECT_EQ(f.depth(0, 1), 0.0f);
+}
+
 TEST(RastelLine, LinesFarOffTheFrameAreCutQuicklyAndSafely)
 {
     TestFrame f(8, 4);
@@ -464,6 +476,14 @@ TEST(RastelGet3DPoint, NoDepthWhereNothingWasDrawn)
     f.sys.InitNextFrame();
     EXPECT_EQ(f.sys.Get3DPoint(&q), ResultNoDepth); // cleared, bias 2: not a negative depth
     EXPECT_EQ(+q.depth, 0.0);
+
+    // An entry left from an earlier frame whose bias is now far below the
+    // current one would give a negative depth: no depth either.
+    f.sys.depthBuffer[f.index(5, 5)] = 1.25f; // depth 4 at bias 1
+    f.sys.InitNextFrame();
+    ASSERT_EQ(f.sys.depthBias, 3.0f);
+    auto stale = query(5, 5, 8, 4, 2.0);
+    EXPECT_EQ(f.sys.Get3DPoint(&stale), ResultNoDepth);
 
     // Pixels off the frame have no depth either.
     for (auto [x, y] : {std::pair{16, 0}, {-1, 0}, {0, 8}, {0, -1}, {100000, 100000}}) {
