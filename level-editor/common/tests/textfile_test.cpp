@@ -154,3 +154,20 @@ TEST(TextFile, ReadModeAndUnknownModeNeverWrite)
     u.Save();
     EXPECT_EQ(testsupport::readText(p), "a\nb\n");
 }
+
+TEST(TextFile, KeepsBytesAndFailsCleanly)
+{
+    testsupport::TempDir dir;
+    auto p = dir / "caf\xe9.txt";
+    TTextFile f(p.string(), TTextFile::ModeWrite);
+    f.WriteLn("\"name\" \"caf\xe9 \x80\" ");
+    f.Save();
+    TTextFile r(p.string(), TTextFile::ModeRead);
+    EXPECT_EQ(r.ReadLn(), "\"name\" \"caf\xe9 \x80\" ");
+
+    // A folder that does not exist: an error, and no file anywhere.
+    TTextFile bad((dir / "no" / "such" / "x.map").string(), TTextFile::ModeWrite);
+    bad.WriteLn("x");
+    EXPECT_THROW(bad.Save(), plat::FileError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+}
