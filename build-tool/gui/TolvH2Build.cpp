@@ -176,6 +176,9 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent), ownPrompts_(this)
     About1->setObjectName("About1");
     Help2->setObjectName("Help2");
 
+    // A focused button takes Enter; elsewhere Enter means OK.
+    for (QPushButton* b : {btn_Cancel, btn_MapFileSelect, btn_GamePathSelect})
+        b->setAutoDefault(true);
     connect(btn_OK, &QPushButton::clicked, this, &Tfrm_Main::btn_OKClick);
     connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Main::btn_CancelClick);
     connect(btn_MapFileSelect, &QPushButton::clicked, this, &Tfrm_Main::btn_MapFileSelectClick);
@@ -264,7 +267,7 @@ void Tfrm_Main::keyPressEvent(QKeyEvent* e)
         btn_CancelClick();
         return;
     }
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !btn_Cancel->hasFocus()) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         btn_OKClick();
         return;
     }

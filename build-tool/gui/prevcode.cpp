@@ -39,9 +39,12 @@ bool IsPreviousInstance(const QString& caption)
         });
         return false;
     }
-    instance->sendToPrimary(caption.toUtf8());
-    delete instance;
-    return true;
+    if (instance->sendToPrimary(caption.toUtf8())) {
+        delete instance;
+        return true;
+    }
+    // Nobody answered: the guard could not be set up, so this copy runs on its own.
+    return false;
 }
 
 } // namespace tolvh2

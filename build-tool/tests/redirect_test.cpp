@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <csignal>
 #include <deque>
+#include <fcntl.h>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -258,4 +260,40 @@ TEST(TolvRedirect, BatchFileRunsThroughTheInterpreter)
     ::setenv("PATH", oldPath.c_str(), 1);
     EXPECT_NE(rec.out.find("hello from batch"), std::string::npos) << rec.out;
     EXPECT_EQ(r.LastExitCode(), std::optional<int>(0));
+}
+
+TEST(TolvRedirect, FailedReadStillEndsTheRun)
+{
+    auto pipeReadEnds = [] {
+        std::set<int> fds;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            auto target = std::filesystem::read_symlink(e.path(), ec).string();
+            int fd = std::stoi(e.path().filename().string());
+            if (target.rfind("pipe:", 0) == 0 && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY)
+                fds.insert(fd);
+        }
+        return fds;
+    };
+    std::set<int> before = pipeReadEnds();
+    QueueCaller caller;
+    TRedirector r(caller);
+    Recorder rec;
+    rec.attach(r);
+    r.SetCommandLine("sh -c \"sleep 0.3; echo late; sleep 20\"");
+    r.Execute();
+    // Put a folder in place of our ends of the output pipes: every read of them now fails.
+    int dir = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int replaced = 0;
+    for (int fd : pipeReadEnds())
+        if (!before.count(fd)) {
+            ::dup2(dir, fd);
+            ++replaced;
+        }
+    ::close(dir);
+    ASSERT_EQ(replaced, 2);
+    ASSERT_TRUE(caller.pumpUntil([&] { return rec.ends > 0; }, 5s)) << "the end event still comes";
+    EXPECT_EQ(r.LastError().rfind("Error reading STD", 0), 0u) << r.LastError();
+    EXPECT_FALSE(r.IsActive());
+    EXPECT_EQ(r.LastExitCode(), std::optional<int>(1)) << "the child is ended";
 }
