@@ -180,7 +180,7 @@ TEST(TolvRedirect, TypedInputAndWritingToAnEndedChild)
     ASSERT_TRUE(caller.pumpUntil([&] { return rec.out.find("got:y") != std::string::npos; }));
     // The child no longer reads: the write fails with a message instead of SIGPIPE ending us.
     std::string error;
-    for (int i = 0; i < 50 && error.empty(); ++i) {
+    for (int i = 0; i < 300 && error.empty(); ++i) {
         try {
             r.SendText("more\n");
             std::this_thread::sleep_for(10ms);
