@@ -258,6 +258,24 @@ TEST(TolvGui, MapAlreadyInTheOutputFolderBuilds)
     EXPECT_EQ(testsupport::readText(tree.t + "/game.log"), "+map inplace\n");
 }
 
+TEST(TolvGui, NamesWithBlanksAndCommandCharactersBuild)
+{
+    BuildTree tree;
+    fs::create_directories(tree.t + "/my src & co");
+    std::string map = tree.t + "/my src & co/my level.map";
+    testsupport::writeText(map, "{\n}\n");
+    Program p({"/opt/tolv/tolvh2", map, tree.game, tree.out, "game2"});
+    p.main.show();
+    p.main.ErrorChecking1->trigger();
+    p.main.chk_Pause->setChecked(false);
+    p.pressOk([] {});
+    EXPECT_TRUE(lineContains(p.shown(), "qbsp: compiling " + tree.t + "/my src & co/my level")) << p.shownText();
+    EXPECT_FALSE(lineContains(p.shown(), "ERROR DETECTED"));
+    EXPECT_EQ(testsupport::readText(tree.out + "/my level.bsp"), "BSP");
+    EXPECT_EQ(testsupport::readText(tree.out + "/my level.pts"), "PTS");
+    EXPECT_EQ(testsupport::readText(tree.t + "/game.log"), "+map my level\n");
+}
+
 TEST(TolvGui, ClosingWhileCompilersRunEndsThemAndKeepsTheLog)
 {
     BuildTree tree;
