@@ -1,6 +1,9 @@
 #include "message_hook.h"
 
+#include "rastel/rastel.h"
+
 #include <cstdio>
+#include <dlfcn.h>
 #include <utility>
 
 namespace rastel {
@@ -29,10 +32,16 @@ MessageHook setMessageHook(MessageHook hook)
 void showMessage(const std::string& caption, const std::string& text)
 {
     const MessageHook& hook = currentHook();
-    if (hook)
+    if (hook) {
         hook(caption, text);
-    else
-        writeToStandardError(caption, text);
+        return;
+    }
+    // The host program shows messages itself when it has a window system.
+    if (void* sym = ::dlsym(RTLD_DEFAULT, RASTEL_SHOW_MESSAGE_SYMBOL)) {
+        reinterpret_cast<RastelShowMessageFunc>(sym)(caption.c_str(), text.c_str());
+        return;
+    }
+    writeToStandardError(caption, text);
 }
 
 std::string invalidSizeText(long long expected, long long found)

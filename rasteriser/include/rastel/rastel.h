@@ -129,6 +129,13 @@ RASTEL_API int32_t PutZBufferedPixel(PutZBufferedPixelData* data);
 RASTEL_API int32_t DrawShadedPolygon(DrawShadedPolygonData* data);
 RASTEL_API int32_t DrawTexturedPolygon(DrawTexturedPolygonData* data);
 
+/* A program with a window system shows the library's messages (such as "Invalid structure
+   size.") in a message box by defining and exporting this function (link the program with
+   -rdynamic, or CMake ENABLE_EXPORTS). Without it the messages go to standard error. The
+   library only looks it up; it never exports it. */
+typedef void (*RastelShowMessageFunc)(const char* caption, const char* text);
+#define RASTEL_SHOW_MESSAGE_SYMBOL "RastelShowMessage"
+
 #ifdef __cplusplus
 }
 #endif
