@@ -6,9 +6,10 @@ if(TARGET orvik_core)
     ${CMAKE_CURRENT_LIST_DIR}/src/WinGQuant.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/DefPal.cpp ${CMAKE_CURRENT_LIST_DIR}/src/DefPal.h
     ${CMAKE_CURRENT_LIST_DIR}/src/Pcx.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Pcx.h
+    ${CMAKE_CURRENT_LIST_DIR}/src/BmpFiler.cpp ${CMAKE_CURRENT_LIST_DIR}/src/BmpFiler.h
     ${CMAKE_CURRENT_LIST_DIR}/src/QuakePalette.inc)
   target_include_directories(orvik_colour PUBLIC ${CMAKE_CURRENT_LIST_DIR}/src)
-  target_link_libraries(orvik_colour PUBLIC orvik_core plat_core)
+  target_link_libraries(orvik_colour PUBLIC orvik_core plat_core PRIVATE JPEG::JPEG)
 
   suite_add_test(orvik_colour_tests
     SOURCES
@@ -16,6 +17,7 @@ if(TARGET orvik_core)
       ${CMAKE_CURRENT_LIST_DIR}/tests/colour_quantizer_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/colour_pcx_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/colour_default_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/colour_filer_test.cpp
     LIBS orvik_colour)
 endif()
 
