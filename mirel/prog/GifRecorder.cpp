@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DefPal.h"
+#include "Progress.h"
 #include "WinGComp.h"
 #include "WinGPal.h"
 
@@ -37,23 +38,11 @@ TGifAnimationRecorder::TGifAnimationRecorder()
     };
 }
 
-void TGifAnimationRecorder::start(int pos, const std::string& text)
-{
-    if (Progress)
-        Progress->Start(pos, text);
-}
+void TGifAnimationRecorder::start(int pos, const std::string& text) { orvik::Progressor().Start(pos, text); }
 
-void TGifAnimationRecorder::position(int pos)
-{
-    if (Progress)
-        Progress->SetPosition(pos);
-}
+void TGifAnimationRecorder::position(int pos) { orvik::Progressor().SetPosition(pos); }
 
-void TGifAnimationRecorder::finish()
-{
-    if (Progress)
-        Progress->Finish();
-}
+void TGifAnimationRecorder::finish() { orvik::Progressor().Finish(); }
 
 void TGifAnimationRecorder::Record(const std::filesystem::path& fileName, int width, int height)
 {

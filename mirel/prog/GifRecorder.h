@@ -1,7 +1,7 @@
 #pragma once
 // Records the frames of a scene, as a frame pane draws them, into an animated GIF that
 // loops forever: each frame cropped to the area drawn and quantised on its own, then one
-// global palette for the whole animation.
+// global palette for the whole animation. Progress goes to the program's reporter.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,15 +28,6 @@ struct TRecorderScene {
     const orvik::TWinGColorMap* ColorMap = nullptr;
 };
 
-// Where the recorder reports its progress (the program's progress reporter); tasks nest.
-class TRecorderProgress {
-public:
-    virtual ~TRecorderProgress() = default;
-    virtual void Start(int position, const std::string& description) = 0;
-    virtual void SetPosition(int position) = 0;
-    virtual void Finish() = 0;
-};
-
 class TGifAnimationRecorder {
 public:
     TGifAnimationRecorder();
@@ -50,7 +41,6 @@ public:
     orvik::TColor BackgroundColor = orvik::RGB(128, 0, 128);
     // The current scene, asked of the editor hub by the pane.
     std::function<TRecorderScene()> OnGetScene;
-    TRecorderProgress* Progress = nullptr;
 
     // Records the current scene (OnGetScene) into a GIF of the given drawing size.
     void Record(const std::filesystem::path& fileName, int width, int height);

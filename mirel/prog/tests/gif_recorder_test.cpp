@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Progress.h"
 #include "WinGComp.h"
 #include "WinGPal.h"
 #include "gif_test_util.h"
@@ -11,17 +12,14 @@ using namespace mirel;
 
 namespace {
 
-struct Log : TRecorderProgress {
+// The descriptions the program's progress reporter shows, in order.
+struct Log {
+    orvik::TProgressObserver observer;
     std::vector<std::string> events;
-    int depth = 0;
-    int maxDepth = 0;
-    void Start(int, const std::string& text) override
+    Log()
     {
-        events.push_back(text);
-        maxDepth = std::max(maxDepth, ++depth);
+        observer.OnDescriptionChange = [this](orvik::TProgressObserver* o) { events.push_back(o->GetDescription()); };
     }
-    void SetPosition(int) override {}
-    void Finish() override { --depth; }
 };
 
 struct Fixture {
@@ -32,7 +30,6 @@ struct Fixture {
     Fixture()
     {
         colorMap.Palette().LoadFromFile(testsupport::fixture("palette/palette.lmp"));
-        recorder.Progress = &log;
     }
     TRecorderScene scene(int first, int last) { return TRecorderScene{first, last, &colorMap}; }
 };
@@ -98,9 +95,14 @@ TEST(GifRecorder, OneFrameSceneLoopsForever)
     EXPECT_EQ(app.DataLines, (std::vector<std::string>{std::string("\x01\x00\x00", 3)}));
     EXPECT_EQ(gif.ScreenWidth, 4);
     EXPECT_EQ(gif.ScreenHeight, 2);
-    EXPECT_EQ(f.log.events, (std::vector<std::string>{"Recording Animation...", ">Render Frame 1 of 1",
-                                                      ">Encoding Image 1 of 1"}));
-    EXPECT_EQ(f.log.depth, 0);
+    // The reporter tells only changes: the first text is missing when a recording ran before.
+    auto events = f.log.events;
+    if (!events.empty() && events.front() == "Recording Animation...")
+        events.erase(events.begin());
+    EXPECT_EQ(events, (std::vector<std::string>{">Render Frame 1 of 1", "Recording Animation...",
+                                                ">Encoding Image 1 of 1", "Recording Animation..."}));
+    EXPECT_EQ(orvik::Progressor().GetDescription(), "Recording Animation...");
+    EXPECT_FALSE(orvik::Progressor().Running());
 
     if (!giftest::pythonWithPil().empty()) {
         auto lines = giftest::runPil("import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1])\n"
@@ -237,7 +239,7 @@ TEST(GifRecorder, RefusalsWriteNothing)
 
     f.recorder.FrameRate = 20;
     EXPECT_THROW(f.recorder.Record(f.dir / "no-such-folder" / "z.gif", 8, 8, f.scene(0, 0)), std::exception);
-    EXPECT_EQ(f.log.depth, 0); // every progress task finished
+    EXPECT_FALSE(orvik::Progressor().Running()); // every progress task finished
     EXPECT_FALSE(std::filesystem::exists(f.dir / "no-such-folder"));
 
     // The scene comes from the pane's hub query when none is given.
