@@ -6,7 +6,8 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -43,13 +44,18 @@ Tfrm_About::Tfrm_About(QWidget* parent) : QDialog(parent)
     StaticText2 = new QLabel(bevel);
     StaticText2->setObjectName("StaticText2");
     StaticText2->setAlignment(Qt::AlignCenter);
-    Memo1 = new QPlainTextEdit(bevel);
+    Memo1 = new QTextEdit(bevel);
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
     Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setPlainText("Builds Hexen II levels: runs the map compilers on a map handed over by the level "
                         "editor, shows their output and starts the game on the result.");
-    Memo1->setFixedHeight(70);
+    Memo1->selectAll();
+    Memo1->setAlignment(Qt::AlignCenter);
+    Memo1->setTextCursor(QTextCursor(Memo1->document()));
+    Memo1->setFixedHeight(90);
     auto* inner = new QVBoxLayout(bevel);
     inner->addWidget(StaticText1);
     inner->addWidget(StaticText2);

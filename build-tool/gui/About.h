@@ -4,7 +4,7 @@
 #include <string>
 
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 
 namespace tolvh2 {
@@ -19,7 +19,7 @@ public:
 
     QLabel* StaticText1 = nullptr;
     QLabel* StaticText2 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    QTextEdit* Memo1 = nullptr;
     QPushButton* brn_OK = nullptr;
 
     void FormActivate();

@@ -49,6 +49,8 @@ Tfrm_SelectPath::Tfrm_SelectPath(TBuildValues& values, QWidget* parent)
     Label1->setFont(bold);
     lbl_MapPath = new QLabel(this);
     lbl_MapPath->setObjectName("lbl_MapPath");
+    lbl_MapPath->setWordWrap(true);
+    lbl_MapPath->setFixedWidth(240);
     Label2 = new QLabel("GAME Name", this);
     Label2->setObjectName("Label2");
     Label2->setFont(bold);

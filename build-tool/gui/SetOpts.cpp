@@ -41,6 +41,7 @@ Tfrm_SetOpts::Tfrm_SetOpts(TBuildValues& values, QWidget* parent) : QDialog(pare
     for (const Row& row : rows) {
         *row.label = new QLabel(this);
         (*row.label)->setObjectName(row.labelName);
+        (*row.label)->setMinimumWidth(120);
         *row.edit = new QLineEdit(this);
         (*row.edit)->setObjectName(row.editName);
         (*row.edit)->setMinimumWidth(280);

@@ -388,6 +388,7 @@ TEST(TolvGui, PathOptionsAndAboutDialogs)
     p.main.Model().values.outputDir = tree.out;
 
     p.selectPath.show();
+    testsupport::saveScreenshot(&p.selectPath, testsupport::screenshotDir() + "/tolvh2_selectpath.png");
     EXPECT_EQ(p.selectPath.lbl_GameName->text().toStdString(), "data1");
     p.selectPath.SetFolder(QString::fromStdString(tree.t + "/h2/DATA1"));
     EXPECT_EQ(p.selectPath.lbl_GameName->text().toStdString(), "<INVALID PATH>");
@@ -407,6 +408,7 @@ TEST(TolvGui, PathOptionsAndAboutDialogs)
     p.main.Model().values.gameExe = tree.game;
     p.main.Model().values.optBsp = "-old";
     p.setOpts.show();
+    testsupport::saveScreenshot(&p.setOpts, testsupport::screenshotDir() + "/tolvh2_setopts.png");
     EXPECT_EQ(p.setOpts.lbl_EXE->text().toStdString(), "h2.exe");
     EXPECT_EQ(p.setOpts.lbl_BSP->text().toStdString(), "qBSP.exe");
     EXPECT_EQ(p.setOpts.edt_BSP->text().toStdString(), "-old");
@@ -419,6 +421,7 @@ TEST(TolvGui, PathOptionsAndAboutDialogs)
     EXPECT_EQ(p.main.Model().values.optBsp, "-new");
 
     p.about.show();
+    testsupport::saveScreenshot(&p.about, testsupport::screenshotDir() + "/tolvh2_about.png");
     EXPECT_EQ(p.about.StaticText2->text().toStdString(), "Version 1.0.0.1");
     p.about.hide();
 }
