@@ -1,7 +1,6 @@
 #include "dibbitmap.h"
 
 #include <QFont>
-#include <QLinearGradient>
 #include <QPainter>
 
 namespace pemrose {
@@ -31,10 +30,9 @@ QImage titlePicture(int w, int h, const QString& title, const QString& line)
 {
     QImage img(w, h, QImage::Format_RGB32);
     QPainter p(&img);
-    QLinearGradient g(0, 0, 0, h);
-    g.setColorAt(0, QColor(60, 34, 18));
-    g.setColorAt(1, QColor(150, 84, 30));
-    p.fillRect(img.rect(), g);
+    // Flat colours only: the picture keeps an exact table of few colours.
+    p.fillRect(img.rect(), QColor(104, 56, 22));
+    p.fillRect(QRect(0, h - h / 8, w, h / 8), QColor(150, 84, 30));
     p.setPen(QColor(250, 210, 120));
     QFont f("Sans", h / 4, QFont::Bold);
     p.setFont(f);

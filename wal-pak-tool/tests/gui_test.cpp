@@ -226,6 +226,8 @@ TEST_F(PemroseGui, ArchiveOpensAsTreeAndTexturesComeFromIt)
     EXPECT_EQ(dlg->texture()->width(), 96u);
     EXPECT_EQ(dlg->texture()->height(), 32u);
 
+    EXPECT_TRUE(testsupport::saveScreenshot(view, testsupport::screenshotDir() + "/pemrose_pakview.png"));
+
     // a folder outside textures leaves the name alone
     tree->setCurrentItem(findItem(tree, {"pics"}));
     EXPECT_EQ(view->textureFolder(), "");
@@ -266,6 +268,7 @@ TEST_F(PemroseGui, PropertiesRenameReplacesTheArchiveEntry)
         EXPECT_EQ(props.findChild<QCheckBox*>("1037")->text(), "800");
         EXPECT_EQ(props.findChild<QCheckBox*>("1074")->text(), "playerclip");
         EXPECT_EQ(props.findChild<QCheckBox*>("1088")->text(), "40000000");
+        EXPECT_TRUE(testsupport::saveScreenshot(&props, testsupport::screenshotDir() + "/pemrose_properties.png"));
         props.findChild<QLineEdit*>("1010")->setText("e1u1/floor");
         props.findChild<QCheckBox*>("1026")->setChecked(true);
         props.findChild<QCheckBox*>("1057")->setChecked(true);
@@ -434,6 +437,7 @@ TEST_F(PemroseGui, MenusControlsAndWindows)
     dlg->OnPalette();
     ASSERT_TRUE(dlg->paletteWnd());
     EXPECT_TRUE(dlg->paletteWnd()->isVisible());
+    EXPECT_TRUE(testsupport::saveScreenshot(dlg->paletteWnd(), testsupport::screenshotDir() + "/pemrose_palette.png"));
     EXPECT_TRUE(dlg->action(32773)->isChecked());
     dlg->paletteWnd()->close();
     EXPECT_FALSE(dlg->paletteWnd()->isVisible());
@@ -468,6 +472,7 @@ TEST_F(PemroseGui, SplashClosesItselfAndIgnoresKeys)
 
     CAboutDlg about;
     EXPECT_EQ(about.windowTitle(), "About Pemrose");
+    EXPECT_TRUE(testsupport::saveScreenshot(&about, testsupport::screenshotDir() + "/pemrose_about.png"));
     QTimer::singleShot(10, &about, [&] { about.reject(); });
     EXPECT_EQ(about.exec(), 0);
 }
