@@ -37,13 +37,15 @@ void connectHandOver(plat::SingleInstance& instance, CWalToolDlg& dlg)
 int CWalToolApp::InitInstance(const std::string& commandLine)
 {
     plat::SingleInstance instance("pemrose");
-    if (!instance.tryBecomePrimary()) {
-        // Another copy runs: it takes the file (or only comes to the front).
-        return instance.sendToPrimary(handOverMessage(commandLine)) ? 0 : 1;
-    }
+    bool primary = instance.tryBecomePrimary();
+    // Another copy runs: it takes the file (or only comes to the front). When it cannot be
+    // reached, this copy runs on its own rather than not at all.
+    if (!primary && instance.sendToPrimary(handOverMessage(commandLine)))
+        return 0;
     CWalToolDlg dlg;
     dlg.setCommandLine(commandLine);
-    connectHandOver(instance, dlg);
+    if (primary)
+        connectHandOver(instance, dlg);
     dlg.OnInitDialog();
     dlg.exec();
     return 0;
