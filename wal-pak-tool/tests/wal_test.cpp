@@ -25,6 +25,7 @@ TEST(Wal, FixturesOpenWithTheirHeaderAndSaveBackByteForByte)
         {"wal/b_pv_v1a1.wal", "b_pv_v1a1", 128, 256, 0, 0, 0},
         {"wal/b_rc_v28.wal", "b_rc_v28", 128, 64, 0, 0, 0},
         {"wal/b_rc_v16.wal", "b_rc_v16", 128, 128, 0, 0, 0},
+        {"wal/b_rc_v4.wal", "b_rc_v4", 128, 128, 0, 0, 0},
     };
     testsupport::TempDir dir;
     for (const auto& c : cases) {
