@@ -1,0 +1,24 @@
+#include "draw/core/polygon.h"
+
+#include <vector>
+
+namespace vantor {
+
+int TQPolygon::AddVertex(const Vertex& v)
+{
+    int n = vertices_.Count();
+    if (n > 0 && VectorsEqual(VertexPosition(vertices_.Data()[n - 1]), VertexPosition(v)))
+        return n - 1;
+    return vertices_.Add(v);
+}
+
+void TQPolygon::Assign(const TQPolygon& other)
+{
+    // A copy first, so that assigning a polygon to itself drops its duplicates too.
+    std::vector<Vertex> source(other.VertexData(), other.VertexData() + other.Count());
+    Clear();
+    for (const Vertex& v : source)
+        AddVertex(v);
+}
+
+} // namespace vantor
