@@ -349,6 +349,40 @@ TEST(TolvGui, BatchThatCannotBeWrittenRunsNothing)
     EXPECT_FALSE(fs::exists(tree.t + "/game.log"));
 }
 
+TEST(TolvGui, ConsoleModeRunsTheBatchInATerminal)
+{
+    BuildTree tree;
+    std::string termDir = tree.t + "/term";
+    fs::create_directories(termDir);
+    writeScript(termDir + "/x-terminal-emulator", "echo \"$@\" > \"$TERM_LOG\"\nshift\nexec \"$@\"\n");
+    setEnv("TERM_LOG", tree.t + "/term.log");
+    // Only the stub terminal and the suite's programs are on PATH.
+    setEnv("PATH", termDir + ":" + SUITE_BIN_DIR);
+    {
+        Program p({"/opt/tolv/tolvh2", tree.map, tree.game, tree.out, "game2"});
+        p.main.show();
+        p.main.ConsoleMode1->trigger();
+        p.pressOk([] {});
+        EXPECT_FALSE(p.main.isVisible());
+        EXPECT_EQ(p.run.lb_LogWinView->count(), 0) << "the run window is not used";
+        EXPECT_TRUE(p.prompts.asked.empty());
+    }
+    for (int i = 0; i < 500 && !fs::exists(tree.t + "/game.log"); ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(testsupport::readText(tree.t + "/term.log"),
+              "-e " + std::string(SUITE_BIN_DIR) + "/batrun " + tree.prog + "/TOLVBUILD.BAT\n");
+    EXPECT_EQ(testsupport::readText(tree.t + "/game.log"), "+map mylevel\n");
+
+    // Without any terminal the user is told so.
+    fs::remove(termDir + "/x-terminal-emulator");
+    Program p({"/opt/tolv/tolvh2", tree.map, tree.game, tree.out, "game2"});
+    p.main.show();
+    p.pressOk([] {});
+    ASSERT_EQ(p.prompts.asked.size(), 1u);
+    EXPECT_EQ(p.prompts.asked[0].text.rfind("No terminal window program was found on PATH (x-terminal-emulator, ", 0), 0u)
+        << p.prompts.asked[0].text;
+}
+
 TEST(TolvGui, FirstActivationOnlyAndExclusiveLogModes)
 {
     BuildTree tree;
