@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStorageInfo>
 #include <QTreeView>
 
 namespace tolvh2 {
@@ -23,12 +24,18 @@ Tfrm_SelectPath::Tfrm_SelectPath(TBuildValues& values, QWidget* parent)
     setWindowTitle("Select Path for game maps");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    // No drives here: the picker offers the file system's roots.
+    // No drives here: the picker offers the mounted volumes (disks, network and memory ones).
     RzDriveComboBox1 = new QComboBox(this);
     RzDriveComboBox1->setObjectName("RzDriveComboBox1");
     RzDriveComboBox1->setToolTip("Select drive where game is loaded");
-    for (const QFileInfo& root : QDir::drives())
-        RzDriveComboBox1->addItem(root.absoluteFilePath());
+    QStringList roots;
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
+        if (v.isValid() && v.isReady())
+            roots << v.rootPath();
+    roots << QDir::rootPath();
+    roots.removeDuplicates();
+    roots.sort();
+    RzDriveComboBox1->addItems(roots);
 
     fsModel_ = new QFileSystemModel(this);
     fsModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
@@ -105,7 +112,11 @@ void Tfrm_SelectPath::FormActivate()
     QDir dir(start.isEmpty() ? QDir::homePath() : start);
     while (!dir.exists() && !dir.isRoot() && dir.cdUp()) {
     }
-    SetFolder(start.isEmpty() || !QDir(start).exists() ? dir.absolutePath() : start);
+    QString folder = start.isEmpty() || !QDir(start).exists() ? dir.absolutePath() : start;
+    int volume = RzDriveComboBox1->findText(QStorageInfo(folder).rootPath());
+    if (volume >= 0)
+        RzDriveComboBox1->setCurrentIndex(volume);
+    SetFolder(folder);
 }
 
 void Tfrm_SelectPath::SetFolder(const QString& folder)
