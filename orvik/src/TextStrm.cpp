@@ -87,8 +87,14 @@ void TTextFile::Close()
     out_ = nullptr;
     if (!tempName_.empty()) {
         std::error_code ec;
-        if (ok)
+        if (ok) {
+            // The new file keeps the permission bits of the one it replaces.
+            auto st = std::filesystem::status(fileName_, ec);
+            if (!ec && std::filesystem::exists(st))
+                std::filesystem::permissions(tempName_, st.permissions(), ec);
+            ec.clear();
             std::filesystem::rename(tempName_, fileName_, ec);
+        }
         if (!ok || ec) {
             std::filesystem::remove(tempName_, ec);
             throw EInOutError("Cannot write file \"" + fileName_.string() + "\"");

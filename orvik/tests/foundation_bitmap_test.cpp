@@ -394,3 +394,30 @@ TEST(WinGBitmap, AssignPaletteAndUnimplemented)
     EXPECT_DOUBLE_EQ(TickDifference(4294967295u, 4u), 5.0);
     EXPECT_DOUBLE_EQ(TickDifference(10u, 25u), 15.0);
 }
+
+TEST(WinGBitmap, MutatedFilesNeverOverrun)
+{
+    // Every truncation, and random damage to the headers: a clean load or a clear refusal.
+    BmpSpec spec;
+    spec.width = 7;
+    spec.height = 5;
+    const auto good = makeBmp(spec);
+    for (std::size_t n = 0; n < good.size(); ++n) {
+        std::vector<std::uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(n));
+        TWinGBitmap b;
+        EXPECT_THROW(loadBytes(b, cut), EBitmapFormatError) << n;
+    }
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 2000; ++round) {
+        auto bad = good;
+        for (int k = 0; k < 3; ++k)
+            bad[next() % 54] = std::uint8_t(next() >> 16);
+        TWinGBitmap b;
+        try {
+            loadBytes(b, bad);
+            EXPECT_LE(std::int64_t(b.Stride()) * b.Height(), std::int64_t(bad.size()));
+        } catch (const EBitmapFormatError&) {
+        }
+    }
+}
