@@ -403,6 +403,18 @@ TEST(TolvGui, FirstActivationOnlyAndExclusiveLogModes)
     EXPECT_EQ(p.main.cb_BSP->currentIndex(), 0);
     EXPECT_EQ(p.main.Model().switches.bspMode, 0);
 
+    // The choosers and the help command.
+    p.prompts.files = {std::optional<std::string>(tree.t + "/src/other.map"), std::optional<std::string>(tree.game)};
+    p.main.btn_MapFileSelect->click();
+    EXPECT_EQ(p.main.edt_MapName->text().toStdString(), tree.t + "/src/other.map");
+    p.main.SetQuakeEXE1->trigger();
+    EXPECT_EQ(p.main.Model().values.gameExe, tree.game);
+    EXPECT_EQ(p.prompts.chooserCaptions,
+              (std::vector<std::string>{"Choose Level to Build", "Select HEXEN2 game executable file"}));
+    p.main.Help2->trigger();
+    ASSERT_EQ(p.prompts.asked.size(), 1u);
+    EXPECT_EQ(p.prompts.asked[0].text, "Can not open the help file\r" + tree.prog + "/TOLVBUILD.HLP");
+
     p.main.ConsoleMode1->trigger();
     EXPECT_TRUE(p.main.ConsoleMode1->isChecked());
     p.main.Logtofile1->trigger();
