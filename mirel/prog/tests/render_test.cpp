@@ -398,3 +398,41 @@ TEST(Renderer, ArraysAndDepthBuffer)
     r.SetTarget(rows.data(), 12, 9);
     EXPECT_EQ(r.ZBufferHeight(), 9);
 }
+
+TEST(Renderer, WuLinesOutlineAliasedOverlayWeighted)
+{
+    TRenderCorner seg[2];
+    seg[0].X = 2, seg[0].Y = 2, seg[0].Z = 10;
+    seg[1].X = 22, seg[1].Y = 9, seg[1].Z = 10;
+    const double slope = 7.0 / 20.0;
+
+    // The outline draws exactly one pixel per column, next to the ideal line.
+    Scene o(32, 16);
+    o.r.DrawPolygonOutline(seg, 1, 3);
+    for (int x = 2; x <= 22; ++x) {
+        int count = 0, row = -1;
+        for (int y = 0; y < 16; ++y)
+            if (o.px(x, y) != 0) {
+                ++count;
+                row = y;
+                EXPECT_EQ(o.px(x, y), 32 + 3); // light row 32
+            }
+        EXPECT_EQ(count, 1) << x;
+        EXPECT_LE(std::abs(row - (2 + slope * (x - 2))), 1.0) << x;
+    }
+
+    // The overlay line draws each inner column as a weighted pair whose weights add to 31.
+    Scene l(32, 16);
+    l.r.DrawLine3D(seg, 1, 3);
+    for (int x = 3; x <= 21; ++x) {
+        std::vector<int> rows;
+        for (int y = 0; y < 16; ++y)
+            if (l.px(x, y) != 0)
+                rows.push_back(y);
+        ASSERT_EQ(rows.size(), 2u) << x;
+        EXPECT_EQ(rows[1], rows[0] + 1);
+        EXPECT_EQ(l.px(x, rows[0]) + l.px(x, rows[1]), 2 * 3 + 16 + 16 + 31) << x;
+    }
+    EXPECT_EQ(l.px(2, 2), 16 + 3);
+    EXPECT_EQ(l.px(22, 9), 16 + 3);
+}
