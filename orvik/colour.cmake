@@ -18,6 +18,7 @@ if(TARGET orvik_core)
       ${CMAKE_CURRENT_LIST_DIR}/tests/colour_pcx_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/colour_default_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/colour_filer_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/colour_damaged_test.cpp
     LIBS orvik_colour)
 endif()
 

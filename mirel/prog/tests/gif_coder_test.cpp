@@ -292,3 +292,28 @@ TEST(GifCoder, DecoderIgnoresPixelsBeyondTheImage)
     EXPECT_EQ(rows, 3);
     EXPECT_TRUE(r.atEnd());
 }
+
+TEST(GifCoder, DecoderSurvivesDamagedData)
+{
+    auto good = encode(randomPicture(40, 30, 64, 21), true, 64);
+    std::mt19937 rng(4);
+    for (int round = 0; round < 500; ++round) {
+        auto bad = good;
+        for (int e = 0; e < 1 + int(rng() % 5); ++e)
+            bad[rng() % bad.size()] = std::uint8_t(rng());
+        if (rng() % 4 == 0)
+            bad.resize(rng() % bad.size());
+        plat::ByteReader r(bad);
+        int rows = 0;
+        try {
+            GifDecode(r, 40, 30, rng() & 1, [&](std::int32_t row, const std::uint8_t*) {
+                ASSERT_GE(row, 0);
+                ASSERT_LT(row, 30);
+                ++rows;
+            });
+        } catch (const EGifCoderException&) {
+        } catch (const plat::FormatError&) {
+        }
+        EXPECT_LE(rows, 30);
+    }
+}
