@@ -477,6 +477,8 @@ TEST(TolvGui, SecondCopyEndsAndRaisesTheFirst)
     std::string program = std::string(SUITE_BIN_DIR) + "/tolvh2";
     ASSERT_TRUE(fs::exists(program));
     testsupport::TempDir runtime;
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    std::string keptRuntime = oldRuntime ? oldRuntime : "";
     setEnv("XDG_RUNTIME_DIR", runtime.path().string());
     QWidget first;
     first.setWindowTitle(QString::fromUtf8(kMainCaption));
@@ -500,4 +502,8 @@ TEST(TolvGui, SecondCopyEndsAndRaisesTheFirst)
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(first.windowState() & Qt::WindowMinimized) << "the first copy's window is restored";
     EXPECT_TRUE(first.isVisible());
+    if (oldRuntime)
+        setEnv("XDG_RUNTIME_DIR", keptRuntime);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
 }
