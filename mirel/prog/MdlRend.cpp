@@ -477,10 +477,8 @@ void TRenderer::FillFlatPolygon(const std::vector<TRenderCorner>& corners, std::
 
 // ---- lines
 
-void TRenderer::linePixel(int x, int y, float depth, const std::uint8_t* table, int row, std::uint8_t color,
-                          bool bounds)
+void TRenderer::linePixel(int x, int y, float depth, const std::uint8_t* table, int row, std::uint8_t color)
 {
-    (void)bounds;
     if (x < 0 || y < 0 || x >= targetWidth_ || y >= targetHeight_)
         return;
     const int d = std::clamp(rnd(depth), 0, 65535);
@@ -572,9 +570,9 @@ void TRenderer::DrawPolygonOutline(const TRenderCorner* corners, int count, std:
             continue; // lies on the clipping border
         wuLine(a, b, [&](int x, int y, float z, int weight, int px, int py) {
             if (weight < 16)
-                linePixel(x, y, z, LineColorTable, 32, color, true);
+                linePixel(x, y, z, LineColorTable, 32, color);
             else
-                linePixel(x + px, y + py, z, LineColorTable, 32, color, true);
+                linePixel(x + px, y + py, z, LineColorTable, 32, color);
         });
     }
 }
@@ -586,11 +584,11 @@ void TRenderer::DrawLine3D(const TRenderCorner* corners, int count, std::uint8_t
     for (int i = 0; i < count; ++i)
         wuLine(corners[i], corners[i + 1], [&](int x, int y, float z, int weight, int px, int py) {
             if (weight < 0) {
-                linePixel(x, y, z, LineColorTable, 16, color, true);
+                linePixel(x, y, z, LineColorTable, 16, color);
                 return;
             }
-            linePixel(x, y, z, LineColorTable, 16 + weight, color, true);
-            linePixel(x + px, y + py, z, LineColorTable, 16 + (weight ^ 31), color, true);
+            linePixel(x, y, z, LineColorTable, 16 + weight, color);
+            linePixel(x + px, y + py, z, LineColorTable, 16 + (weight ^ 31), color);
         });
 }
 

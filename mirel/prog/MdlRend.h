@@ -140,7 +140,7 @@ private:
         EdgeValues Side[2];
     };
     std::uint8_t texel(int s, int t) const;
-    void linePixel(int x, int y, float depth, const std::uint8_t* table, int row, std::uint8_t color, bool bounds);
+    void linePixel(int x, int y, float depth, const std::uint8_t* table, int row, std::uint8_t color);
 
     std::vector<TRenderFace> faces_;
     int faceCount_ = 0;

@@ -108,6 +108,11 @@ void TWinGCanvas::LineTo(int x, int y)
 {
     std::uint8_t c = ColorToIndex(Pen.Color);
     int x0 = PenPos.X, y0 = PenPos.Y;
+    PenPos = Point(x, y);
+    // A line wholly beyond one side of the bitmap draws nothing; skip the walk.
+    const int bw = bitmap_.Width(), bh = bitmap_.Height();
+    if ((x0 < 0 && x < 0) || (y0 < 0 && y < 0) || (x0 >= bw && x >= bw) || (y0 >= bh && y >= bh))
+        return;
     int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
     int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
     int err = dx + dy;
@@ -125,7 +130,6 @@ void TWinGCanvas::LineTo(int x, int y)
             y0 += sy;
         }
     }
-    PenPos = Point(x, y);
 }
 
 void TWinGCanvas::SetPixel(int x, int y, TColor color)
