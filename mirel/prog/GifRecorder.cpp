@@ -56,9 +56,9 @@ void TGifAnimationRecorder::Record(const std::filesystem::path& fileName, int wi
     if (FrameRate < 1)
         throw EGifError("Cannot record at a frame rate of " + std::to_string(FrameRate) +
                         " frames per second: it must be at least 1");
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || width > 65535 || height > 65535)
         throw EGifError("Cannot record a view of " + std::to_string(width) + " x " + std::to_string(height) +
-                        " pixels");
+                        " pixels: a GIF screen holds 1 to 65535 pixels each way");
     if (scene.LastFrame < scene.FirstFrame)
         throw EGifError("The scene has no frames to record");
 

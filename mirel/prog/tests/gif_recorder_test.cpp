@@ -238,6 +238,10 @@ TEST(GifRecorder, RefusalsWriteNothing)
     EXPECT_TRUE(f.log.events.empty());
 
     f.recorder.FrameRate = 20;
+    EXPECT_THROW(f.recorder.Record(f.dir / "z.gif", 0, 8, f.scene(0, 0)), EGifError);
+    EXPECT_THROW(f.recorder.Record(f.dir / "z.gif", 70000, 8, f.scene(0, 0)), EGifError);
+    EXPECT_THROW(f.recorder.Record(f.dir / "z.gif", 8, 8, f.scene(3, 2)), EGifError);
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "z.gif"));
     EXPECT_THROW(f.recorder.Record(f.dir / "no-such-folder" / "z.gif", 8, 8, f.scene(0, 0)), std::exception);
     EXPECT_FALSE(orvik::Progressor().Running()); // every progress task finished
     EXPECT_FALSE(std::filesystem::exists(f.dir / "no-such-folder"));
