@@ -214,6 +214,10 @@ TEST(NumberText, FloatToStrShortestGeneralForm)
         {-1.25e-7, "-1.25E-7"},
         {4096.000000000001, "4096"},
         {100, "100"},
+        // A tie at the 15th digit goes away from zero (1E14 + 0.5 is exact in a double).
+        {100000000000000.5, "100000000000001"},
+        {-100000000000000.5, "-100000000000001"},
+        {999999999999999.5, "1E15"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FloatToStr(c.v), c.text) << c.v;
@@ -239,6 +243,20 @@ TEST(NumberText, FixedWithSignificantDigits)
         {1000000.25, 7, 4, "1000000.0000"},
         {0, 7, 4, "0.0000"},
         {12345678.9, 7, 4, "12345680.0000"},
+        // Exact ties (1/32, 1/128, 1000000.5 are exact in a double) go away from zero, as
+        // rounding a number text always has; the nearest even digit would give 0.0312.
+        {0.03125, 7, 4, "0.0313"},
+        {-0.03125, 7, 4, "-0.0313"},
+        {0.0078125, 10, 6, "0.007813"},
+        {1000000.5, 7, 4, "1000001.0000"},
+        {0.5, 10, 0, "1"},
+        {-0.00005, 7, 4, "-0.0001"},
+        // Near ties stay on their side.
+        {0.03124999, 7, 4, "0.0312"},
+        // A carry adds a digit in front.
+        {9.99999999996, 10, 6, "10.000000"},
+        {0.99999996, 7, 4, "1.0000"},
+        {0.00004, 7, 4, "0.0000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatFixedSignificant(c.v, c.sig, c.dec), c.text) << c.v;

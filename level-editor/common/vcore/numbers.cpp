@@ -2,6 +2,7 @@
 
 #include "errors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,18 +13,55 @@ namespace vantor {
 
 namespace {
 
-// The decimal digits (without trailing zeros unless kept) and exponent of |value| rounded
-// to `significant` digits: value = d0.d1d2... x 10^exponent.
-void decimalDigits(double value, int significant, std::string& digits, int& exponent)
+// The exact decimal digits of |value| (41 significant, far more than a double needs to tell a
+// tie from a near tie) and the exponent: |value| = d0.d1d2... x 10^exponent.
+void exactDigits(double value, std::string& digits, int& exponent)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, std::fabs(value));
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.40e", std::fabs(value));
     digits.clear();
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9')
             digits += *p;
     exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+}
+
+// `keep` leading digits of exact digits, rounded half away from zero as the level editor's number
+// texts always were (0.03125 to 4 decimals is 0.0313, not the even 0.0312). A carry out of the
+// first digit raises the exponent; keep <= 0 rounds to zero or to one unit of the next place up.
+void roundDigits(std::string& digits, int& exponent, int keep)
+{
+    if (keep <= 0) {
+        bool up = keep == 0 && !digits.empty() && digits[0] >= '5';
+        digits.assign(1, up ? '1' : '0');
+        if (up)
+            exponent += 1;
+        return;
+    }
+    if (static_cast<std::size_t>(keep) >= digits.size())
+        return;
+    bool up = digits[static_cast<std::size_t>(keep)] >= '5';
+    digits.resize(static_cast<std::size_t>(keep));
+    if (!up)
+        return;
+    int i = keep - 1;
+    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9')
+        digits[static_cast<std::size_t>(i--)] = '0';
+    if (i >= 0) {
+        ++digits[static_cast<std::size_t>(i)];
+    } else {
+        digits.insert(digits.begin(), '1');
+        digits.pop_back();
+        exponent += 1;
+    }
+}
+
+// The digits and exponent of |value| rounded to `significant` digits.
+void decimalDigits(double value, int significant, std::string& digits, int& exponent)
+{
+    exactDigits(value, digits, exponent);
+    roundDigits(digits, exponent, significant);
 }
 
 bool anyNonZeroDigit(const std::string& s)
@@ -91,34 +129,30 @@ std::string FormatFixedSignificant(double value, int significant, int decimals)
     if (value != 0) {
         std::string digits;
         int e = 0;
-        decimalDigits(value, significant, digits, e);
-        int keep = e + decimals + 1; // digits that lie before the last decimal place
-        if (keep <= significant) {
-            // The decimals cut first: one rounding, at the last decimal place.
-            char buf[400];
-            std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
-            body = buf;
+        exactDigits(value, digits, e);
+        // One rounding, at whichever comes first: the last significant digit or the last decimal.
+        int keep = std::min(significant, e + decimals + 1);
+        roundDigits(digits, e, keep);
+        std::string intPart, frac;
+        if (digits == "0") {
+            intPart = "0";
+        } else if (e >= 0) {
+            std::size_t intLen = static_cast<std::size_t>(e) + 1;
+            intPart = digits.substr(0, std::min(intLen, digits.size()));
+            if (intLen > digits.size())
+                intPart.append(intLen - digits.size(), '0');
+            else
+                frac = digits.substr(intLen);
         } else {
-            // Rounded to the significant digits, then padded with zeros.
-            std::string intPart, frac;
-            if (e >= 0) {
-                std::size_t intLen = static_cast<std::size_t>(e) + 1;
-                intPart = digits.substr(0, std::min(intLen, digits.size()));
-                if (intLen > digits.size())
-                    intPart.append(intLen - digits.size(), '0');
-                else
-                    frac = digits.substr(intLen);
-            } else {
-                intPart = "0";
-                frac.assign(static_cast<std::size_t>(-e - 1), '0');
-                frac += digits;
-            }
-            frac.resize(static_cast<std::size_t>(decimals), '0');
-            body = intPart;
-            if (decimals > 0) {
-                body += '.';
-                body += frac;
-            }
+            intPart = "0";
+            frac.assign(static_cast<std::size_t>(-e - 1), '0');
+            frac += digits;
+        }
+        frac.resize(static_cast<std::size_t>(decimals), '0');
+        body = intPart;
+        if (decimals > 0) {
+            body += '.';
+            body += frac;
         }
     } else {
         body = "0";
