@@ -252,10 +252,18 @@ TEST(TolvGui, MapAlreadyInTheOutputFolderBuilds)
     p.main.show();
     p.main.ErrorChecking1->trigger();
     p.main.chk_Pause->setChecked(false);
+    // A log that cannot be created is reported, and the build goes on without it.
+    p.main.Logtofile1->trigger();
+    fs::create_directories(tree.prog + "/TOLVBUILD.LOG/in the way");
     p.pressOk([] {});
     EXPECT_FALSE(lineContains(p.shown(), "ERROR DETECTED")) << p.shownText();
     EXPECT_EQ(testsupport::readText(tree.out + "/inplace.bsp"), "BSP");
     EXPECT_EQ(testsupport::readText(tree.t + "/game.log"), "+map inplace\n");
+    ASSERT_EQ(p.prompts.asked.size(), 1u);
+    EXPECT_EQ(p.prompts.asked[0].text.rfind("Unable to create file TOLVBUILD.LOG\rNo log file of this Build will be "
+                                            "saved.\r", 0),
+              0u);
+    EXPECT_FALSE(p.main.Model().values.logFlag);
 }
 
 TEST(TolvGui, NamesWithBlanksAndCommandCharactersBuild)
