@@ -350,8 +350,18 @@ void TContainer::Assign(const TContainer& source)
     FreeAll();
     if (ownsItems_ && source.ownsItems_)
         SetOwnsItems(false);
-    for (int i = 0; i < source.GetCount(); ++i)
-        Add(source.GetItem(i));
+    // The items stay the source's: a duplicate raises without freeing one of them.
+    const TDuplicates mode = duplicates_;
+    if (mode == dupFreeAndError)
+        duplicates_ = dupError;
+    try {
+        for (int i = 0; i < source.GetCount(); ++i)
+            Add(source.GetItem(i));
+    } catch (...) {
+        duplicates_ = mode;
+        throw;
+    }
+    duplicates_ = mode;
 }
 
 void TContainer::Load(TFilter& filter)

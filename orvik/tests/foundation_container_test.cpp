@@ -218,6 +218,19 @@ TEST(Container, AssignKeepsOwnershipSound)
         sortedCopy.Assign(src); // general path: items added in Compare order
         EXPECT_EQ(sortedCopy.values(), (std::vector<int>{1, 4, 5}));
         src.SetOwnsItems(true);
+
+        // A duplicate among the source's items is refused without freeing it.
+        TNumCollection strict, dupSource;
+        strict.SetDuplicates(dupFreeAndError);
+        dupSource.SetOwnsItems(true);
+        dupSource.SetDuplicates(dupAccept);
+        dupSource.Add(new TNum(8));
+        dupSource.Add(new TNum(8));
+        const int alive = gAlive;
+        EXPECT_THROW(strict.Assign(dupSource), EContainerError);
+        EXPECT_EQ(gAlive, alive);
+        EXPECT_EQ(strict.Duplicates(), dupFreeAndError);
+        EXPECT_EQ(dupSource.Count(), 2);
     } // every item freed exactly once (a sanitizer or the count would show a double free)
     EXPECT_EQ(gAlive, 0);
 }
