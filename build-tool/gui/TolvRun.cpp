@@ -122,6 +122,7 @@ void Tfrm_TolvRunLogWin::StartRun()
     fs::remove(logPath, ec);
     if (values_.logFlag) {
         logPath = fs::path(folder) / kLogFileName;
+        logFile_.clear();
         logFile_.open(logPath, std::ios::binary | std::ios::trunc);
         if (!logFile_) {
             int err = errno;
