@@ -399,6 +399,29 @@ TEST(Textures, WalFolder)
     EXPECT_EQ(water.value, 120);
 }
 
+TEST(Textures, WalFolderWithLinksBackIsReadOnce)
+{
+    // Two links back to the folder in each sub-folder would double the walk at every level.
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "q2" / "sub");
+    dir.copyFixture("wal/lavatest.wal", "q2/lavatest.wal");
+    dir.copyFixture("wal/b_rc_v4.wal", "q2/sub/b_rc_v4.wal");
+    fs::create_directory_symlink("..", dir / "q2" / "sub" / "up1");
+    fs::create_directory_symlink(dir / "q2", dir / "q2" / "sub" / "up2");
+    fs::create_directory_symlink(".", dir / "q2" / "self");
+    // A link to a folder outside the tree is read like any sub-folder.
+    fs::create_directories(dir / "other");
+    dir.copyFixture("wal/watertest.wal", "other/watertest.wal");
+    fs::create_directory_symlink(dir / "other", dir / "q2" / "more");
+
+    TTextureList list(nullptr);
+    EXPECT_EQ(list.LoadWalFolder((dir / "q2").string()), 3);
+    EXPECT_EQ(list.TextureCount(), 3);
+    ASSERT_EQ(list.SourceCount(), 3);
+    EXPECT_EQ(list.SourceName(1), (dir / "q2" / "more").string() + "/");
+    EXPECT_EQ(list.SourceName(2), (dir / "q2" / "sub").string() + "/");
+}
+
 TEST(Textures, NormalNamesAndDrawSize)
 {
     struct Case {

@@ -152,15 +152,24 @@ void TTextureList::AddWal(const std::string& fileName)
 
 int TTextureList::LoadWalFolder(const std::string& folder)
 {
-    return walFolder(folder);
+    std::vector<fs::path> open;
+    return walFolder(folder, open);
 }
 
-int TTextureList::walFolder(const std::string& folder)
+int TTextureList::walFolder(const std::string& folder, std::vector<fs::path>& open)
 {
     std::string dir = plat::toSlashes(folder);
     if (dir.empty() || dir.back() != '/')
         dir += '/';
+    std::error_code cec;
+    fs::path real = fs::canonical(dir, cec);
+    // A link back to a folder being read would repeat the tree endlessly (two such links
+    // double the work at every level): such a sub-folder is passed over.
+    if (!cec && !open.empty() && std::find(open.begin(), open.end(), real) != open.end())
+        return 0;
     sources_.push_back(dir);
+    if (!cec)
+        open.push_back(real);
     std::vector<fs::directory_entry> entries;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
@@ -175,7 +184,7 @@ int TTextureList::walFolder(const std::string& folder)
         std::error_code sec;
         if (e.is_directory(sec)) {
             if (!name.empty() && name[0] != '.')
-                found += walFolder(dir + name);
+                found += walFolder(dir + name, open);
         } else if (name.size() >= 3 && plat::lowerCase(name.substr(name.size() - 3)) == "wal") {
             ++found;
             try {
@@ -186,6 +195,8 @@ int TTextureList::walFolder(const std::string& folder)
         }
     }
     sort();
+    if (!cec)
+        open.pop_back();
     return found;
 }
 

@@ -4,6 +4,7 @@
 #include "plane.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -78,7 +79,8 @@ public:
 private:
     void add(TTexture* texture);
     void sort();
-    int walFolder(const std::string& folder);
+    // `open`: the folders being read, outermost first (a link back to one of them is passed over).
+    int walFolder(const std::string& folder, std::vector<std::filesystem::path>& open);
 
     const TQPalette* palette_;
     std::vector<TTexture*> textures_; // owned, sorted by name after each load
