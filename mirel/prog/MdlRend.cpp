@@ -533,7 +533,7 @@ void wuLine(TRenderCorner a, TRenderCorner b, Plot plot)
     }
     std::uint16_t acc = 0;
     if (dy > dx) {
-        const std::uint16_t adj = std::uint16_t((std::uint32_t(dx) << 16) / std::uint32_t(dy));
+        const std::uint16_t adj = std::uint16_t((std::uint64_t(dx) << 16) / std::uint64_t(dy));
         while (--dy) {
             const std::uint16_t prev = acc;
             acc = std::uint16_t(acc + adj);
@@ -544,7 +544,7 @@ void wuLine(TRenderCorner a, TRenderCorner b, Plot plot)
             plot(x0, y0, z, acc >> 11, xdir, 0);
         }
     } else {
-        const std::uint16_t adj = std::uint16_t((std::uint32_t(dy) << 16) / std::uint32_t(dx));
+        const std::uint16_t adj = std::uint16_t((std::uint64_t(dy) << 16) / std::uint64_t(dx));
         while (--dx) {
             const std::uint16_t prev = acc;
             acc = std::uint16_t(acc + adj);

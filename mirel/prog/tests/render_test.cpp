@@ -436,3 +436,46 @@ TEST(Renderer, WuLinesOutlineAliasedOverlayWeighted)
     EXPECT_EQ(l.px(2, 2), 16 + 3);
     EXPECT_EQ(l.px(22, 9), 16 + 3);
 }
+
+TEST(Renderer, WildInputStaysInsideItsBuffers)
+{
+    // Faces far beyond the pane, depths and light rows out of range, skin coordinates
+    // outside the skin, tiny and odd-sized targets: everything stays inside the buffers.
+    std::uint32_t seed = 99;
+    auto rnd = [&](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + int((seed >> 8) % std::uint32_t(hi - lo + 1));
+    };
+    std::vector<std::uint8_t> skin(5 * 3, 1);
+    std::vector<const std::uint8_t*> skinRows{skin.data(), skin.data() + 5, skin.data() + 10};
+    std::vector<std::uint8_t> record(5 * 3, 0);
+    std::vector<std::uint8_t*> recRows{record.data(), record.data() + 5, record.data() + 10};
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{17, 9}, std::pair{64, 33}}) {
+        Scene s(w, h);
+        s.r.SetSkin(skinRows.data(), 5, 3);
+        s.r.RecordRows = recRows.data();
+        s.r.Recording = true;
+        s.r.DrawOutlines = s.r.DrawBackOutlines = s.r.FillBackFaces = s.r.DrawVertices = true;
+        s.r.VertexSize = 3;
+        for (int i = 0; i < 150; ++i) {
+            int f = s.tri({{rnd(-3000, 3000), rnd(-3000, 3000)}, {rnd(-50, 80), rnd(-50, 80)}, {rnd(-5, 70), rnd(-5, 40)}},
+                          rnd(-100000, 100000), rnd(-10, 80),
+                          {rnd(-20, 20), rnd(-20, 20), rnd(-20, 20), rnd(-20, 20), rnd(-20, 20), rnd(-20, 20)});
+            s.r.Faces()[f].Selected = std::uint8_t(rnd(0, 5) == 0);
+            s.r.Faces()[f].BackSkin = std::uint8_t(rnd(0, 1));
+        }
+        s.r.ComputeOutCodes();
+        s.r.RenderFaces();
+        int face, ss, tt;
+        for (int k = 0; k < 50; ++k) {
+            s.r.ClearZBuffer();
+            s.r.PickFace(sideFront | sideBack, rnd(-2, w + 2), rnd(-2, h + 2), ss, tt, face);
+            EXPECT_GE(face, -1);
+            EXPECT_LT(face, s.r.FaceCount());
+        }
+        TRenderCorner line[3];
+        for (TRenderCorner& c : line)
+            c.X = rnd(-4000, 4000), c.Y = rnd(-4000, 4000), c.Z = rnd(-100000, 100000);
+        s.r.DrawLine3D(line, 2, 9);
+    }
+}
