@@ -19,5 +19,9 @@ int main(int argc, char** argv)
     }
     std::vector<std::string> args(argv + 2, argv + argc);
     plat::BatchInterpreter interpreter(here);
-    return interpreter.runFile(argv[1], args) & 0xFF;
+    // A process reports only the low 8 bits: an errorlevel such as 256 must not read as success.
+    int code = interpreter.runFile(argv[1], args);
+    if (code != 0 && (code & 0xFF) == 0)
+        return 1;
+    return code & 0xFF;
 }

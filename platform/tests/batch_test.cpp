@@ -327,5 +327,10 @@ TEST(Batch, ProgramRunsInTheCurrentFolderWithTheBatchExitCode)
     EXPECT_EQ(code, 7);
     EXPECT_EQ(out, "\"a b\"|c\n");
     EXPECT_EQ(testsupport::runProgram({batrun, (dir / "missing.bat").string()}, &out), 1);
+    // Only 8 bits leave the process: a failing errorlevel never comes out as 0.
+    testsupport::writeText(dir / "big.bat", "@exit 512\r\n");
+    EXPECT_EQ(testsupport::runProgram({batrun, (dir / "big.bat").string()}, &out), 1);
+    testsupport::writeText(dir / "nothere.bat", "@no-such-program-here\r\n");
+    EXPECT_NE(testsupport::runProgram({batrun, (dir / "nothere.bat").string()}, &out), 0);
     EXPECT_EQ(testsupport::runProgram({batrun}, &out), 1);
 }
