@@ -89,10 +89,10 @@ TEST(ColourFiler, FormatsAndFilters)
     EXPECT_FALSE(std::filesystem::exists(dir / "x.bmp"));
 }
 
-TEST(ColourFiler, ReadsImageMagickBitmapsOfEveryDepth)
+TEST(ColourFiler, ReadsBitmapsOfEveryDepth)
 {
-    if (!testsupport::haveProgram("convert"))
-        GTEST_SKIP() << "ImageMagick missing";
+    if (!testsupport::haveProgram("convert") || !testsupport::haveProgram("ppmtobmp"))
+        GTEST_SKIP() << "ImageMagick or netpbm missing";
     testsupport::TempDir dir;
     const int w = 13, h = 7;
     testsupport::writeBytes(dir / "c16.ppm", ppm(w, h, sixteenColours(w, h)));
@@ -106,27 +106,28 @@ TEST(ColourFiler, ReadsImageMagickBitmapsOfEveryDepth)
         for (int k = 0; k < 3; ++k)
             bw.push_back(i % 3 ? 255 : 0);
     testsupport::writeBytes(dir / "bw.ppm", ppm(w, h, bw));
+    // netpbm writes the palette layouts, ImageMagick the masked and run-length coded ones.
+    const std::string d = dir.path().string() + "/";
     struct Case {
         const char* name;
-        const char* source;
-        std::vector<std::string> options;
-        std::string format;
+        std::string command;
         int bits;
     } cases[] = {
-        {"24-bit", "c16.ppm", {"-type", "TrueColor"}, "BMP3", 24},
-        {"32-bit with colour masks", "c91.ppm", {"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "+channel"}, "BMP", 32},
-        {"16-bit 565", "c91.ppm", {"-define", "bmp:subtype=RGB565"}, "BMP", 16},
-        {"8-bit", "c91.ppm", {"-type", "Palette", "-compress", "None"}, "BMP3", 8},
-        {"8-bit run-length coded", "c91.ppm", {"-type", "Palette", "-compress", "RLE"}, "BMP3", 8},
-        {"4-bit", "c16.ppm", {"-type", "Palette", "-compress", "None"}, "BMP3", 4},
-        {"1-bit", "bw.ppm", {"-type", "Bilevel"}, "BMP3", 1},
+        {"24-bit", "convert " + d + "c16.ppm -type TrueColor BMP3:" + d + "out.bmp", 24},
+        {"32-bit with colour masks",
+         "convert " + d + "c91.ppm -alpha set -channel A -evaluate set 50% +channel BMP:" + d + "out.bmp", 32},
+        {"16-bit 565", "convert " + d + "c91.ppm -define bmp:subtype=RGB565 BMP:" + d + "out.bmp", 16},
+        {"8-bit", "ppmtobmp -bpp 8 " + d + "c91.ppm > " + d + "out.bmp", 8},
+        {"8-bit run-length coded",
+         "ppmtobmp -bpp 8 " + d + "c91.ppm > " + d + "p8.bmp && convert " + d + "p8.bmp -compress RLE BMP3:" + d +
+             "out.bmp",
+         8},
+        {"4-bit", "ppmtobmp -bpp 4 " + d + "c16.ppm > " + d + "out.bmp", 4},
+        {"1-bit", "ppmtobmp -bpp 1 " + d + "bw.ppm > " + d + "out.bmp", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> argv = {"convert", (dir / c.source).string()};
-        argv.insert(argv.end(), c.options.begin(), c.options.end());
-        argv.push_back(c.format + ":" + (dir / "out.bmp").string());
-        ASSERT_EQ(testsupport::runProgram(argv), 0);
+        ASSERT_EQ(testsupport::runProgram({"sh", "-c", c.command + " 2>/dev/null"}), 0);
         auto bytes = testsupport::readBytes(dir / "out.bmp");
         ASSERT_GT(bytes.size(), 30u);
         EXPECT_EQ(bytes[28], c.bits); // each layout is really covered
