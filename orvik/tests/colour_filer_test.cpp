@@ -127,7 +127,7 @@ TEST(ColourFiler, ReadsBitmapsOfEveryDepth)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(testsupport::runProgram({"sh", "-c", c.command + " 2>/dev/null"}), 0);
+        ASSERT_EQ(testsupport::runProgram({"sh", "-c", "(" + c.command + ") 2>/dev/null"}), 0);
         auto bytes = testsupport::readBytes(dir / "out.bmp");
         ASSERT_GT(bytes.size(), 30u);
         EXPECT_EQ(bytes[28], c.bits); // each layout is really covered
