@@ -498,11 +498,11 @@ void wuLine(TRenderCorner a, TRenderCorner b, Plot plot)
     if (a.Y > b.Y)
         std::swap(a, b);
     int x0 = a.X, y0 = a.Y;
-    int dx = b.X - a.X;
+    long long dx = (long long)b.X - a.X;
     const int xdir = dx >= 0 ? 1 : -1;
-    dx = std::abs(dx);
-    int dy = b.Y - a.Y;
-    const int len = std::max(dx, dy);
+    dx = dx < 0 ? -dx : dx;
+    long long dy = (long long)b.Y - a.Y;
+    const long long len = std::max(dx, dy);
     const float zstep = len > 0 ? float(b.Z - a.Z) / float(len) : 0.0f;
     float z = float(a.Z);
     plot(x0, y0, z, -1, 0, 0);
