@@ -317,3 +317,73 @@ TEST(GifCoder, DecoderSurvivesDamagedData)
         EXPECT_LE(rows, 30);
     }
 }
+
+namespace {
+
+// The codes of the string search done the plain way: a scan of the table from the code
+// upward, as the coding is defined.
+std::vector<unsigned> referenceCodes(const Picture& p, int colors)
+{
+    int b = 2;
+    while ((1 << b) < colors)
+        ++b;
+    const unsigned clear = 1u << b, firstFree = clear + 2;
+    std::vector<unsigned> prefix(4096), suffix(4096), codes;
+    unsigned next = firstFree;
+    bool full = false;
+    std::size_t i = 0;
+    const std::size_t total = p.px.size();
+    codes.push_back(clear);
+    unsigned prev = p.px[i++];
+    codes.push_back(prev);
+    while (i < total) {
+        unsigned c = p.px[i++];
+        prefix[next] = prev;
+        suffix[next] = c;
+        if (++next >= 4096)
+            full = true;
+        unsigned cur = c;
+        while (i < total) {
+            unsigned found = 0;
+            for (unsigned k = std::max(firstFree, cur + 1); k < next; ++k)
+                if (prefix[k] == cur && suffix[k] == p.px[i]) {
+                    found = k;
+                    break;
+                }
+            if (!found)
+                break;
+            cur = found;
+            ++i;
+        }
+        codes.push_back(cur);
+        if (full && i < total) {
+            codes.push_back(clear);
+            next = firstFree;
+            full = false;
+            prev = p.px[i++];
+            codes.push_back(prev);
+        } else {
+            prev = cur;
+        }
+    }
+    codes.push_back(clear + 1);
+    return codes;
+}
+
+} // namespace
+
+TEST(GifCoder, StringSearchFindsWhatATableScanFinds)
+{
+    struct Case {
+        int w, h, colors;
+        unsigned seed;
+    } cases[] = {{120, 90, 256, 1}, {64, 64, 4, 2}, {200, 50, 2, 3}, {33, 17, 16, 4}};
+    for (const auto& c : cases) {
+        // Random pictures with runs, so that long strings and full tables both occur.
+        auto pic = randomPicture(c.w, c.h, c.colors, c.seed);
+        for (std::size_t k = 1; k < pic.px.size(); ++k)
+            if ((k * 2654435761u >> 28) % 3 == 0)
+                pic.px[k] = pic.px[k - 1];
+        EXPECT_EQ(giftest::listCodes(encode(pic, false, c.colors)), referenceCodes(pic, c.colors)) << c.colors;
+    }
+}
