@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -25,8 +27,23 @@ bool openDocument(const std::string& target)
 
 bool openInTextEditor(const std::string& path)
 {
-    // The desktop's opener picks the user's editor for text files.
-    return openDocument(path);
+    QString file = QString::fromLocal8Bit(path.data(), qsizetype(path.size()));
+    if (!QFileInfo::exists(file))
+        return false;
+    // By type a ".BAT" file would go to a program launcher, not an editor: ask for a text
+    // editor by name ($SUITE_TEXT_EDITOR, then the common desktop editors), else the opener.
+    QStringList editors;
+    QString chosen = qEnvironmentVariable("SUITE_TEXT_EDITOR");
+    if (!chosen.isEmpty())
+        editors << chosen;
+    editors << "gnome-text-editor" << "gedit" << "kate" << "kwrite" << "mousepad" << "xed" << "pluma"
+            << "featherpad" << "leafpad";
+    for (const QString& editor : editors) {
+        QString program = QStandardPaths::findExecutable(editor);
+        if (!program.isEmpty() && QProcess::startDetached(program, {file}))
+            return true;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 } // namespace plat

@@ -14,10 +14,15 @@ QString qtFileFilter(const std::string& windowsFilter)
     QStringList parts = q(windowsFilter).split('|');
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(';', ' ');
-        patterns.replace("*.*", "*");
-        out << parts[i] + " (" + patterns + ")";
+        // Native dialogs may match case-sensitively: offer each pattern in both cases.
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+            QString pattern = p.trimmed() == "*.*" ? QString("*") : p.trimmed();
+            for (const QString& v : {pattern, pattern.toLower(), pattern.toUpper()})
+                if (!patterns.contains(v))
+                    patterns << v;
+        }
+        out << parts[i] + " (" + patterns.join(' ') + ")";
     }
     return out.join(";;");
 }

@@ -1,3 +1,4 @@
+#include "qt/desktop.h"
 #include "qt/qt_prompts.h"
 #include "qt/single_instance.h"
 
@@ -51,6 +52,27 @@ TEST(SingleInstance, StaleSocketFileDoesNotBlockANewFirstCopy)
 
 TEST(QtPrompts, WindowsFiltersBecomeQtFilters)
 {
-    EXPECT_EQ(plat::qtFileFilter("Bitmaps|*.bmp;*.dib|All files|*.*"), QString("Bitmaps (*.bmp *.dib);;All files (*)"));
+    EXPECT_EQ(plat::qtFileFilter("Bitmaps|*.bmp;*.dib|All files|*.*"), QString("Bitmaps (*.bmp *.BMP *.dib *.DIB);;All files (*)"));
+    EXPECT_EQ(plat::qtFileFilter("Maps|*.MAP"), QString("Maps (*.MAP *.map)"));
     EXPECT_EQ(plat::qtFileFilter(""), QString());
+}
+
+TEST(Desktop, TextFilesOpenInTheChosenEditorWithAnArgumentVector)
+{
+    testsupport::TempDir dir;
+    auto marker = dir / "opened.txt";
+    auto editor = dir / "editor";
+    testsupport::writeText(editor, "#!/bin/sh\nprintf '%s' \"$1\" > '" + marker.string() + "'\n");
+    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+    auto batch = dir / "TOLV BUILD; rm -rf x.BAT";
+    testsupport::writeText(batch, "@echo off\r\n");
+    qputenv("SUITE_TEXT_EDITOR", editor.c_str());
+    EXPECT_TRUE(plat::openInTextEditor(batch.string()));
+    QElapsedTimer t;
+    t.start();
+    while (!std::filesystem::exists(marker) && t.elapsed() < 5000)
+        QTest::qWait(20);
+    qunsetenv("SUITE_TEXT_EDITOR");
+    EXPECT_EQ(testsupport::readText(marker), batch.string());
+    EXPECT_FALSE(plat::openInTextEditor((dir / "missing.bat").string()));
 }
