@@ -252,6 +252,11 @@ void TGifImageBlock::Read(plat::ByteReader& r)
             Palette.AddColor(orvik::RGBQuadColor(red, green, blue), false);
         }
     }
+    // A code of at least 3 bits gives at most 4095 pixels: a size beyond that cannot come
+    // from the bytes left.
+    if (std::uint64_t(Width) * Height > std::uint64_t(r.remaining()) * 8 / 3 * 4095)
+        throw EGifError("A GIF image of " + std::to_string(Width) + " x " + std::to_string(Height) +
+                        " pixels cannot come from the " + std::to_string(r.remaining()) + " bytes left");
     Pixels.SetRowLength(Width);
     Pixels.SetRowCount(Height);
     if (OnBeforeWrite)

@@ -256,6 +256,13 @@ TEST(GifFile, BlocksDescribeAndReadThemselves)
     EXPECT_EQ(text2.CellWidth, 8);
     EXPECT_EQ(text2.TextLines, text.TextLines);
     EXPECT_TRUE(r.atEnd());
+
+    // An image descriptor claiming far more pixels than its data can hold is refused
+    // before anything is allocated.
+    const std::vector<std::uint8_t> huge = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 2, 0x4C, 0x01, 0};
+    plat::ByteReader hr(huge);
+    TGifImageBlock image3;
+    EXPECT_THROW(image3.Read(hr), EGifError);
 }
 
 TEST(GifFile, IndependentReadersSeeFramesDelaysAndPixels)
