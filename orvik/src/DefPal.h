@@ -14,5 +14,6 @@ TWinGColorMap& DefaultColorMap();
 // else from the program folder, else the built-in palette; "colormap.lmp" only from the
 // folder whose palette was taken, else calculated from that palette.
 void LoadDefaultPalette(const std::filesystem::path& folder);
+inline void LoadFolderPalette(const std::filesystem::path& folder) { LoadDefaultPalette(folder); }
 
 } // namespace orvik

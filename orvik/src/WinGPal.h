@@ -77,6 +77,7 @@ public:
     // Copies for display: into an identity palette, dark entries (brightness below 20) are
     // skipped; returns how many were skipped.
     int AssignForDisplay(const TWinGPalette& source);
+    int AssignColors(const TWinGPalette& source) { return AssignForDisplay(source); }
     static int Brightness(std::uint32_t rgbQuad);
 
     // 768 raw bytes: 256 triples red, green, blue.
