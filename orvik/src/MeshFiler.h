@@ -110,9 +110,6 @@ public:
 
 protected:
     void Register() { filer_.RegisterFormat(this); }
-    // Raises "Import is limited to 40000 triangles" / "... vertices".
-    [[noreturn]] static void TriangleLimitError();
-    [[noreturn]] static void VertexLimitError();
 
 private:
     TMeshFiler& filer_;

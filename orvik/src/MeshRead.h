@@ -1,0 +1,30 @@
+#pragma once
+// Helpers shared by the mesh format readers (not part of the filer's interface).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "MeshFiler.h"
+#include "Progress.h"
+
+namespace orvik {
+
+// The most triangles or vertices an import takes; one more is refused.
+inline constexpr int MeshLimit = TMeshFiler::ImportLimit - 1;
+[[noreturn]] void MeshLimitTriangles();
+[[noreturn]] void MeshLimitVertices();
+
+// The rest of the stream from its current position.
+std::vector<std::uint8_t> ReadWholeStream(TStream& stream);
+
+} // namespace orvik
+
+namespace orvik {
+
+// Text to number with "." as decimal separator, as the text formats need; a text that is
+// no number raises EConvertError ("'x' is not a valid floating point value").
+double MeshStrToFloat(const std::string& text);
+// "'x' is not a valid integer value" for a text that is no 32-bit integer.
+int MeshStrToInt(const std::string& text);
+
+} // namespace orvik
