@@ -84,9 +84,10 @@ void TQuickWadFile::ReadDirectory(TMemoryStream& stream, std::int64_t start, std
 {
     try {
         Clear();
-        Entries.Capacity(count);
-        if (static_cast<std::int64_t>(count) * 32 > stream.Remaining())
+        // The count is checked against the file before any room is made for it.
+        if (count >= 0 && static_cast<std::int64_t>(count) * 32 > stream.Remaining())
             throw EDappenError("TQuickWadFile.ReadDirectory error : Directory runs past the end of the file");
+        Entries.Capacity(count);
         int negativeSize = 0, beginOutside = 0, endOutside = 0, duplicate = 0;
         const std::int64_t total = stream.Size();
         auto r = stream.Reader("WAD2 directory");

@@ -258,6 +258,10 @@ TEST(QuickWad, DamagedFilesGiveMessagesAndLeaveTheArchiveEmpty)
     Bytes dirBeyond = MakeWad({}, {});
     dirBeyond[8] = 200;
     EXPECT_EQ(LoadError(dirBeyond), "TQuickWadFile.Load error : Directory outside file");
+    // A count far beyond what the file holds is refused before room is made for it.
+    Bytes hugeCount = MakeWad({}, {});
+    hugeCount[7] = 0x40;
+    EXPECT_EQ(LoadError(hugeCount), "TQuickWadFile.ReadDirectory error : Directory runs past the end of the file");
     Bytes negCount = MakeWad({}, {});
     negCount[4] = negCount[5] = negCount[6] = negCount[7] = 0xFF;
     EXPECT_EQ(LoadError(negCount), "List capacity out of bounds (-1)");
