@@ -32,9 +32,10 @@ struct Finaliser {
 
 bool finite3(double a, double b, double c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
 
-// Holds projected points inside the frame: columns 0..width - 1 (the rasteriser does not clip
-// columns, and a span computed up to a column beyond the last would run into the next row),
-// rows within a range that keeps row differences far from overflow (it clips rows itself).
+// Holds projected points inside the frame: columns 0..width, the rasteriser's contract (a span
+// ends before the column of its right edge, so x = width fills the last column; a point
+// further out would run spans into the next row or past the picture), and rows within a range
+// that keeps row differences far from overflow (the rasteriser clips rows itself).
 // False when a point is not usable at all.
 bool holdInFrame(Vertex* v, std::int32_t count)
 {
@@ -44,7 +45,7 @@ bool holdInFrame(Vertex* v, std::int32_t count)
     for (std::int32_t i = 0; i < count; ++i) {
         if (!std::isfinite(v[i].p1) || !(v[i].p1 > 0))
             return false;
-        v[i].x = std::clamp(v[i].x, 0, g_frameWidth - 1);
+        v[i].x = std::clamp(v[i].x, 0, g_frameWidth);
         v[i].y = std::clamp(v[i].y, -rowLimit, rowLimit);
     }
     return true;
