@@ -44,14 +44,14 @@ TEST_F(RegistryTest, TypedValuesRoundTripAndOtherTypesReadAsAbsent)
     EXPECT_EQ(key.readString("Folder", "def"), "def");
 
     std::vector<std::uint8_t> blob{0, 1, 0xFF, 0x80, 0};
-    key.writeString("Folder", std::string("c:\\models\\x\xe9", 14));
+    key.writeString("Folder", std::string("c:\\models\\x\xe9"));
     key.writeInteger("Width", -2147483647 - 1);
     key.writeBool("Maximized", true);
     key.writeBinary("Placement", blob);
     key.writeBinary("Empty", {});
     key.writeString("", "default value");
     EXPECT_TRUE(key.exists());
-    EXPECT_EQ(key.readString("folder"), std::string("c:\\models\\x\xe9", 14));
+    EXPECT_EQ(key.readString("folder"), std::string("c:\\models\\x\xe9"));
     EXPECT_EQ(key.readInteger("WIDTH"), -2147483647 - 1);
     EXPECT_TRUE(key.readBool("maximized", false));
     EXPECT_EQ(key.readBinary("placement"), blob);
