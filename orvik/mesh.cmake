@@ -11,3 +11,10 @@ if(TARGET orvik_core)
   target_include_directories(orvik_mesh PUBLIC ${CMAKE_CURRENT_LIST_DIR}/src)
   target_link_libraries(orvik_mesh PUBLIC orvik_core plat_core)
 endif()
+
+if(TARGET orvik_mesh)
+  suite_add_test(orvik_mesh_tests
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/mesh_filer_test.cpp
+    LIBS orvik_mesh)
+endif()
