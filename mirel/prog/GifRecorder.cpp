@@ -87,8 +87,8 @@ void TGifAnimationRecorder::Record(const std::filesystem::path& fileName, int wi
 
         const int first = scene.FirstFrame;
         const int n = scene.LastFrame - scene.FirstFrame + 1;
-        for (int f = first; f <= scene.LastFrame; ++f) {
-          {
+        // One frame: drawn, cropped to the area drawn and quantised on its own.
+        auto recordFrame = [&](int f) {
             start(0, fmt2(">Render Frame %lld of %lld", f - first + 1, n));
             struct NestedFinisher {
                 TGifAnimationRecorder& r;
@@ -123,7 +123,9 @@ void TGifAnimationRecorder::Record(const std::filesystem::path& fileName, int wi
             images.push_back(&image);
             drewNothing.push_back(empty);
             position(100);
-          }
+        };
+        for (int f = first; f <= scene.LastFrame; ++f) {
+            recordFrame(f);
             position(roundHalfEven(double(f - first) * 50.0 / n));
         }
     }
