@@ -158,6 +158,8 @@ TMy256Palette* TMipMapGraphic::GetPalette()
 void TMipMapGraphic::Assign(const TGraphic& source)
 {
     if (auto* src = dynamic_cast<const TMipMapGraphic*>(&source)) {
+        // Levels of the old size must not outlive it.
+        FreeLevels();
         Width = src->Width;
         Height = src->Height;
         Gap = src->Gap;

@@ -214,6 +214,9 @@ void TMy256Palette::SetHandle(const HPALETTE& palette)
 {
     if (palette == Handle)
         return;
+    // A table that cannot be taken is refused before anything changes.
+    if (palette && palette->Entries.size() < 256)
+        throw EDappenError("TMy256Palette.ConvertHPaletteToEntries error : Palette contains less then 256 colors");
     ReleaseHandle();
     Handle = palette;
     OwnsHandle = false;

@@ -375,4 +375,14 @@ TEST(MipMap, AssignCopiesEverything)
     EXPECT_FALSE(copy.LevelVisible[1]);
     EXPECT_EQ(Saved(copy), Saved(*src));
     EXPECT_EQ(copy.HeldPalette(), src->HeldPalette());
+
+    // A larger texture assigned from a smaller one keeps no level of its old size.
+    auto big = Filled(64, 64);
+    TMipMapGraphic tiny; // a size but no levels yet
+    tiny.Width = 8;
+    tiny.Height = 8;
+    big->Assign(tiny);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(big->GetLevel(i)->Width, 8 >> i);
+    EXPECT_EQ(Saved(*big).size(), 128u);
 }

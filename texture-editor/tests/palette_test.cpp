@@ -212,6 +212,8 @@ TEST(Palette, HandlesFollowTheColours)
     } catch (const EDappenError& e) {
         EXPECT_STREQ(e.what(), "TMy256Palette.ConvertHPaletteToEntries error : Palette contains less then 256 colors");
     }
+    EXPECT_EQ(p.GetHandle()->Entries.size(), 256u);
+    EXPECT_EQ(p.Entries[1].peRed, raw[3]);
 }
 
 TEST(Palette, NearestIndexPrefersTheFirstOfEqualColours)
