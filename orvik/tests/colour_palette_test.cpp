@@ -317,6 +317,15 @@ TEST(ColourPaletteMap, RemapAndRanges)
     TMemoryStream mem(std::vector<std::uint8_t>{5, 2});
     map.RemapStream(mem, hist);
     EXPECT_EQ(mem.Data(), (std::vector<std::uint8_t>{9, 2}));
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir / "px", {5, 2, 5});
+    {
+        TFileStream file(dir / "px", fmOpenReadWrite);
+        file.SetPosition(2); // remapped from the start whatever the position
+        map.RemapStream(file, hist);
+    }
+    EXPECT_EQ(testsupport::readBytes(dir / "px"), (std::vector<std::uint8_t>{9, 2, 9}));
+    EXPECT_EQ(hist[9], 2u);
 }
 
 TEST(ColourPaletteMap, NearestAndRestrict)

@@ -313,3 +313,20 @@ TEST(ColourPcx, HeaderEdgeCases)
     TWinGBitmap empty;
     EXPECT_THROW(WritePCXBytes(empty), EInvalidGraphic);
 }
+
+TEST(ColourPcx, PictureObjectLoadsAndSaves)
+{
+    testsupport::TempDir dir;
+    TPCXImage image;
+    image.LoadFromFile(testsupport::fixture("picture/q2_colormap.pcx"));
+    EXPECT_GT(image.Width(), 0);
+    image.SaveToFile(dir / "copy.pcx");
+    TPCXImage back;
+    TFileStream file(dir / "copy.pcx", fmOpenRead);
+    back.LoadFromStream(file);
+    ASSERT_EQ(back.Width(), image.Width());
+    ASSERT_EQ(back.Height(), image.Height());
+    EXPECT_TRUE(bitmapColours(back.Bitmap()) == bitmapColours(image.Bitmap()));
+    EXPECT_THROW(back.LoadFromFile(testsupport::fixture("palette/palette.lmp")), EInvalidGraphic);
+    EXPECT_EQ(back.Width(), image.Width()); // a refused file leaves the picture
+}
