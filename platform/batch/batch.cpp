@@ -663,9 +663,26 @@ void BatchInterpreter::cmdPause()
     say("\n");
 }
 
-BatchInterpreter::Flow BatchInterpreter::runProgram(Script&, const std::vector<std::string>& words)
+BatchInterpreter::Flow BatchInterpreter::runProgram(Script&, const std::vector<std::string>& lineWords)
 {
+    std::vector<std::string> words = lineWords;
     auto program = findProgram(words[0]);
+    // The batch files name programs by their short (8.3) path, which has no blanks on Windows;
+    // here the path is unchanged and may hold blanks ("~/hexen ii/h2.exe"). When the first word
+    // is a path that names no program, the shortest run of leading words that does is the program.
+    if (!program && words[0].find_first_of("/\\") != std::string::npos) {
+        std::string joined = words[0];
+        for (std::size_t n = 1; n < words.size(); ++n) {
+            joined += ' ';
+            joined += words[n];
+            if (auto found = findProgram(joined)) {
+                program = found;
+                words.erase(words.begin() + 1, words.begin() + static_cast<std::ptrdiff_t>(n) + 1);
+                words[0] = joined;
+                break;
+            }
+        }
+    }
     if (!program) {
         complain("'" + words[0] + "' is not recognized as an internal or external command,\n"
                                   "operable program or batch file.");

@@ -16,6 +16,9 @@
 // exists, and a bare "name" also finds "name.exe", "name.com" or "name.bat". A program that
 // cannot be found or started reports the usual message and sets errorlevel 9009; otherwise the
 // errorlevel is its exit status. A ".bat" found that way takes over, as in the Windows shell.
+// A program path with blanks ("/home/u/hexen ii/h2.exe +map x", written where Windows had a short
+// path without blanks) is found too: when the first word is a path that names no program, the
+// shortest run of leading words that names one is the program.
 // In paths and program arguments "\" is a separator and a drive path ("c:\quake") means the
 // same path under the home folder.
 #include <filesystem>

@@ -304,6 +304,25 @@ TEST(Batch, ProgramLookup)
     ::setenv("PATH", saved.c_str(), 1);
 }
 
+TEST(Batch, ProgramPathWithBlanks)
+{
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "hexen ii" / "data1");
+    writeLoggingStub(dir / "hexen ii" / "h2");
+    fs::create_directories(dir / "hexen ii x");
+    std::string game = (dir / "hexen ii" / "H2.EXE").string();
+    auto r = runBatch(dir.path(), "@echo off\ncd " + (dir / "hexen ii").string() + "\n" + game + " +map start\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(testsupport::readText(dir / "hexen ii" / "args.log"), "h2\n[+map]\n[start]\n");
+
+    // The exit status still comes through, and a path that names nothing is still reported.
+    r = runBatch(dir.path(), "@echo off\n" + game + " exit=3\n");
+    EXPECT_EQ(r.code, 3);
+    r = runBatch(dir.path(), "@echo off\n" + (dir / "hexen ii x" / "h2.exe").string() + " +map start\n");
+    EXPECT_EQ(r.code, 9009);
+    EXPECT_NE(r.err.find("is not recognized"), std::string::npos);
+}
+
 TEST(Batch, AnotherBatchTakesOver)
 {
     testsupport::TempDir dir;
