@@ -250,6 +250,26 @@ TEST(ColourFiler, JpegRoundTrip)
         ASSERT_EQ(testsupport::runProgram({"identify", "-format", "%m %w %h", (dir / "a.jpg").string()}, &out), 0);
         EXPECT_EQ(out, "JPEG 64 48");
     }
+    // Grey and progressive pictures of other writers.
+    if (testsupport::haveProgram("convert")) {
+        ASSERT_EQ(testsupport::runProgram({"convert", "-size", "20x10", "gradient:", "-colorspace", "Gray",
+                                           (dir / "grey.jpg").string()}),
+                  0);
+        ASSERT_EQ(testsupport::runProgram({"convert", "-size", "30x20", "gradient:red-blue", "-interlace", "JPEG",
+                                           (dir / "progressive.jpg").string()}),
+                  0);
+        for (const char* name : {"grey.jpg", "progressive.jpg"}) {
+            Filer other;
+            other.filer.ImportByFileName((dir / name).string());
+            const auto theirs = imageMagickRGB(dir / name);
+            const auto ours = bitmapRGB(other.target);
+            ASSERT_EQ(ours.size(), theirs.size()) << name;
+            double diff = 0;
+            for (std::size_t i = 0; i < ours.size(); ++i)
+                diff += std::abs(int(ours[i]) - int(theirs[i]));
+            EXPECT_LT(diff / double(ours.size()), 6.0) << name;
+        }
+    }
     // Quantised in true colour instead.
     Filer quant;
     quant.filer.QuantizeColors = true;
