@@ -386,3 +386,42 @@ TEST(MipMap, AssignCopiesEverything)
         EXPECT_EQ(big->GetLevel(i)->Width, 8 >> i);
     EXPECT_EQ(Saved(*big).size(), 128u);
 }
+
+TEST(MipMap, ResampleOfARealTextureMatchesAnIndependentReference)
+{
+    if (!testsupport::haveProgram("python3"))
+        GTEST_SKIP() << "python3 not available";
+    const auto wadPath = testsupport::fixture("wad/cr8_czg.wad");
+    const auto palPath = testsupport::fixture("palette/palette.lmp");
+    std::string out;
+    ASSERT_EQ(testsupport::runProgram({"python3", std::string(DAPPEN_TESTS_DIR) + "/resample_reference.py",
+                                       wadPath.string(), "cr8_czg_2", palPath.string()},
+                                      &out),
+              0);
+    std::vector<std::string> expected;
+    for (std::size_t at = 0; at < out.size();) {
+        std::size_t nl = out.find('\n', at);
+        expected.push_back(out.substr(at, nl - at));
+        at = nl == std::string::npos ? out.size() : nl + 1;
+    }
+    ASSERT_EQ(expected.size(), 3u);
+
+    TQuickWadFile wad;
+    wad.LoadFromFile(wadPath);
+    auto* pal = new TMy256Palette;
+    pal->LoadFromFile(palPath);
+    TMipMapGraphic m;
+    m.SetPalette(pal);
+    TMy256Palette::Release(pal);
+    m.LoadFromStream(*wad.GetEntryStream("cr8_czg_2"));
+    m.ResampleSubMips();
+    for (int i = 1; i < 4; ++i) {
+        std::string hex;
+        static const char* digits = "0123456789abcdef";
+        for (std::uint8_t v : *m.GetLevel(i)->Pixels) {
+            hex += digits[v >> 4];
+            hex += digits[v & 15];
+        }
+        EXPECT_EQ(hex, expected[static_cast<std::size_t>(i - 1)]) << "level " << i;
+    }
+}
