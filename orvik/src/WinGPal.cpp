@@ -197,9 +197,11 @@ void TWinGPalette::Assign(const TWinGPalette* source)
             SetEntry(i, source->entries_[std::size_t(i)]);
         count_ = source->count_;
     } else {
+        // The copied user colours stay in use: a count of only the system colours would let
+        // the next AddColor overwrite them.
         SetColors(source->entries_.data(), 256);
         identity_ = true;
-        count_ = SystemReserved;
+        count_ = source->count_;
         reserved_ = SystemReserved;
     }
 }

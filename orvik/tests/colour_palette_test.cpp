@@ -132,6 +132,35 @@ TEST(ColourPalette, LoadsTheGamePaletteAndRefusesShortFiles)
     EXPECT_THROW(p.LoadFromFile(dir / "missing.lmp"), Exception);
 }
 
+TEST(ColourPalette, AssignBetweenIdentityModes)
+{
+    TWinGPalette identity;
+    identity.SetIdentity(true);
+    identity.AddColor(Q(1, 2, 3), false);
+    identity.AddColor(Q(4, 5, 6), false);
+    // Into a plain palette: all 256 entries, identity mode on, the user colours kept in use.
+    TWinGPalette plain;
+    plain.Assign(&identity);
+    EXPECT_TRUE(plain.Identity());
+    EXPECT_EQ(plain.Count(), 2);
+    EXPECT_EQ(plain.Entries(11), Q(4, 5, 6));
+    EXPECT_EQ(plain.Entries(255), Q(255, 255, 255));
+    EXPECT_EQ(plain.AddColor(Q(7, 7, 7), false), 12); // does not overwrite a copied colour
+    // Identity into identity: the user range only.
+    TWinGPalette other;
+    other.SetIdentity(true);
+    other.Assign(&identity);
+    EXPECT_EQ(other.Count(), 2);
+    EXPECT_EQ(other.Entries(10), Q(1, 2, 3));
+    // A plain source switches identity mode off.
+    TWinGPalette source;
+    source.AddColor(Q(9, 9, 9), false);
+    other.Assign(&source);
+    EXPECT_FALSE(other.Identity());
+    EXPECT_EQ(other.Count(), 1);
+    EXPECT_EQ(other.Entries(0), Q(9, 9, 9));
+}
+
 TEST(ColourPalette, AssignAndHandle)
 {
     TWinGPalette a, b;
