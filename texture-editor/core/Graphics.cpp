@@ -26,17 +26,14 @@ void TBitmapCanvas::StretchDraw(const TRect& rect, const TBitmap& bitmap)
     const int w = RectWidth(rect), h = RectHeight(rect);
     if (w <= 0 || h <= 0 || bitmap.Empty())
         return;
-    for (int y = 0; y < h; ++y) {
-        int ty = rect.Top + y;
-        if (ty < 0 || ty >= target_.Height())
-            continue;
-        int sy = static_cast<int>(std::int64_t(y) * bitmap.Height() / h);
-        for (int x = 0; x < w; ++x) {
-            int tx = rect.Left + x;
-            if (tx < 0 || tx >= target_.Width())
-                continue;
-            int sx = static_cast<int>(std::int64_t(x) * bitmap.Width() / w);
-            target_.SetPixel(tx, ty, bitmap.Pixel(sx, sy));
+    // Only the part of the rectangle that lies on the target is visited.
+    const int y0 = std::max(0, -rect.Top), y1 = std::min(h, target_.Height() - rect.Top);
+    const int x0 = std::max(0, -rect.Left), x1 = std::min(w, target_.Width() - rect.Left);
+    for (int y = y0; y < y1; ++y) {
+        const int sy = static_cast<int>(std::int64_t(y) * bitmap.Height() / h);
+        for (int x = x0; x < x1; ++x) {
+            const int sx = static_cast<int>(std::int64_t(x) * bitmap.Width() / w);
+            target_.SetPixel(rect.Left + x, rect.Top + y, bitmap.Pixel(sx, sy));
         }
     }
 }

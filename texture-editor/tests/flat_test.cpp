@@ -320,3 +320,27 @@ TEST(GuessSize, StartGuessesAndAutoAdjust)
         EXPECT_STREQ(e.what(), "TfGuessSizeOfGraphic.SetCByteSize error : ByteSize wrong");
     }
 }
+
+TEST(BitmapCanvas, StretchesByNearestPixelAndClips)
+{
+    TBitmap src(2, 2);
+    src.SetPixel(0, 0, {1, 0, 0, 0});
+    src.SetPixel(1, 0, {2, 0, 0, 0});
+    src.SetPixel(0, 1, {3, 0, 0, 0});
+    src.SetPixel(1, 1, {4, 0, 0, 0});
+    TBitmap target(4, 4);
+    TBitmapCanvas canvas(target);
+    canvas.StretchDraw({0, 0, 4, 4}, src);
+    EXPECT_EQ(target.Pixel(1, 1).rgbBlue, 1);
+    EXPECT_EQ(target.Pixel(2, 1).rgbBlue, 2);
+    EXPECT_EQ(target.Pixel(3, 3).rgbBlue, 4);
+    // Half off the target: only the lower right quarter lands, at the top left.
+    TBitmap t2(4, 4);
+    TBitmapCanvas c2(t2);
+    c2.StretchDraw({-2, -2, 2, 2}, src);
+    EXPECT_EQ(t2.Pixel(0, 0).rgbBlue, 4);
+    EXPECT_EQ(t2.Pixel(1, 1).rgbBlue, 4);
+    EXPECT_EQ(t2.Pixel(2, 2).rgbBlue, 0);
+    c2.StretchDraw({3, 3, 1000000, 1000000}, src);
+    EXPECT_EQ(t2.Pixel(3, 3).rgbBlue, 1);
+}
