@@ -1,6 +1,9 @@
 #include "LibWadFileUnit.h"
 
 #include <cstring>
+#include <unordered_set>
+
+#include "core/strings.h"
 
 namespace dappen {
 
@@ -91,6 +94,7 @@ void TQuickWadFile::ReadDirectory(TMemoryStream& stream, std::int64_t start, std
         int negativeSize = 0, beginOutside = 0, endOutside = 0, duplicate = 0;
         const std::int64_t total = stream.Size();
         auto r = stream.Reader("WAD2 directory");
+        std::unordered_set<std::string> seen; // lower-case ids kept so far
         for (std::int32_t i = 0; i < count; ++i) {
             auto e = std::make_unique<TQuickWadEntryInfo>();
             e->FilePos = r.i32le();
@@ -108,7 +112,7 @@ void TQuickWadFile::ReadDirectory(TMemoryStream& stream, std::int64_t start, std
                 ++beginOutside;
             else if (total < start + e->FilePos + e->Size)
                 ++endOutside;
-            else if (EntryExists(e->Id))
+            else if (!seen.insert(plat::lowerCase(e->Id)).second)
                 ++duplicate;
             else
                 Entries.Add(std::move(e));
