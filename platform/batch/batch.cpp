@@ -115,30 +115,39 @@ bool hasWildcard(std::string_view s)
 
 // DOS wildcard match without regard to case: "*" any run, "?" one character, or none at the
 // end of the name or before a dot ("x.h?" matches "x.h" and "x.h1").
-bool wildcardMatch(std::string_view pattern, std::string_view name)
+bool matchFrom(std::string_view pattern, std::string_view name)
 {
     if (pattern.empty())
         return name.empty();
     char p = pattern.front();
     if (p == '*') {
         for (std::size_t i = 0; i <= name.size(); ++i)
-            if (wildcardMatch(pattern.substr(1), name.substr(i)))
+            if (matchFrom(pattern.substr(1), name.substr(i)))
                 return true;
         return false;
     }
     if (p == '?') {
-        if (!name.empty() && name.front() != '.' && wildcardMatch(pattern.substr(1), name.substr(1)))
+        if (!name.empty() && name.front() != '.' && matchFrom(pattern.substr(1), name.substr(1)))
             return true;
         std::string_view after = pattern.substr(1);
         bool atEnd = after.find_first_not_of('?') == std::string_view::npos || after.front() == '.';
-        if (atEnd && wildcardMatch(after, name))
+        if (atEnd && matchFrom(after, name))
             return true;
         // "?" also matches a dot inside a name ("a?b" matches "a.b").
-        return !name.empty() && name.front() == '.' && wildcardMatch(pattern.substr(1), name.substr(1));
+        return !name.empty() && name.front() == '.' && matchFrom(pattern.substr(1), name.substr(1));
     }
     if (name.empty() || asciiLower(p) != asciiLower(name.front()))
         return false;
-    return wildcardMatch(pattern.substr(1), name.substr(1));
+    return matchFrom(pattern.substr(1), name.substr(1));
+}
+
+// A name without an extension matches as if it ended in a dot, as DOS reads it: "*.*" and "*.?"
+// take "readme" too, while "x.h?" still needs its "h".
+bool wildcardMatch(std::string_view pattern, std::string_view name)
+{
+    if (matchFrom(pattern, name))
+        return true;
+    return name.find('.') == std::string_view::npos && matchFrom(pattern, std::string(name) + ".");
 }
 
 // Splits a command's words into its switches (from `known`, any case) and the rest. Only the

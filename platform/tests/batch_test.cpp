@@ -195,6 +195,7 @@ TEST(Batch, DelWithWildcards)
     EXPECT_NE(r.err.find("Could Not Find"), std::string::npos);
     EXPECT_EQ(r.code, 0);
 
+    testsupport::writeText(dir / "maps" / "noext", "d");
     r = runBatch(dir.path(), "@echo off\ndel MAPS\\*.*\n");
     EXPECT_TRUE(fs::is_empty(dir / "maps"));
     EXPECT_TRUE(fs::exists(dir / "TEST.BAT"));
@@ -206,11 +207,13 @@ TEST(Batch, WildcardMatchingAsDosReadsIt)
     testsupport::TempDir dir;
     testsupport::writeText(dir / "Map.H1", "");
     testsupport::writeText(dir / "a.b", "");
+    testsupport::writeText(dir / "README", "");
     struct Case {
         const char* pattern;
         bool match;
     } cases[] = {{"map.h?", true}, {"MAP.*", true},  {"*.h1", true},  {"m?p.h1", true}, {"map.h??", true},
-                 {"map.?", false}, {"map.h", false}, {"ma.h1", false}, {"a?b", true},    {"*", true}};
+                 {"map.?", false}, {"map.h", false}, {"ma.h1", false}, {"a?b", true},    {"*", true},
+                 {"readme.*", true}, {"re*.?", true}, {"readme.t?", false}, {"r*.", true}};
     for (const Case& c : cases) {
         auto r = runBatch(dir.path(), std::string("@echo off\nif exist ") + c.pattern + " echo yes\n");
         EXPECT_EQ(r.out == "yes\n", c.match) << c.pattern;
