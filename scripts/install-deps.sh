@@ -8,7 +8,8 @@ packages=(
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # independent readers used by the tests
+  # giflib for the GIF benchmark; independent readers used by the tests
+  libgif-dev
   imagemagick netpbm giflib-tools python3-pil
 )
 
