@@ -16,5 +16,6 @@ if(TARGET orvik_mesh)
   suite_add_test(orvik_mesh_tests
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/mesh_filer_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/mesh_formats_test.cpp
     LIBS orvik_mesh)
 endif()

@@ -109,8 +109,10 @@ private:
     {
         std::string line;
         do {
-            if (!readLine(line))
+            if (!readLine(line)) {
+                ++lineCount_; // the line that is missing
                 groupCodeError();
+            }
         } while (plat::trim(line).empty());
         long long code;
         if (!parseInt(line, code) || code < -32768 || code > 32767)
@@ -230,7 +232,7 @@ private:
             for (int k = 0; k < 3; ++k)
                 if (filer_.Triangle(i)[k] - base >= vertices)
                     throw EImpExpError(Format("Error in DXF file, a face refers to vertex %d of a mesh of %d "
-                                              "vertices (before line %d)",
+                                              "vertices at line %d",
                                               {filer_.Triangle(i)[k] - base + 1, vertices, lineCount_}));
         pushBack(g);
     }
