@@ -387,6 +387,16 @@ TEST(Textures, WalFolder)
     EXPECT_EQ(p.value, 700);
     SetCurrentTextureLookup(nullptr);
 
+    // A list that is freed while current stops being the current one.
+    {
+        TTextureList gone(nullptr);
+        gone.LoadWalFolder((dir / "q2").string());
+        SetCurrentTextureLookup(&gone);
+    }
+    EXPECT_EQ(CurrentTextureLookup(), nullptr);
+    p.SetTexture("lavatest");
+    EXPECT_EQ(p.flags, 0);
+
     // A missing folder: listed as a source, nothing found.
     TTextureList none(nullptr);
     EXPECT_EQ(none.LoadWalFolder((dir / "nothing").string()), 0);

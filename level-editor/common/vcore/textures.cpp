@@ -96,7 +96,13 @@ bool TTexture::ReadFromWad(const std::vector<std::uint8_t>& archive, const TWadR
 
 TTextureList::TTextureList(const TQPalette* palette) : palette_(palette) {}
 
-TTextureList::~TTextureList() { Clear(); }
+TTextureList::~TTextureList()
+{
+    // Faces must not look textures up in a list that is gone.
+    if (CurrentTextureLookup() == this)
+        SetCurrentTextureLookup(nullptr);
+    Clear();
+}
 
 void TTextureList::Clear()
 {
