@@ -418,3 +418,37 @@ TEST(TQSizingHandle, DrawsMarksAndTheEdgesThatBelongToTheObject)
         for (int x = 0; x < 128; ++x)
             ASSERT_EQ(b.PixelAt(x, y), 0);
 }
+
+TEST(TQSizingHandle, RightButtonInA3DPaneResizesAlongZ)
+{
+    Fixture f;
+    f.camera.SetPerspective(true);
+    f.camera.SetDivisor(2);
+    f.camera.SetWidth(400);
+    f.camera.SetHeight(300);
+    f.camera.SetPosition({-512, -512, 1024});
+    f.camera.LookAt({0, 0, 512});
+    f.camera.Update();
+    Obj brush(TMovableKind::Brush);
+    f.frame(brush, {64, 64, 64}, {0, 0, 512});
+    ASSERT_TRUE(f.hit(2));
+    ASSERT_EQ(f.box.ActiveHandle(), 2); // the z tip: sign (0, 0, 1)
+    f.box.Drag(0, 3, 0, 1, ssRight);    // 3 is odd: 4
+    expectVec(f.box.Scale(), 64, 64, 68);
+    expectVec(f.box.Origin(), 0, 0, 514);
+    // With snapping the scale itself lands on the grid.
+    f.box.SetSnap(true, 16);
+    f.box.Drag(0, 2, 0, 1, ssRight); // collected 70: snaps to 64
+    expectVec(f.box.Scale(), 64, 64, 64);
+    f.box.Drag(0, 5, 0, 1, ssRight); // collected 76: snaps to 80
+    expectVec(f.box.Scale(), 64, 64, 80);
+    expectVec(f.box.Origin(), 0, 0, 520);
+    // The release copies the box onto the brush, which hands its transforms back to the box.
+    f.box.SetScale(f.box.Scale());
+    f.box.SetOrigin(f.box.Origin());
+    // The centre moves up and down with the right button.
+    ASSERT_TRUE(f.hit(0));
+    f.box.SetSnap(false, 16);
+    f.box.Drag(0, 7, 0, 1, ssRight);
+    expectVec(f.box.Origin(), 0, 0, 527);
+}
