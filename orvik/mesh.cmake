@@ -17,5 +17,6 @@ if(TARGET orvik_mesh)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/mesh_filer_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/mesh_formats_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/mesh_damaged_test.cpp
     LIBS orvik_mesh)
 endif()
