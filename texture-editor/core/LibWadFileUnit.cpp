@@ -1,5 +1,6 @@
 #include "LibWadFileUnit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -247,6 +248,10 @@ void TQuickWadFile::SaveToStream(TMemoryStream& stream)
 {
     // Laid out in memory, written to the stream in one piece.
     plat::ByteWriter w;
+    std::size_t total = 12;
+    for (auto* info : Entries)
+        total += (static_cast<std::size_t>(std::max(info->Size, 0)) + 3) / 4 * 4 + 32;
+    w.buffer().reserve(total);
     w.bytes("WAD2", 4);
     w.i32le(Entries.Count());
     w.i32le(0); // directory offset, patched below
