@@ -195,13 +195,28 @@ void TFastGraphBuffer::LineTo(std::int32_t x, std::int32_t y)
         return;
     std::int64_t i0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(lo)) - 1);
     std::int64_t i1 = std::min<std::int64_t>(n, static_cast<std::int64_t>(std::ceil(hi)) + 1);
+    // The minor offset at the first step exactly, then stepped with its remainder:
+    // q = floor((2 i dc + n) / 2n), r the remainder in [0, 2n).
+    const __int128 twoN = 2 * static_cast<__int128>(n);
+    const __int128 num = 2 * static_cast<__int128>(i0) * dc + n;
+    std::int64_t q = roundDiv(static_cast<__int128>(i0) * dc, n);
+    std::int64_t r = static_cast<std::int64_t>(num - static_cast<__int128>(q) * twoN);
+    const std::int64_t step = 2 * dc, modulus = 2 * n;
     for (std::int64_t i = i0; i <= i1; ++i) {
         std::int64_t m = m0 + s * i;
-        std::int64_t c = c0 + roundDiv(static_cast<__int128>(i) * dc, n);
+        std::int64_t c = c0 + q;
         if (xMajor)
             plot(m, c);
         else
             plot(c, m);
+        r += step;
+        if (r >= modulus) {
+            r -= modulus;
+            ++q;
+        } else if (r < 0) {
+            r += modulus;
+            --q;
+        }
     }
 }
 
