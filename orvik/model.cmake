@@ -12,3 +12,10 @@ if(TARGET orvik_colour)
   target_include_directories(orvik_model PUBLIC ${CMAKE_CURRENT_LIST_DIR}/src)
   target_link_libraries(orvik_model PUBLIC orvik_core orvik_colour plat_core)
 endif()
+
+if(TARGET orvik_model)
+  suite_add_test(orvik_model_tests
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/model_skin_test.cpp
+    LIBS orvik_model)
+endif()
