@@ -335,7 +335,8 @@ void TWinGBitmap::DrawBitmap(const TWinGBitmap& picture, bool stretch, bool smoo
 
 void TWinGBitmap::LoadFromStream(TStream& stream)
 {
-    releaseSection();
+    // Everything is checked before the bitmap changes: a refused file leaves the picture
+    // as it was, never a size without pixels behind it.
     const std::int64_t start = stream.GetPosition();
     const std::int64_t total = stream.GetSize();
     auto have = [&]() { return total - stream.GetPosition(); };
@@ -408,12 +409,17 @@ void TWinGBitmap::LoadFromStream(TStream& stream)
     if (have() < stride * h)
         BitmapFormatError("Unable to load bitmap, End of file encountered while reading bitmap bits");
 
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride * h));
+    stream.ReadBuffer(bits.data(), std::int64_t(bits.size()));
+
+    releaseSection();
     info_.bmiHeader = hdr;
     info_.bmiHeader.biSize = InfoHeaderSize;
     info_.bmiHeader.biHeight = std::int32_t(h);
     info_.bmiColors = colors;
     buildSection();
-    stream.ReadBuffer(pixels_.data(), std::int64_t(pixels_.size()));
+    if (!bits.empty())
+        std::memcpy(pixels_.data(), bits.data(), bits.size());
     if (topDown) {
         // Stored top row first: turn into our bottom-up order.
         std::vector<std::uint8_t> tmp(static_cast<std::size_t>(stride));

@@ -287,6 +287,32 @@ TEST(WinGBitmap, DamagedFilesAreRefused)
     EXPECT_EQ(loadError(bytes), "Unable to load bitmap, Corrupt bitmap file header");
 }
 
+TEST(WinGBitmap, RefusedFileLeavesThePictureAsItWas)
+{
+    TWinGBitmap b;
+    BmpSpec wide;
+    wide.width = 5;
+    wide.height = 4;
+    loadBytes(b, makeBmp(wide));
+    const std::vector<std::uint8_t> before(b.Bits(), b.Bits() + b.BitsSize());
+
+    BmpSpec shortBits;
+    shortBits.truncateTo = 1078 + 5;
+    BmpSpec bpp24;
+    bpp24.bitCount = 24;
+    for (const BmpSpec& damaged : {shortBits, bpp24}) {
+        EXPECT_THROW(loadBytes(b, makeBmp(damaged)), EBitmapFormatError);
+        ASSERT_EQ(b.Width(), 5);
+        ASSERT_EQ(b.Height(), 4);
+        ASSERT_EQ(b.BitsSize(), std::int64_t(before.size()));
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), b.Bits()));
+        // Still drawable everywhere its size claims.
+        EXPECT_EQ(b.Rows(3)[4], 10 * 3 + 4 + 1);
+        b.Canvas().FillRect(Rect(0, 0, 5, 4));
+        loadBytes(b, makeBmp(wide));
+    }
+}
+
 TEST(WinGBitmap, CanvasPrimitives)
 {
     TWinGBitmap b(8, 6);
