@@ -1,0 +1,79 @@
+#include "widgets/attredit.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace vantor {
+
+namespace {
+QString qtext(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+}
+
+TfAttrEdit::TfAttrEdit(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("TfAttrEdit");
+    setWindowTitle("attribute edit");
+    auto* grid = new QGridLayout(this);
+    auto* lbName = new QLabel("name", this);
+    tbAttr = new QLineEdit(this);
+    tbAttr->setObjectName("tbAttr");
+    auto* lbValue = new QLabel("value", this);
+    tbValue = new QLineEdit(this);
+    tbValue->setObjectName("tbValue");
+    lbName->setBuddy(tbAttr);
+    lbValue->setBuddy(tbValue);
+    grid->addWidget(lbName, 0, 0);
+    grid->addWidget(tbAttr, 0, 1);
+    grid->addWidget(lbValue, 1, 0);
+    grid->addWidget(tbValue, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cbOk = new QPushButton("ok", this);
+    cbOk->setObjectName("cbOk");
+    cbOk->setDefault(true);
+    cbCancel = new QPushButton("cancel", this);
+    cbCancel->setObjectName("cbCancel");
+    buttons->addWidget(cbOk);
+    buttons->addWidget(cbCancel);
+    grid->addLayout(buttons, 2, 0, 1, 2);
+    tbAttr->setMinimumWidth(220);
+    connect(cbOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cbCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfAttrEdit::SetAttribute(const std::string& key, const std::string& value)
+{
+    tbAttr->setText(qtext(key));
+    tbValue->setText(qtext(value));
+    QLineEdit* focus = !key.empty() && key[0] == '<' ? tbAttr : tbValue;
+    focus->setFocus();
+    focus->selectAll();
+}
+
+std::string TfAttrEdit::Key() const { return tbAttr->text().toLocal8Bit().toStdString(); }
+
+std::string TfAttrEdit::Value() const { return tbValue->text().toLocal8Bit().toStdString(); }
+
+void TfAttrEdit::PlaceAt(const QPoint& topLeft)
+{
+    QSize size = sizeHint().expandedTo(this->size());
+    QScreen* screen = QGuiApplication::screenAt(topLeft);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QPoint p = topLeft;
+    if (screen) {
+        QRect area = screen->availableGeometry();
+        p.setX(std::clamp(p.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+        p.setY(std::clamp(p.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    }
+    move(p);
+}
+
+} // namespace vantor

@@ -1,0 +1,31 @@
+#pragma once
+// The small modal editor of one entity attribute: its key and its value.
+#include <QDialog>
+
+#include <string>
+
+class QLineEdit;
+class QPushButton;
+
+namespace vantor {
+
+class TfAttrEdit : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfAttrEdit(QWidget* parent = nullptr);
+
+    // Shows the key and value; the value takes the focus unless the key begins with "<"
+    // (a new attribute, whose key is typed first).
+    void SetAttribute(const std::string& key, const std::string& value);
+    std::string Key() const;
+    std::string Value() const;
+    // Places the window's top-left corner at the point, kept on the screen that holds it.
+    void PlaceAt(const QPoint& topLeft);
+
+    QLineEdit* tbAttr;
+    QLineEdit* tbValue;
+    QPushButton* cbOk;
+    QPushButton* cbCancel;
+};
+
+} // namespace vantor

@@ -1,0 +1,3 @@
+#include "gui/surface.h"
+#include <gtest/gtest.h>
+TEST(Gui, Builds) {}
