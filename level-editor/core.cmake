@@ -1,0 +1,19 @@
+# The level editor's map model: brushes, brush lists, entities, groups, the map and the
+# internal clipboard (library vantor_core, no Qt).
+add_library(vantor_core STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/colors.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/colors.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/checker.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/checker.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/brush.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/brush.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/brushlist.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/brushlist.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/entity.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/entity.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/group.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/group.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/map.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/map.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/clipboard.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/clipboard.h)
+# Headers are included as "core/<unit>.h".
+target_include_directories(vantor_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(vantor_core PUBLIC vcommon_core vdraw_core)
+
+file(GLOB vantor_core_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_*.cpp)
+if(vantor_core_test_sources)
+  suite_add_test(vantor_core_tests GUI SOURCES ${vantor_core_test_sources} LIBS vantor_core Qt6::Gui)
+endif()

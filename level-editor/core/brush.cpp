@@ -1,0 +1,742 @@
+#include "core/brush.h"
+
+#include "core/checker.h"
+#include "core/colors.h"
+#include "core/entity.h"
+#include "core/group.h"
+#include "draw/core/camera.h"
+#include "draw/core/fgbuffer.h"
+#include "draw/core/polygon.h"
+#include "draw/core/rastel_binding.h"
+#include "vcore/inifile.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <system_error>
+
+namespace vantor {
+
+namespace {
+
+// Flat-shading colours are drawn from a fixed sequence: the same session builds the same map.
+std::int32_t randomBrushColour()
+{
+    static std::minstd_rand generator(1);
+    std::uniform_int_distribution<int> pick(0, 13);
+    return (pick(generator) + 1) * 32;
+}
+
+TVec3 scaleBy(const TVec3& p, const TVec3& s) { return {p.x * s.x, p.y * s.y, p.z * s.z}; }
+
+} // namespace
+
+TQBrush* CopyBrush(const TQBrush& brush)
+{
+    auto* copy = new TQBrush;
+    try {
+        copy->Assign(brush);
+    } catch (...) {
+        delete copy;
+        throw;
+    }
+    return copy;
+}
+
+TQBrush::TQBrush()
+{
+    SetScale({2, 2, 2});
+    colour_ = randomBrushColour();
+}
+
+TQBrush::~TQBrush() = default;
+
+void TQBrush::SetOrigin(const TVec3& v)
+{
+    TQMovable::SetOrigin(v);
+    if (follower_)
+        follower_->SetOrigin(v);
+}
+
+void TQBrush::SetScale(const TVec3& v)
+{
+    // A NaN compares false with everything: it becomes 2 as well.
+    auto atLeast2 = [](double c) { return c >= 2.0 ? c : 2.0; };
+    TVec3 s{atLeast2(v.x), atLeast2(v.y), atLeast2(v.z)};
+    TQMovable::SetScale(s);
+    if (follower_)
+        follower_->SetScale(s);
+}
+
+void TQBrush::SetRotation(const TVec3& v)
+{
+    TQMovable::SetRotation(v);
+    if (follower_)
+        follower_->SetRotation(v);
+}
+
+void TQBrush::SetShear(const TVec3& v)
+{
+    TQMovable::SetShear(v);
+    if (follower_)
+        follower_->SetShear(v);
+}
+
+void TQBrush::SetVisible(bool visible)
+{
+    TQMovable::SetVisible(visible);
+    RefreshTreeImage();
+}
+
+void TQBrush::SetFollower(TQMovable* follower)
+{
+    follower_ = follower;
+    if (!follower_)
+        return;
+    follower_->SetScale(scale_);
+    follower_->SetRotation(rotation_);
+    follower_->SetOrigin(origin_);
+    follower_->SetShear(shear_);
+}
+
+void TQBrush::RefreshTreeImage()
+{
+    if (!treeNode_)
+        return;
+    int image = visible_ ? (negative_ ? 4 : 3) : (negative_ ? 8 : 7);
+    treeNode_->SetImageIndex(image);
+    treeNode_->SetSelectedIndex(image);
+}
+
+void TQBrush::SetNegative(bool negative)
+{
+    negative_ = negative;
+    RefreshTreeImage();
+}
+
+TTreeNodeRef* TQBrush::AddToTree(TObjectTree& tree, TTreeNodeRef* parentNode, bool sort)
+{
+    tree.BeginUpdate();
+    TTreeNodeRef* node = nullptr;
+    try {
+        node = tree.AddChildObject(parentNode, name_, this);
+        treeNode_ = node;
+        RefreshTreeImage();
+        if (sort)
+            tree.SortChildren(parentNode);
+    } catch (...) {
+        tree.EndUpdate();
+        throw;
+    }
+    tree.EndUpdate();
+    return node;
+}
+
+bool TQBrush::CanMoveTo(const TQMovable* target) const
+{
+    return target && (target->Kind() == TMovableKind::Entity || target->Kind() == TMovableKind::Group);
+}
+
+void TQBrush::ClearGeometry()
+{
+    working_.Clear();
+    local_.Clear();
+    planes_.Clear();
+    edges_.Clear();
+    faces_.Clear();
+}
+
+void TQBrush::Assign(const TQBrush& other)
+{
+    if (&other == this)
+        return;
+    ClearGeometry();
+    for (int i = 0; i < other.PlaneCount(); ++i)
+        AddPlane(*other.GetPlane(i));
+    for (int k = 0; k < other.VertexCount(); ++k)
+        AddVertex(other.GetVertex(k));
+    for (const TQEdge* e : other.edges_)
+        AddEdge(*e);
+    for (const TIntegerCollection* f : other.faces_)
+        AddFace(*f);
+    className_ = other.className_;
+    parent_ = other.parent_;
+    name_ = other.name_;
+    SetScale(other.scale_);
+    SetRotation(other.rotation_);
+    SetOrigin(other.origin_);
+    SetShear(other.shear_);
+    SetVisible(other.visible_);
+    SetNegative(other.negative_);
+    colour_ = other.colour_;
+    ApplyTransforms();
+}
+
+void TQBrush::AddVertex(const Vertex& v)
+{
+    local_.Add(v);
+    working_.Add(v);
+}
+
+bool TQBrush::FindVertex(const TVec3& position, int& k) const
+{
+    for (int i = 0; i < working_.Count(); ++i)
+        if (VectorsEqual(VertexPosition(working_.GetVertex(i)), position)) {
+            k = i;
+            return true;
+        }
+    return false;
+}
+
+TQPlane* TQBrush::AddPlane(const TQPlane& plane)
+{
+    auto* p = new TQPlane;
+    try {
+        p->Assign(plane);
+    } catch (...) {
+        delete p;
+        throw;
+    }
+    p->faceIndex = planes_.Count();
+    p->SetOwner(this);
+    planes_.Add(p);
+    return p;
+}
+
+void TQBrush::DeletePlane(int i)
+{
+    TQPlane* p = planes_.Get(i);
+    for (int j = i + 1; j < planes_.Count(); ++j)
+        planes_.Get(j)->faceIndex -= 1;
+    planes_.Delete(i);
+    delete p;
+}
+
+void TQBrush::AddFace(const TIntegerCollection& list)
+{
+    auto* f = new TIntegerCollection;
+    f->Assign(list);
+    faces_.Add(f);
+}
+
+void TQBrush::AddEdge(const TQEdge& edge)
+{
+    auto* e = new TQEdge;
+    e->Assign(edge);
+    edges_.Add(e);
+}
+
+TQEdge* TQBrush::RefreshEdge(int i)
+{
+    TQEdge* e = edges_.Get(i);
+    e->vertex1 = working_.GetVertex(e->v1);
+    e->vertex2 = working_.GetVertex(e->v2);
+    return e;
+}
+
+bool TQBrush::FaceFacesPoint(int i, const TVec3& point) const
+{
+    TVec3 first = VertexPosition(GetFaceVertex(i, 0));
+    return DotProduct(VectorSubtract(point, first), planes_.Get(i)->Normal()) >= 0;
+}
+
+void TQBrush::FacePolygon(int i, TQPolygon& polygon) const
+{
+    polygon.Clear();
+    for (int j = 0; j < FaceVertexCount(i); ++j)
+        polygon.AddVertex(GetFaceVertex(i, j));
+}
+
+void TQBrush::FacePolygonReversed(int i, TQPolygon& polygon) const
+{
+    polygon.Clear();
+    for (int j = FaceVertexCount(i) - 1; j >= 0; --j)
+        polygon.AddVertex(GetFaceVertex(i, j));
+}
+
+void TQBrush::MakeCube()
+{
+    ClearGeometry();
+    className_ = "Cube";
+    static const double corners[8][3] = {{-0.5, 0.5, -0.5}, {-0.5, 0.5, 0.5}, {-0.5, -0.5, -0.5}, {-0.5, -0.5, 0.5},
+                                         {0.5, 0.5, -0.5},  {0.5, 0.5, 0.5},  {0.5, -0.5, -0.5},  {0.5, -0.5, 0.5}};
+    for (const auto& c : corners)
+        AddVertex(MakeVertex({c[0], c[1], c[2]}));
+    static const int faceVertices[6][4] = {{0, 1, 3, 2}, {6, 7, 5, 4}, {3, 7, 6, 2},
+                                           {0, 4, 5, 1}, {1, 5, 7, 3}, {2, 6, 4, 0}};
+    static const char* names[6] = {"left", "right", "back", "front", "top", "bottom"};
+    for (int i = 0; i < 6; ++i) {
+        TIntegerCollection face;
+        for (int v : faceVertices[i])
+            face.Add(v);
+        AddFace(face);
+        TQPlane plane;
+        plane.SetName(names[i]);
+        plane.Set3Points(VertexPosition(local_.GetVertex(faceVertices[i][0])),
+                         VertexPosition(local_.GetVertex(faceVertices[i][1])),
+                         VertexPosition(local_.GetVertex(faceVertices[i][2])));
+        AddPlane(plane);
+    }
+    BuildEdges();
+    changed_ = true;
+}
+
+void TQBrush::BuildEdges()
+{
+    edges_.Clear();
+    for (const TIntegerCollection* f : faces_) {
+        const int n = f->Count();
+        for (int j = 0; j < n; ++j) {
+            std::int32_t a = f->GetItem(j), b = f->GetItem((j + 1) % n);
+            bool known = false;
+            for (const TQEdge* e : edges_)
+                if ((e->v1 == a && e->v2 == b) || (e->v1 == b && e->v2 == a)) {
+                    known = true;
+                    break;
+                }
+            if (known)
+                continue;
+            TQEdge e;
+            e.v1 = a;
+            e.v2 = b;
+            AddEdge(e);
+        }
+    }
+}
+
+void TQBrush::orderFace(int i)
+{
+    TIntegerCollection* face = faces_.Get(i);
+    const TVec3 normal = planes_.Get(i)->Normal();
+    const int count = face->Count();
+    auto pos = [&](int j) { return VertexPosition(working_.GetVertex(face->GetItem(j))); };
+    const TVec3 a = pos(0);
+    for (int ia = 1; ia <= count - 2; ++ia)
+        for (int ib = ia + 1; ib <= count - 1; ++ib) {
+            TVec3 va = pos(ia), vb = pos(ib);
+            TVec3 c = CrossProduct(VectorSubtract(a, va), VectorSubtract(vb, va));
+            bool exchange;
+            if (!IsNullVector(c) && VectorLength(c) > 0) {
+                NormalizeVec(c);
+                exchange = !PointsEqual(c, normal);
+            } else {
+                exchange = VectorLength(VectorSubtract(vb, a)) < VectorLength(VectorSubtract(va, a));
+            }
+            if (exchange) {
+                std::int32_t t = face->GetItem(ia);
+                face->SetItem(ia, face->GetItem(ib));
+                face->SetItem(ib, t);
+            }
+        }
+}
+
+bool TQBrush::BuildFromPlanes()
+{
+    working_.Clear();
+    local_.Clear();
+    faces_.Clear();
+    edges_.Clear();
+    for (int i = 0; i < planes_.Count(); ++i)
+        faces_.Add(new TIntegerCollection);
+
+    for (int i = 0; i < planes_.Count(); ++i) {
+        TQPlane snapped;
+        snapped.AssignSnapped(*planes_.Get(i));
+        TVec3 p0, p1, p2;
+        snapped.Get3Points(p0, p1, p2);
+        planes_.Get(i)->Set3Points(p0, p1, p2);
+    }
+
+    const int n = planes_.Count();
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            for (int k = j + 1; k < n; ++k) {
+                Vertex v{};
+                if (!planes_.Get(i)->Intersect3(*planes_.Get(j), *planes_.Get(k), v))
+                    continue;
+                const TVec3 p = VertexPosition(v);
+                bool inside = true;
+                for (int m = 0; m < n && inside; ++m) {
+                    int side = planes_.Get(m)->PointSide(p);
+                    if (m == i || m == j || m == k)
+                        inside = side == 2;
+                    else
+                        inside = side != 1;
+                }
+                if (!inside)
+                    continue;
+                int index = -1;
+                if (!FindVertex(p, index)) {
+                    AddVertex(MakeVertex(p));
+                    index = working_.Count() - 1;
+                }
+                for (int f : {i, j, k})
+                    if (!faces_.Get(f)->Contains(index))
+                        faces_.Get(f)->Add(index);
+            }
+
+    for (int i = 0; i < faces_.Count();) {
+        if (faces_.Get(i)->Count() < 3) {
+            TIntegerCollection* f = faces_.Get(i);
+            faces_.Delete(i);
+            delete f;
+            DeletePlane(i);
+        } else {
+            orderFace(i);
+            ++i;
+        }
+    }
+
+    if (planes_.Count() < 4) {
+        working_.Clear();
+        local_.Clear();
+        return false;
+    }
+    normalise();
+    BuildEdges();
+    return true;
+}
+
+void TQBrush::normalise()
+{
+    TVec3 lo{10000, 10000, 10000}, hi{-9999, -9999, -9999};
+    for (int k = 0; k < working_.Count(); ++k) {
+        TVec3 p = VertexPosition(working_.GetVertex(k));
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    const TVec3 origin = ScaleVector(VectorAdd(lo, hi), 0.5);
+    const TVec3 size = VectorSubtract(hi, lo);
+    SetOrigin(origin);
+    SetScale(size);
+    SetRotation({0, 0, 0});
+    SetShear({0, 0, 0});
+    const bool divide = size.x != 0 && size.y != 0 && size.z != 0;
+    for (int k = 0; k < working_.Count(); ++k) {
+        Vertex w = working_.GetVertex(k);
+        TVec3 rel = VectorSubtract(VertexPosition(w), origin);
+        SetVertexPosition(w, rel);
+        working_.SetVertex(k, w);
+        Vertex l = local_.GetVertex(k);
+        SetVertexPosition(l, divide ? TVec3{rel.x / size.x, rel.y / size.y, rel.z / size.z} : rel);
+        local_.SetVertex(k, l);
+    }
+    changed_ = true;
+}
+
+void TQBrush::ApplyTransforms()
+{
+    for (int k = 0; k < local_.Count(); ++k)
+        working_.SetVertex(k, local_.GetVertex(k));
+
+    int steps = 0;
+    for (TQMovable* o = this; o && steps < 100000; o = o->Parent(), ++steps) {
+        const TMovableKind kind = o->Kind();
+        TMatrix3 r;
+        const TVec3 rot = o->Rotation();
+        if (rot.x == 0 && rot.y == 0 && rot.z == 0)
+            IdentityMatrix(r);
+        else
+            o->RotationMatrix(r);
+        TMatrix3 s;
+        IdentityMatrix(s);
+        const TVec3 sh = o->Shear();
+        if (kind == TMovableKind::Brush && !(sh.x == 0 && sh.y == 0 && sh.z == 0)) {
+            TMatrix3 m1, m2, m3, t;
+            IdentityMatrix(m1);
+            IdentityMatrix(m2);
+            IdentityMatrix(m3);
+            m1[1][0] = sh.x;
+            m2[2][1] = sh.y;
+            m3[0][2] = sh.z;
+            MatrixMultiply(m2, m1, t);
+            MatrixMultiply(t, m3, s);
+        }
+        TVec3 boxCentre{0, 0, 0};
+        if (kind == TMovableKind::Entity)
+            boxCentre = static_cast<TQEntity*>(o)->BoxCentre();
+        const TVec3 scale = o->Scale();
+        for (int k = 0; k < working_.Count(); ++k) {
+            Vertex v = working_.GetVertex(k);
+            TVec3 p = VertexPosition(v);
+            if (kind == TMovableKind::Brush)
+                p = VectorTransform(VectorTransform(scaleBy(p, scale), s), r);
+            else if (kind == TMovableKind::Group)
+                p = VectorTransform(scaleBy(p, ScaleVector(scale, 1.0 / 64)), r);
+            else if (kind == TMovableKind::Entity)
+                p = VectorAdd(p, boxCentre);
+            p = VectorAdd(p, o->Origin());
+            SetVertexPosition(v, p);
+            working_.SetVertex(k, v);
+        }
+    }
+
+    for (int i = 0; i < planes_.Count() && i < faces_.Count(); ++i) {
+        const TIntegerCollection* f = faces_.Get(i);
+        if (f->Count() < 3)
+            continue;
+        bool valid = true;
+        for (int j = 0; j < 3; ++j)
+            valid = valid && f->GetItem(j) >= 0 && f->GetItem(j) < working_.Count();
+        if (!valid)
+            continue;
+        try {
+            planes_.Get(i)->Set3Points(VertexPosition(working_.GetVertex(f->GetItem(0))),
+                                       VertexPosition(working_.GetVertex(f->GetItem(1))),
+                                       VertexPosition(working_.GetVertex(f->GetItem(2))));
+        } catch (const Exception&) {
+            // Three points that make no plane (a damaged block): the plane keeps its last form.
+        }
+    }
+    changed_ = false;
+}
+
+void TQBrush::Draw(TCamera& camera, std::int32_t colour, TFastGraphBuffer& buffer)
+{
+    if (!visible_)
+        return;
+    const TMapColors& colours = DrawSettings().colors;
+    std::uint32_t pen = colour == kDefaultColour ? (negative_ ? colours.NegativeBrush : colours.UnselectedBrush)
+                                                 : static_cast<std::uint32_t>(colour);
+    buffer.SetColor(pen);
+    if (changed_)
+        ApplyTransforms();
+    for (int k = 0; k < working_.Count(); ++k) {
+        Vertex v = working_.GetVertex(k);
+        bool inside = camera.VertexVisible(v);
+        if (inside)
+            camera.Project(v);
+        v.tag = inside ? 1 : 0;
+        working_.SetVertex(k, v);
+    }
+    for (int i = 0; i < edges_.Count(); ++i) {
+        const TQEdge* stored = edges_.Get(i);
+        if (stored->v1 < 0 || stored->v1 >= working_.Count() || stored->v2 < 0 || stored->v2 >= working_.Count())
+            continue;
+        TQEdge e = *RefreshEdge(i);
+        if (e.vertex1.tag && e.vertex2.tag) {
+            buffer.MoveTo(e.vertex1.x, e.vertex1.y);
+            buffer.LineTo(e.vertex2.x, e.vertex2.y);
+        } else if (camera.ClipEdge(e)) {
+            camera.Project(e.vertex1);
+            camera.Project(e.vertex2);
+            buffer.MoveTo(e.vertex1.x, e.vertex1.y);
+            buffer.LineTo(e.vertex2.x, e.vertex2.y);
+        }
+    }
+}
+
+void TQBrush::DrawFace(int faceIndex, TCamera& camera, std::int32_t colour, TFastGraphBuffer& buffer)
+{
+    if (changed_)
+        ApplyTransforms();
+    if (faceIndex < 0 || faceIndex >= faces_.Count())
+        return;
+    buffer.SetColor(static_cast<std::uint32_t>(colour));
+    const int n = FaceVertexCount(faceIndex);
+    for (int j = 0; j < n; ++j) {
+        TQEdge e;
+        e.vertex1 = GetFaceVertex(faceIndex, j);
+        e.vertex2 = GetFaceVertex(faceIndex, (j + 1) % n);
+        if (!camera.ClipEdge(e))
+            continue;
+        camera.Project(e.vertex1);
+        camera.Project(e.vertex2);
+        buffer.MoveTo(e.vertex1.x, e.vertex1.y);
+        buffer.LineTo(e.vertex2.x, e.vertex2.y);
+    }
+}
+
+void TQBrush::drawFaces(const TDrawData& data, bool textured)
+{
+    if (!visible_ || !data.camera)
+        return;
+    if (changed_)
+        ApplyTransforms();
+    TCamera& camera = *data.camera;
+    TQPolygon world, clipped;
+    for (int i = 0; i < faces_.Count() && i < planes_.Count(); ++i) {
+        if (FaceVertexCount(i) < 3)
+            continue;
+        bool front = FaceFacesPoint(i, camera.Position());
+        if (front == negative_)
+            continue;
+        if (negative_)
+            FacePolygonReversed(i, world);
+        else
+            FacePolygon(i, world);
+        if (textured) {
+            if (data.textures)
+                RastelDrawTexturedFace(camera, world, *planes_.Get(i), *data.textures, clipped);
+        } else {
+            RastelDrawShadedFace(camera, world, planes_.Get(i)->Normal(), colour_, clipped);
+        }
+    }
+}
+
+void TQBrush::DrawShaded(const TDrawData& data) { drawFaces(data, false); }
+void TQBrush::DrawTextured(const TDrawData& data) { drawFaces(data, true); }
+
+void TQBrush::SetAllTextures(const std::string& name)
+{
+    for (TQPlane* p : planes_)
+        p->SetTexture(name);
+}
+
+std::string TQBrush::CommonTexture() const
+{
+    if (planes_.Empty())
+        return "*";
+    const std::string& first = planes_.Get(0)->Texture();
+    for (const TQPlane* p : planes_)
+        if (p->Texture() != first)
+            return "*";
+    return first;
+}
+
+std::vector<TFaceListLine> TQBrush::FillFaceList() const
+{
+    std::vector<TFaceListLine> lines;
+    lines.push_back({"<brush>", -1});
+    for (int i = 0; i < planes_.Count(); ++i)
+        lines.push_back({planes_.Get(i)->AsText(), i});
+    return lines;
+}
+
+void TQBrush::CheckTextures(TIntegrityChecker& checker, bool visibleOnly)
+{
+    if (visibleOnly && !visible_)
+        return;
+    const std::string common = CommonTexture();
+    if (common != "*") {
+        if (!checker.KnownTexture(common))
+            checker.Report("texture unknown: " + common, this);
+        return;
+    }
+    for (const TQPlane* p : planes_) {
+        if (p->Texture().empty())
+            checker.Report("missing texture", this);
+        else if (!checker.KnownTexture(p->Texture()))
+            checker.Report("texture unknown: " + p->Texture(), this);
+    }
+}
+
+void TQBrush::PickNearest(TCamera& camera, double& bestDistance, TQMovable*& bestObject, std::int32_t x,
+                          std::int32_t y)
+{
+    if (!visible_)
+        return;
+    Vertex v = MakeVertex(GetAbsoluteOrigin());
+    if (!camera.VertexVisible(v))
+        return;
+    camera.Project(v);
+    double d = Distance2D(v.x, v.y, x, y);
+    if (d < bestDistance) {
+        bestDistance = d;
+        bestObject = this;
+    }
+}
+
+void TQBrush::Bake()
+{
+    TQMovable* parent = parent_;
+    parent_ = nullptr;
+    try {
+        ApplyTransforms();
+        className_ = "custom";
+        BuildFromPlanes();
+    } catch (...) {
+        parent_ = parent;
+        throw;
+    }
+    parent_ = parent;
+    changed_ = true;
+}
+
+void TQBrush::SaveTemplate(const std::string& fileName) const
+{
+    namespace fs = std::filesystem;
+    const fs::path target(fileName);
+    const fs::path temp = fs::path(fileName + ".tmp");
+    std::error_code ec;
+    fs::remove(temp, ec);
+    {
+        TQIniFile ini(temp);
+        ini.writeString("BrushDef", "Name", name_);
+        ini.writeInteger("BrushDef", "Vertices", VertexCount());
+        ini.writeInteger("BrushDef", "Faces", FaceCount());
+        ini.WriteVector("BrushDef", "Scale", scale_);
+        for (int k = 0; k < VertexCount(); ++k)
+        {
+            std::string key("v");
+            key += std::to_string(k);
+            ini.WriteVector("vertices", key, VertexPosition(local_.GetVertex(k)));
+        }
+        for (int i = 0; i < FaceCount(); ++i) {
+            std::string list;
+            for (int j = 0; j < FaceVertexCount(i); ++j)
+                list += std::to_string(FaceVertexIndex(i, j)) + " ";
+            std::string section("face");
+            section += std::to_string(i);
+            ini.writeString(section, "VList", list);
+        }
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp);
+        throw Exception("Cannot write " + fileName + ": " + ec.message());
+    }
+}
+
+bool TQBrush::Intersects(const TQBrush& other) const
+{
+    auto allInFront = [](const TQPlane& plane, const TQBrush& b) {
+        for (int k = 0; k < b.working_.Count(); ++k)
+            if (plane.PointSide(VertexPosition(b.working_.GetVertex(k))) != 1)
+                return false;
+        return true;
+    };
+    for (const TQPlane* p : other.planes_)
+        if (allInFront(*p, *this))
+            return false;
+    for (const TQPlane* p : planes_)
+        if (allInFront(*p, other))
+            return false;
+    return true;
+}
+
+bool TQBrush::SplitByPlane(const TQPlane& plane, TQBrush& fragment)
+{
+    TQPlane temp;
+    temp.AssignSnapped(plane);
+    fragment.Assign(*this);
+    AddPlane(temp);
+    BuildFromPlanes();
+    temp.Flip();
+    for (const TQPlane* p : fragment.planes_) {
+        bool onIt = true;
+        for (int j = 0; j < 3 && onIt; ++j)
+            onIt = p->PointSide(temp.Point(j)) == 2;
+        if (onIt)
+            return false;
+    }
+    fragment.AddPlane(temp);
+    return fragment.BuildFromPlanes();
+}
+
+void TQBrush::Subtract(const TQBrush& cutter, std::vector<TQBrush*>& output) const
+{
+    if (!Intersects(cutter)) {
+        output.push_back(CopyBrush(*this));
+        return;
+    }
+    std::unique_ptr<TQBrush> rest(CopyBrush(*this));
+    TQBrush fragment;
+    for (int j = 0; j < cutter.PlaneCount() && rest->VertexCount() > 0; ++j) {
+        if (rest->SplitByPlane(*cutter.GetPlane(j), fragment) && fragment.VertexCount() > 0)
+            output.push_back(CopyBrush(fragment));
+    }
+}
+
+} // namespace vantor

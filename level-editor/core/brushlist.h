@@ -1,0 +1,65 @@
+#pragma once
+// The brushes of an entity or a group, and the cutting of its negative brushes out of its
+// positive ones.
+#include "core/brush.h"
+
+#include <string>
+#include <vector>
+
+namespace vantor {
+
+class TTextFile;
+
+// The texture overview: one row per texture, its caption and the two further columns
+// (size, then the number of faces that use it).
+struct TTextureUsageItem {
+    std::string caption;
+    std::string size;
+    std::string count;
+};
+using TTextureUsageList = std::vector<TTextureUsageItem>;
+// Adds one face that uses `texture`: the first row whose caption equals it (without regard to
+// case when `ignoreCase`) counts one more; otherwise a new row "<n/a>", "1".
+void CountTextureUse(TTextureUsageList& list, const std::string& texture, bool ignoreCase);
+
+class TQBrushList {
+public:
+    TQBrushList() = default;
+    TQBrushList(const TQBrushList&) = delete;
+    TQBrushList& operator=(const TQBrushList&) = delete;
+    ~TQBrushList() = default;
+
+    int Count() const { return brushes_.Count(); }
+    int ResultCount() const { return results_.Count(); }
+    // After TQBrush.ApplyTransforms when the brush is marked changed.
+    TQBrush* GetBrush(int i) const;
+    TQBrush* GetResultBrush(int i) const;
+    // The list owns what it is given.
+    void Add(TQBrush* brush) { brushes_.Add(brush); }
+    // Out of the list, not freed.
+    void Remove(const TQBrush* brush) { brushes_.Remove(brush); }
+    void Exchange(int i, int j) { brushes_.Exchange(i, j); }
+    int IndexOf(const TQBrush* brush) const { return brushes_.IndexOf(brush); }
+    void Clear() { brushes_.Clear(); }
+    void CountBrushes(bool visibleOnly, int& positive, int& negative, int& visible) const;
+    bool AllNegative() const;
+    void ComputeSubtraction(bool visibleOnly);
+    void ApplySubtraction();
+    void FillTextureUsage(TTextureUsageList& list) const;
+    // `oldName` is given in lower case.
+    void ReplaceTexture(const std::string& oldName, const std::string& newName);
+
+    // The brushes as they go to map source: the fragments when the list holds a negative brush,
+    // otherwise the list itself; nothing when only hidden brushes are left with `visibleOnly`.
+    // The pointers stay valid until the next change of the list.
+    std::vector<TQBrush*> ExportBrushes(bool visibleOnly);
+
+    typename std::vector<TQBrush*>::const_iterator begin() const { return brushes_.begin(); }
+    typename std::vector<TQBrush*>::const_iterator end() const { return brushes_.end(); }
+
+private:
+    TMyList<TQBrush> brushes_;
+    TMyList<TQBrush> results_;
+};
+
+} // namespace vantor

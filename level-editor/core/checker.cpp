@@ -1,0 +1,15 @@
+#include "core/checker.h"
+
+#include "core/strings.h"
+
+namespace vantor {
+
+bool TIntegrityChecker::KnownTexture(const std::string& name) const
+{
+    for (const std::string& t : knownTextures_)
+        if (plat::sameText(t, name))
+            return true;
+    return false;
+}
+
+} // namespace vantor

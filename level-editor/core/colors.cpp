@@ -1,0 +1,11 @@
+#include "core/colors.h"
+
+namespace vantor {
+
+TDrawSettings& DrawSettings()
+{
+    static TDrawSettings settings;
+    return settings;
+}
+
+} // namespace vantor
