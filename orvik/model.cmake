@@ -17,5 +17,6 @@ if(TARGET orvik_model)
   suite_add_test(orvik_model_tests
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/model_skin_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/model_frames_test.cpp
     LIBS orvik_model)
 endif()

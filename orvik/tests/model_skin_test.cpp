@@ -358,7 +358,11 @@ std::string layout(const TMDLBitmapList& list)
     for (int g = 0; g < list.GroupCount(); ++g) {
         s += g ? "|" : "";
         for (int k = 0; k < list.Groups(g)->Count(); ++k)
-            s += (k ? "," : "") + list.Groups(g)->Bitmaps(k)->Name;
+        {
+            if (k)
+                s += ',';
+            s += list.Groups(g)->Bitmaps(k)->Name;
+        }
     }
     return s;
 }
