@@ -18,5 +18,6 @@ if(TARGET orvik_model)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/model_skin_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/model_frames_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/model_model_test.cpp
     LIBS orvik_model)
 endif()
