@@ -150,7 +150,8 @@ std::vector<TQBrush*> TQBrushList::ExportBrushes(bool visibleOnly)
             out.push_back(GetResultBrush(i));
     } else {
         for (int i = 0; i < brushes_.Count(); ++i)
-            out.push_back(GetBrush(i));
+            if (!visibleOnly || brushes_.Get(i)->Visible())
+                out.push_back(GetBrush(i));
     }
     return out;
 }

@@ -111,6 +111,13 @@ inline double Volume(const TQBrush& b)
 {
     double v = 0;
     for (int i = 0; i < b.FaceCount(); ++i) {
+        // A cut along a face leaves that face twice; it bounds the volume once.
+        bool repeated = false;
+        for (int j = 0; j < i && !repeated; ++j)
+            repeated = PointsEqual(b.GetPlane(i)->Normal(), b.GetPlane(j)->Normal()) &&
+                       b.GetPlane(j)->PointSide(VertexPosition(b.GetFaceVertex(i, 0))) == 2;
+        if (repeated)
+            continue;
         TVec3 a = VertexPosition(b.GetFaceVertex(i, 0));
         for (int j = 1; j + 1 < b.FaceVertexCount(i); ++j) {
             TVec3 p = VertexPosition(b.GetFaceVertex(i, j)), q = VertexPosition(b.GetFaceVertex(i, j + 1));
