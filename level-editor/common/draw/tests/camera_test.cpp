@@ -173,9 +173,9 @@ TEST(TCamera, PerspectiveProjection)
     Vertex out;
     // (across, depth, up) = (-50, 100, 25): x = round(-0.5 * 200 + 199.5), y = 300 - round(0.25 * 200 + 149.5).
     cam.ProjectVertex(MakeVertex({100, 50, 25}), out);
-    EXPECT_DOUBLE_EQ(out.p0, -50);
-    EXPECT_DOUBLE_EQ(out.p1, 100);
-    EXPECT_DOUBLE_EQ(out.p2, 25);
+    EXPECT_DOUBLE_EQ(double(out.p0), -50);
+    EXPECT_DOUBLE_EQ(double(out.p1), 100);
+    EXPECT_DOUBLE_EQ(double(out.p2), 25);
     EXPECT_EQ(out.x, 100);     // 99.5 to even
     EXPECT_EQ(out.y, 300 - 200); // 199.5 to even
     // Depth 0.005 uses f = 100, not 200: across -0.001 gives -20 pixels, 179.5 rounds to 180.
@@ -274,7 +274,7 @@ TEST(TCamera, PolygonClipping)
     for (int i = 0; i < out.Count(); ++i) {
         Vertex p;
         cam.ProjectVertex(out.GetVertex(i), p);
-        EXPECT_GT(p.p1, 0.01);
+        EXPECT_GT(double(p.p1), 0.01);
     }
 }
 
@@ -286,9 +286,9 @@ TEST(TCamera, EdgeClipping)
     e.vertex1 = MakeVertex({100, 0, 0});
     e.vertex2 = MakeVertex({100, 1000, 0}); // leaves through the left side
     ASSERT_TRUE(cam.ClipEdge(e));
-    EXPECT_DOUBLE_EQ(e.vertex1.p1, 0);
+    EXPECT_DOUBLE_EQ(double(e.vertex1.p1), 0);
     EXPECT_NEAR(DotProduct(cam.ClipPlane(0).normal, VertexPosition(e.vertex2)), cam.ClipPlane(0).d, 1e-9);
-    EXPECT_NEAR(e.vertex2.p1, 100.0, 0.02); // tan(45) * 100 from the line of sight, less the 0.01 margin
+    EXPECT_NEAR(double(e.vertex2.p1), 100.0, 0.02); // tan(45) * 100 from the line of sight, less the 0.01 margin
     TQEdge behind;
     behind.vertex1 = MakeVertex({-1, 0, 0});
     behind.vertex2 = MakeVertex({-100, 5, 5});

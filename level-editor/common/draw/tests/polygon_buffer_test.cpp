@@ -55,7 +55,7 @@ TEST(TQPolygon, AddVertexDropsOnlyARepeatOfTheLastPoint)
     EXPECT_EQ(p.AddVertex(at(1, 2, 3)), 2); // equal to the first, not the last: kept
     EXPECT_EQ(p.Count(), 3);
     // The records lie one after another for the rasteriser.
-    EXPECT_DOUBLE_EQ(p.VertexData()[1].p0, 1.002);
+    EXPECT_DOUBLE_EQ(double(p.VertexData()[1].p0), 1.002);
     EXPECT_THROW(p.GetVertex(3), Exception);
 }
 
@@ -74,9 +74,9 @@ TEST(TQPolygon, AssignDropsConsecutiveDuplicatesButKeepsAClosingRepeat)
     raw.SetVertex(2, dup);              // (10,0,0) twice in a row
     src.Assign(raw);
     ASSERT_EQ(src.Count(), 3);
-    EXPECT_DOUBLE_EQ(src.GetVertex(0).p0, 0);
-    EXPECT_DOUBLE_EQ(src.GetVertex(1).p0, 10);
-    EXPECT_DOUBLE_EQ(src.GetVertex(2).p0, 0); // the repeat of the first point stays
+    EXPECT_DOUBLE_EQ(double(src.GetVertex(0).p0), 0);
+    EXPECT_DOUBLE_EQ(double(src.GetVertex(1).p0), 10);
+    EXPECT_DOUBLE_EQ(double(src.GetVertex(2).p0), 0); // the repeat of the first point stays
     src.Assign(src);
     EXPECT_EQ(src.Count(), 3);
 }
