@@ -185,6 +185,28 @@ void TCamera::Update()
     changed_ = false;
 }
 
+void TCamera::Assign(const TCamera& source)
+{
+    if (&source == this)
+        return;
+    lookDistance_ = source.lookDistance_;
+    v_ = source.v_;
+    r_ = source.r_;
+    u_ = source.u_;
+    SetPosition(source.position_);
+    TVec3 target;
+    source.TargetPoint(target);
+    LookAt(target);
+    perspective_ = source.perspective_;
+    SetPitch(source.pitch_);
+    SetYaw(source.yaw_);
+    SetDivisor(source.fieldDivisor_);
+    SetWidth(source.width_);
+    SetHeight(source.height_);
+    parallelScale_ = source.parallelScale_;
+    changed_ = true;
+}
+
 void TCamera::WorldToView(double& x, double& y, double& z) const
 {
     TVec3 p{x, y, z};

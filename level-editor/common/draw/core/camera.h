@@ -51,6 +51,9 @@ public:
     // Pixels per world unit of the parallel projection; not positive or not finite is refused.
     void SetParallelScale(double scale);
     void Update();
+    // Takes another camera's settings: look distance and vectors, position, the direction to its
+    // target point, perspective, angles, divisor, pane size and parallel scale.
+    void Assign(const TCamera& source);
 
     // (x, y, z) replaced by (. R, . V, . U): a pure rotation.
     void WorldToView(double& x, double& y, double& z) const;

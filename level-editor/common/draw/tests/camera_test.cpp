@@ -321,3 +321,34 @@ TEST(TCamera, AxisCrossInAPlanView)
     EXPECT_EQ(b.PixelAt(50, 90), 0);
     EXPECT_EQ(b.PixelAt(10, 50), 0);
 }
+
+TEST(TCamera, AssignTakesTheOtherCamerasPlaceAndView)
+{
+    TCamera walk;
+    walk.SetPerspective(true);
+    walk.SetWidth(320);
+    walk.SetHeight(240);
+    walk.SetPosition({100, -50, 64});
+    walk.SetYaw(30);
+    walk.SetPitch(10);
+    walk.SetParallelScale(2.0);
+    walk.Update();
+    TCamera shaded;
+    shaded.SetWidth(100);
+    shaded.SetHeight(100);
+    shaded.Assign(walk);
+    shaded.Update();
+    expectVec(shaded.Position(), 100, -50, 64);
+    EXPECT_EQ(shaded.Yaw(), 30);
+    EXPECT_EQ(shaded.Pitch(), 10);
+    EXPECT_TRUE(shaded.Perspective());
+    EXPECT_EQ(shaded.Width(), 320);
+    EXPECT_EQ(shaded.Height(), 240);
+    EXPECT_DOUBLE_EQ(shaded.Zoom(), walk.Zoom());
+    EXPECT_DOUBLE_EQ(shaded.ParallelScale(), 2.0);
+    expectVec(shaded.ViewVector(), walk.ViewVector().x, walk.ViewVector().y, walk.ViewVector().z, 1e-12);
+    TVec3 a, b;
+    walk.TargetPoint(a);
+    shaded.TargetPoint(b);
+    expectVec(b, a.x, a.y, a.z, 1e-9);
+}
