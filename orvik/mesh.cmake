@@ -41,3 +41,9 @@ if(TARGET orvik_widgets)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mesh_widgets_test.cpp
     LIBS orvik_widgets Qt6::Test)
 endif()
+
+if(TARGET orvik_mesh)
+  suite_add_bench(orvik_mesh_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/mesh_bench.cpp
+    LIBS orvik_mesh)
+endif()
