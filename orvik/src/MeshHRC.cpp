@@ -47,11 +47,12 @@ private:
         return MeshStrToInt(TrimTrailingChar(TrimLeadingChar(w, '['), ']'));
     }
 
-    // A declared count: a file cannot list more items than it has bytes.
+    // A declared count: every vertex or polygon takes more than 12 bytes of the file, so a
+    // larger count is damage, and the buffer is never sized from it.
     int declaredCount(const std::string& w, const char* what)
     {
         const int n = MeshStrToInt(w);
-        if (n < 0 || n > stream_.GetSize())
+        if (n < 0 || n > stream_.GetSize() / 12)
             throw EImpExpError(Format("Softimage 4D file declares %d %s", {n, what}));
         return n;
     }
