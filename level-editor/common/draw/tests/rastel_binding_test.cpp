@@ -81,6 +81,17 @@ TEST(RastelBinding, BufferIsKeptLargerThanTheLargestPane)
     EXPECT_TRUE(RastelDrawShadedFace(cam, world, {-1, 0, 0}, 32, clipped));
     EXPECT_NE(buffer.PixelAt(0, 1), 0);
     EXPECT_NE(buffer.PixelAt(798, 598), 0);
+    // A pane that grows later: the library is started again on the grown picture and draws
+    // into its new columns.
+    RastelNotePaneSize(1200, 600);
+    EXPECT_EQ(RastelInitBuffer(buffer), 1);
+    EXPECT_GE(buffer.Width(), 1201);
+    buffer.Clear();
+    TCamera wide;
+    aim(wide, 1200, 600, {0, 0, 0}, {100, 0, 0});
+    InitNextFrame();
+    EXPECT_TRUE(RastelDrawShadedFace(wide, world, {-1, 0, 0}, 32, clipped));
+    EXPECT_NE(buffer.PixelAt(1100, 300), 0);
     ShutDownSystem();
     SetRastelInitialised(false);
 }
