@@ -760,3 +760,24 @@ TEST(MeshFormats, ExportAndImportByFileName)
     EXPECT_THROW(filer.ExportByFileName((dir / "mesh.3ds").string()), EImpExpError);
     EXPECT_THROW(filer.ImportByFileName((dir / "mesh.obj").string()), EImpExpError);
 }
+
+TEST(MeshFormats, RefusedExportLeavesTheOldFile)
+{
+    // LightWave corners are 16-bit: a mesh of 65537 vertices cannot be written.
+    testsupport::TempDir dir;
+    const auto target = dir / "big.lwo";
+    testsupport::writeText(target, "old");
+    TMeshFiler& filer = TMeshFiler::Instance();
+    filer.Clear();
+    for (int i = 0; i < 65537; ++i)
+        filer.AddVertex(i, 0, 0);
+    filer.AddTriangle(0, 1, 65536);
+    try {
+        filer.ExportByFileName(target.string());
+        ADD_FAILURE() << "exported";
+    } catch (const EImpExpError& e) {
+        EXPECT_EQ(std::string(e.what()), "A LightWave object holds at most 65536 vertices; this mesh has 65537");
+    }
+    EXPECT_EQ(testsupport::readText(target), "old");
+    EXPECT_FALSE(Progressor().Running());
+}
