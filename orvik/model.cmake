@@ -19,5 +19,6 @@ if(TARGET orvik_model)
       ${CMAKE_CURRENT_LIST_DIR}/tests/model_skin_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/model_frames_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/model_model_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/model_tracks_test.cpp
     LIBS orvik_model)
 endif()

@@ -62,7 +62,7 @@ void TTrackFiler::SetTrackCount(int n)
         tracks_.push_back(std::make_unique<TTrack>());
 }
 
-TTrackFormat::TTrackFormat(TTrackFiler& filer) : filer_(filer) { RegisterFormat(filer, this); }
+void TTrackFormat::Register() { RegisterFormat(filer_, this); }
 
 namespace {
 // Lines ending in CR LF, LF or CR.

@@ -67,9 +67,13 @@ private:
 
 class TTrackFormat : public TImpExpFormat {
 public:
-    // Registers itself with the filer, which then owns it.
-    explicit TTrackFormat(TTrackFiler& filer);
+    explicit TTrackFormat(TTrackFiler& filer) : filer_(filer) {}
     TTrackFiler& Filer() const { return filer_; }
+
+protected:
+    // Each format registers itself at the end of its own constructor, where its extension
+    // is known; the filer then owns it.
+    void Register();
 
 private:
     TTrackFiler& filer_;
@@ -77,7 +81,7 @@ private:
 
 class TJTRFormat : public TTrackFormat {
 public:
-    using TTrackFormat::TTrackFormat;
+    explicit TJTRFormat(TTrackFiler& filer) : TTrackFormat(filer) { Register(); }
     bool CanImport() override { return true; }
     bool CanExport() override { return true; }
     void GetDescription(std::string& text) override { text = "Mirel"; }
