@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "CtrlsExQt.h"
+#include "screenshot.h"
 #include "WinGSurf.h"
 
 using namespace orvik;
@@ -78,6 +79,7 @@ TEST(WinGSurface, PaintsThePictureScaledAndTimesIt)
     EXPECT_EQ(QColor(img.pixel(38, 18)), QColor(0, 0, 255));
     EXPECT_EQ(QColor(img.pixel(20, 5)), QColor(0, 0, 0)); // background colour 0 is black
     EXPECT_GE(s.PaintTime(), 0.0);
+    EXPECT_TRUE(testsupport::saveScreenshot(&s, testsupport::screenshotDir() + "/orvik_wingsurface.png"));
 }
 
 TEST(WinGSurface, DirtyRectanglesJoinTheLastTwo)
