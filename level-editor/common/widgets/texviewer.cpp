@@ -4,6 +4,7 @@
 #include "vcore/palette.h"
 #include "vcore/textures.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,6 +70,12 @@ TQuakeTextureViewer::TQuakeTextureViewer(QWidget* parent) : QWidget(parent), pro
     tabs_ = new QTabBar(this);
     tabs_->setObjectName("tabs");
     tabs_->setFont(smallFont());
+    // The strip keeps the ordinary colours, not the panel's black.
+    QPalette tabColours = QApplication::palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::ButtonText})
+        tabColours.setColor(role, tabColours.color(role)); // set explicitly, so the panel's black is not inherited
+    tabs_->setPalette(tabColours);
+    tabs_->setAutoFillBackground(true);
     tabs_->setShape(QTabBar::RoundedSouth);
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);
@@ -369,8 +376,12 @@ void TQuakeTextureViewer::paintGrid(QPainter& p)
         const int index = shown_[static_cast<std::size_t>(pos)];
         drawTexture(p, index, QRect(x, y, size, size));
         p.setPen(pos == currentSelection_ ? selected : fontColor_);
-        p.drawText(QRect(x, y + size + 2, size + props_.Gapx(), std::max(1, props_.Gapy() - 2)),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, qtext(textures_->Texture(index)->name));
+        // A long name is cut at the next cell rather than written over its neighbour's.
+        const QRect label(x, y + size + 2, size + props_.Gapx(), std::max(1, props_.Gapy() - 2));
+        p.save();
+        p.setClipRect(label);
+        p.drawText(label, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, qtext(textures_->Texture(index)->name));
+        p.restore();
         ++drawnCount_;
         x += size + props_.Gapx();
         if (right < x + size) {
