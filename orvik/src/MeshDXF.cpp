@@ -305,7 +305,7 @@ void TDXFFormat::ExportToStream(TStream& stream)
     TMeshFiler& filer = Filer();
     TProgressStep step(">Writing Lines...");
     // A layer needs a name; "0" is the layer every drawing has.
-    const std::string layer = filer.MeshName.empty() ? std::string("0") : filer.MeshName;
+    const std::string layer = filer.MeshName.empty() ? std::string("0") : OneLineName(filer.MeshName);
     const int v = filer.VertexCount();
     const int t = filer.TriangleCount();
     std::string out;

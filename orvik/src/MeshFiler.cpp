@@ -251,6 +251,15 @@ int MeshStrToInt(const std::string& text)
     return v;
 }
 
+std::string OneLineName(const std::string& name)
+{
+    std::string s = name;
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 32)
+            c = '_';
+    return s;
+}
+
 namespace {
 std::uint32_t swap32(std::uint32_t v)
 {

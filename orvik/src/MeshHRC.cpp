@@ -200,7 +200,12 @@ void THRCFormat::ExportToStream(TStream& stream)
     line(0, "");
     line(0, "model");
     line(0, "{");
-    line(2, "name         \"" + filer.MeshName + "\"");
+    // The name stands between quotes on its own line.
+    std::string name = OneLineName(filer.MeshName);
+    for (char& c : name)
+        if (c == '"')
+            c = '\'';
+    line(2, "name         \"" + name + "\"");
     line(2, "scaling      1.000 1.000 1.000");
     line(2, "rotation     0.000 0.000 0.000");
     line(2, "translation  0.000 0.000 0.000");

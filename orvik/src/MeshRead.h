@@ -27,4 +27,8 @@ double MeshStrToFloat(const std::string& text);
 // "'x' is not a valid integer value" for a text that is no 32-bit integer.
 int MeshStrToInt(const std::string& text);
 
+// A name written on one line of a text format: line breaks and other control characters
+// would split it and break the file's structure, so they become "_".
+std::string OneLineName(const std::string& name);
+
 } // namespace orvik

@@ -781,3 +781,22 @@ TEST(MeshFormats, RefusedExportLeavesTheOldFile)
     EXPECT_EQ(testsupport::readText(target), "old");
     EXPECT_FALSE(Progressor().Running());
 }
+
+TEST(MeshFormats, NamesWithLineBreaksDoNotBreakTextFiles)
+{
+    Fixture<TDXFFormat> dxf;
+    fillPyramid(dxf.filer);
+    dxf.filer.MeshName = "a\r\n0\r\nEOF";
+    TMemoryStream d = dxf.exportMesh();
+    EXPECT_NE(textOf(d).find("8\r\na__0__EOF\r\n"), std::string::npos);
+    dxf.format->ImportFromStream(d);
+    EXPECT_EQ(dxf.filer.TriangleCount(), 6);
+
+    Fixture<THRCFormat> hrc;
+    fillPyramid(hrc.filer);
+    hrc.filer.MeshName = "x\"\n}";
+    TMemoryStream h = hrc.exportMesh();
+    hrc.format->ImportFromStream(h);
+    EXPECT_EQ(hrc.filer.MeshName, "x'_}");
+    EXPECT_EQ(hrc.filer.TriangleCount(), 6);
+}
