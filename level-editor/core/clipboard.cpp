@@ -13,6 +13,48 @@ bool holds(const std::vector<std::string>& list, const std::string& s)
 {
     return std::find(list.begin(), list.end(), s) != list.end();
 }
+
+bool findIn(TQGroup& g, const TQMovable* object, TQMovable*& found);
+
+bool findIn(TQEntity& e, const TQMovable* object, TQMovable*& found)
+{
+    if (&e == object) {
+        found = &e;
+        return true;
+    }
+    return false;
+}
+
+bool findIn(TQGroup& g, const TQMovable* object, TQMovable*& found)
+{
+    if (&g == object) {
+        found = &g;
+        return true;
+    }
+    for (int i = 0; i < g.GroupCount(); ++i)
+        if (findIn(*g.GetGroup(i), object, found))
+            return true;
+    for (int i = 0; i < g.EntityCount(); ++i)
+        if (findIn(*g.GetEntity(i), object, found))
+            return true;
+    return false;
+}
+
+// The entity or group of the map at that address, or none.
+TQMovable* liveObject(TQMap& map, const TQMovable* object)
+{
+    if (!object)
+        return nullptr;
+    TQMovable* found = nullptr;
+    for (int i = 0; i < map.EntityCount(); ++i)
+        if (findIn(*map.GetEntity(i), object, found))
+            return found;
+    for (int i = 0; i < map.GroupCount(); ++i)
+        if (findIn(*map.GetGroup(i), object, found))
+            return found;
+    return nullptr;
+}
+
 } // namespace
 
 void TQClipBoard::SetPasteScale(const TVec3& v)
@@ -54,8 +96,11 @@ void TQClipBoard::Copy(const TQMovable& object)
         break;
     }
     default:
-        break;
+        return;
     }
+    // The content keeps no parent: a copy made after the parent is gone must not reach it.
+    sourceParent_ = object.Parent();
+    content_->SetParent(nullptr);
 }
 
 void TQClipBoard::keepInnerLinks()
@@ -172,8 +217,9 @@ TQMovable* TQClipBoard::Paste(TQMap& map)
     std::unique_ptr<TQMovable> copy = makeCopy(map);
     if (!copy)
         return nullptr;
-    TQMovable* parent = copy->Parent();
-    const bool parentInMap = parent && map.Contains(parent);
+    // The parent is looked up among the map's live objects; only a match is used.
+    TQMovable* parent = liveObject(map, sourceParent_);
+    const bool parentInMap = parent != nullptr;
     TQMovable* result = copy.get();
     TTreeNodeRef* parentNode = nullptr;
     TMapTree* tree = map.Tree();

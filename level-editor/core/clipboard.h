@@ -49,6 +49,9 @@ private:
     void place(TQMap& map, TQMovable* object, TTreeNodeRef* parentNode);
 
     std::unique_ptr<TQMovable> content_;
+    // The copied object's parent when it was copied. It may have been freed since: it is only
+    // compared with the objects of the map, never followed.
+    const TQMovable* sourceParent_ = nullptr;
     int pasteCount_ = 0;
     TVec3 pasteScale_{0, 0, 0};
     TVec3 pasteRotation_{0, 0, 0};
