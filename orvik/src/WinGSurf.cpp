@@ -121,7 +121,13 @@ void TWinGSurface::PaintSurface(TWinGBitmap& surf)
 void TWinGSurface::paintEvent(QPaintEvent*)
 {
     const std::uint32_t start = TAnimationTimerThread::MilliClock();
-    UpdateBitmapSize();
+    try {
+        UpdateBitmapSize();
+    } catch (const Exception&) {
+        // A requested size the bitmap cannot hold: show nothing rather than let the error
+        // leave the event loop.
+        bitmap_->SetSize(0, 0);
+    }
     TWinGBitmap& bmp = *bitmap_;
     if (erase_) {
         if (BackgroundBitmap)

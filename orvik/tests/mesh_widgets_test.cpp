@@ -40,6 +40,17 @@ TEST(WinGSurface, PictureSizeFollowsTheFittingMode)
     EXPECT_EQ(s.Bitmap().Height(), 100);
 }
 
+TEST(WinGSurface, APictureTooLargeToHoldPaintsBlack)
+{
+    TWinGSurface s;
+    s.resize(20, 20);
+    s.SetBitmapWidth(1 << 30);
+    s.SetBitmapHeight(1 << 30);
+    const QImage img = s.grab().toImage();
+    EXPECT_EQ(QColor(img.pixel(10, 10)), QColor(0, 0, 0));
+    EXPECT_EQ(s.Bitmap().Width(), 0);
+}
+
 TEST(WinGSurface, AutoSizeTakesTheZoomedPictureSize)
 {
     QWidget parent;
