@@ -1,6 +1,6 @@
 # The model: its sections (skins, frames and scenes, poses, skin vertices, triangles),
 # the model with its object tree, and motion tracks with the track file.
-if(TARGET orvik_colour)
+if(TARGET orvik_colour AND TARGET orvik_mesh)
   set(ORVIK_MODEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/src/MdlSect.cpp ${CMAKE_CURRENT_LIST_DIR}/src/MdlSect.h
     ${CMAKE_CURRENT_LIST_DIR}/src/MdlSkin.cpp
@@ -10,7 +10,7 @@ if(TARGET orvik_colour)
     ${CMAKE_CURRENT_LIST_DIR}/src/Tracks.cpp ${CMAKE_CURRENT_LIST_DIR}/src/Tracks.h)
   add_library(orvik_model STATIC ${ORVIK_MODEL_SOURCES})
   target_include_directories(orvik_model PUBLIC ${CMAKE_CURRENT_LIST_DIR}/src)
-  target_link_libraries(orvik_model PUBLIC orvik_core orvik_colour plat_core)
+  target_link_libraries(orvik_model PUBLIC orvik_core orvik_colour orvik_mesh plat_core)
 endif()
 
 if(TARGET orvik_model)

@@ -3,10 +3,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "CtrlsEx.h"
+#include "Format.h"
 #include "Mdl.h"
 #include "MdlSect.h"
+#include "MeshFiler.h"
 #include "NumUtils.h"
+#include "Progress.h"
 #include "StrUtils.h"
+#include "core/prompts.h"
 
 namespace orvik {
 
@@ -55,7 +60,7 @@ void TMDLMesh::store(int c, float value)
     else if (c < 6)
         Rotation[c - 3] = value;
     else if (c < 9)
-        Scale[c - 6] = RealSignOf(value) * std::max(std::fabs(value), 0.1f);
+        Scale[c - 6] = float(RealSign(value)) * std::max(std::fabs(value), 0.1f);
 }
 
 void TMDLMesh::SetChannel(int c, float value)
@@ -287,6 +292,104 @@ int TMDLFrame::CalcLightNormals()
         }
     }
     return int(Round(100.0 * changed / vertexCount_));
+}
+
+namespace {
+// One task of the progress reporter, finished on every way out.
+struct ProgressTask {
+    explicit ProgressTask(const char* text) { Progressor().Start(0, text); }
+    ~ProgressTask() { Progressor().Finish(); }
+    ProgressTask(const ProgressTask&) = delete;
+    ProgressTask& operator=(const ProgressTask&) = delete;
+};
+} // namespace
+
+void TMDLFrame::ExportMesh(const std::string& fileName)
+{
+    ProgressTask task("Exporting...");
+    TProgressor& progress = Progressor();
+    progress.SetDescription("Exporting Mesh...");
+    TMeshFiler& filer = TMeshFiler::Instance();
+    filer.Clear();
+    filer.MeshName = GetName();
+    CalcLightNormals();
+
+    const TMDLObjectList& objects = *model_->Objects;
+    filer.SetObjectCount(objects.Count());
+    for (int i = 0; i < objects.Count(); ++i)
+        filer.SetObjectName(i, objects.Objects(i)->Name.substr(0, 16));
+
+    const TMDLFrameList& frames = *model_->Frames;
+    filer.SetVertexCount(vertexCount_);
+    for (int j = 0; j < vertexCount_; ++j) {
+        const TMDLFrameVertex& v = vertices_[std::size_t(j)];
+        TVector4 p;
+        MakeVector(p, v.x, v.y, v.z);
+        filer.SetPosition(j, p);
+        // A normal index from a file may lie past the table.
+        filer.SetNormal(j, v.NormalIndex < 162 ? VertexNormals[v.NormalIndex] : VertexNormals[5]);
+        filer.SetVertexObject(j, j < frames.ModelVertexCount() ? std::int32_t(frames.VertexInfo(j).Owner) : 0);
+    }
+    const TMDLTriangleList& tris = *model_->Triangles;
+    filer.SetTriangleCount(tris.Count());
+    for (int i = 0; i < tris.Count(); ++i)
+        filer.SetTriangle(i, std::int32_t(tris[i].Vertices[0]), std::int32_t(tris[i].Vertices[1]),
+                          std::int32_t(tris[i].Vertices[2]));
+    filer.ExportByFileName(fileName);
+    progress.SetPosition(100);
+}
+
+bool TMDLFrame::ImportMesh(const std::string& fileName)
+{
+    ProgressTask task("Importing...");
+    TProgressor& progress = Progressor();
+    progress.SetDescription("Importing Mesh...");
+    TMeshFiler& filer = TMeshFiler::Instance();
+    filer.MeshName = GetName();
+    filer.ImportByFileName(fileName);
+    SetName(filer.MeshName);
+    progress.SetPosition(90);
+    progress.SetDescription("Creating Frame...");
+
+    if (filer.TriangleCount() == 0)
+        MDLError(Format("No triangles found in file %s", {fileName}));
+    const TMDLTriangleList& tris = *model_->Triangles;
+    bool replaced = false;
+    if (filer.TriangleCount() != tris.Count()) {
+        if (model_->Prompts)
+            model_->Prompts->message(
+                "Import Frame", "Number of triangles in imported frame does not match the number of triangles in the model",
+                plat::PromptIcon::Information);
+    } else {
+        filer.CheckTriangles();
+        const int modelVertices = model_->Frames->ModelVertexCount();
+        if (vertexCount_ < modelVertices)
+            SetVertexCount(modelVertices);
+        auto take = [&](int j, int source) {
+            const TVector4& p = filer.Position(source);
+            vertices_[std::size_t(j)] = MakeVertex(p.x, p.y, p.z);
+        };
+        if (filer.VertexCount() == modelVertices) {
+            for (int j = 0; j < modelVertices; ++j)
+                take(j, j);
+        } else {
+            // Model vertex -> file vertex through the triangles; a vertex no triangle
+            // uses keeps its position.
+            std::vector<int> map(static_cast<std::size_t>(modelVertices), -1);
+            for (int i = 0; i < tris.Count(); ++i)
+                for (int k = 0; k < 3; ++k)
+                    if (tris[i].Vertices[k] < std::uint32_t(modelVertices))
+                        map[tris[i].Vertices[k]] = filer.Triangle(i)[k];
+            for (int j = 0; j < modelVertices; ++j)
+                if (map[std::size_t(j)] >= 0)
+                    take(j, map[std::size_t(j)]);
+        }
+        replaced = true;
+    }
+    UpdateBounds();
+    CalcLightNormals();
+    progress.SetPosition(100);
+    return replaced;
 }
 
 // ---- TMDLFrameGroup

@@ -80,8 +80,6 @@ inline TMDLSkinVertex MakeSkinVertex(std::int32_t s, std::int32_t t, std::uint8_
     MakeSkinVertex(s, t, onSeam, r);
     return r;
 }
-// 1 for zero and positive values, -1 for negative ones.
-inline float RealSignOf(float v) { return v < 0 ? -1.0f : 1.0f; }
 
 // ---- section base and properties
 

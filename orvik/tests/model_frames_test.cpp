@@ -3,9 +3,13 @@
 
 #include <cmath>
 #include <functional>
+#include <filesystem>
 #include <set>
 
 #include "Mdl.h"
+#include "Progress.h"
+#include "core/prompts.h"
+#include "testsupport.h"
 
 using namespace orvik;
 
@@ -504,4 +508,128 @@ TEST(ModelFrameList, DeletePosesRemovesAnObjectsTrianglesVerticesAndPoses)
     EXPECT_EQ(list.Frames(0)->Vertex(0).x, 3);
     for (int i = 0; i < list.FrameCount; ++i)
         EXPECT_EQ(list.Frames(i)->MeshCount(), 2);
+}
+
+// ---- frames through mesh files
+
+namespace {
+
+// A model whose vertices are `points` in every one of its two frames.
+void meshModel(TMDL& model, const std::vector<TMDLFrameVertex>& points)
+{
+    model.Clear();
+    TMDLFrameGroup* scene = model.Frames->NewScene();
+    scene->NewFrame()->SetName("base");
+    scene->NewFrame()->SetName("moved");
+    model.Frames->RebuildIndex();
+    model.Objects->Reset();
+    for (const auto& p : points)
+        model.Frames->AddVertex(p, 0);
+}
+
+void addTriangle(TMDL& model, std::uint32_t a, std::uint32_t b, std::uint32_t c)
+{
+    TMDLTriangle t;
+    t.Vertices[0] = a, t.Vertices[1] = b, t.Vertices[2] = c;
+    model.Triangles->Add(t);
+}
+
+// One corner of a CAD face: the format stores halves in the order x, z, y.
+std::string cadCorner(float x, float y, float z)
+{
+    std::string s;
+    for (float v : {x / 2, z / 2, y / 2}) {
+        s += ' ';
+        s += std::to_string(v);
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(ModelFrameMesh, ExportedFrameReadsBackIntoAnotherFrame)
+{
+    testsupport::TempDir dir;
+    TMDL model;
+    meshModel(model, {MakeVertex(0, 0, 0), MakeVertex(10, 0, 0), MakeVertex(0, 10, 0), MakeVertex(0, 0, 10)});
+    addTriangle(model, 0, 2, 1);
+    addTriangle(model, 0, 1, 3);
+    addTriangle(model, 0, 3, 2);
+    addTriangle(model, 1, 2, 3);
+    const std::string file = (dir / "frame.lwo").string();
+    model.Frames->Frames(0)->ExportMesh(file);
+    EXPECT_FALSE(Progressor().Running());
+    EXPECT_GT(std::filesystem::file_size(file), 0u);
+
+    TMDLFrame* target = model.Frames->Frames(1);
+    for (int v = 0; v < 4; ++v)
+        target->Vertex(v) = MakeVertex(99, 99, 99);
+    ASSERT_TRUE(target->ImportMesh(file));
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_NEAR(target->Vertex(v).x, model.Frames->Frames(0)->Vertex(v).x, 1e-4) << v;
+        EXPECT_NEAR(target->Vertex(v).y, model.Frames->Frames(0)->Vertex(v).y, 1e-4) << v;
+        EXPECT_NEAR(target->Vertex(v).z, model.Frames->Frames(0)->Vertex(v).z, 1e-4) << v;
+    }
+    EXPECT_EQ(target->BoundMax.x, 10);
+    EXPECT_FALSE(Progressor().Running());
+}
+
+TEST(ModelFrameMesh, ImportMatchesVerticesThroughTheTriangles)
+{
+    testsupport::TempDir dir;
+    TMDL model;
+    // Five vertices; vertex 4 is used by no triangle.
+    meshModel(model, std::vector<TMDLFrameVertex>(5, MakeVertex(1, 2, 3)));
+    addTriangle(model, 3, 1, 0);
+    addTriangle(model, 3, 0, 2);
+    // The file's faces in the model's triangle order, its corners at new places.
+    const std::string file = (dir / "moved.cad").string();
+    testsupport::writeText(file, "version 1.3\r\npoints moved\r\n3\r\n"
+                                 "F" + cadCorner(30, 0, 0) + cadCorner(10, 0, 0) + cadCorner(0, 0, 0) + "\r\n"
+                                 "F" + cadCorner(30, 0, 0) + cadCorner(0, 0, 0) + cadCorner(20, 4, 0) + "\r\n"
+                                 "end\r\n");
+    TMDLFrame* frame = model.Frames->Frames(1);
+    ASSERT_TRUE(frame->ImportMesh(file));
+    EXPECT_NEAR(frame->Vertex(3).x, 30, 0.011);
+    EXPECT_NEAR(frame->Vertex(1).x, 10, 0.011);
+    EXPECT_NEAR(frame->Vertex(0).x, 0, 0.011);
+    EXPECT_NEAR(frame->Vertex(2).x, 20, 0.011);
+    EXPECT_NEAR(frame->Vertex(2).y, 4, 0.011);
+    EXPECT_EQ(frame->Vertex(4).x, 1); // unmatched: kept
+    EXPECT_EQ(frame->Vertex(4).z, 3);
+    EXPECT_EQ(model.Frames->Frames(0)->Vertex(3).x, 1); // other frames untouched
+}
+
+TEST(ModelFrameMesh, ImportRefusesMeshesThatDoNotFit)
+{
+    testsupport::TempDir dir;
+    TMDL model;
+    plat::ScriptedPrompts prompts;
+    model.Prompts = &prompts;
+    meshModel(model, {MakeVertex(0, 0, 0), MakeVertex(1, 0, 0), MakeVertex(0, 1, 0), MakeVertex(1, 1, 0)});
+    addTriangle(model, 0, 1, 2);
+    addTriangle(model, 1, 3, 2);
+    const std::string one = (dir / "one.cad").string();
+    testsupport::writeText(one, "version 1.3\r\npoints one\r\n3\r\nF" + cadCorner(5, 5, 5) + cadCorner(6, 5, 5) +
+                                    cadCorner(5, 6, 5) + "\r\nend\r\n");
+    TMDLFrame* frame = model.Frames->Frames(1);
+    EXPECT_FALSE(frame->ImportMesh(one));
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].caption, "Import Frame");
+    EXPECT_EQ(prompts.asked[0].text,
+              "Number of triangles in imported frame does not match the number of triangles in the model");
+    EXPECT_EQ(frame->Vertex(3).x, 1);
+
+    const std::string none = (dir / "none.cad").string();
+    testsupport::writeText(none, "version 1.3\r\npoints none\r\n3\r\nend\r\n");
+    try {
+        frame->ImportMesh(none);
+        FAIL();
+    } catch (const EMDLError& e) {
+        EXPECT_EQ(std::string(e.what()), "No triangles found in file " + none);
+    }
+    EXPECT_FALSE(Progressor().Running());
+    EXPECT_THROW(frame->ImportMesh((dir / "frame.xyz").string()), Exception);
+    EXPECT_THROW(frame->ImportMesh(testsupport::fixture("mesh/invalid/empty.lwo").string()), Exception);
+    EXPECT_EQ(frame->Vertex(3).x, 1);
 }
