@@ -12,6 +12,8 @@ function(suite_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   endif()
   target_link_libraries(${name} PRIVATE suite_testsupport)
+  # Test code is template-heavy and runs briefly: optimise it lightly for a quicker build.
+  target_compile_options(${name} PRIVATE -O1)
   target_compile_definitions(${name} PRIVATE
     SUITE_FIXTURES_DIR="${SUITE_FIXTURES_DIR}"
     SUITE_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
