@@ -22,12 +22,17 @@ bool loadFromFolder(TWinGColorMap& map, const std::filesystem::path& folder)
     auto palette = plat::findCaseInsensitive(folder, "palette.lmp");
     if (!palette || !std::filesystem::is_regular_file(*palette))
         return false;
-    map.Palette().LoadFromFile(*palette);
+    // Both files are read into a copy first: a damaged colour map beside a good palette
+    // must not leave the global map with light rows that belong to another palette.
+    TWinGColorMap loaded;
+    loaded.Assign(&map);
+    loaded.Palette().LoadFromFile(*palette);
     auto colormap = plat::findCaseInsensitive(folder, "colormap.lmp");
     if (colormap && std::filesystem::is_regular_file(*colormap))
-        map.LoadFromFile(*colormap);
+        loaded.LoadFromFile(*colormap);
     else
-        map.Calculate();
+        loaded.Calculate();
+    map.Assign(&loaded);
     return true;
 }
 

@@ -83,3 +83,22 @@ TEST(ColourDefault, DamagedPaletteIsReported)
     testsupport::writeBytes(f.model / "palette.lmp", std::vector<std::uint8_t>(100, 1));
     EXPECT_THROW(LoadDefaultPalette(f.model.path()), EReadError);
 }
+
+TEST(ColourDefault, DamagedColourMapLeavesTheGlobalMapAsItWas)
+{
+    ProgramFolder f;
+    testsupport::writeBytes(f.program / "palette.lmp", greyPalette(20));
+    testsupport::writeBytes(f.program / "colormap.lmp", colourMapFile(4, 6));
+    TWinGColorMap& map = DefaultColorMap();
+    LoadDefaultPalette(f.program.path());
+    ASSERT_EQ(map.Palette().Entries(100), RGBQuadColor(20, 20, 20));
+    ASSERT_EQ(map.Light(10, 7), 4);
+
+    // A good palette beside a colour map cut short: refused, and neither half is taken.
+    testsupport::writeBytes(f.model / "palette.lmp", greyPalette(10));
+    testsupport::writeBytes(f.model / "colormap.lmp", std::vector<std::uint8_t>(1000, 3));
+    EXPECT_THROW(LoadDefaultPalette(f.model.path()), EReadError);
+    EXPECT_EQ(map.Palette().Entries(100), RGBQuadColor(20, 20, 20));
+    EXPECT_EQ(map.Light(10, 7), 4);
+    EXPECT_EQ(map.FullbrightCount, 6);
+}
