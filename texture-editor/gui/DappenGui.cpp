@@ -1,0 +1,333 @@
+#include "DappenGui.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMimeData>
+#include <QPainter>
+#include <QPalette>
+
+#include "core/paths.h"
+#include "qt/desktop.h"
+#include "qt/qt_prompts.h"
+
+namespace dappen {
+
+namespace {
+
+plat::QtPrompts& QtPromptsInstance()
+{
+    static plat::QtPrompts prompts;
+    return prompts;
+}
+
+TQtClipboard& QtClipboardInstance()
+{
+    static TQtClipboard clipboard;
+    return clipboard;
+}
+
+QString Q(const std::string& s)
+{
+    return QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
+}
+std::string S(const QString& s)
+{
+    return s.toLocal8Bit().toStdString();
+}
+
+// "Text (*.a;*.b)|*.a;*.b|..." -> the Qt name filters, one per pair.
+QStringList QtFilters(const std::string& filter)
+{
+    QStringList out;
+    const QStringList parts = Q(filter).split('|');
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        out << parts[i] + " (" + patterns + ")";
+    }
+    return out;
+}
+
+std::optional<TFileChoice> QtFileDialog(const TFileDialogRequest& r)
+{
+    QWidget* parent = QApplication::activeWindow();
+    QFileDialog dlg(parent, Q(r.Title));
+    dlg.setAcceptMode(r.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(r.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!r.Save)
+        dlg.setOption(QFileDialog::ReadOnly);
+    const QStringList filters = QtFilters(r.Filter);
+    dlg.setNameFilters(filters);
+    if (r.FilterIndex >= 1 && r.FilterIndex <= filters.size())
+        dlg.selectNameFilter(filters[r.FilterIndex - 1]);
+    if (!r.FileName.empty())
+        dlg.selectFile(Q(r.FileName));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return std::nullopt;
+    TFileChoice c;
+    c.FileName = S(dlg.selectedFiles().first());
+    c.FilterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
+    if (c.FilterIndex < 1)
+        c.FilterIndex = 1;
+    return c;
+}
+
+} // namespace
+
+TGuiHooks& Hooks()
+{
+    static TGuiHooks hooks = [] {
+        TGuiHooks h;
+        return h;
+    }();
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        hooks.RunModal = [](QDialog& d) { return d.exec(); };
+        hooks.FileDialog = QtFileDialog;
+        hooks.InputQuery = [](const std::string& caption, const std::string& prompt,
+                              const std::string& value) -> std::optional<std::string> {
+            bool ok = false;
+            QString t = QInputDialog::getText(QApplication::activeWindow(), Q(caption), Q(prompt), QLineEdit::Normal,
+                                              Q(value), &ok);
+            if (!ok)
+                return std::nullopt;
+            return S(t);
+        };
+        hooks.ChooseColor = [](const QColor& initial) -> std::optional<QColor> {
+            QColor c = QColorDialog::getColor(initial, QApplication::activeWindow());
+            if (!c.isValid())
+                return std::nullopt;
+            return c;
+        };
+        hooks.OpenDocument = [](const std::string& target) { return plat::openDocument(target); };
+        hooks.Prompts = &QtPromptsInstance();
+        hooks.Clipboard = &QtClipboardInstance();
+    }
+    return hooks;
+}
+
+void InstallQtHooks()
+{
+    TGuiHooks& h = Hooks();
+    h.RunModal = [](QDialog& d) { return d.exec(); };
+    h.FileDialog = QtFileDialog;
+    h.Prompts = &QtPromptsInstance();
+    h.Clipboard = &QtClipboardInstance();
+    h.OpenDocument = [](const std::string& target) { return plat::openDocument(target); };
+}
+
+int RunModal(QDialog& dialog)
+{
+    return Hooks().RunModal(dialog);
+}
+
+std::optional<TFileChoice> ExecuteFileDialog(const TFileDialogRequest& request)
+{
+    auto c = Hooks().FileDialog(request);
+    if (!c || c->FileName.empty())
+        return std::nullopt;
+    if (plat::extractFileExt(c->FileName).empty() && !request.DefaultExt.empty())
+        c->FileName += "." + request.DefaultExt;
+    return c;
+}
+
+plat::UserPrompts& Prompts()
+{
+    return *Hooks().Prompts;
+}
+
+TClipboardAccess& Clipboard()
+{
+    return *Hooks().Clipboard;
+}
+
+void ShowMessage(const std::string& text)
+{
+    Prompts().message(ProductTitle, text, plat::PromptIcon::Information);
+}
+
+plat::PromptAnswer MessageDlg(const std::string& text, plat::PromptButtons buttons)
+{
+    return Prompts().ask(ProductTitle, text, buttons, plat::PromptIcon::Question);
+}
+
+void ShowException(const std::exception& e)
+{
+    Prompts().message(ProductTitle, e.what(), plat::PromptIcon::Error);
+}
+
+void Guarded(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+}
+
+TWaitCursor::TWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+TWaitCursor::~TWaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+QColor ColorFromStored(std::int32_t value)
+{
+    const auto v = static_cast<std::uint32_t>(value);
+    if (v & 0x80000000u) {
+        // System colours: the window colour and, for any other, the window colour as well.
+        return QApplication::palette().color(QPalette::Base);
+    }
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+std::int32_t ColorToStored(const QColor& color)
+{
+    return static_cast<std::int32_t>(std::uint32_t(color.red()) | (std::uint32_t(color.green()) << 8) |
+                                     (std::uint32_t(color.blue()) << 16));
+}
+
+QImage ImageFromBitmap(const TBitmap& bitmap)
+{
+    QImage img(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const TRGBQuad c = bitmap.Pixel(x, y);
+            line[x] = qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
+        }
+    }
+    return img;
+}
+
+TBitmap BitmapFromImage(const QImage& image)
+{
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    TBitmap b(img.width(), img.height());
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            b.SetPixel(x, y,
+                       TRGBQuad{std::uint8_t(qBlue(line[x])), std::uint8_t(qGreen(line[x])),
+                                std::uint8_t(qRed(line[x])), 0});
+    }
+    return b;
+}
+
+void TQtCanvas::StretchDraw(const TRect& rect, const TBitmap& bitmap)
+{
+    if (bitmap.Empty() || RectWidth(rect) <= 0 || RectHeight(rect) <= 0)
+        return;
+    // Nearest pixel, as the platform's stretched copy does.
+    painter_.save();
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter_.drawImage(QRect(rect.Left, rect.Top, RectWidth(rect), RectHeight(rect)), ImageFromBitmap(bitmap));
+    painter_.restore();
+}
+
+void TQtCanvas::FillRect(const TRect& rect, TRGBQuad color)
+{
+    painter_.fillRect(QRect(rect.Left, rect.Top, RectWidth(rect), RectHeight(rect)),
+                      QColor(color.rgbRed, color.rgbGreen, color.rgbBlue));
+}
+
+// ---- clipboard ----
+
+std::string TQtClipboard::MimeType(const std::string& format)
+{
+    std::string t = "application/x-dappen-";
+    for (char c : format)
+        t += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+}
+
+std::string TQtClipboard::PaletteMimeType(const std::string& format)
+{
+    return MimeType(format) + "-palette";
+}
+
+bool TQtClipboard::HasFormat(const std::string& format) const
+{
+    const QMimeData* m = QApplication::clipboard()->mimeData();
+    return m && m->hasFormat(QString::fromStdString(MimeType(format)));
+}
+
+std::optional<TClipboardData> TQtClipboard::GetData(const std::string& format) const
+{
+    const QMimeData* m = QApplication::clipboard()->mimeData();
+    if (!m || !m->hasFormat(QString::fromStdString(MimeType(format))))
+        return std::nullopt;
+    TClipboardData d;
+    d.Format = format;
+    const QByteArray bytes = m->data(QString::fromStdString(MimeType(format)));
+    d.Data.assign(bytes.begin(), bytes.end());
+    const QByteArray pal = m->data(QString::fromStdString(PaletteMimeType(format)));
+    if (pal.size() == 1024) {
+        auto lp = std::make_shared<TLogPalette>();
+        lp->Entries.resize(256);
+        for (int i = 0; i < 256; ++i)
+            lp->Entries[std::size_t(i)] = TPaletteEntry{std::uint8_t(pal[i * 4]), std::uint8_t(pal[i * 4 + 1]),
+                                                        std::uint8_t(pal[i * 4 + 2]), std::uint8_t(pal[i * 4 + 3])};
+        d.Palette = lp;
+    }
+    return d;
+}
+
+void TQtClipboard::SetData(const TClipboardData& data)
+{
+    auto* m = new QMimeData;
+    m->setData(QString::fromStdString(MimeType(data.Format)),
+               QByteArray(reinterpret_cast<const char*>(data.Data.data()), qsizetype(data.Data.size())));
+    if (data.Palette) {
+        QByteArray pal(1024, '\0');
+        for (std::size_t i = 0; i < data.Palette->Entries.size() && i < 256; ++i) {
+            const TPaletteEntry& e = data.Palette->Entries[i];
+            pal[int(i) * 4] = char(e.peRed);
+            pal[int(i) * 4 + 1] = char(e.peGreen);
+            pal[int(i) * 4 + 2] = char(e.peBlue);
+            pal[int(i) * 4 + 3] = char(e.peFlags);
+        }
+        m->setData(QString::fromStdString(PaletteMimeType(data.Format)), pal);
+    }
+    QApplication::clipboard()->setMimeData(m);
+}
+
+bool TQtClipboard::HasBitmap() const
+{
+    const QMimeData* m = QApplication::clipboard()->mimeData();
+    return m && m->hasImage();
+}
+
+std::optional<TBitmap> TQtClipboard::GetBitmap() const
+{
+    const QImage img = QApplication::clipboard()->image();
+    if (img.isNull())
+        return std::nullopt;
+    return BitmapFromImage(img);
+}
+
+void TQtClipboard::SetBitmap(const TBitmap& bitmap)
+{
+    QApplication::clipboard()->setImage(ImageFromBitmap(bitmap));
+}
+
+void ClipboardSetBitmap(const TBitmap& bitmap)
+{
+    TClipboardAccess& c = Clipboard();
+    if (auto* q = dynamic_cast<TQtClipboard*>(&c))
+        q->SetBitmap(bitmap);
+    else if (auto* mem = dynamic_cast<TMemoryClipboard*>(&c))
+        mem->SetBitmap(bitmap);
+    else
+        throw EDappenError("The clipboard does not take pictures");
+}
+
+} // namespace dappen

@@ -1,0 +1,115 @@
+#pragma once
+// What every Dappen window shares: the ways it asks the user (replaceable by tests), the
+// exception report, the hourglass, drawing items through QPainter and the Qt clipboard.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QColor>
+#include <QImage>
+
+#include "core/Graphics.h"
+#include "core/prompts.h"
+
+class QDialog;
+class QPainter;
+class QWidget;
+
+namespace dappen {
+
+inline constexpr const char* ProductTitle = "Dappen";
+inline constexpr const char* ProductVersion = "1.0.1";
+
+// A common file dialog's request and answer. Filters are in the "Text|*.ext|..." form;
+// FilterIndex counts from 1 as in the Windows dialogs.
+struct TFileDialogRequest {
+    bool Save = false;
+    std::string Title;
+    std::string Filter;
+    std::string DefaultExt; // without the dot
+    std::string FileName;
+    int FilterIndex = 1;
+};
+struct TFileChoice {
+    std::string FileName;
+    int FilterIndex = 1;
+};
+
+// The ways windows reach the user. Tests replace the functions to answer without windows.
+struct TGuiHooks {
+    std::function<int(QDialog&)> RunModal;
+    std::function<std::optional<TFileChoice>(const TFileDialogRequest&)> FileDialog;
+    std::function<std::optional<std::string>(const std::string& caption, const std::string& prompt,
+                                             const std::string& value)>
+        InputQuery;
+    std::function<std::optional<QColor>(const QColor& initial)> ChooseColor;
+    std::function<bool(const std::string& target)> OpenDocument;
+    plat::UserPrompts* Prompts = nullptr;
+    TClipboardAccess* Clipboard = nullptr;
+};
+TGuiHooks& Hooks();
+// Puts back the Qt dialogs, message boxes and the system clipboard.
+void InstallQtHooks();
+
+// Runs a dialog modally through the hooks; returns its result code.
+int RunModal(QDialog& dialog);
+// The answer of a common file dialog: a name without extension gets the default one.
+std::optional<TFileChoice> ExecuteFileDialog(const TFileDialogRequest& request);
+plat::UserPrompts& Prompts();
+TClipboardAccess& Clipboard();
+
+// A message box with OK.
+void ShowMessage(const std::string& text);
+// A confirmation box; returns the button chosen.
+plat::PromptAnswer MessageDlg(const std::string& text, plat::PromptButtons buttons);
+// The application's report of a failed command.
+void ShowException(const std::exception& e);
+// Runs a command; a failure is reported and goes no further.
+void Guarded(const std::function<void()>& command);
+
+// The hourglass while an operation runs, restored also on failure.
+class TWaitCursor {
+public:
+    TWaitCursor();
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+// Stored colours: 0x00BBGGRR, or a system colour with the top bit set (0x80000005 the window colour).
+inline constexpr std::int32_t clWindow = static_cast<std::int32_t>(0x80000005u);
+QColor ColorFromStored(std::int32_t value);
+std::int32_t ColorToStored(const QColor& color);
+
+QImage ImageFromBitmap(const TBitmap& bitmap);
+TBitmap BitmapFromImage(const QImage& image);
+
+// Items draw on the screen through this.
+class TQtCanvas : public TCanvas {
+public:
+    explicit TQtCanvas(QPainter& painter) : painter_(painter) {}
+    void StretchDraw(const TRect& rect, const TBitmap& bitmap) override;
+    void FillRect(const TRect& rect, TRGBQuad color) override;
+
+private:
+    QPainter& painter_;
+};
+
+// The five registered formats as MIME types of our own, each with its palette beside it
+// (1024 bytes: red, green, blue, flags per entry), and pictures as the system's image.
+class TQtClipboard : public TClipboardAccess {
+public:
+    static std::string MimeType(const std::string& format);
+    static std::string PaletteMimeType(const std::string& format);
+    bool HasFormat(const std::string& format) const override;
+    std::optional<TClipboardData> GetData(const std::string& format) const override;
+    void SetData(const TClipboardData& data) override;
+    bool HasBitmap() const override;
+    std::optional<TBitmap> GetBitmap() const override;
+    void SetBitmap(const TBitmap& bitmap);
+};
+
+// Puts a picture on whichever clipboard is in use as the platform bitmap.
+void ClipboardSetBitmap(const TBitmap& bitmap);
+
+} // namespace dappen

@@ -1,0 +1,293 @@
+#include "MainDataModuleUnit.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+
+#include "DappenGui.h"
+#include "Dialogs.h"
+#include "core/LibBspFileUnit.h"
+#include "core/LibWadFileUnit.h"
+#include "core/files.h"
+#include "core/paths.h"
+#include "core/strings.h"
+
+namespace dappen {
+
+TMainDataModule* MainDataModule = nullptr;
+
+namespace {
+
+std::string LowerExt(const std::string& fileName)
+{
+    return plat::lowerCase(plat::extractFileExt(fileName));
+}
+
+bool ExtDiffers(const std::string& fileName, const std::string& defaultExt)
+{
+    return !plat::sameText(plat::extractFileExt(fileName), "." + defaultExt);
+}
+
+} // namespace
+
+void SaveBitmapToFile(const TBitmap& bitmap, const std::string& fileName)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!ImageFromBitmap(bitmap).save(&buffer, "BMP"))
+        throw EDappenError("Could not write the bitmap " + fileName);
+    plat::writeFileAtomic(fileName, bytes.constData(), std::size_t(bytes.size()));
+}
+
+TBitmap LoadBitmapFromFile(const std::string& fileName)
+{
+    QImageReader reader(QString::fromLocal8Bit(fileName.c_str()));
+    reader.setDecideFormatFromContent(true);
+    const QImage img = reader.read();
+    if (img.isNull())
+        throw EDappenError("Could not read the bitmap " + fileName + " : " +
+                           reader.errorString().toLocal8Bit().toStdString());
+    const std::uint64_t n = std::uint64_t(img.width()) * std::uint64_t(img.height());
+    if (n > (std::uint64_t(1) << 26))
+        throw EDappenError("The bitmap " + fileName + " is too large");
+    return BitmapFromImage(img);
+}
+
+TMainDataModule::TMainDataModule(QObject* parent) : QObject(parent)
+{
+    setObjectName("MainDataModule");
+}
+
+bool TMainDataModule::DoItemSaveAs(TSubFlatGraphic* item, std::string& fileName, std::string& message)
+{
+    if (auto* pal = dynamic_cast<TPaletteGraphic*>(item))
+        return DoPaletteSaveAs(pal, fileName, message);
+    return DoFlatSaveAs(item, fileName, message);
+}
+
+bool TMainDataModule::DoFlatSaveAs(TSubFlatGraphic* item, std::string& fileName, std::string& message)
+{
+    message = "Item not saved";
+    TFileDialogRequest r;
+    r.Save = true;
+    r.Title = "Save graphic as";
+    r.FileName = fileName;
+    const std::string cls = item ? item->ClassName() : std::string();
+    if (dynamic_cast<TMipMapGraphic*>(item)) {
+        r.Filter = "MipMap Textures (*.mip)|*.mip|Windows Bitmap (*.bmp)|*.bmp";
+        r.DefaultExt = "mip";
+    } else if (cls == "TFlatGraphic") {
+        r.Filter = "Flat Textures (*.lmp)|*.lmp|Windows Bitmap (*.bmp)|*.bmp";
+        r.DefaultExt = "lmp";
+    } else if (cls == "TFlatSizeGraphic") {
+        r.Filter = "Flat Sized Textures (*.lmp)|*.lmp|Windows Bitmap (*.bmp)|*.bmp";
+        r.DefaultExt = "lmp";
+    } else {
+        ShowMessage("TMainDataModule.DoFlatSaveAs error : unknown graphic format!?");
+        return false;
+    }
+    auto choice = ExecuteFileDialog(r);
+    if (!choice)
+        return false;
+    if (ExtDiffers(choice->FileName, r.DefaultExt)) {
+        TBitmap* bmp = ReturnLargestVisibleBitMap(item);
+        if (!bmp) {
+            // Nothing shown, nothing to write.
+            message = "Item not saved : no level of the texture is shown";
+            return false;
+        }
+        SaveBitmapToFile(*bmp, choice->FileName);
+        message = "Graphic saved to file as bitmap";
+    } else {
+        item->SaveToFile(choice->FileName);
+        message = "Item saved to file";
+    }
+    fileName = choice->FileName;
+    return true;
+}
+
+bool TMainDataModule::DoPaletteSaveAs(TPaletteGraphic* item, std::string& fileName, std::string& message)
+{
+    message = "Item not saved";
+    TFileDialogRequest r;
+    r.Save = true;
+    r.Title = "Save palette item as";
+    r.FileName = fileName;
+    r.Filter = "Raw format (*.lmp)|*.lmp|Ascii format (*.asc)|*.asc";
+    r.DefaultExt = "lmp";
+    auto choice = ExecuteFileDialog(r);
+    if (!choice)
+        return false;
+    if (ExtDiffers(choice->FileName, r.DefaultExt)) {
+        item->SetSaveFormat(0);
+        message = "Palette saved to file in ascii format";
+    } else {
+        item->SetSaveFormat(1);
+        message = "Palette saved to file in raw format";
+    }
+    item->SaveToFile(choice->FileName);
+    fileName = choice->FileName;
+    return true;
+}
+
+bool TMainDataModule::DoFlatLoad(TMy256Palette* palette, std::unique_ptr<TSubFlatGraphic>& item, std::string& id,
+                                 std::string& message)
+{
+    message = "Item not loaded";
+    TFileDialogRequest r;
+    r.Title = "Load graphic";
+    r.DefaultExt = "mip";
+    r.Filter = "Graphic (*.mip;*.lmp)|*.mip;*.lmp|MipMap Textures (*.mip)|*.mip|Flat Sized Textures (*.lmp)|*.lmp|"
+               "Windows Bitmap (*.bmp)|*.bmp|Graphic or Bitmap (*.mip;*.lmp;*.bmp)|*.mip;*.lmp;*.bmp|"
+               "Raw palette (*.lmp)|*.lmp|Ascii palette (*.asc)|*.asc";
+    auto choice = ExecuteFileDialog(r);
+    if (!choice)
+        return false;
+    const std::string ext = LowerExt(choice->FileName);
+    id = plat::changeFileExt(plat::extractFileName(choice->FileName), "");
+    const bool rawPaletteFilter = choice->FilterIndex == 6;
+    if (ext == ".bmp") {
+        item = ItemFromBitmap(LoadBitmapFromFile(choice->FileName), palette);
+        message = "Bitmap loaded from file";
+    } else if (ext == ".mip" || (ext == ".lmp" && !rawPaletteFilter)) {
+        std::unique_ptr<TSubFlatGraphic> g;
+        if (ext == ".mip")
+            g = std::make_unique<TMipMapGraphic>();
+        else
+            g = std::make_unique<TFlatSizeGraphic>();
+        g->SetPalette(palette);
+        g->LoadFromFile(choice->FileName);
+        item = std::move(g);
+        message = "Graphic loaded from file";
+    } else if (ext == ".asc" || ext == ".lmp") {
+        auto g = std::make_unique<TPaletteGraphic>();
+        g->LoadFromFile(choice->FileName);
+        item = std::move(g);
+        message = "Palette loaded from file";
+    } else {
+        throw EDappenError("TMainDataModule.DoFlatLoad error : Don't know how to handle extension " + ext);
+    }
+    return true;
+}
+
+std::unique_ptr<TFlatSizeGraphic> TMainDataModule::ItemFromBitmap(TBitmap bitmap, TMy256Palette* palette)
+{
+    auto item = std::make_unique<TFlatSizeGraphic>();
+    item->SetPalette(palette);
+    // The bitmap's own colour table is not used: the pixels are matched to the item's palette.
+    bitmap.Palette.reset();
+    item->SetFromBitmap(bitmap);
+    return item;
+}
+
+bool TMainDataModule::DoLibFileSaveAs(TLibFile* library, std::string& fileName, std::string& message)
+{
+    message = "Library file not saved";
+    TFileDialogRequest r;
+    r.Save = true;
+    r.FileName = fileName;
+    if (dynamic_cast<TQuickWadFile*>(library)) {
+        r.Title = "Save wad file as";
+        r.Filter = "WAD2 files (*.wad)|*.wad";
+        r.DefaultExt = "wad";
+    } else if (dynamic_cast<TQuickBspFile*>(library)) {
+        r.Title = "Save bsp file as";
+        r.Filter = "BSP files (*.bsp)|*.bsp";
+        r.DefaultExt = "bsp";
+    } else {
+        ShowMessage("TMainDataModule.DoLibFileSaveAs error : unknown library format!?");
+        return false;
+    }
+    auto choice = ExecuteFileDialog(r);
+    if (!choice)
+        return false;
+    if (ExtDiffers(choice->FileName, r.DefaultExt)) {
+        ShowMessage("You must use the standard extensions!");
+        return false;
+    }
+    const TLibFileCapabilities caps = library->Capabilities();
+    if (caps.Contains(lcSaveToFile))
+        library->SaveToFile(choice->FileName);
+    else if (caps.Contains(lcWriteFile))
+        library->WriteFile(choice->FileName);
+    else
+        throw EDappenError("TFormBrowser.FileSaveClick error : The library file does not seems to support saving?!");
+    message = "Library saved to file";
+    fileName = choice->FileName;
+    return true;
+}
+
+std::unique_ptr<TSubFlatGraphic> TMainDataModule::NewItem(TMy256Palette* palette, std::string& id,
+                                                          std::string& message)
+{
+    message = "No item created";
+    TFormCreateGraphicDialog dlg;
+    if (RunModal(dlg) != QDialog::Accepted)
+        return nullptr;
+    id = dlg.Id();
+    std::unique_ptr<TSubFlatGraphic> item;
+    TMipMapGraphic* mip = nullptr;
+    switch (dlg.ItemKind()) {
+    case 0:
+        item = std::make_unique<TFlatSizeGraphic>();
+        message = "Created a new Flat graphic";
+        break;
+    case 1:
+        item = std::make_unique<TFlatGraphic>();
+        message = "Created a new Console picture";
+        break;
+    default: {
+        auto m = std::make_unique<TMipMapGraphic>();
+        m->SetName(id);
+        mip = m.get();
+        item = std::move(m);
+        message = "Created a new MipMap texture";
+        break;
+    }
+    }
+    if (dlg.Width() <= 0 || dlg.Height() <= 0)
+        throw EDappenError("TMainDataModule.NewItem error : the width and height must be above 0");
+    item->SetWidth(dlg.Width());
+    item->SetHeight(dlg.Height());
+    item->SetPalette(palette);
+    TBitmap picture(dlg.Width(), dlg.Height());
+    TBitmap source = ResourceBitmap("NEW");
+    source.Palette.reset();
+    TBitmapCanvas(picture).StretchDraw(TRect{0, 0, dlg.Width(), dlg.Height()}, source);
+    if (mip) {
+        mip->SetBitMaps(0, picture);
+        mip->ResampleSubMips();
+    } else {
+        static_cast<TFlatGraphic*>(item.get())->SetFromBitmap(picture);
+    }
+    return item;
+}
+
+TBitmap* TMainDataModule::ReturnLargestVisibleBitMap(TSubFlatGraphic* item)
+{
+    if (auto* mip = dynamic_cast<TMipMapGraphic*>(item)) {
+        for (int i = 0; i < MipLevels; ++i)
+            if (mip->GetLevelVisible(i))
+                return &mip->GetLevelBitmap(i);
+        return nullptr;
+    }
+    if (auto* flat = dynamic_cast<TFlatGraphic*>(item))
+        return &flat->GetDisplayBitmap();
+    throw EDappenError("TMainDataModule.ReturnLargestVisibleBitMap error : unknown format!?");
+}
+
+std::string TMainDataModule::TypeName(const TGraphic* item)
+{
+    if (!item)
+        return "Unassigned";
+    if (dynamic_cast<const TFlatSizeGraphic*>(item))
+        return "Flat graphic";
+    if (dynamic_cast<const TFlatGraphic*>(item))
+        return "Console graphic";
+    if (dynamic_cast<const TMipMapGraphic*>(item))
+        return "MipMap texture";
+    return "Unknown";
+}
+
+} // namespace dappen

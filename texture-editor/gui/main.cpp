@@ -1,0 +1,50 @@
+// Dappen: the texture editor's program.
+#include <QApplication>
+
+#include "DappenGui.h"
+#include "Dialogs.h"
+#include "MainDataModuleUnit.h"
+#include "MainUnit.h"
+#include "Settings.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    using namespace dappen;
+    QApplication::setApplicationName(ProductTitle);
+    QApplication::setApplicationDisplayName(ProductTitle);
+    // Settings are read before any window exists.
+    try {
+        SettingsStartup();
+    } catch (const std::exception& e) {
+        ShowException(e);
+        ApplicationProperties = std::make_unique<TApplicationProperties>();
+        MainFormProperties = std::make_unique<TMainFormProperties>();
+        BrowserProperties = std::make_unique<TBrowserProperties>();
+        EditorProperties = std::make_unique<TEditorProperties>();
+    }
+    int rc = 0;
+    {
+        TMainDataModule dataModule;
+        MainDataModule = &dataModule;
+        auto* mainForm = new TMainForm;
+        MainForm = mainForm;
+        mainForm->setAttribute(Qt::WA_DeleteOnClose, false);
+        Tfrm_Preference preference(mainForm);
+        frm_Preference = &preference;
+        Tfrm_ResampleMenu resample(mainForm);
+        frm_ResampleMenu = &resample;
+        mainForm->show();
+        rc = app.exec();
+        frm_Preference = nullptr;
+        frm_ResampleMenu = nullptr;
+        delete mainForm;
+        MainDataModule = nullptr;
+    }
+    try {
+        SettingsShutdown();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+    return rc;
+}
