@@ -8,13 +8,12 @@
 #include "draw/core/fgbuffer.h"
 #include "draw/core/polygon.h"
 #include "draw/core/rastel_binding.h"
-#include "vcore/inifile.h"
+#include "core/files.h"
+#include "vcore/numbers.h"
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <random>
-#include <system_error>
 
 namespace vantor {
 
@@ -656,37 +655,34 @@ void TQBrush::Bake()
 
 void TQBrush::SaveTemplate(const std::string& fileName) const
 {
-    namespace fs = std::filesystem;
-    const fs::path target(fileName);
-    const fs::path temp = fs::path(fileName + ".tmp");
-    std::error_code ec;
-    fs::remove(temp, ec);
-    {
-        TQIniFile ini(temp);
-        ini.writeString("BrushDef", "Name", name_);
-        ini.writeInteger("BrushDef", "Vertices", VertexCount());
-        ini.writeInteger("BrushDef", "Faces", FaceCount());
-        ini.WriteVector("BrushDef", "Scale", scale_);
-        for (int k = 0; k < VertexCount(); ++k)
-        {
-            std::string key("v");
-            key += std::to_string(k);
-            ini.WriteVector("vertices", key, VertexPosition(local_.GetVertex(k)));
-        }
-        for (int i = 0; i < FaceCount(); ++i) {
-            std::string list;
-            for (int j = 0; j < FaceVertexCount(i); ++j)
-                list += std::to_string(FaceVertexIndex(i, j)) + " ";
-            std::string section("face");
-            section += std::to_string(i);
-            ini.writeString(section, "VList", list);
-        }
+    // The whole file is made first and then put in place in one step: writing key by key
+    // would rewrite the file once per key.
+    auto vector = [](const TVec3& v) {
+        return FormatFixedSignificant(v.x, 7, 4) + " " + FormatFixedSignificant(v.y, 7, 4) + " " +
+               FormatFixedSignificant(v.z, 7, 4);
+    };
+    std::string name = name_;
+    for (char& c : name)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    std::string text = "[BrushDef]\r\nName=" + name + "\r\nVertices=" + std::to_string(VertexCount()) +
+                       "\r\nFaces=" + std::to_string(FaceCount()) + "\r\nScale=" + vector(scale_) +
+                       "\r\n[vertices]\r\n";
+    for (int k = 0; k < VertexCount(); ++k) {
+        // A vertex at the centre is written too: a missing key would lose the vertex.
+        text += "v";
+        text += std::to_string(k);
+        text += "=" + vector(VertexPosition(local_.GetVertex(k))) + "\r\n";
     }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp);
-        throw Exception("Cannot write " + fileName + ": " + ec.message());
+    for (int i = 0; i < FaceCount(); ++i) {
+        text += "[face";
+        text += std::to_string(i);
+        text += "]\r\nVList=";
+        for (int j = 0; j < FaceVertexCount(i); ++j)
+            text += std::to_string(FaceVertexIndex(i, j)) + " ";
+        text += "\r\n";
     }
+    plat::writeFileAtomic(fileName, text);
 }
 
 bool TQBrush::Intersects(const TQBrush& other) const

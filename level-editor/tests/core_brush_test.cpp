@@ -5,6 +5,8 @@
 #include "draw/core/rastel_binding.h"
 #include "vcore/textures.h"
 
+#include "core/profile.h"
+
 #include "rastel/rastel.h"
 #include "testsupport.h"
 
@@ -410,7 +412,18 @@ TEST(TQBrush, TemplateFileHoldsLocalShape)
                              "[vertices]", "v0=-0.5000 0.5000 -0.5000", "v7=0.5000 -0.5000 0.5000", "[face0]",
                              "VList=0 1 3 2 ", "[face5]", "VList=2 6 4 0 "})
         EXPECT_NE(text.find(line), std::string::npos) << line;
-    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    // Read back as a profile file; a vertex at the centre is kept.
+    plat::ProfileFile ini(file);
+    EXPECT_EQ(ini.readInteger("brushdef", "vertices", -1), 8);
+    EXPECT_EQ(ini.readString("Face2", "vlist", ""), "3 7 6 2"); // values are read trimmed
+    TQBrush apex;
+    apex.MakeCube();
+    Vertex centre = apex.GetVertex(0);
+    SetVertexPosition(centre, {0, 0, 0});
+    apex.SetLocalVertex(0, centre);
+    apex.SaveTemplate(file);
+    EXPECT_EQ(ini.readString("vertices", "v0", "missing"), "0.0000 0.0000 0.0000");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(TQBrush, TextureCheckReportsCommonOrPerFace)
