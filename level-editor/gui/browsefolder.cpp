@@ -53,7 +53,8 @@ std::string TBrowseFolder::ShortenPath(const std::string& path, std::size_t limi
         }
     }
     parts.push_back(part);
-    if (parts.size() < 3)
+    // A path of three parts keeps all of them: only middle parts are ever left out.
+    if (parts.size() <= 3)
         return path;
     auto join = [&parts] {
         std::string r;

@@ -45,8 +45,9 @@ public:
     // when cancelled.
     bool Execute();
 
-    // The status line's form of a path: longer than `limit` and of at least 3 parts, the
+    // The status line's form of a path: longer than `limit` and of more than 3 parts, the
     // second part becomes "..."; then third parts go while still too long and 4 parts remain.
+    // "/" and "\" both separate; the result uses "/".
     static std::string ShortenPath(const std::string& path, std::size_t limit);
 
 private:

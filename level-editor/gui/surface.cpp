@@ -46,6 +46,9 @@ TfSurface::TfSurface(const plat::ProfileFile& settings, int gameIndex, const TTe
         flagsGrid->addWidget(cbFlags[i], i % 16, i / 16);
         contentsGrid->addWidget(cbContents[i], i % 16, i / 16);
     }
+    // Hidden boxes leave no gaps between the named ones.
+    flagsGrid->setAlignment(Qt::AlignTop);
+    contentsGrid->setAlignment(Qt::AlignTop);
     boxes->addWidget(gbFlags);
     boxes->addWidget(gbContents);
     outer->addLayout(boxes);
