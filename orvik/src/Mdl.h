@@ -110,6 +110,8 @@ public:
     void SetIndex(int n);
     void RecalcPivots();
 
+    // Makes the object the receiver of its pose's changes in frame f, nothing else.
+    void ReceiveChanges(int f);
     // The receiver of this object's pose changes: moves the vertices it owns in that frame
     // by the pose's delta and carries the children along.
     void MeshChanged(TMDLMesh* sender);
@@ -149,6 +151,8 @@ public:
     void DeleteObject(int i);
     void ReconstructObjects(bool onePerPart);
     bool IsAncestor(int a, int i) const;
+    // Every object receives its pose's changes in frame f (a frame made or pasted anew).
+    void ReceiveChanges(int f);
 
 private:
     std::vector<std::unique_ptr<TMDLObject>> objects_;

@@ -533,6 +533,8 @@ void TMDLFrameList::AddFirstFrame()
         frame->SetMeshCount(model_->Objects->Count());
     scenes_.insert(scenes_.begin(), std::move(scene));
     RebuildIndex();
+    if (model_ && model_->Objects)
+        model_->Objects->ReceiveChanges(0);
 }
 
 void TMDLFrameList::dropIfEmpty(int g)
@@ -659,6 +661,7 @@ void TMDLFrameList::PasteFrame(int i)
         return;
     auto copy = std::make_unique<TMDLFrame>(model_);
     copy->Assign(*ClipboardFrame);
+    TMDLFrame* pasted = copy.get();
     if (FrameCount == 0) {
         NewScene()->Add(std::move(copy));
     } else {
@@ -666,6 +669,12 @@ void TMDLFrameList::PasteFrame(int i)
         scene->Insert(FrameInScene(i), std::move(copy));
     }
     RebuildIndex();
+    // Objects may have come or gone since the copy: one pose per present object, and the
+    // present objects receive their changes.
+    if (model_ && model_->Objects) {
+        pasted->SetMeshCount(model_->Objects->Count());
+        model_->Objects->ReceiveChanges(IndexOfFrame(pasted));
+    }
 }
 
 void TMDLFrameList::SetSceneName(int g, const std::string& name)

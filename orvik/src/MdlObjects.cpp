@@ -185,6 +185,12 @@ void TMDLObject::LinkMesh(int f)
             pose->AttachToParent(parentPose->Transform);
 }
 
+void TMDLObject::ReceiveChanges(int f)
+{
+    if (TMDLMesh* pose = GetMesh(f))
+        pose->OnChange = receiver();
+}
+
 void TMDLObject::LinkChildren(int f)
 {
     for (int i = 0; i < children_.Count(); ++i)
@@ -367,6 +373,12 @@ void TMDLObjectList::ReconstructObjects(bool onePerPart)
         throw;
     }
     progress.Finish();
+}
+
+void TMDLObjectList::ReceiveChanges(int f)
+{
+    for (const auto& object : objects_)
+        object->ReceiveChanges(f);
 }
 
 bool TMDLObjectList::IsAncestor(int a, int i) const

@@ -685,7 +685,24 @@ TEST(ModelObjects, ClipboardPosesOutliveTheirObjects)
     TMDLFrame& clip = *model.Frames->ClipboardFrame;
     ASSERT_GE(clip.MeshCount(), 2);
     clip.Meshes(1)->SetChannel(0, 4);
-    SUCCEED();
+
+    // Pasted, the frame has one pose per present object, and those poses move its vertices.
+    for (int v = 0; v < model.Frames->ModelVertexCount(); ++v)
+        model.Frames->VertexInfo(v).Owner = 0; // the root takes the vertices of the freed objects
+    model.Frames->PasteFrame(0);
+    TMDLFrame* pasted = model.Frames->Frames(0);
+    ASSERT_EQ(pasted->MeshCount(), 1);
+    const float z = pasted->Vertex(0).z;
+    pasted->Meshes(0)->SetChannel(2, 3);
+    EXPECT_NEAR(pasted->Vertex(0).z, z + 3, 1e-4);
+
+    // So does a new skin frame.
+    model.Frames->AddFirstFrame();
+    TMDLFrame* skin = model.Frames->Frames(0);
+    ASSERT_EQ(skin->MeshCount(), 1);
+    ASSERT_EQ(skin->VertexCount(), 3); // object 2 went with its geometry
+    skin->Meshes(0)->SetChannel(0, 2);
+    EXPECT_NEAR(skin->Vertex(2).x, 2, 1e-4);
 }
 
 TEST(ModelClear, EmptiesEverySection)
