@@ -203,6 +203,41 @@ TQPlane* TQBrush::AddPlane(const TQPlane& plane)
     return p;
 }
 
+TQPlane* TQBrush::AddNewPlane()
+{
+    auto* p = new TQPlane;
+    p->faceIndex = planes_.Count();
+    p->SetOwner(this);
+    planes_.Add(p);
+    return p;
+}
+
+bool TQBrush::faceValid(int i) const
+{
+    if (i < 0 || i >= faces_.Count())
+        return false;
+    const TIntegerCollection* f = faces_.Get(i);
+    if (f->Count() < 3)
+        return false;
+    for (int j = 0; j < f->Count(); ++j)
+        if (f->GetItem(j) < 0 || f->GetItem(j) >= working_.Count())
+            return false;
+    return true;
+}
+
+bool TQBrush::GeometryValid() const
+{
+    if (planes_.Count() != faces_.Count() || local_.Count() != working_.Count())
+        return false;
+    for (int i = 0; i < faces_.Count(); ++i)
+        if (!faceValid(i))
+            return false;
+    for (const TQEdge* e : edges_)
+        if (e->v1 < 0 || e->v1 >= working_.Count() || e->v2 < 0 || e->v2 >= working_.Count())
+            return false;
+    return true;
+}
+
 void TQBrush::DeletePlane(int i)
 {
     TQPlane* p = planes_.Get(i);
@@ -472,14 +507,9 @@ void TQBrush::ApplyTransforms()
     }
 
     for (int i = 0; i < planes_.Count() && i < faces_.Count(); ++i) {
+        if (!faceValid(i))
+            continue;
         const TIntegerCollection* f = faces_.Get(i);
-        if (f->Count() < 3)
-            continue;
-        bool valid = true;
-        for (int j = 0; j < 3; ++j)
-            valid = valid && f->GetItem(j) >= 0 && f->GetItem(j) < working_.Count();
-        if (!valid)
-            continue;
         try {
             planes_.Get(i)->Set3Points(VertexPosition(working_.GetVertex(f->GetItem(0))),
                                        VertexPosition(working_.GetVertex(f->GetItem(1))),
@@ -530,7 +560,7 @@ void TQBrush::DrawFace(int faceIndex, TCamera& camera, std::int32_t colour, TFas
 {
     if (changed_)
         ApplyTransforms();
-    if (faceIndex < 0 || faceIndex >= faces_.Count())
+    if (!faceValid(faceIndex))
         return;
     buffer.SetColor(static_cast<std::uint32_t>(colour));
     const int n = FaceVertexCount(faceIndex);
@@ -556,7 +586,7 @@ void TQBrush::drawFaces(const TDrawData& data, bool textured)
     TCamera& camera = *data.camera;
     TQPolygon world, clipped;
     for (int i = 0; i < faces_.Count() && i < planes_.Count(); ++i) {
-        if (FaceVertexCount(i) < 3)
+        if (!faceValid(i))
             continue;
         bool front = FaceFacesPoint(i, camera.Position());
         if (front == negative_)

@@ -64,6 +64,9 @@ public:
     int PlaneCount() const { return planes_.Count(); }
     TQPlane* GetPlane(int i) const { return planes_.Get(i); }
     TQPlane* AddPlane(const TQPlane& plane);
+    // A new plane without points at the end of the list, owned by this brush (the block
+    // readers fill it; its points come from its face in ApplyTransforms).
+    TQPlane* AddNewPlane();
     void DeletePlane(int i);
     int FaceCount() const { return faces_.Count(); }
     int FaceVertexCount(int i) const { return faces_.Get(i)->Count(); }
@@ -75,6 +78,9 @@ public:
     int EdgeCount() const { return edges_.Count(); }
     TQEdge* RefreshEdge(int i);
     void ClearGeometry();
+    // As many planes as faces, every face with at least three vertices and every vertex number
+    // and edge end in range: what a damaged block or template must be checked against.
+    bool GeometryValid() const;
     bool FaceFacesPoint(int i, const TVec3& point) const;
     void FacePolygon(int i, TQPolygon& polygon) const;
     void FacePolygonReversed(int i, TQPolygon& polygon) const;
@@ -114,6 +120,7 @@ private:
     void normalise();
     void orderFace(int i);
     void drawFaces(const TDrawData& data, bool textured);
+    bool faceValid(int i) const;
 
     TVertexCollection working_;
     TVertexCollection local_;

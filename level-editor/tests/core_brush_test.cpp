@@ -631,3 +631,65 @@ TEST(TQBrush, TexturedFacesTakeTheirTexelsAndUnknownTexturesAreLeftOut)
         EXPECT_EQ(CountColour(f.buf, 0), f.buf.Width() * f.buf.Height());
     }
 }
+
+TEST(TQBrush, ShapeFromVerticesAndFacesGetsItsPlanesFromTheFaces)
+{
+    // The way a stored block is read back: local vertices, faces and empty planes.
+    auto cube = Cube({2, 2, 2}, {0, 0, 0});
+    TQBrush b;
+    for (int k = 0; k < cube->VertexCount(); ++k)
+        b.AddVertex(cube->GetVertex(k));
+    for (int i = 0; i < cube->FaceCount(); ++i) {
+        TIntegerCollection face;
+        for (int j = 0; j < cube->FaceVertexCount(i); ++j)
+            face.Add(cube->FaceVertexIndex(i, j));
+        b.AddFace(face);
+        TQPlane* p = b.AddNewPlane();
+        p->SetName(cube->GetPlane(i)->Name());
+        EXPECT_EQ(p->faceIndex, i);
+    }
+    b.BuildEdges();
+    b.SetScale({64, 64, 64});
+    b.SetOrigin({0, 0, 32});
+    EXPECT_TRUE(b.GeometryValid());
+    b.ApplyTransforms();
+    expectConsistent(b);
+    EXPECT_EQ(b.GetPlane(4)->PointSide({0, 0, 64}), 2);
+    EXPECT_EQ(b.EdgeCount(), 12);
+}
+
+TEST(TQBrush, DamagedShapeIsRecognisedAndDrawsWithoutFailing)
+{
+    TCamera cam;
+    TopCamera(cam);
+    TFastGraphBuffer buf;
+    PrepareBuffer(buf);
+    TQBrush b;
+    b.MakeCube();
+    TIntegerCollection bad;
+    bad.Add(0);
+    bad.Add(1);
+    bad.Add(99);
+    b.AddFace(bad);
+    b.AddNewPlane();
+    TQEdge e;
+    e.v1 = 0;
+    e.v2 = 42;
+    b.AddEdge(e);
+    EXPECT_FALSE(b.GeometryValid());
+    EXPECT_NO_THROW(b.ApplyTransforms());
+    EXPECT_NO_THROW(b.Draw(cam, 0xFFFFFF, buf));
+    EXPECT_NO_THROW(b.DrawFace(6, cam, 0xFFFFFF, buf));
+    {
+        TFastGraphBuffer shadedBuf;
+        PrepareBuffer(shadedBuf);
+        TCamera eye;
+        EyeCamera(eye, 128, 128, {-300, 0, 0});
+        RastelInitSystem(shadedBuf.GetPixels(), shadedBuf.Width(), shadedBuf.Height());
+        InitNextFrame();
+        EXPECT_NO_THROW(b.DrawShaded(TDrawData{&eye, nullptr}));
+        ShutDownSystem();
+    }
+    // The good faces are still drawn.
+    EXPECT_GT(buf.Width() * buf.Height() - CountColour(buf, 0), 0);
+}
