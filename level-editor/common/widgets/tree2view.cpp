@@ -418,6 +418,8 @@ TCustomTree2View::~TCustomTree2View()
 
 void TCustomTree2View::nodeDestroyed(TTree2Node* node)
 {
+    if (currentItem() == node)
+        dyingCurrent_ = node;
     if (dropTarget_ == node)
         dropTarget_ = nullptr;
     if (OnDeletion)
@@ -474,8 +476,9 @@ void TCustomTree2View::currentChanged(QTreeWidgetItem* current, QTreeWidgetItem*
 {
     if (destroying_)
         return;
-    if (previous && !nodeOf(previous)->Deleting())
+    if (previous && previous != dyingCurrent_ && !nodeOf(previous)->Deleting())
         nodeOf(previous)->updateIcon();
+    dyingCurrent_ = nullptr;
     if (current)
         nodeOf(current)->updateIcon();
     if (OnChange)

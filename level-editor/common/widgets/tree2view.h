@@ -217,6 +217,9 @@ private:
     TTree2Nodes nodes_;
     std::vector<QIcon> images_;
     TTree2Node* dropTarget_ = nullptr;
+    // The current node while it is being destroyed: the view names it as the previous item
+    // once only its Qt part is left.
+    QTreeWidgetItem* dyingCurrent_ = nullptr;
     bool readOnly_ = false;
     bool autoDrag_ = false;
     TSortType sortType_ = stNone;

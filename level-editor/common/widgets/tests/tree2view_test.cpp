@@ -282,6 +282,39 @@ TEST(Tree2View, SelectingRevealsTheNodeAndDropHighlightsIt)
     EXPECT_EQ(t.tree.DropTarget(), nullptr);
 }
 
+TEST(Tree2View, DeletingTheSelectedNodeMovesTheSelectionOn)
+{
+    SmallTree t;
+    t.tree.show();
+    t.root->Expand(true);
+    std::vector<TTree2Node*> changes;
+    t.tree.OnChange = [&](TCustomTree2View*, TTree2Node* n) { changes.push_back(n); };
+    t.tree.SetSelection(t.a);
+    t.a->Delete();
+    ASSERT_NE(t.tree.GetSelection(), nullptr);
+    EXPECT_EQ(changes.back(), t.tree.GetSelection());
+    EXPECT_EQ(t.tree.Items()->GetCount(), 3);
+    t.tree.OnChange = nullptr;
+}
+
+TEST(Tree2View, MouseButtonsReachTheProgram)
+{
+    SmallTree t;
+    t.tree.show();
+    std::vector<std::string> seen;
+    t.tree.OnMouseDown = [&](TCustomTree2View*, Qt::MouseButton b, Qt::KeyboardModifiers, int, int) {
+        seen.push_back(b == Qt::RightButton ? "down right" : "down left");
+    };
+    t.tree.OnMouseUp = [&](TCustomTree2View*, Qt::MouseButton b, Qt::KeyboardModifiers, int, int) {
+        seen.push_back(b == Qt::RightButton ? "up right" : "up left");
+    };
+    QRect r = t.tree.visualItemRect(t.root);
+    // The right-button release arrives as it does for the left one.
+    QTest::mouseClick(t.tree.viewport(), Qt::RightButton, {}, r.center());
+    QTest::mouseClick(t.tree.viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(seen, (std::vector<std::string>{"down right", "up right", "down left", "up left"}));
+}
+
 TEST(Tree2View, SelectedNodeShowsItsSelectedImage)
 {
     SmallTree t;
