@@ -1,6 +1,9 @@
 #include "core_support.h"
 
 #include "core/colors.h"
+#include "draw/core/rastel_binding.h"
+
+#include "rastel/rastel.h"
 
 #include <gtest/gtest.h>
 
@@ -434,4 +437,69 @@ TEST(TQEntity, TreeNodeAndVisibility)
     EXPECT_TRUE(e.CanMoveTo(&g));
     EXPECT_TRUE(e.GetBrush(0)->CanMoveTo(&e));
     EXPECT_FALSE(e.GetBrush(0)->CanMoveTo(e.GetBrush(0)));
+}
+
+TEST(TQEntity, ShadedFrameShowsTheBoundsBoxOfVisiblePointEntitiesOnly)
+{
+    struct Case {
+        const char* cls;
+        bool visible;
+        bool drawn;
+    } cases[] = {{"monster_ogre", true, true}, {"monster_ogre", false, false}, {"worldspawn", true, false}};
+    for (const Case& c : cases) {
+        TFastGraphBuffer buf;
+        PrepareBuffer(buf);
+        TCamera cam;
+        EyeCamera(cam);
+        RastelInitSystem(buf.GetPixels(), buf.Width(), buf.Height());
+        InitNextFrame();
+        TQEntity e;
+        e.AddAttribute(TQAttribute("classname", c.cls));
+        e.SetBounds({-16, -16, -24}, {16, 16, 32});
+        e.SetOrigin({200, 0, 0});
+        e.SetVisible(c.visible);
+        e.DrawShaded(TDrawData{&cam, nullptr});
+        ShutDownSystem();
+        EXPECT_EQ(buf.PixelAt(64, 64) != 0, c.drawn) << c.cls << " " << c.visible;
+    }
+}
+
+TEST(TQEntity, TurningInAViewWritesTheAngle)
+{
+    TQEntity e;
+    e.SetBounds({-8, -8, -8}, {8, 8, 8});
+    e.SetAngleAttribute(450);
+    EXPECT_EQ(e.AttributeCount(), 1);
+    EXPECT_EQ(e.GetAttribute(0)->value, "90");
+    EXPECT_EQ(e.GetAngle(), 90);
+    expectVec(e.BoundsBox()->Rotation(), 0, 0, 90);
+    e.SetAngleAttribute(-1);
+    EXPECT_EQ(e.AttributeCount(), 1);
+    EXPECT_EQ(e.GetAngle(), -1);
+    expectVec(e.BoundsBox()->Rotation(), 0, 270, 0);
+}
+
+TEST(TQEntity, NewMapTakesClassesFromTheTemplates)
+{
+    struct Counting : TEntityClassSource {
+        mutable std::vector<std::string> asked;
+        bool HasTemplate(const std::string&) const override { return true; }
+        void AssignClass(TQEntity& e, const std::string& c) const override
+        {
+            asked.push_back(c);
+            e.SetClassName(c);
+            e.SetName(c);
+            e.InsertAttribute(new TQAttribute("classname", c));
+            if (c == "info_player_start")
+                e.SetBounds({-16, -16, -24}, {16, 16, 32});
+        }
+    } templates;
+    SetEntityClassSource(&templates);
+    TQMap map;
+    map.NewMap("a", "b", "c");
+    SetEntityClassSource(nullptr);
+    EXPECT_EQ(templates.asked, (std::vector<std::string>{"worldspawn", "info_player_start"}));
+    TQEntity* start = map.GetGroup(0)->GetEntity(0);
+    ASSERT_NE(start->BoundsBox(), nullptr);
+    expectVec(start->BoundsBox()->Rotation(), 0, 0, 315);
 }
