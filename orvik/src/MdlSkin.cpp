@@ -254,8 +254,8 @@ void TMDLBitmap::PaintTrianglesOnSkin()
     const TMDLTriangleList& tris = *model_->Triangles;
     const TMDLVertexList& sv = *model_->SkinVertices;
     TWinGCanvas& canvas = Bitmap->Canvas();
-    const std::uint32_t q = ColorMap().Palette().Entries(PaintColor);
-    canvas.Pen.Color = RGB(QuadRed(q), QuadGreen(q), QuadBlue(q));
+    // The index itself: matching its colour could pick an earlier entry of the same colour.
+    canvas.Pen.Color = PaletteIndex(PaintColor);
     const int half = Width() / 2;
     for (int i = 0; i < tris.Count(); ++i) {
         const TMDLTriangle& t = tris[i];

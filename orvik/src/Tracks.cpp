@@ -476,6 +476,9 @@ bool ImportTrackFile(TMDL& model, const std::string& fileName, plat::UserPrompts
         MDLError("No baseframe named \"scene\" found in the model");
     TMDLFrameList& frames = *model.Frames;
     const int F = int(filer.FrameCount);
+    // A scene without frames would be a scene the model cannot hold.
+    if (F == 0)
+        MDLError("The track file holds no frames");
     if (frames.FrameCount + F > MaxFrames)
         MDLError(Format("Frame limit of %d reached", {MaxFrames}));
 

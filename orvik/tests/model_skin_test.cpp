@@ -323,7 +323,7 @@ TEST(ModelSkin, PaintTrianglesOnSkinDrawsOutlinesWithBackTrianglesShifted)
     model.Skins->SkinWidth = 40;
     TMDLBitmap skin(&model);
     skin.SetSize(40, 20);
-    skin.PaintColor = 4;
+    skin.PaintColor = 48; // black in the Quake palette, like index 0: the index itself is painted
     model.SkinVertices->Add(MakeSkinVertex(2, 2, 1));
     model.SkinVertices->Add(MakeSkinVertex(10, 2, 0));
     model.SkinVertices->Add(MakeSkinVertex(2, 10, 1));
@@ -333,11 +333,11 @@ TEST(ModelSkin, PaintTrianglesOnSkinDrawsOutlinesWithBackTrianglesShifted)
     t.BackSkin = 1;
     model.Triangles->Add(t);
     skin.PaintTrianglesOnSkin();
-    EXPECT_EQ(skin.Pixels(2, 2), 4);
-    EXPECT_EQ(skin.Pixels(6, 2), 4);  // top edge
-    EXPECT_EQ(skin.Pixels(2, 6), 4);  // left edge
-    EXPECT_EQ(skin.Pixels(22, 2), 4); // on-seam corners of the back triangle moved by 20
-    EXPECT_EQ(skin.Pixels(22, 10), 4);
+    EXPECT_EQ(skin.Pixels(2, 2), 48);
+    EXPECT_EQ(skin.Pixels(6, 2), 48);  // top edge
+    EXPECT_EQ(skin.Pixels(2, 6), 48);  // left edge
+    EXPECT_EQ(skin.Pixels(22, 2), 48); // on-seam corners of the back triangle moved by 20
+    EXPECT_EQ(skin.Pixels(22, 10), 48);
     EXPECT_EQ(skin.Pixels(5, 5), 0); // inside stays
     expectUsageConsistent(skin);
 }

@@ -357,6 +357,26 @@ TEST(ModelTrackFile, ImportRefusalsLeaveTheScenesAlone)
     ASSERT_EQ(model.Frames->SceneCount(), 2);
     EXPECT_FLOAT_EQ(value(model.Frames->Scenes(1), 1, 1, 0), 2); // "ARM MX" matched "arm mx"
 
+    // A file of no frames adds no empty scene; nor does one that would pass the frame limit.
+    const std::string empty = (dir / "e.jtr").string();
+    testsupport::writeText(empty, "MRLJ\r\n\"arm mx\"\r\n0\r\n\"arm mx\"\r\n\"arm mx\"\r\n");
+    EXPECT_THROW(ImportTrackFile(model, empty, nullptr), EMDLError);
+    EXPECT_EQ(model.Frames->SceneCount(), 2);
+    std::string many = "MRLJ\r\n\"arm mx\"\r\n700\r\n\"arm mx\"";
+    for (int i = 0; i < 700; ++i)
+        many += ",1";
+    many += "\r\n\"arm mx\"";
+    for (int i = 0; i < 700; ++i)
+        many += ",K";
+    testsupport::writeText(dir / "many.jtr", many + "\r\n");
+    try {
+        ImportTrackFile(model, (dir / "many.jtr").string(), nullptr);
+        FAIL();
+    } catch (const EMDLError& e) {
+        EXPECT_STREQ(e.what(), "Frame limit of 667 reached");
+    }
+    EXPECT_EQ(model.Frames->SceneCount(), 2);
+
     // Without a "scene" frame.
     model.Frames->Frames(0)->SetName("base");
     try {
