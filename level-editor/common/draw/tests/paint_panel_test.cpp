@@ -4,11 +4,17 @@
 
 #include "screenshot.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <sstream>
 #include <string>
@@ -301,6 +307,65 @@ TEST(Demonstration, TexturedCubesFromTheFourCameras)
     QDir().mkpath(testsupport::screenshotDir());
     const QString png = testsupport::screenshotDir() + "/vdraw_textured_cubes.png";
     EXPECT_TRUE(sheet.save(png));
+    ShutDownSystem();
+    SetRastelInitialised(false);
+}
+
+// A record of the wrong size reaches the user as a message box from the program itself, with
+// the library's caption and text and one OK button; drawing then goes on.
+TEST(RastelMessages, WrongRecordSizeIsShownInAMessageBox)
+{
+    ASSERT_NE(::dlsym(RTLD_DEFAULT, RASTEL_SHOW_MESSAGE_SYMBOL), nullptr);
+    std::vector<std::uint8_t> pixels(64 * 64, 0);
+    ASSERT_EQ(RastelInitSystem(pixels.data(), 64, 64), 1);
+
+    struct Seen {
+        QString title, text;
+        int buttons = -1;
+    };
+    auto closeNextBox = [](Seen& seen) {
+        // Polled until the box is up, then answered with its OK button.
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                seen.title = box->windowTitle();
+                seen.text = box->text();
+                seen.buttons = static_cast<int>(box->buttons().size());
+                box->button(QMessageBox::Ok)->click();
+                timer->stop();
+                timer->deleteLater();
+                return;
+            }
+        });
+        timer->start(10);
+    };
+
+    Seen shaded;
+    closeNextBox(shaded);
+    DrawShadedPolygonData badShaded{};
+    badShaded.size = 63;
+    EXPECT_EQ(DrawShadedPolygon(&badShaded), -6);
+    EXPECT_EQ(shaded.title, "DrawShadedPolygon Error");
+    EXPECT_EQ(shaded.text, QString("Invalid structure size.  Expected: %1.  Found: 63.")
+                               .arg(static_cast<int>(sizeof(DrawShadedPolygonData))));
+    EXPECT_EQ(shaded.buttons, 1);
+
+    Seen textured;
+    closeNextBox(textured);
+    DrawTexturedPolygonData badTextured{};
+    badTextured.size = 0;
+    EXPECT_EQ(DrawTexturedPolygon(&badTextured), -6);
+    EXPECT_EQ(textured.title, "DrawTexturedPolygon Error");
+    EXPECT_EQ(textured.text, QString("Invalid structure size.  Expected: %1.  Found: 0.")
+                                 .arg(static_cast<int>(sizeof(DrawTexturedPolygonData))));
+
+    // The other calls stay silent.
+    SystemSpeedData speed{};
+    speed.size = 1;
+    EXPECT_EQ(SystemSpeed(&speed), -6);
     ShutDownSystem();
     SetRastelInitialised(false);
 }
