@@ -54,12 +54,13 @@ TQMap::~TQMap()
 
 void TQMap::attachHandle(TQMovable* object)
 {
-    // The handle follows one object: every other selected object lets go of it first.
-    if (selectedEntity_ && selectedEntity_ != object)
+    // The handle follows one object: every other selected object lets go of it first. An
+    // object that has left the map may be freed already and is not touched.
+    if (selectedEntity_ && selectedEntity_ != object && Contains(selectedEntity_))
         selectedEntity_->SetFollower(nullptr);
-    if (selectedBrush_ && selectedBrush_ != object)
+    if (selectedBrush_ && selectedBrush_ != object && Contains(selectedBrush_))
         selectedBrush_->SetFollower(nullptr);
-    if (selectedGroup_ && selectedGroup_ != object)
+    if (selectedGroup_ && selectedGroup_ != object && Contains(selectedGroup_))
         selectedGroup_->SetFollower(nullptr);
     handle_.SetObject(object);
     handle_.SetShown(object != nullptr);
@@ -80,7 +81,7 @@ void TQMap::SetSelectedGroup(TQGroup* group)
     if (group) {
         attachHandle(group);
         group->SetFollower(&handle_);
-    } else if (selectedGroup_) {
+    } else if (selectedGroup_ && Contains(selectedGroup_)) {
         selectedGroup_->SetFollower(nullptr);
     }
     selectedGroup_ = group;
@@ -95,7 +96,7 @@ void TQMap::SetSelectedEntity(TQEntity* entity)
             attachHandle(entity);
             entity->SetFollower(&handle_);
         }
-    } else if (selectedEntity_) {
+    } else if (selectedEntity_ && Contains(selectedEntity_)) {
         selectedEntity_->SetFollower(nullptr);
     }
     selectedEntity_ = entity;
@@ -106,7 +107,7 @@ void TQMap::SetSelectedBrush(TQBrush* brush)
     if (brush) {
         attachHandle(brush);
         brush->SetFollower(&handle_);
-    } else if (selectedBrush_) {
+    } else if (selectedBrush_ && Contains(selectedBrush_)) {
         selectedBrush_->SetFollower(nullptr);
     }
     selectedBrush_ = brush;

@@ -386,3 +386,19 @@ TEST(TQMap, WireframeFrameDrawsGridAxesObjectsSelectionAndPoints)
     EXPECT_FALSE(map.HasPointFile());
     DrawSettings() = saved;
 }
+
+TEST(TQMap, ClearingTheSelectionAfterTheObjectWasFreedTouchesNothing)
+{
+    TQMap map;
+    map.NewMap("a", "b", "c");
+    TQGroup* room = map.GetGroup(0);
+    TQBrush* wall = room->GetBrush(2);
+    map.SetSelectedObject(wall);
+    map.SetSelectedBrush(wall);
+    room->RemoveBrush(wall);
+    delete wall; // the delete command frees the object, then clears the selection
+    map.ClearSelection();
+    EXPECT_EQ(map.SelectedBrush(), nullptr);
+    EXPECT_FALSE(map.SizingHandle().Shown());
+    EXPECT_EQ(map.SizingHandle().Object(), nullptr);
+}
