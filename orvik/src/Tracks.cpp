@@ -297,6 +297,37 @@ void TTrackContainer::PutItem(int index, TItem item)
     entries_[std::size_t(index)] = *static_cast<const TTrackEntry*>(item);
 }
 
+void TTrackContainer::WriteItem(TItem item, TFilter& filter)
+{
+    const TTrackEntry& e = *static_cast<const TTrackEntry*>(item);
+    const std::string name = e.Name.substr(0, 255);
+    filter.WriteU8(std::uint8_t(name.size()));
+    filter.WriteBuffer(name.data(), std::int64_t(name.size()));
+    filter.WriteU32(e.ObjectIndex);
+    filter.WriteU8(e.Channel);
+    filter.WriteU8(e.Matched);
+}
+
+void TTrackContainer::Load(TFilter& filter)
+{
+    TStreamable::Load(filter);
+    std::uint8_t flags[4];
+    filter.ReadBuffer(flags, 4); // the container's own settings stay as constructed
+    const std::uint32_t count = filter.ReadU32();
+    SetCount(0);
+    // The count is not trusted: entries are added as they are read, and a short stream fails.
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TTrackEntry e;
+        e.Name.resize(filter.ReadU8());
+        filter.ReadBuffer(e.Name.data(), std::int64_t(e.Name.size()));
+        e.ObjectIndex = filter.ReadU32();
+        e.Channel = filter.ReadU8();
+        e.Matched = filter.ReadU8();
+        SetCount(count_ + 1);
+        entries_[std::size_t(count_ - 1)] = std::move(e);
+    }
+}
+
 void TTrackContainer::SetCount(int n)
 {
     n = std::max(n, 0);

@@ -131,6 +131,10 @@ public:
     void DeleteItem(int) override {}
     void FreeAll() override { SetCount(0); }
     void FreeItem(TItem) override {}
+    // Entries are streamed by value: name (length byte and characters), object index,
+    // channel and matched mark.
+    void Load(TFilter& filter) override;
+    void WriteItem(TItem item, TFilter& filter) override;
     void SetCount(int n);
     int Capacity() const { return int(entries_.size()); }
     TTrackEntry& Entries(int i) { return entries_[std::size_t(i)]; }

@@ -162,6 +162,7 @@ TEST(ModelTrackList, BuildsFromObjectsAndTrees)
 
 TEST(ModelTrackList, ContainerHandsOutCopiesAndRefusesInsertion)
 {
+    TMDL model; // registers the container's class
     TTrackContainer c;
     c.SetCount(3);
     EXPECT_EQ(c.Capacity(), 16);
@@ -179,10 +180,30 @@ TEST(ModelTrackList, ContainerHandsOutCopiesAndRefusesInsertion)
     c.SetCount(17);
     EXPECT_EQ(c.Capacity(), 32);
     EXPECT_EQ(c.Entries(16).Name, "");
+    // Streamed by value and re-created by class name; a cut stream fails cleanly.
+    TMemoryStream mem;
+    {
+        TFilter f(&mem);
+        f.WriteObject(c);
+    }
+    mem.SetPosition(0);
+    {
+        TFilter f(&mem);
+        std::unique_ptr<TStreamable> obj(f.ReadObject());
+        auto* back = dynamic_cast<TTrackContainer*>(obj.get());
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->Count(), 17);
+        EXPECT_EQ(back->Entries(1).Name, "leg rx");
+        EXPECT_EQ(back->Entries(2).Name, "put");
+    }
+    std::vector<std::uint8_t> cut(mem.Data().begin(), mem.Data().end() - 3);
+    TMemoryStream cutStream(cut);
+    TFilter fc(&cutStream);
+    EXPECT_THROW(delete fc.ReadObject(), EReadError);
+
     c.Clear();
     EXPECT_EQ(c.Count(), 0);
     EXPECT_EQ(c.Capacity(), 0);
-    EXPECT_NE(FindStreamable("TTrackContainer"), nullptr);
 }
 
 TEST(ModelTrackList, InterpolationIsLinearBetweenKeysAndWrapsAround)
