@@ -225,6 +225,9 @@ void TMy256Palette::SetHandle(const HPALETTE& palette)
 
 void TMy256Palette::AssignHandleCopy(const HPALETTE& palette)
 {
+    // A table that cannot be taken is refused before anything changes, as in SetHandle.
+    if (palette && !palette->Entries.empty() && palette->Entries.size() < 256)
+        throw EDappenError("TMy256Palette.ConvertHPaletteToEntries error : Palette contains less then 256 colors");
     ReleaseHandle();
     Handle = CopyPalette(palette);
     ConvertHPaletteToEntries();

@@ -214,6 +214,17 @@ TEST(Palette, HandlesFollowTheColours)
     }
     EXPECT_EQ(p.GetHandle()->Entries.size(), 256u);
     EXPECT_EQ(p.Entries[1].peRed, raw[3]);
+    // Taking a copy of a short table (a palette pasted from elsewhere) is refused the same way,
+    // keeping the colours and a handle that carries them.
+    try {
+        p.AssignHandleCopy(small);
+        FAIL();
+    } catch (const EDappenError& e) {
+        EXPECT_STREQ(e.what(), "TMy256Palette.ConvertHPaletteToEntries error : Palette contains less then 256 colors");
+    }
+    EXPECT_EQ(p.GetHandle()->Entries.size(), 256u);
+    EXPECT_EQ(p.GetHandle()->Entries[1].peRed, raw[3]);
+    EXPECT_EQ(p.Entries[1].peRed, raw[3]);
 }
 
 TEST(Palette, NearestIndexPrefersTheFirstOfEqualColours)
