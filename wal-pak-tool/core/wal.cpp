@@ -4,6 +4,7 @@
 #include "core/files.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace pemrose {
@@ -16,6 +17,10 @@ std::uint64_t walFileSize(std::uint64_t width, std::uint64_t height)
 
 WalTexture WalTexture::create(std::uint32_t width, std::uint32_t height)
 {
+    // Level offsets are 32-bit fields: a texture whose levels reach past them cannot be a WAL.
+    if (walFileSize(width, height) > UINT32_MAX)
+        throw plat::FormatError("a texture of " + std::to_string(width) + " x " + std::to_string(height) +
+                                " pixels is too large for a WAL file");
     WalTexture t;
     std::uint64_t b = std::uint64_t(width) * height;
     t.image_.assign(b * 2 + kWalHeaderSize, 0);

@@ -18,7 +18,8 @@ std::uint64_t walFileSize(std::uint64_t width, std::uint64_t height);
 class WalTexture {
 public:
     // An empty texture of width x height with the standard offsets (levels after the header);
-    // the image holds width x height x 2 + 100 bytes, zeroed.
+    // the image holds width x height x 2 + 100 bytes, zeroed. Throws plat::FormatError when the
+    // levels would lie beyond what the header's 32-bit offsets can address.
     static WalTexture create(std::uint32_t width, std::uint32_t height);
     // Checks the header against the bytes: every level must lie inside the data.
     // Throws plat::FormatError naming `what` otherwise.

@@ -55,6 +55,13 @@ TEST(Wal, NewTextureHasStandardLayoutAndSize)
     EXPECT_EQ(t.offset(3), 100u + 4096 + 1024 + 256);
     EXPECT_EQ(t.fileBytes().size(), 5540u);
     EXPECT_EQ(walFileSize(64, 64), 5540u);
+
+    // The largest texture whose levels the 32-bit offsets still reach, and one beyond it
+    // (refused before anything is allocated).
+    EXPECT_LE(walFileSize(32768, 98304), 0xFFFFFFFFull);
+    EXPECT_GT(walFileSize(65536, 65536), 0xFFFFFFFFull);
+    EXPECT_THROW(WalTexture::create(65536, 65536), plat::FormatError);
+    EXPECT_THROW(WalTexture::create(0xFFFFFFF0u, 16), plat::FormatError);
 }
 
 namespace {
