@@ -66,14 +66,31 @@ public:
     TMDLObject(TMDL* model, int index, TMDLObject* parent);
     ~TMDLObject() override;
 
-    bool Animatable(int c) const { return animatable_[std::size_t(c & 127)] != 0; }
-    void SetAnimatable(int c, bool flag) { animatable_[std::size_t(c & 127)] = flag ? 1 : 0; }
-    bool Locked(int c) const { return locked_[std::size_t(c & 127)] != 0; }
-    void SetLocked(int c, bool flag) { locked_[std::size_t(c & 127)] = flag ? 1 : 0; }
-    float MaxLimit(int c) const { return MaxLimits[std::size_t(c & 127)]; }
-    void SetMaxLimit(int c, float v) { MaxLimits[std::size_t(c & 127)] = v; }
-    float MinLimit(int c) const { return MinLimits[std::size_t(c & 127)]; }
-    void SetMinLimit(int c, float v) { MinLimits[std::size_t(c & 127)] = v; }
+    // Channels are taken modulo 128; numbers past 8 read false or 0 and set nothing.
+    bool Animatable(int c) const { return ch(c) < 9 && animatable_[ch(c)] != 0; }
+    void SetAnimatable(int c, bool flag)
+    {
+        if (ch(c) < 9)
+            animatable_[ch(c)] = flag ? 1 : 0;
+    }
+    bool Locked(int c) const { return ch(c) < 9 && locked_[ch(c)] != 0; }
+    void SetLocked(int c, bool flag)
+    {
+        if (ch(c) < 9)
+            locked_[ch(c)] = flag ? 1 : 0;
+    }
+    float MaxLimit(int c) const { return ch(c) < 9 ? MaxLimits[ch(c)] : 0.0f; }
+    void SetMaxLimit(int c, float v)
+    {
+        if (ch(c) < 9)
+            MaxLimits[ch(c)] = v;
+    }
+    float MinLimit(int c) const { return ch(c) < 9 ? MinLimits[ch(c)] : 0.0f; }
+    void SetMinLimit(int c, float v)
+    {
+        if (ch(c) < 9)
+            MinLimits[ch(c)] = v;
+    }
     // The nine animatable flags as one block (for the file formats).
     std::uint8_t* AnimatableFlags() { return animatable_.data(); }
     std::uint8_t* LockedFlags() { return locked_.data(); }
@@ -122,6 +139,7 @@ public:
     float MinLimits[9];
 
 private:
+    static std::size_t ch(int c) { return std::size_t(c & 127); }
     TMDLMesh::TChangeEvent receiver();
     std::int32_t index_ = 0;
     std::array<std::uint8_t, 9> animatable_{};

@@ -329,8 +329,13 @@ public:
     void UpdateMatrices();
     void LocalMatrix(TMatrix4& m) const;
     float Channel(int c) const;
-    bool IsKey(int c) const { return Keys[std::size_t(c)] != 0; }
-    void SetKey(int c, bool flag) { Keys[std::size_t(c)] = flag ? 1 : 0; }
+    // Key flags exist for channels 0 to 8 only; other numbers read false and set nothing.
+    bool IsKey(int c) const { return c >= 0 && c < 9 && Keys[std::size_t(c)] != 0; }
+    void SetKey(int c, bool flag)
+    {
+        if (c >= 0 && c < 9)
+            Keys[std::size_t(c)] = flag ? 1 : 0;
+    }
     // Stores, rebuilds the matrices and announces the change.
     void SetChannel(int c, float value);
     // Adds without rebuilding or announcing.

@@ -80,6 +80,10 @@ TEST(ModelPose, ChannelsClampScalesAndIgnoreUnknownChannels)
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(pose.Channel(c), 0);
     EXPECT_FLOAT_EQ(pose.Channel(128 + 6), -0.1f); // taken modulo 128
+    pose.SetKey(9, true); // no key flag past channel 8
+    EXPECT_FALSE(pose.IsKey(9));
+    for (int c = 0; c < 9; ++c)
+        EXPECT_FALSE(pose.IsKey(c));
 
     TMDLMesh other;
     other.SetPose(0, 0, 0, 0, 0, 0, 1, 2, 3);

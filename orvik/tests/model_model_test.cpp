@@ -520,6 +520,12 @@ TEST(ModelObjects, SettingsTrackNamesClampAndLocks)
     EXPECT_EQ(o.MaxLimit(3), 180);
     EXPECT_EQ(o.MinLimit(0), -1000);
     EXPECT_EQ(o.MaxLimit(8), 20);
+    EXPECT_TRUE(o.Animatable(128 + 3)); // channel numbers modulo 128
+    o.SetAnimatable(100, true);         // no such channel: nothing set, nothing overwritten
+    o.SetMaxLimit(50, 1);
+    EXPECT_FALSE(o.Animatable(100));
+    EXPECT_EQ(o.MaxLimit(50), 0);
+    EXPECT_EQ(o.MinLimit(0), -1000);
 
     float values[9] = {5000, 0, 0, 500, -500, 0, 1, 1, 1};
     o.SetAnimatable(4, true);
