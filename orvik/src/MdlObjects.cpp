@@ -104,6 +104,8 @@ void TMDLObject::Centre(int f, TMDLFrameVertex& v)
     MakeVector(hi, -9999999.0, -9999999.0, -9999999.0);
     TMDLFrame* frame = model_->Frames->Frames(f);
     for (std::int32_t idx : vertexIndices_) {
+        if (idx >= frame->VertexCount())
+            break;
         VertexToVector(frame->Vertex(idx), p);
         VectorMin(lo, p, lo);
         VectorMax(hi, p, hi);
@@ -249,6 +251,8 @@ void TMDLObject::MeshChanged(TMDLMesh* sender)
     VertexCount();
     TVector4 p, q;
     for (std::int32_t idx : vertexIndices_) {
+        if (idx >= frame->VertexCount())
+            break;
         TMDLFrameVertex& v = frame->Vertex(idx);
         VertexToVector(v, p);
         MatrixTransform(sender->Delta, p, q);
