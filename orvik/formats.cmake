@@ -8,5 +8,6 @@ if(TARGET orvik_model)
   suite_add_test(orvik_formats_tests
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/formats_mdl_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/formats_md2_test.cpp
     LIBS orvik_formats)
 endif()

@@ -1353,7 +1353,7 @@ void TMD2Format::ExportToStream(TStream& stream)
     TOut out(stream);
     TMDLBitmapList& skins = *model.Skins;
     TMDLFrameList& frames = *model.Frames;
-    std::uint32_t offsets[7] = {};
+    std::uint32_t offsets[6] = {};
     auto at = [&](int k) { task.position(int(Round(k * 100.0 / 7))); };
     auto header = [&] {
         out.seek(0);

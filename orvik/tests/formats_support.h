@@ -8,6 +8,7 @@
 
 #include "MdlFiler.h"
 #include "Streams.h"
+#include "StrUtils.h"
 #include "core/prompts.h"
 
 namespace formats_test {
@@ -88,6 +89,58 @@ inline float f32At(const std::vector<std::uint8_t>& d, std::size_t at)
     float f;
     std::memcpy(&f, &v, 4);
     return f;
+}
+
+using namespace orvik;
+
+// A small model: four vertices, two triangles, one skin of 8 x 4, frames named as given,
+// scenes split where the names' prefixes change.
+inline void buildModel(TMDL& m, const std::vector<std::string>& names, bool grouped = false, bool oneScene = false)
+{
+    m.Clear();
+    m.Properties->GlobalPalette = true;
+    m.Skins->EnsureSkin();
+    m.Skins->SetSkinSize(8, 4);
+    TMDLBitmap& skin = *m.Skins->Skins(0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            skin.Bitmap->Rows(y)[x] = std::uint8_t(16 * y + x);
+    skin.CountColorUsage();
+    m.SkinVertices->SetCount(4);
+    for (int i = 0; i < 4; ++i)
+        m.SkinVertices->Items(i) = MakeSkinVertex(i * 2, i % 4, i == 1 ? 1 : 0);
+    m.Triangles->SetCount(2);
+    TMDLTriangle t{};
+    t.Vertices[0] = 0, t.Vertices[1] = 1, t.Vertices[2] = 2;
+    t.SkinVertices[0] = 0, t.SkinVertices[1] = 1, t.SkinVertices[2] = 2;
+    m.Triangles->Items(0) = t;
+    t.Vertices[0] = 1, t.Vertices[1] = 3, t.Vertices[2] = 2;
+    t.SkinVertices[0] = 1, t.SkinVertices[1] = 3, t.SkinVertices[2] = 2;
+    t.BackSkin = 1;
+    m.Triangles->Items(1) = t;
+    m.Frames->SetVertexCount(4);
+    TMDLFrameGroup* scene = nullptr;
+    std::string prefix;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string p = NonDigitPrefix(names[i]);
+        if (!scene || (p != prefix && !grouped && !oneScene))
+            scene = m.Frames->AddScene();
+        prefix = p;
+        TMDLFrame* f = scene->AddFrame();
+        f->SetName(names[i]);
+        f->Interval = 0.1f * float(i + 1);
+        f->SetVertexCount(4);
+        const float k = float(i);
+        f->SetVertex(0, MakeVertex(0 + k, 0, 0));
+        f->SetVertex(1, MakeVertex(10, 0 + k, 0));
+        f->SetVertex(2, MakeVertex(0, 10, 0));
+        f->SetVertex(3, MakeVertex(0, 0, 10 + k));
+    }
+    if (grouped && scene)
+        scene->SetGroupMark(1);
+    m.Frames->RebuildIndex();
+    m.Frames->UpdateBounds();
+    m.Objects->ReconstructObjects(false);
 }
 
 } // namespace formats_test
