@@ -22,3 +22,9 @@ if(TARGET orvik_model)
       ${CMAKE_CURRENT_LIST_DIR}/tests/model_tracks_test.cpp
     LIBS orvik_model)
 endif()
+
+if(TARGET orvik_model)
+  suite_add_bench(orvik_model_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/model_bench.cpp
+    LIBS orvik_model)
+endif()

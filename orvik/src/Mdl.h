@@ -140,6 +140,7 @@ public:
 
 private:
     static std::size_t ch(int c) { return std::size_t(c & 127); }
+    void centreOf(int f, TMDLFrameVertex& v) const;
     TMDLMesh::TChangeEvent receiver();
     std::int32_t index_ = 0;
     std::array<std::uint8_t, 9> animatable_{};

@@ -92,8 +92,13 @@ void TMDLObject::SetVertex(int f, int i, const TMDLFrameVertex& v)
 
 void TMDLObject::Centre(int f, TMDLFrameVertex& v)
 {
-    const int n = VertexCount();
-    if (n == 0) {
+    VertexCount();
+    centreOf(f, v);
+}
+
+void TMDLObject::centreOf(int f, TMDLFrameVertex& v) const
+{
+    if (vertexIndices_.empty()) {
         TMDLMesh* pose = GetMesh(f);
         v = pose ? MakeVertex(pose->Transform.at(0, 3), pose->Transform.at(1, 3), pose->Transform.at(2, 3))
                  : TMDLFrameVertex{};
@@ -231,7 +236,7 @@ void TMDLObject::RecalcPivots()
         if (!pose)
             continue;
         TMDLFrameVertex c;
-        Centre(f, c);
+        centreOf(f, c); // the vertices were gathered once above
         pose->SetPivot(c.x, c.y, c.z);
     }
 }
