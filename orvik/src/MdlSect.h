@@ -348,7 +348,7 @@ public:
         SetPose(tx, ty, tz, rx, ry, rz, sx, sy, sz);
     }
     void CopyChannelsFrom(const TMDLMesh& other);
-    // Moves the pose's origin to the point; the transform's points elsewhere do not follow.
+    // Moves the pose's origin to the point without announcing it: no vertex moves.
     void MoveTo(float x, float y, float z);
     void ResetTo(const TMatrix4& m);
     void SetBase(const TMatrix4& m);

@@ -305,6 +305,38 @@ TEST(ModelTrackFile, ReadsTheLayoutAndRefusesOtherFiles)
     EXPECT_THROW(filer.ImportByFileName((dir / "huge.jtr").string()), EListError);
 }
 
+TEST(ModelTrackFile, DamagedFilesGiveErrorsNeverCrashes)
+{
+    testsupport::TempDir dir;
+    TTrackFiler& filer = *TTrackFiler::Instance();
+    const std::string good = "MRLJ\r\n\"arm mx\",\"arm rz\"\r\n3\r\n\"arm mx\",1,.5,-2\r\n\"arm mx\",K,T,K\r\n"
+                             "\"arm rz\",0,0,0\r\n\"arm rz\",T,T,T\r\n";
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    const std::string file = (dir / "d.jtr").string();
+    for (int round = 0; round < 300; ++round) {
+        std::string text = good;
+        const int edits = 1 + int(next() % 6);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = next() % text.size();
+            switch (next() % 3) {
+            case 0: text[at] = char(next() & 0xFF); break;
+            case 1: text.erase(at, 1 + next() % 5); break;
+            default: text = text.substr(0, at); break;
+            }
+            if (text.empty())
+                text = "M";
+        }
+        testsupport::writeText(file, text);
+        try {
+            filer.ImportByFileName(file);
+            for (int i = 0; i < filer.TrackCount(); ++i)
+                EXPECT_EQ(filer.Tracks(i)->KeyCount(), int(filer.FrameCount));
+        } catch (const Exception&) {
+        }
+    }
+}
+
 TEST(ModelTrackFile, WriteAndImportRoundTrip)
 {
     testsupport::TempDir dir;
