@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 
 using namespace vantor;
@@ -692,4 +693,35 @@ TEST(TQBrush, DamagedShapeIsRecognisedAndDrawsWithoutFailing)
     }
     // The good faces are still drawn.
     EXPECT_GT(buf.Width() * buf.Height() - CountColour(buf, 0), 0);
+}
+
+TEST(TQBrush, RandomSolidsBuildConsistentFaces)
+{
+    // Planes touching a ball from random directions, inside a large box: every build gives
+    // planes on their faces, every vertex behind every plane and clockwise faces.
+    std::minstd_rand random(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<TQPlane> planes = BoxPlanes({-200, -200, -200}, {200, 200, 200});
+        const int extra = 3 + round % 10;
+        for (int i = 0; i < extra; ++i) {
+            TVec3 n{unit(random), unit(random), unit(random)};
+            if (VectorLength(n) < 0.1)
+                continue;
+            NormalizeVec(n);
+            TVec3 p = ScaleVector(n, 64);
+            TVec3 u = std::fabs(n.z) < 0.9 ? CrossProduct(n, AxisZ()) : CrossProduct(n, AxisX());
+            NormalizeVec(u);
+            TVec3 v = CrossProduct(n, u);
+            planes.push_back(PlaneThrough(p, VectorAdd(p, ScaleVector(u, 32)), VectorAdd(p, ScaleVector(v, 32)), n));
+        }
+        bool ok = false;
+        auto b = BrushFromPlanes(planes, &ok);
+        ASSERT_TRUE(ok) << round;
+        b->ApplyTransforms();
+        EXPECT_TRUE(b->GeometryValid());
+        expectConsistent(*b);
+        // Euler's formula for a convex solid.
+        EXPECT_EQ(b->VertexCount() - b->EdgeCount() + b->FaceCount(), 2) << round;
+    }
 }
