@@ -9,5 +9,6 @@ if(TARGET orvik_model)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/formats_mdl_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/formats_md2_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/formats_damaged_test.cpp
     LIBS orvik_formats)
 endif()
