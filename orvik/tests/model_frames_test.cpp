@@ -330,8 +330,7 @@ std::string layout(const TMDLFrameList& list)
     std::string s;
     for (int g = 0; g < list.SceneCount(); ++g) {
         s += g ? "|" : "";
-        for (int k = 0; k < list.Scenes(g)->Count(); ++k)
-        {
+        for (int k = 0; k < list.Scenes(g)->Count(); ++k) {
             if (k)
                 s += ',';
             s += list.Scenes(g)->Frames(k)->GetName();

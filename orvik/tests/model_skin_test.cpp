@@ -357,8 +357,7 @@ std::string layout(const TMDLBitmapList& list)
     std::string s;
     for (int g = 0; g < list.GroupCount(); ++g) {
         s += g ? "|" : "";
-        for (int k = 0; k < list.Groups(g)->Count(); ++k)
-        {
+        for (int k = 0; k < list.Groups(g)->Count(); ++k) {
             if (k)
                 s += ',';
             s += list.Groups(g)->Bitmaps(k)->Name;
