@@ -43,6 +43,15 @@ void forEachGroupBrush(const TQGroup& g, const std::function<void(TQBrush&)>& f)
         f(*b);
 }
 
+void sortBelow(TObjectTree& tree, TQGroup& g)
+{
+    tree.SortChildren(g.TreeNode());
+    for (int i = 0; i < g.GroupCount(); ++i)
+        sortBelow(tree, *g.GetGroup(i));
+    for (int i = 0; i < g.EntityCount(); ++i)
+        tree.SortChildren(g.GetEntity(i)->TreeNode());
+}
+
 } // namespace
 
 TQMap::TQMap() { SetFileName("untitled.vantor"); }
@@ -221,10 +230,11 @@ void TQMap::FillTree(TMapTree& tree)
 {
     tree.BeginUpdate();
     tree.SetChangeEventEnabled(false);
+    TTreeNodeRef* root = nullptr;
     try {
         ClearSelection();
         tree.Clear();
-        TTreeNodeRef* root = tree.AddChildObject(nullptr, fileName_, nullptr);
+        root = tree.AddChildObject(nullptr, fileName_, nullptr);
         root->SetImageIndex(0);
         root->SetSelectedIndex(0);
         for (TQGroup* g : groups_)
@@ -237,7 +247,13 @@ void TQMap::FillTree(TMapTree& tree)
         throw;
     }
     tree.SetChangeEventEnabled(true);
+    // Every level of the tree is put in the map tree's node order.
     tree.SortChildren(nullptr);
+    tree.SortChildren(root);
+    for (TQGroup* g : groups_)
+        sortBelow(tree, *g);
+    for (TQEntity* e : entities_)
+        tree.SortChildren(e->TreeNode());
     if (TTreeNodeRef* first = tree.FirstNode())
         tree.SelectNode(first);
     tree.EndUpdate();

@@ -267,7 +267,8 @@ TEST(TQMap, TreeHoldsGroupsThenEntitiesUnderTheRoot)
     EXPECT_EQ(tree.selected, root);
     EXPECT_TRUE(tree.eventsEnabled);
     EXPECT_EQ(tree.updates, 0);
-    EXPECT_GE(tree.sorts, 1);
+    // The top, the root, the room and its player start, and worldspawn are each put in order.
+    EXPECT_EQ(tree.sorts, 5);
 }
 
 TEST(TQMap, PickingChoosesTheNearestAndSelectsItsNode)
