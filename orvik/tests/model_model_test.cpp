@@ -551,9 +551,20 @@ TEST(ModelObjects, ReconstructOnePerPartPutsPivotsAtTheCentres)
 {
     TMDL model;
     twoParts(model);
+    TProgressObserver observer;
+    std::vector<std::string> texts;
+    std::vector<int> positions;
+    observer.SetAccuracy(1);
+    observer.OnDescriptionChange = [&](TProgressObserver* o) { texts.push_back(o->GetDescription()); };
+    observer.OnProgressChange = [&](TProgressObserver* o) { positions.push_back(o->GetPosition()); };
     model.Objects->ReconstructObjects(true);
     TMDLObjectList& objects = *model.Objects;
     ASSERT_EQ(objects.Count(), 3);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), ">Scanning object 2"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), ">Reconstructing pivots for object 2"), texts.end());
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back(), 100);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_EQ(objects.Root()->VertexCount(), 0);
     EXPECT_EQ(objects.Objects(1)->VertexCount(), 3);
     EXPECT_EQ(objects.Objects(1)->VertexIndices()[0], 0);

@@ -286,6 +286,33 @@ TEST(ModelSkin, SkinFilesRoundTripAndAreReadableByAnotherReader)
     expectUsageConsistent(back);
 }
 
+TEST(ModelSkin, BitmapStreamsCarryTheSkinAsAWindowsBitmap)
+{
+    testsupport::TempDir dir;
+    TMDL model;
+    TMDLBitmap skin(&model);
+    skin.SetSize(9, 5);
+    fillPattern(skin);
+    TMemoryStream bmp;
+    skin.SaveToBMPStream(bmp);
+    ASSERT_GT(bmp.GetSize(), 54);
+    EXPECT_EQ(bmp.Data()[0], 'B');
+    EXPECT_EQ(bmp.Data()[1], 'M');
+    testsupport::writeBytes(dir / "clip.bmp", bmp.Data());
+    if (testsupport::haveProgram("identify")) {
+        std::string out;
+        ASSERT_EQ(testsupport::runProgram({"identify", "-format", "%w %h", (dir / "clip.bmp").string()}, &out), 0);
+        EXPECT_EQ(out, "9 5");
+    }
+    TMDLBitmap back(&model);
+    bmp.SetPosition(0);
+    back.LoadFromBMPStream(bmp, false);
+    EXPECT_EQ(back.Width(), 9);
+    EXPECT_EQ(back.Height(), 5);
+    EXPECT_EQ(back.Pixels(8, 4), skin.Pixels(8, 4));
+    expectUsageConsistent(back);
+}
+
 TEST(ModelSkin, CopyToTakesNameIntervalSizeAndPixels)
 {
     TMDL model;
