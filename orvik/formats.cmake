@@ -10,5 +10,6 @@ if(TARGET orvik_model)
       ${CMAKE_CURRENT_LIST_DIR}/tests/formats_mdl_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/formats_md2_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/formats_damaged_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/formats_mesh_test.cpp
     LIBS orvik_formats)
 endif()

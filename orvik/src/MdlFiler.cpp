@@ -334,6 +334,8 @@ void readFrameRecords(TIn& in, TMDL& model, int records, int vertexCount, const 
         task.done(read, records);
     }
     frames.RebuildIndex();
+    // The model's box is the new model's, not the one loaded before it.
+    frames.UpdateBounds();
     frames.SetMeshCount(model.Objects->Count());
 }
 
@@ -1506,7 +1508,8 @@ void TMeshMDLFormat::ImportFromStream(TStream& stream)
         frame.SetVertex(v, MakeVertex(p.x, p.y, p.z));
     }
     frame.CalcLightNormals();
-    frame.UpdateBounds();
+    // Frame, scene and model box alike.
+    model.Frames->UpdateBounds();
     model.CalcSkinVertices(false);
     model.Objects->ReconstructObjects(false);
     task.position(100);
