@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+class QDialog;
 
 namespace plat {
 class UserPrompts;
@@ -31,15 +34,28 @@ enum TCustomButtonType { btPushButton, btCheckBox };
 class TBrowseFolder : public QObject {
     Q_OBJECT
 public:
-    // The chooser is asked through the prompts (not owned); none: the Qt folder dialog.
+    // With prompts (not owned) the folder is asked through them and only the start folder, the
+    // title and the result count; without, a folder dialog of ours shows the status line and
+    // the extra control as well.
     explicit TBrowseFolder(plat::UserPrompts* prompts = nullptr, QObject* owner = nullptr);
 
     std::string Directory;
     std::string Title;
     TBrowseInfoFlags Flags = 0;
     bool ShowPathInStatusArea = false;
+    // Folders have no special roots here: every choice starts from the whole file system.
     TSHFolders RootFolder = foDesktopExpanded;
+    bool CustomButtonVisible = false;
+    bool CustomButtonEnabled = true;
+    std::string CustomButtonCaption;
+    int CustomButtonWidth = 75;
+    TCustomButtonType CustomButtonType = btPushButton;
+    bool CustomButtonChecked = false;
     bool SyncCustomButton = false;
+
+    std::function<void(QDialog* dialog)> OnInitialized;
+    std::function<void(QDialog* dialog, const std::string& directory)> OnSelectionChanged;
+    std::function<void(QDialog* dialog)> OnCustomButtonClick;
 
     // True and Directory set when the user confirms a folder; false (Directory unchanged)
     // when cancelled.
@@ -51,6 +67,7 @@ public:
     static std::string ShortenPath(const std::string& path, std::size_t limit);
 
 private:
+    std::optional<std::string> runDialog(const std::string& initial);
     plat::UserPrompts* prompts_;
 };
 

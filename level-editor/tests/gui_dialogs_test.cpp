@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -221,6 +222,47 @@ TEST(BrowseFolder, ExecuteReturnsTheChosenFolderOrLeavesItOnCancel)
     prompts.files = {(dir / "nothing").string()};
     EXPECT_FALSE(picker.Execute());
     EXPECT_EQ(picker.Directory, (dir / "maps").string());
+}
+
+TEST(BrowseFolder, OwnDialogShowsStatusLineAndTheExtraCheckBox)
+{
+    testsupport::TempDir dir;
+    const auto maps = dir / "quake" / "id1" / "maps" / "compiled" / "levels";
+    std::filesystem::create_directories(maps);
+    TBrowseFolder picker;
+    picker.Title = "Select Directory to place compiled map";
+    picker.Flags = bfFileSysDirsOnly | bfStatusText;
+    picker.ShowPathInStatusArea = true;
+    picker.CustomButtonVisible = true;
+    picker.CustomButtonType = btCheckBox;
+    picker.CustomButtonCaption = "remember";
+    picker.Directory = dir.path().string();
+    std::string status, lastSelected;
+    int clicks = 0;
+    picker.OnCustomButtonClick = [&](QDialog*) { ++clicks; };
+    picker.OnSelectionChanged = [&](QDialog*, const std::string& d) { lastSelected = d; };
+    picker.OnInitialized = [&](QDialog* dialog) {
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            auto* fd = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(fd, nullptr);
+            EXPECT_EQ(fd->windowTitle(), "Select Directory to place compiled map");
+            EXPECT_EQ(std::filesystem::path(fd->directory().absolutePath().toStdString()), dir.path());
+            auto* box = dialog->findChild<QCheckBox*>("cbCustom");
+            ASSERT_NE(box, nullptr);
+            box->click();
+            emit fd->currentChanged(QString::fromStdString(maps.string()));
+            status = dialog->findChild<QLabel*>("lbStatus")->text().toStdString();
+            fd->setDirectory(QString::fromStdString(maps.string()));
+            static_cast<QDialog*>(fd)->accept();
+        });
+    };
+    ASSERT_TRUE(picker.Execute());
+    EXPECT_EQ(std::filesystem::path(picker.Directory), maps);
+    EXPECT_TRUE(picker.CustomButtonChecked);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(lastSelected, maps.string());
+    EXPECT_EQ(status, TBrowseFolder::ShortenPath(maps.string(), 35));
+    EXPECT_LE(status.size(), 35u);
 }
 
 TEST(BrowseFolder, ShortenPathForTheStatusLine)
