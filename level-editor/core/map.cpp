@@ -366,6 +366,20 @@ void TQMap::CollectTargetNames(std::vector<std::string>& list) const
         addOnce(list, n);
 }
 
+void TQMap::PrepareWad(const TTextureList& textures, bool walFormat, TStatusSink* status,
+                       const std::filesystem::path& workFolder)
+{
+    const bool wasModified = modified_;
+    const std::vector<std::string> used = CollectTextures();
+    const std::string archive = workFolder.empty()
+                                    ? vantor::PrepareWad(textures, walFormat, used, status)
+                                    : vantor::PrepareWad(textures, walFormat, used, workFolder, status);
+    // The path keeps its case: on this system another case names another file.
+    if (!archive.empty() && entities_.Count() > 0)
+        entities_.Get(0)->AddAttribute(TQAttribute("wad", archive));
+    modified_ = wasModified;
+}
+
 void TQMap::selectInTree(TQMovable* object)
 {
     if (object && tree_ && object->TreeNode())

@@ -4,6 +4,9 @@
 // and the modified flag.
 #include "core/group.h"
 #include "draw/core/sizinghandle.h"
+#include "vcore/wad.h"
+
+#include <filesystem>
 
 #include <functional>
 #include <string>
@@ -91,6 +94,12 @@ public:
     // Every texture name used by a face of the map, each once (for the work archive).
     std::vector<std::string> CollectTextures() const;
     void CollectTargetNames(std::vector<std::string>& list) const;
+    // Before an export or a build: names the texture archive in worldspawn's "wad" attribute
+    // (the one WAD file of the game, or the work archive filled with the textures the map
+    // uses). Nothing for WAL textures or no WAD file; never marks the map modified. The work
+    // archive lies in `workFolder`, or beside the program when that is empty.
+    void PrepareWad(const TTextureList& textures, bool walFormat, TStatusSink* status,
+                    const std::filesystem::path& workFolder = {});
     // The object nearest to the pixel, also made the tree's selection; none when nothing is near.
     TQMovable* PickAtScreen(TCamera& camera, std::int32_t x, std::int32_t y);
     TQEntity* PickNearest(const TVec3& point);

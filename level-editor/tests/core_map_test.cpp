@@ -1,6 +1,9 @@
 #include "core_support.h"
 
 #include "core/colors.h"
+#include "vcore/textures.h"
+
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -402,4 +405,60 @@ TEST(TQMap, ClearingTheSelectionAfterTheObjectWasFreedTouchesNothing)
     EXPECT_EQ(map.SelectedBrush(), nullptr);
     EXPECT_FALSE(map.SizingHandle().Shown());
     EXPECT_EQ(map.SizingHandle().Object(), nullptr);
+}
+
+TEST(TQMap, PrepareWadNamesTheArchiveOfTheUsedTextures)
+{
+    testsupport::TempDir dir;
+    const std::string first = dir.copyFixture("wad/cr8_czg.wad").string();
+    const std::string second = dir.copyFixture("wad/cr8_a_excerpt.wad").string();
+    TTextureList one(nullptr);
+    one.LoadWad(first);
+    TTextureList both(nullptr);
+    both.LoadWad(first);
+    both.LoadWad(second);
+    // A texture only the second archive holds.
+    std::vector<std::string> firstNames, allNames;
+    one.FillStrings(firstNames);
+    both.FillStrings(allNames);
+    std::string onlySecond;
+    for (const std::string& n : allNames)
+        if (std::find(firstNames.begin(), firstNames.end(), n) == firstNames.end() && TTextureList::IsNormalTexture(n))
+            onlySecond = n;
+    ASSERT_FALSE(onlySecond.empty());
+
+    TQMap map;
+    map.NewMap(onlySecond, firstNames.front(), onlySecond);
+    map.SetModified(false);
+    std::filesystem::create_directories(dir.path() / "work");
+
+    map.PrepareWad(both, true, nullptr, dir.path() / "work"); // WAL textures: nothing
+    EXPECT_EQ(map.GetEntity(0)->FindAttribute("wad"), nullptr);
+
+    map.PrepareWad(one, false, nullptr, dir.path() / "work");
+    ASSERT_NE(map.GetEntity(0)->FindAttribute("wad"), nullptr);
+    EXPECT_EQ(map.GetEntity(0)->FindAttribute("wad")->value, first);
+
+    map.PrepareWad(both, false, nullptr, dir.path() / "work");
+    const std::string work = (dir.path() / "work" / "vantormain.wad").string();
+    EXPECT_EQ(map.GetEntity(0)->FindAttribute("wad")->value, work);
+    EXPECT_EQ(map.GetEntity(0)->AttributeCount(), 2); // replaced, not doubled
+    EXPECT_FALSE(map.Modified());
+
+    // The work archive's directory, read by its layout: "WAD2", count, offset, 32-byte records
+    // with the name in the last 16 bytes.
+    std::string out;
+    ASSERT_EQ(testsupport::runProgram({"python3", "-c",
+                                       "import struct,sys\n"
+                                       "d=open(sys.argv[1],'rb').read()\n"
+                                       "m,n,o=struct.unpack('<4sii',d[:12])\n"
+                                       "print(m.decode())\n"
+                                       "for i in range(n):\n"
+                                       "  print(d[o+32*i+16:o+32*i+32].split(b'\\0')[0].decode().lower())\n",
+                                       work},
+                                      &out),
+              0);
+    EXPECT_EQ(out.rfind("WAD2\n", 0), 0u);
+    EXPECT_NE(out.find("\n" + onlySecond + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n" + firstNames.front() + "\n"), std::string::npos) << out;
 }
