@@ -462,3 +462,34 @@ TEST(TQMap, PrepareWadNamesTheArchiveOfTheUsedTextures)
     EXPECT_NE(out.find("\n" + onlySecond + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\n" + firstNames.front() + "\n"), std::string::npos) << out;
 }
+
+TEST(TQMap, GridInAThreeDimensionalViewIsClippedToTheView)
+{
+    TDrawSettings saved = DrawSettings();
+    DrawSettings().GridSize = 64;
+    DrawSettings().DrawGrid = true;
+    TQMap map;
+    map.AddEntity(entityOf("worldspawn"));
+    TCamera cam;
+    cam.SetPerspective(true);
+    cam.SetDivisor(2.0);
+    cam.SetWidth(128);
+    cam.SetHeight(128);
+    cam.SetPosition({-300, -300, 300});
+    cam.LookAt({0, 0, 0});
+    cam.Update();
+    TFastGraphBuffer buf;
+    PrepareBuffer(buf);
+    const std::uint8_t gridInk = buf.ColorIndex(DrawSettings().colors.Grid);
+    map.DrawWireframe(cam, buf, nullptr, 0, 0, nullptr);
+    const int withGrid = CountColour(buf, gridInk);
+    EXPECT_GT(withGrid, 128 * 4);
+    // A grid line at x = 128 on the floor passes through this pixel.
+    TPoint p = Pixel(cam, {128, 40, 0});
+    EXPECT_EQ(buf.PixelAt(p.x, p.y), gridInk);
+    map.DrawWireframe(cam, buf, nullptr, 3, 0, nullptr);
+    EXPECT_EQ(CountColour(buf, gridInk), 0);
+    // The axis cross is drawn in both cases.
+    EXPECT_GT(CountColour(buf, buf.ColorIndex(DrawSettings().colors.zAxis)), 0);
+    DrawSettings() = saved;
+}
