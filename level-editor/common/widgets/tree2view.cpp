@@ -426,6 +426,23 @@ void TCustomTree2View::nodeDestroyed(TTree2Node* node)
         OnDeletion(this, node);
 }
 
+bool TCustomTree2View::askChanging(TTree2Node* node)
+{
+    if (!node || node == currentItem() || !OnChanging)
+        return true;
+    bool allow = true;
+    OnChanging(this, node, allow);
+    return allow;
+}
+
+QModelIndex TCustomTree2View::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    QModelIndex next = QTreeWidget::moveCursor(cursorAction, modifiers);
+    if (next.isValid() && !askChanging(nodeOf(itemFromIndex(next))))
+        return currentIndex();
+    return next;
+}
+
 bool TCustomTree2View::askExpanding(TTree2Node* node)
 {
     bool allow = true;
@@ -544,6 +561,8 @@ void TCustomTree2View::SetSelection(TTree2Node* node)
         clearSelection();
         return;
     }
+    if (!askChanging(node))
+        return;
     // Reveal the node as the native control does: its collapsed ancestors expand, each one
     // asking and telling the program as a user's expansion would.
     std::vector<TTree2Node*> chain;
@@ -727,7 +746,14 @@ void TCustomTree2View::startDrag(Qt::DropActions)
 
 void TCustomTree2View::mousePressEvent(QMouseEvent* event)
 {
-    QTreeWidget::mousePressEvent(event);
+    QPoint at = event->position().toPoint();
+    // A click that would select another node asks first; a refused one selects nothing.
+    TTree2Node* target = nodeOf(itemAt(at));
+    bool onButton = target && (GetHitTestInfoAt(at.x(), at.y()) & (1u << htOnButton));
+    if (target && !onButton && !askChanging(target))
+        event->accept();
+    else
+        QTreeWidget::mousePressEvent(event);
     if (OnMouseDown) {
         QPoint p = event->position().toPoint();
         OnMouseDown(this, event->button(), event->modifiers(), p.x(), p.y());

@@ -169,6 +169,8 @@ public:
 
     // Events (all optional).
     std::function<void(TCustomTree2View*, TTree2Node*)> OnChange;
+    // Asked before the selection moves to another node; a refusal keeps the old one.
+    std::function<void(TCustomTree2View*, TTree2Node*, bool& allow)> OnChanging;
     std::function<void(TCustomTree2View*)> OnClick;
     std::function<void(TCustomTree2View*)> OnDblClick;
     std::function<void(TCustomTree2View*, TTree2Node*, bool& allow)> OnExpanding;
@@ -200,6 +202,7 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     friend class TTree2Node;
@@ -208,6 +211,7 @@ private:
     void itemExpandedByView(QTreeWidgetItem* item);
     void itemCollapsedByView(QTreeWidgetItem* item);
     void currentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    bool askChanging(TTree2Node* node);
     bool askExpanding(TTree2Node* node);
     bool askCollapsing(TTree2Node* node);
     void nodeDestroyed(TTree2Node* node);

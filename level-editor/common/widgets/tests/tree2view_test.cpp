@@ -297,6 +297,33 @@ TEST(Tree2View, DeletingTheSelectedNodeMovesTheSelectionOn)
     t.tree.OnChange = nullptr;
 }
 
+TEST(Tree2View, ChangingCanRefuseANewSelection)
+{
+    SmallTree t;
+    t.tree.show();
+    t.root->Expand(false);
+    t.tree.SetSelection(t.root);
+    std::vector<std::string> asked;
+    bool allow = false;
+    t.tree.OnChanging = [&](TCustomTree2View*, TTree2Node* n, bool& ok) {
+        asked.push_back(n->Text());
+        ok = allow;
+    };
+    t.tree.SetSelection(t.b);
+    EXPECT_EQ(t.tree.GetSelection(), t.root);
+    QRect r = t.tree.visualItemRect(t.a);
+    QTest::mouseClick(t.tree.viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(t.tree.GetSelection(), t.root);
+    t.tree.setFocus();
+    QTest::keyClick(t.tree.viewport(), Qt::Key_Down);
+    EXPECT_EQ(t.tree.GetSelection(), t.root);
+    EXPECT_EQ(asked, (std::vector<std::string>{"b", "a", "a"}));
+
+    allow = true;
+    QTest::mouseClick(t.tree.viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(t.tree.GetSelection(), t.a);
+}
+
 TEST(Tree2View, MouseButtonsReachTheProgram)
 {
     SmallTree t;
