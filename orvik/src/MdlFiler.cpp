@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "MeshFiler.h"
@@ -248,11 +249,6 @@ struct TFrameCoding {
     std::function<TMDLFrameVertex(TIn&)> readVertex;
 };
 
-struct TFrameReadState {
-    int records = 0;   // frame records the header announces
-    int read = 0;      // records read so far
-    int vertexCount = 0;
-};
 
 void readFrameBody(TIn& in, const TFrameCoding& coding, TMDLFrame& frame, int vertexCount)
 {
@@ -724,11 +720,13 @@ void TMD1Format::ImportFromStream(TStream& stream)
                             v.NormalIndex = r.u8();
                             return v;
                         }};
-    model.Objects->SetCount(0);
-    model.Objects->SetCount(1);
     readFrameRecords(in, model, frameRecords, vertexCount, coding);
 
-    task.step(70, "Loading Extention Header...");
+    // The root alone, its poses in the new frames listening to their changes.
+    task.position(70);
+    model.Objects->SetCount(0);
+    model.Objects->SetCount(1);
+    task.step("Loading Extention Header...");
     int blockVersion = -1;
     try {
         if (in.remaining() >= 8 && std::memcmp(in.take(4), "MRLX", 4) == 0)
@@ -1032,11 +1030,11 @@ void TMDOFormat::ImportFromStream(TStream& stream)
                             v.NormalIndex = r.u8();
                             return v;
                         }};
-    model.Objects->SetCount(0);
-    model.Objects->SetCount(1);
     readFrameRecords(in, model, frameRecords, vertexCount, coding);
 
     task.step(70, "Loading Objects...");
+    model.Objects->SetCount(0);
+    model.Objects->SetCount(1);
     if (in.remaining() > 0)
         applyObjects(model, readObjects(in, 3, model), 3);
     task.position(100);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "StrUtils.h"
+#include "Progress.h"
 #include "formats_support.h"
 #include "testsupport.h"
 
@@ -500,4 +501,72 @@ TEST(FormatsMdo, OptionalSectionsAtTheEnd)
     EXPECT_EQ(g.model.Objects->Count(), 1);
     EXPECT_EQ(g.model.Frames->VertexInfo(3).Owner, 0u);
     EXPECT_EQ(g.model.Frames->FrameCount, 1);
+}
+
+TEST(FormatsMdo, LoadedObjectsMoveTheirVertices)
+{
+    TTestFiler f;
+    buildModel(f.model, {"a1", "a2"});
+    f.model.Objects->SetCount(3);
+    f.model.Frames->VertexInfo(2).Owner = 2;
+    const auto mdo = f.exportBytes("mdo");
+    const auto mdl = f.exportBytes("mdl");
+    for (const char* ext : {"mdo", "mdl"}) {
+        TTestFiler g;
+        g.importBytes(ext, std::string(ext) == "mdo" ? mdo : mdl);
+        const int owner = std::string(ext) == "mdo" ? 2 : 1;
+        TMDLFrame& frame = *g.model.Frames->Frames(1);
+        const float x = frame.Vertex(2).x;
+        const float other = frame.Vertex(0).x;
+        frame.Meshes(owner)->SetChannel(0, frame.Meshes(owner)->Channel(0) + 1);
+        EXPECT_NEAR(frame.Vertex(2).x, x + 1, 1e-4) << ext;
+        // Vertex 0 is the root's in the native file; the Quake file's one object owns all.
+        EXPECT_NEAR(frame.Vertex(0).x, owner == 2 ? other : other + 1, 1e-4) << ext;
+    }
+}
+
+TEST(FormatsMdl, SkinRowsOfAnyWidth)
+{
+    TTestFiler f;
+    buildModel(f.model, {"a1"});
+    f.model.Skins->SetSkinSize(6, 3);
+    TMDLBitmap& skin = *f.model.Skins->Skins(0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x)
+            skin.Bitmap->Rows(y)[x] = std::uint8_t(10 * y + x);
+    const auto bytes = f.exportBytes("mdl");
+    EXPECT_EQ(u32At(bytes, 52), 6u);
+    // One single skin: type word, then 18 bytes row after row from the top.
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(bytes[88 + std::size_t(i)], 10 * (i / 6) + i % 6) << i;
+    for (const char* ext : {"mdl", "mdo"}) {
+        TTestFiler g;
+        g.importBytes(ext, f.exportBytes(ext));
+        EXPECT_EQ(g.model.Skins->Skins(0)->Width(), 6);
+        EXPECT_EQ(g.model.Skins->Skins(0)->Pixels(5, 2), 25) << ext;
+        EXPECT_EQ(g.model.Skins->Skins(0)->Pixels(0, 1), 10) << ext;
+    }
+}
+
+TEST(FormatsMdl, ProgressStepsAndBalanceOnFailure)
+{
+    std::vector<std::string> seen;
+    TProgressObserver observer;
+    observer.OnDescriptionChange = [&](TProgressObserver* o) { seen.push_back(o->GetDescription()); };
+    TTestFiler f;
+    f.importBytes("mdl", testsupport::readBytes(testsupport::fixture("mdl/armor.mdl")));
+    auto has = [&](const std::string& s) { return std::find(seen.begin(), seen.end(), s) != seen.end(); };
+    for (const char* step : {"Loading...", "Loading Header...", "Loading Skins...", ">Loading Skin 2", "Loading Vertices...",
+                             "Loading Triangles...", "Loading Frames...", ">Loading Frame 0", "Loading Extention Header..."})
+        EXPECT_TRUE(has(step)) << step;
+    EXPECT_FALSE(Progressor().Running());
+    seen.clear();
+    f.exportBytes("mdl");
+    for (const char* step : {"Saving...", "Saving Header...", ">Saving Skin 0", ">Calculating Light Normals Frame 0",
+                             ">Saving Frame 0", "Saving Header Again..."})
+        EXPECT_TRUE(has(step)) << step;
+    auto cut = testsupport::readBytes(testsupport::fixture("mdl/armor.mdl"));
+    cut.resize(cut.size() - 10);
+    EXPECT_THROW(f.importBytes("mdl", cut), EMDLError);
+    EXPECT_FALSE(Progressor().Running());
 }
