@@ -14,6 +14,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QLabel>
+#include <QAction>
+#include <QRadioButton>
+#include <QMenu>
+#include <QPushButton>
+#include <QGroupBox>
 
 #include "BrowserForm.h"
 #include "DappenGui.h"
