@@ -91,6 +91,13 @@ void TTree2Node::SetText(const std::string& text)
 {
     text_ = text;
     QTreeWidgetItem::setText(0, qtext(text));
+    TCustomTree2View* view = TreeView();
+    if (view && treeWidget() && (view->SortType() == stText || view->SortType() == stBoth)) {
+        if (TTree2Node* parent = GetParent())
+            parent->CustomSort(nullptr, 0);
+        else
+            view->SortChildren(nullptr);
+    }
 }
 
 void TTree2Node::SetImageIndex(int index)
@@ -303,10 +310,22 @@ TTree2Node* TTree2Nodes::insert(QTreeWidgetItem* parent, const std::string& text
     auto* node = new TTree2Node(this, text, data);
     if (!owner_->ReadOnly())
         node->setFlags(node->flags() | Qt::ItemIsEditable);
-    if (parent)
-        parent->addChild(node);
-    else
-        owner_->addTopLevelItem(node);
+    QTreeWidgetItem* container = parent ? parent : owner_->invisibleRootItem();
+    int at = container->childCount();
+    if (owner_->SortType() != stNone) {
+        // After the last sibling that does not sort behind the new node.
+        int lo = 0;
+        int hi = at;
+        while (lo < hi) {
+            int mid = lo + (hi - lo) / 2;
+            if (owner_->compareNodes(node, nodeOf(container->child(mid))) < 0)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        at = lo;
+    }
+    container->insertChild(at, node);
     if (!node->treeWidget()) {
         delete node;
         throw ETree2ViewError("Unable to insert an item");
@@ -607,6 +626,13 @@ bool TCustomTree2View::CustomSort(const TTree2Node::TCompare& compare, long user
     sortItems(0, Qt::AscendingOrder);
     sortCompare_ = nullptr;
     return true;
+}
+
+void TCustomTree2View::SetSortType(TSortType type)
+{
+    sortType_ = type;
+    if (type != stNone)
+        CustomSort(nullptr, 0);
 }
 
 void TCustomTree2View::SetImages(const std::vector<QIcon>& images)

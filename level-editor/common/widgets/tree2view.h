@@ -155,7 +155,9 @@ public:
     bool AutoDrag() const { return autoDrag_; }
     void SetAutoDrag(bool automatic);
     TSortType SortType() const { return sortType_; }
-    void SetSortType(TSortType type) { sortType_ = type; }
+    // Other than stNone: the tree keeps sibling nodes sorted (OnCompare, else by text) as
+    // nodes are added and, for stText and stBoth, as texts change.
+    void SetSortType(TSortType type);
 
     // The drag-over handling at a point in client coordinates (the vertical scroll bar lies to
     // the right of the client area): drop highlight and scroll-bar scrolling, then OnDragOver.

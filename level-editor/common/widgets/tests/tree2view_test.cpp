@@ -404,6 +404,25 @@ TEST(Tree2View, CustomSortOrdersEveryLevelAndKeepsExpansion)
     EXPECT_EQ(root->GetFirstChild(), gamma);
 }
 
+TEST(Tree2View, TextSortOrderKeepsSiblingsSortedAsTheyComeAndChange)
+{
+    TTree2View tree;
+    auto* items = tree.Items();
+    TTree2Node* late = items->AddChildObject(nullptr, "walls", nullptr);
+    items->AddChildObject(nullptr, "arches", nullptr);
+    tree.SetSortType(stText); // sorts what is there
+    EXPECT_EQ(items->GetFirstNode()->Text(), "arches");
+    TTree2Node* doors = items->AddChildObject(nullptr, "doors", nullptr);
+    for (const char* name : {"z", "m", "a", "m"})
+        items->AddChildObject(doors, name, nullptr);
+    std::vector<std::string> order;
+    for (int i = 0; i < items->GetCount(); ++i)
+        order.push_back(items->GetNodeFromIndex(i)->Text());
+    EXPECT_EQ(order, (std::vector<std::string>{"arches", "doors", "a", "m", "m", "z", "walls"}));
+    late->SetText("bridges");
+    EXPECT_EQ(items->GetFirstNode()->GetNextSibling(), late);
+}
+
 TEST(Tree2View, ObjectTreeInterfaceAddsAndSortsForTheMap)
 {
     TTree2View tree;
