@@ -368,8 +368,8 @@ TEST(Tree2View, CustomSortOrdersEveryLevelAndKeepsExpansion)
     auto* items = tree.Items();
     TTree2Node* root = items->AddChildObject(nullptr, "root", nullptr);
     // Images as kinds: groups (1) before entities (2) before brushes (3), then by text.
-    struct Spec { const char* text; int image; };
-    for (Spec s : {Spec{"zeta", 2}, Spec{"beta", 3}, Spec{"alpha", 2}, Spec{"gamma", 1}}) {
+    struct Node { const char* text; int image; };
+    for (Node s : {Node{"zeta", 2}, Node{"beta", 3}, Node{"alpha", 2}, Node{"gamma", 1}}) {
         TTree2Node* n = items->AddChildObject(root, s.text, nullptr);
         n->SetImageIndex(s.image);
     }
