@@ -110,6 +110,14 @@ bool TqSplash::eventFilter(QObject* watched, QEvent* event)
 
 void TqSplash::imLogoDblClick()
 {
+    // The animation lets events through between passes: a second double click waits.
+    if (animating_)
+        return;
+    animating_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{animating_};
     const int width = logo_.width();
     const int height = logo_.height();
     auto below = [this](int n) { return n > 0 ? std::uniform_int_distribution<int>(0, n - 1)(random_) : 0; };

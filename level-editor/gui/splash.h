@@ -37,6 +37,7 @@ private:
 
     QImage logo_;
     std::mt19937 random_;
+    bool animating_ = false;
 };
 
 } // namespace vantor

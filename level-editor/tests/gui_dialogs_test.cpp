@@ -196,6 +196,8 @@ TEST(Splash, LogoAnimationKeepsThePictureSizeAndDarkensIt)
             ++black;
     EXPECT_GT(black, after.width() / 2);
     EXPECT_LT(brightness(after), brightness(before));
+    splash.show();
+    EXPECT_TRUE(testsupport::saveScreenshot(&splash, testsupport::screenshotDir() + "/vantor_gui_splash_animated.png"));
 }
 
 TEST(BrowseFolder, ExecuteReturnsTheChosenFolderOrLeavesItOnCancel)

@@ -757,6 +757,8 @@ bool TCustomTree2View::eventFilter(QObject* watched, QEvent* event)
     return QTreeWidget::eventFilter(watched, event);
 }
 
+void TCustomTree2View::BeginDrag() { startDrag(Qt::MoveAction | Qt::CopyAction); }
+
 void TCustomTree2View::startDrag(Qt::DropActions)
 {
     if (!currentItem())

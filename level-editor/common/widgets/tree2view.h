@@ -159,6 +159,10 @@ public:
     // nodes are added and, for stText and stBoth, as texts change.
     void SetSortType(TSortType type);
 
+    // Starts dragging the selected node with the tree as the source (drags the program starts
+    // itself, as the map tree does once the mouse moves).
+    void BeginDrag();
+
     // The drag-over handling at a point in client coordinates (the vertical scroll bar lies to
     // the right of the client area): drop highlight and scroll-bar scrolling, then OnDragOver.
     bool DragOverAt(QObject* source, int x, int y);
