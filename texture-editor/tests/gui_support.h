@@ -22,6 +22,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QGroupBox>
+#include <QScrollArea>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QSpinBox>
 
 #include "BrowserForm.h"
 #include "DappenGui.h"
