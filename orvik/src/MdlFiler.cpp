@@ -568,6 +568,9 @@ std::uint8_t packCoord(float value, float origin, float scale)
     return std::uint8_t(Round((double(value) - origin) / scale) & 255);
 }
 
+// Every frame record holds exactly the header's vertex count, whatever a frame holds.
+TMDLFrameVertex vertexOf(const TMDLFrame& f, int v) { return v < f.VertexCount() ? f.Vertex(v) : TMDLFrameVertex{}; }
+
 float quantStep(float lo, float hi) { return std::max((hi - lo) * (1.0f / 255.0f), 0.0001f); }
 
 } // namespace
@@ -867,8 +870,8 @@ void TMD1Format::ExportToStream(TStream& stream)
     records = writeFrameRecords(
         out, model, packed,
         [&](const TMDLFrame& f) {
-            for (int v = 0; v < f.VertexCount(); ++v)
-                packed(f.Vertex(v));
+            for (int v = 0; v < frames.VertexCount(); ++v)
+                packed(vertexOf(f, v));
         },
         false);
 
@@ -1148,8 +1151,8 @@ void TMDOFormat::ExportToStream(TStream& stream)
     records = writeFrameRecords(
         out, model, vertex,
         [&](const TMDLFrame& f) {
-            for (int v = 0; v < f.VertexCount(); ++v)
-                vertex(f.Vertex(v));
+            for (int v = 0; v < frames.VertexCount(); ++v)
+                vertex(vertexOf(f, v));
         },
         true);
 
@@ -1434,8 +1437,8 @@ void TMD2Format::ExportToStream(TStream& stream)
         for (float v : lo)
             out.f32(v);
         out.fixed(frame.GetName(), 16);
-        for (int v = 0; v < frame.VertexCount(); ++v) {
-            const TMDLFrameVertex& p = frame.Vertex(v);
+        for (int v = 0; v < frames.VertexCount(); ++v) {
+            const TMDLFrameVertex p = vertexOf(frame, v);
             out.u8(packCoord(p.x, lo[0], scale[0]));
             out.u8(packCoord(p.y, lo[1], scale[1]));
             out.u8(packCoord(p.z, lo[2], scale[2]));

@@ -70,6 +70,14 @@ TEST(FormatsRegistry, EightFormatsInDialogOrderFoundInAnyCase)
     const auto copy = dir.copyFixture("mdl/armor.mdl", "ARMOR.MDL");
     f.ImportByFileName(copy.string());
     EXPECT_EQ(f.model.Triangles->Count(), 94);
+    // Saving by file name goes through the native writer and reads back the same.
+    const auto out = dir.path() / "OUT.MDO";
+    f.ExportByFileName(out.string());
+    TTestFiler g;
+    g.ImportByFileName(out.string());
+    EXPECT_EQ(g.model.Triangles->Count(), 94);
+    EXPECT_EQ(g.model.Skins->SkinCount, f.model.Skins->SkinCount);
+    EXPECT_EQ(testsupport::readBytes(out), f.exportBytes("mdo"));
 }
 
 TEST(FormatsMdl, ArmorFixtureMatchesItsBytes)
