@@ -134,10 +134,9 @@ void TMDLMesh::Rebase(const TMatrix4& m)
     TMatrix4 inverse, local, rest;
     MatrixInvert(m, inverse);
     MatrixProduct(inverse, Transform, local);
+    // The scales are taken as found: clamping them here would move the object.
     MatrixDecompose(local, Rotation[0], Rotation[1], Rotation[2], Scale[0], Scale[1], Scale[2], Position[0],
                     Position[1], Position[2], rest);
-    for (int c = 6; c < 9; ++c)
-        store(c, Scale[c - 6]);
     UpdateMatrices();
     changed();
 }

@@ -159,6 +159,16 @@ TEST(ModelPose, RebaseKeepsTheTransformAndMoveToShiftsTheOrigin)
     pose.Rebase(other);
     expectMatrixNear(pose.Transform, kept);
 
+    // Under a base scaled by 20 the pose's own scale becomes 0.05 and the transform stays.
+    TMDLMesh small;
+    small.SetPose(1, 2, 3, 0, 0, 0, 1, 1, 1);
+    const TMatrix4 before = small.Transform;
+    TMatrix4 big;
+    MatrixScaling(big, 20, 20, 20);
+    small.Rebase(big);
+    expectMatrixNear(small.Transform, before);
+    EXPECT_NEAR(small.Scale[0], 0.05f, 1e-6);
+
     TMDLMesh pivot;
     pivot.SetPose(0, 0, 0, 0, 0, 0, 1, 1, 1);
     pivot.MoveTo(3, 4, 5);
