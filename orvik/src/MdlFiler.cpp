@@ -1352,10 +1352,14 @@ void TMD2Format::ImportFromStream(TStream& stream)
 void TMD2Format::ExportToStream(TStream& stream)
 {
     TMDL& model = Model();
-    TTask task("Saving...");
-    TOut out(stream);
     TMDLBitmapList& skins = *model.Skins;
     TMDLFrameList& frames = *model.Frames;
+    // A listed name cut to its field would name a picture other than the one saved.
+    for (int i = 0; i < skins.SkinCount; ++i)
+        if (plat::changeFileExt(skins.Skins(i)->Name, ".pcx").size() > 64)
+            Error(Format("Skin name \"%s\" is too long for a Quake 2 file", {skins.Skins(i)->Name}));
+    TTask task("Saving...");
+    TOut out(stream);
     std::uint32_t offsets[6] = {};
     auto at = [&](int k) { task.position(int(Round(k * 100.0 / 7))); };
     auto header = [&] {

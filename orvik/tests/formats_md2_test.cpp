@@ -208,6 +208,15 @@ TEST(FormatsMd2, SaveWritesPcxSkinsUnderTheBaseFolderAndReadsBack)
     EXPECT_EQ(f.model.SkinVertices->Items(4).S, f.model.SkinVertices->Items(1).S + 4);
     EXPECT_EQ(f.model.Triangles->Items(1).SkinVertices[0], 4u);
     EXPECT_EQ(f.model.Triangles->Items(1).BackSkin, 0);
+    // A name longer than its field is refused before anything is written.
+    {
+        TTestFiler l;
+        buildModel(l.model, {"a1"});
+        l.model.Skins->Skins(0)->Name = std::string(60, 'n');
+        EXPECT_NO_THROW(l.exportBytes("md2", (dir.path() / "l").string()));
+        l.model.Skins->Skins(0)->Name = std::string(61, 'n');
+        EXPECT_THROW(l.exportBytes("md2", (dir.path() / "l").string()), EImpExpError);
+    }
     // Saving again adds nothing.
     EXPECT_EQ(header(f.exportBytes("md2", name)).st, 5);
 
