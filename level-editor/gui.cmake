@@ -1,7 +1,8 @@
-# Vantor's own dialogs and windows (Qt): the surface flags dialog, the splash and about
-# window, the folder picker and the links menu.
+# Vantor's own dialogs and windows (Qt): the surface flags and face dialogs, the splash and
+# about window, the folder picker and the links menu.
 add_library(vantor_gui STATIC
   gui/surface.cpp gui/surface.h
+  gui/planedlg.cpp gui/planedlg.h
   gui/splash.cpp gui/splash.h
   gui/browsefolder.cpp gui/browsefolder.h
   gui/internetmenu.cpp gui/internetmenu.h)

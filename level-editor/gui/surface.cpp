@@ -1,5 +1,6 @@
 #include "gui/surface.h"
 
+#include "vcore/numbers.h"
 #include "vcore/textures.h"
 
 #include "core/paths.h"
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <charconv>
 #include <filesystem>
 
 namespace vantor {
@@ -142,12 +142,7 @@ void TfSurface::SetValue(std::int32_t value) { tbValue->setText(QString::number(
 
 std::int32_t TfSurface::Value() const
 {
-    const std::string s = tbValue->text().trimmed().toStdString();
-    std::int32_t v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size())
-        return 0;
-    return v;
+    return StrToIntDef(tbValue->text().trimmed().toStdString(), 0);
 }
 
 void TfSurface::SetTexture(const std::string& name) { lbTexture->setText(qtext(name)); }

@@ -1,5 +1,6 @@
 #include "gui/browsefolder.h"
 #include "gui/internetmenu.h"
+#include "gui/planedlg.h"
 #include "gui/splash.h"
 #include "gui/surface.h"
 
@@ -10,6 +11,7 @@
 #include "core/prompts.h"
 #include "vcore/helpers.h"
 #include "vcore/palette.h"
+#include "vcore/plane.h"
 #include "vcore/textures.h"
 
 #include <QAction>
@@ -103,7 +105,7 @@ TEST(Surface, ValueTextThatIsNoWholeNumberGivesZero)
     TfSurface dialog(settings, 2, nullptr);
     struct Case { const char* text; std::int32_t value; };
     for (Case c : {Case{"120", 120}, Case{" -3 ", -3}, Case{"", 0}, Case{"12abc", 0}, Case{"1.5", 0},
-                   Case{"99999999999", 0}, Case{"2147483647", 2147483647}}) {
+                   Case{"99999999999", 0}, Case{"2147483647", 2147483647}, Case{"$10", 16}}) {
         dialog.tbValue->setText(c.text);
         EXPECT_EQ(dialog.Value(), c.value) << "'" << c.text << "'";
     }
@@ -145,6 +147,53 @@ TEST(Surface, HelpKeyReportsAMissingHelpFile)
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_NE(prompts.asked[0].text.find("Vantor.Hlp"), std::string::npos);
     EXPECT_TRUE(dialog.isVisible()); // F1 does not close the dialog
+}
+
+TEST(PlaneDialog, ShowsTheFaceAndAppliesTypedValuesWithDefaults)
+{
+    TQPlane plane;
+    plane.SetName("Plane 3");
+    plane.xOffset = 16;
+    plane.yOffset = -8;
+    plane.rotation = 90;
+    plane.SetXScale(0.5);
+    plane.SetYScale(2);
+    TfPlane dialog;
+    EXPECT_EQ(dialog.windowTitle(), "plane properties");
+    dialog.SetPlane(plane);
+    EXPECT_EQ(dialog.tbPName->text(), "Plane 3");
+    EXPECT_EQ(dialog.tbPxOff->text(), "16");
+    EXPECT_EQ(dialog.tbPyOff->text(), "-8");
+    EXPECT_EQ(dialog.tbPRot->text(), "90");
+    EXPECT_EQ(dialog.tbPxScl->text(), "0.5");
+    EXPECT_EQ(dialog.tbPyScl->text(), "2");
+    dialog.show();
+    EXPECT_TRUE(testsupport::saveScreenshot(&dialog, testsupport::screenshotDir() + "/vantor_gui_plane.png"));
+
+    struct Case { const char* xOff; const char* rot; const char* xScl; const char* yScl;
+                  std::int32_t xOffset, rotation; double xScale, yScale; };
+    const Case cases[] = {
+        {"4", "45", "0.25", "1.5", 4, 45, 0.25, 1.5},
+        {"abc", "", "x", "0", 0, 0, 1.0, 1.0}, // no number: 0 for offsets and rotation, 1 for scales
+        {"1.5", "-30", "-2", "1e1", 0, -30, -2.0, 10.0},
+    };
+    for (const Case& c : cases) {
+        TQPlane face;
+        face.SetName("keep");
+        dialog.tbPxOff->setText(c.xOff);
+        dialog.tbPRot->setText(c.rot);
+        dialog.tbPxScl->setText(c.xScl);
+        dialog.tbPyScl->setText(c.yScl);
+        dialog.tbPName->setText("renamed");
+        dialog.ApplyTo(face, false);
+        EXPECT_EQ(face.xOffset, c.xOffset) << c.xOff;
+        EXPECT_EQ(face.rotation, c.rotation) << c.rot;
+        EXPECT_DOUBLE_EQ(face.XScale(), c.xScale) << c.xScl;
+        EXPECT_DOUBLE_EQ(face.YScale(), c.yScale) << c.yScl;
+        EXPECT_EQ(face.Name(), "keep");
+        dialog.ApplyTo(face, true);
+        EXPECT_EQ(face.Name(), "renamed");
+    }
 }
 
 TEST(Splash, VersionTextAndTheTwoUses)
