@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <set>
@@ -724,4 +725,54 @@ TEST(TQBrush, RandomSolidsBuildConsistentFaces)
         // Euler's formula for a convex solid.
         EXPECT_EQ(b->VertexCount() - b->EdgeCount() + b->FaceCount(), 2) << round;
     }
+}
+
+TEST(TQBrush, EveryBrushOfRealMapSourceBuildsASolid)
+{
+    // The brushes of map files written by other editors: each one's planes make a closed solid.
+    int brushes = 0;
+    for (const char* name : {"cube.map", "glasstest.map", "h2rotate.map", "q1_light_surflight_group.map",
+                             "q1_sealing.map", "q1_vis_noambient_func_group.map", "q2_light_group_dirt.map",
+                             "q2_seal_empty_rooms.map", "stairsteptest.map", "testrotators.map"}) {
+        const std::string text = testsupport::readText(testsupport::fixture(std::string("map/") + name));
+        std::vector<TQPlane> planes;
+        int depth = 0;
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t end = text.find('\n', pos);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                line.pop_back();
+            if (line == "{") {
+                ++depth;
+                planes.clear();
+            } else if (line == "}") {
+                if (depth == 2 && !planes.empty()) {
+                    bool ok = false;
+                    auto b = BrushFromPlanes(planes, &ok);
+                    ASSERT_TRUE(ok) << name << " brush " << brushes;
+                    b->ApplyTransforms();
+                    expectConsistent(*b);
+                    EXPECT_EQ(b->VertexCount() - b->EdgeCount() + b->FaceCount(), 2) << name << " " << brushes;
+                    EXPECT_GT(Volume(*b), 0);
+                    ++brushes;
+                }
+                planes.clear();
+                --depth;
+            } else if (!line.empty() && line[0] == '(' && depth == 2) {
+                double c[9];
+                ASSERT_EQ(std::sscanf(line.c_str(), " ( %lf %lf %lf ) ( %lf %lf %lf ) ( %lf %lf %lf )", &c[0], &c[1],
+                                      &c[2], &c[3], &c[4], &c[5], &c[6], &c[7], &c[8]),
+                          9)
+                    << line;
+                TQPlane p;
+                p.Set3Points({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, {c[6], c[7], c[8]});
+                planes.push_back(p);
+            }
+        }
+    }
+    EXPECT_GT(brushes, 50);
 }
