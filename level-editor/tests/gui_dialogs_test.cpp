@@ -316,6 +316,24 @@ TEST(BrowseFolder, OwnDialogShowsStatusLineAndTheExtraCheckBox)
     EXPECT_LE(status.size(), 35u);
 }
 
+TEST(BrowseFolder, OwnDialogStartsNowhereForAMissingFolderAndCancels)
+{
+    TBrowseFolder picker;
+    picker.Directory = "/no/such/folder/here";
+    bool initialised = false;
+    picker.OnInitialized = [&](QDialog* dialog) {
+        initialised = true;
+        auto* fd = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(fd, nullptr);
+        EXPECT_NE(fd->directory().absolutePath(), "/no/such/folder/here");
+        EXPECT_EQ(dialog->findChild<QLabel*>("lbStatus"), nullptr); // no status line asked for
+        QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+    };
+    EXPECT_FALSE(picker.Execute());
+    EXPECT_TRUE(initialised);
+    EXPECT_EQ(picker.Directory, "/no/such/folder/here");
+}
+
 TEST(BrowseFolder, ShortenPathForTheStatusLine)
 {
     struct Case { const char* path; std::size_t limit; const char* expected; };
