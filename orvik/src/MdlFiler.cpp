@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -193,6 +194,27 @@ public:
         if (total > 0)
             Progressor().SetPosition(int(Round(100.0 * double(items) / double(total))));
     }
+};
+
+// A read that fails once the model has begun to change would leave parts of two models
+// side by side (triangles naming vertices the frames do not hold): the model is emptied.
+class TEmptyOnFailure {
+public:
+    explicit TEmptyOnFailure(TMDL& model) : model_(model), exceptions_(std::uncaught_exceptions()) {}
+    ~TEmptyOnFailure()
+    {
+        if (std::uncaught_exceptions() > exceptions_)
+            try {
+                model_.Clear();
+            } catch (...) {
+            }
+    }
+    TEmptyOnFailure(const TEmptyOnFailure&) = delete;
+    TEmptyOnFailure& operator=(const TEmptyOnFailure&) = delete;
+
+private:
+    TMDL& model_;
+    int exceptions_;
 };
 
 std::string detail(const char* text, std::int64_t n) { return Format(text, {n}); }
@@ -636,6 +658,7 @@ void TMD1Format::ImportFromStream(TStream& stream)
         in.f32(); // size
     }
 
+    TEmptyOnFailure guard(model);
     model.Properties->EyePosition[0] = eye[0];
     model.Properties->EyePosition[1] = eye[1];
     model.Properties->EyePosition[2] = eye[2];
@@ -929,6 +952,7 @@ void TMDOFormat::ImportFromStream(TStream& stream)
     const std::uint32_t flags = in.u32();
     const bool global = in.u32() == 1;
 
+    TEmptyOnFailure guard(model);
     TMDLProperties& props = *model.Properties;
     std::copy(eye, eye + 3, props.EyePosition);
     props.SyncType = syncType;
@@ -1258,6 +1282,7 @@ void TMD2Format::ImportFromStream(TStream& stream)
             MDLError(Format("Damaged model file: the %s lie outside the file", {std::string(what)}));
         in.seek(offset);
     };
+    TEmptyOnFailure guard(model);
     model.Properties->GlobalPalette = false;
     at(1);
 

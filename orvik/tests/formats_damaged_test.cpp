@@ -20,12 +20,26 @@ struct TOutcome {
 void tryImport(const std::string& ext, const std::vector<std::uint8_t>& bytes, const std::string& name, TOutcome& o)
 {
     TTestFiler f;
+    buildModel(f.model, {"before1", "before2", "other1"});
+    f.model.Objects->SetCount(4);
     try {
         f.importBytes(ext, bytes, name);
         ++o.read;
     } catch (const orvik::Exception& e) {
         EXPECT_STRNE(e.what(), "");
         ++o.refused;
+    }
+    // Read or refused, the model holds together: no triangle names a vertex the frames
+    // lack, and every frame has a pose for every object.
+    const TMDL& m = f.model;
+    for (int t = 0; t < m.Triangles->Count(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_LT(m.Triangles->Items(t).Vertices[k], std::uint32_t(m.Frames->VertexCount()));
+            ASSERT_LT(m.Triangles->Items(t).SkinVertices[k], std::uint32_t(m.SkinVertices->Count()));
+        }
+    for (int i = 0; i < m.Frames->FrameCount; ++i) {
+        ASSERT_EQ(m.Frames->Frames(i)->VertexCount(), m.Frames->VertexCount());
+        ASSERT_EQ(m.Frames->Frames(i)->MeshCount(), m.Objects->Count());
     }
     // The progress reporter is left balanced whatever happened.
     EXPECT_FALSE(Progressor().Running());
@@ -110,4 +124,21 @@ TEST(FormatsDamaged, QuakeTwoFilesNeverCrash)
     for (int k = 1; k < 12; ++k)
         tryImport("md2", std::vector<std::uint8_t>(sydney.begin(), sydney.begin() + std::ptrdiff_t(sydney.size() * std::size_t(k) / 12)), name, o);
     EXPECT_EQ(o.refused, 11);
+}
+
+TEST(FormatsDamaged, RefusedHeadersChangeNothingLaterFailuresEmptyTheModel)
+{
+    const auto armor = testsupport::readBytes(testsupport::fixture("mdl/armor.mdl"));
+    TTestFiler f;
+    f.importBytes("mdl", armor);
+    EXPECT_THROW(f.importBytes("mdl", testsupport::readBytes(testsupport::fixture("mdl/foreign_hl1.mdl"))), EMDLError);
+    EXPECT_EQ(f.model.Triangles->Count(), 94);
+    EXPECT_EQ(f.model.Frames->FrameCount, 1);
+    // Cut inside the frames: skins and triangles were already replaced, so nothing of the
+    // half-read model is left beside the old one.
+    std::vector<std::uint8_t> cut(armor.begin(), armor.end() - 100);
+    EXPECT_THROW(f.importBytes("mdl", cut), EMDLError);
+    EXPECT_EQ(f.model.Triangles->Count(), 0);
+    EXPECT_EQ(f.model.Frames->FrameCount, 0);
+    EXPECT_EQ(f.model.SkinVertices->Count(), 0);
 }
