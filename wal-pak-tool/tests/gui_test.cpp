@@ -315,6 +315,16 @@ TEST_F(PemroseGui, ArchiveSavesACopyAndClosingAsksFirst)
     EXPECT_EQ(prompts.asked[0].caption, "Pemrose");
     EXPECT_EQ(prompts.asked[0].buttons, plat::PromptButtons::YesNoCancel);
 
+    // The close box and Esc ask the same question; Cancel keeps everything.
+    prompts.answers = {plat::PromptAnswer::Cancel, plat::PromptAnswer::Cancel};
+    dlg->close();
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(view->IsModified());
+    ASSERT_EQ(prompts.asked.size(), 4u);
+    EXPECT_EQ(prompts.asked[3].text, "Save changes to Pak file?");
+    prompts.asked.clear();
+
     // Yes with a file: saved, then the program ends.
     prompts.answers = {plat::PromptAnswer::Yes};
     choose(work / "mine");
