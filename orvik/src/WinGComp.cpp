@@ -292,10 +292,15 @@ void TWinGBitmap::DrawBitmap(const TWinGBitmap& picture, bool stretch, bool smoo
     const int pw = picture.GetWidth(), ph = picture.GetHeight();
     if (w == 0 || h == 0 || pw == 0 || ph == 0)
         return;
+    // An entry whose colour this bitmap holds at the same index keeps its index, as a copy
+    // between equal colour tables does: palettes repeat colours (the Quake palette's fullbright
+    // entries), and matching by colour alone would turn them into the earlier, lit entries.
     std::uint8_t map[256];
     for (int i = 0; i < 256; ++i) {
         std::uint32_t q = picture.ColorTableEntry(i);
-        map[i] = NearestIndex(QuadRed(q), QuadGreen(q), QuadBlue(q));
+        std::uint32_t own = ColorTableEntry(i);
+        bool same = QuadRed(q) == QuadRed(own) && QuadGreen(q) == QuadGreen(own) && QuadBlue(q) == QuadBlue(own);
+        map[i] = same ? std::uint8_t(i) : NearestIndex(QuadRed(q), QuadGreen(q), QuadBlue(q));
     }
     if (!stretch) {
         const int cw = std::min(w, pw), ch = std::min(h, ph);
@@ -318,6 +323,10 @@ void TWinGBitmap::DrawBitmap(const TWinGBitmap& picture, bool stretch, bool smoo
                 continue;
             }
             const std::int64_t sx1 = std::max(sx0 + 1, std::int64_t(x + 1) * pw / w);
+            if (sx1 - sx0 == 1 && sy1 - sy0 == 1) {
+                out[x] = map[picture.Rows(int(sy0))[sx0]];
+                continue;
+            }
             std::uint64_t r = 0, g = 0, b = 0, n = 0;
             for (std::int64_t sy = sy0; sy < sy1; ++sy)
                 for (std::int64_t sx = sx0; sx < sx1; ++sx) {

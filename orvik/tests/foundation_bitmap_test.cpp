@@ -392,6 +392,41 @@ TEST(WinGBitmap, StretchedCopies)
     EXPECT_EQ(dst.Rows(0)[2], 9);
 }
 
+TEST(WinGBitmap, DrawingBetweenEqualColourTablesKeepsRepeatedColoursIndices)
+{
+    // Palettes repeat colours (the Quake palette's fullbright entries equal lit ones); a picture
+    // drawn into a bitmap with the same colour table must keep its indices, stretched or not.
+    std::array<std::uint32_t, 256> colors{};
+    colors[3] = RGBQuadColor(200, 100, 0);
+    colors[247] = RGBQuadColor(200, 100, 0);
+    colors[9] = RGBQuadColor(1, 2, 3);
+    TWinGBitmap picture(2, 2);
+    picture.SetColorTable(colors);
+    picture.Rows(0)[0] = 247;
+    picture.Rows(0)[1] = 3;
+    picture.Rows(1)[0] = 0;
+    picture.Rows(1)[1] = 9;
+    for (bool stretch : {false, true}) {
+        for (bool smooth : {false, true}) {
+            TWinGBitmap target(2, 2);
+            target.SetColorTable(colors);
+            target.DrawBitmap(picture, stretch, smooth);
+            EXPECT_EQ(target.Rows(0)[0], 247) << stretch << smooth;
+            EXPECT_EQ(target.Rows(0)[1], 3) << stretch << smooth;
+            EXPECT_EQ(target.Rows(1)[0], 0) << stretch << smooth;
+            EXPECT_EQ(target.Rows(1)[1], 9) << stretch << smooth;
+        }
+    }
+    // Against another table the colour decides: 247's colour is found at 3 first.
+    std::array<std::uint32_t, 256> other{};
+    other[3] = RGBQuadColor(200, 100, 0);
+    other[9] = RGBQuadColor(1, 2, 3);
+    TWinGBitmap target(2, 2);
+    target.SetColorTable(other);
+    target.DrawBitmap(picture, false, false);
+    EXPECT_EQ(target.Rows(0)[0], 3);
+}
+
 TEST(WinGBitmap, AssignPaletteAndUnimplemented)
 {
     TWinGBitmap a(3, 3);
