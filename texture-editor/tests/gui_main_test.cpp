@@ -1,0 +1,260 @@
+// The main window, the dialogs, and a picture of the windows at work.
+#include <QFocusEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "gui_support.h"
+#include "gui_wad.h"
+#include "screenshot.h"
+
+using namespace dappen_gui_test;
+
+namespace {
+
+void Leave(QWidget* w)
+{
+    QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w, &e);
+}
+
+std::vector<std::string> LinkCaptions(TMainForm* m)
+{
+    std::vector<std::string> out;
+    for (QAction* a : m->mInternet->actions())
+        out.push_back(a->text().toStdString());
+    return out;
+}
+
+} // namespace
+
+TEST(DappenMainWindow, LinksComeFromInternetIni)
+{
+    struct Case {
+        const char* ini;
+        std::vector<std::string> captions;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"[Net]\r\nurl0=Home|http://example.org/\r\nurl2=Far|http://far/\r\n", {"Home"}, true},
+        {"[Net]\r\nurl0=no bar here\r\nurl1=Two|x\r\n", {"Two"}, true},
+        {"[Net]\r\nurl0=no bar\r\n", {}, true},
+        {"[Other]\r\nurl0=A|b\r\n", {}, false},
+    };
+    for (const Case& c : cases) {
+        Session s(false);
+        testsupport::writeText(s.dir / "bin" / "internet.ini", c.ini);
+        s.CreateWindows();
+        EXPECT_EQ(LinkCaptions(s.main), c.captions) << c.ini;
+        EXPECT_EQ(s.main->mInternet->menuAction()->isVisible(), c.visible) << c.ini;
+    }
+    Session s(false);
+    testsupport::writeText(s.dir / "bin" / "Internet.INI", "[Net]\r\nurl0=Site|www.example.org\r\nurl1=Empty|\r\n");
+    s.CreateWindows();
+    ASSERT_EQ(s.main->mInternet->actions().size(), 2);
+    s.main->mInternet->actions()[0]->trigger();
+    s.main->mInternet->actions()[1]->trigger();
+    EXPECT_EQ(s.opened, (std::vector<std::string>{"www.example.org", ""}));
+}
+
+TEST(DappenMainWindow, HelpOpensTheFileBesideTheProgramOrSaysItIsMissing)
+{
+    Session s;
+    s.main->HelpTopicsClick();
+    EXPECT_TRUE(s.opened.empty());
+    EXPECT_NE(s.LastMessage().find("dappen.hlp"), std::string::npos);
+    testsupport::writeText(s.dir / "bin" / "DAPPEN.HLP", "help");
+    s.main->HelpTopicsClick();
+    ASSERT_EQ(s.opened.size(), 1u);
+    EXPECT_EQ(s.opened[0], (s.dir / "bin" / "DAPPEN.HLP").string());
+    s.main->AboutClick();
+    EXPECT_NE(s.LastMessage().find("1.0.1"), std::string::npos);
+}
+
+TEST(DappenMainWindow, MissingGlobalPaletteIsReportedAndTheProgramGoesOn)
+{
+    Session s(true, false);
+    EXPECT_EQ(s.main->GlobalPalette, nullptr);
+    ASSERT_FALSE(s.prompts.asked.empty());
+    EXPECT_EQ(s.prompts.asked[0].text,
+              "TBaseStreamHandler.LoadFromFile error : " + (s.dir / "bin" / "palette.lmp").string() + " not found.");
+    ASSERT_NE(s.main->WinRestorer, nullptr);
+    TFormBrowser* b = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    ASSERT_EQ(b->Items->Count(), 4);
+    b->SelectIndex(0);
+    b->EditViewDetailedClick();
+    ASSERT_NE(s.ActiveEditor(), nullptr);
+}
+
+TEST(DappenMainWindow, SizeLimitsAndChildToolBars)
+{
+    Session s;
+    s.main->resize(100, 100);
+    EXPECT_GE(s.main->width(), 380);
+    EXPECT_GE(s.main->height(), 240);
+    TFormBrowser* b = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    EXPECT_TRUE(s.main->FormBrowserToolBar->isVisibleTo(s.main));
+    // The other kind of child's buttons fail as a wrong cast.
+    Guarded([&] { s.main->ActiveEditor(); });
+    EXPECT_EQ(s.LastMessage(), "Invalid class typecast");
+    b->CloseWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(s.main->FormBrowserToolBar->isVisibleTo(s.main));
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), QPointF(20, 20), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(s.main->MdiArea->viewport(), &move);
+    EXPECT_FALSE(s.main->FormBrowserToolBar->isVisibleTo(s.main));
+    EXPECT_FALSE(s.main->EditorFormToolBar->isVisibleTo(s.main));
+    // Without children the frame's own File menu is back.
+    EXPECT_EQ(s.main->menuBar()->actions().at(0)->menu(), s.main->FileMenu);
+}
+
+TEST(DappenDialogs, CreateDialogValidatesSizesWhenLeft)
+{
+    TFormCreateGraphicDialog d;
+    EXPECT_EQ(d.windowTitle(), "Create Item");
+    EXPECT_TRUE(d.rb_MipMap->isChecked());
+    EXPECT_EQ(d.me_Id->text(), "Unnamed");
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    for (const Case c : {Case{"40", "48"}, Case{"3000", "2048"}, Case{"", "32"}, Case{"5", "16"}, Case{"64", "64"}}) {
+        d.me_Width->setText(c.typed);
+        Leave(d.me_Width);
+        EXPECT_EQ(d.me_Width->text().toStdString(), c.shown) << c.typed;
+    }
+    d.me_Width->setText("40");
+    Leave(d.me_Width);
+    d.rb_Flat->click();
+    EXPECT_EQ(d.me_Width->text(), "48");
+    EXPECT_TRUE(d.l_Description->text().startsWith("Used for the pictures in the statusbar."));
+    d.me_Height->setText("7");
+    Leave(d.me_Height);
+    EXPECT_EQ(d.me_Height->text(), "7");
+    // Back to mip textures: both sizes are checked again.
+    d.rb_MipMap->click();
+    EXPECT_EQ(d.me_Height->text(), "16");
+    d.me_Id->setText("stone wall two");
+    Leave(d.me_Id);
+    EXPECT_EQ(d.me_Id->text(), "stone_wall_two");
+    // Enter without leaving the edit takes the number as typed.
+    d.show();
+    d.me_Width->setText("40");
+    QTest::keyClick(d.me_Width, Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.Width(), 40);
+    EXPECT_EQ(d.ItemKind(), 2);
+    EXPECT_EQ(d.Id(), "stone_wall_two");
+    EXPECT_TRUE(d.Modified());
+}
+
+TEST(DappenDialogs, FlatIntoMipOffersTheSubmipsTheSizeAllows)
+{
+    struct Case {
+        int size;
+        std::array<bool, 4> enabled;
+        int level;
+    };
+    for (const Case c : {Case{16, {true, true, true, true}, 1}, Case{24, {false, true, true, true}, 2},
+                         Case{6, {false, false, false, true}, 4}, Case{7, {false, false, false, false}, 4}}) {
+        TFormPasteFlatIntoMipMap d;
+        d.SetFlatSize(c.size);
+        EXPECT_EQ(d.rb_CreateMipMap->isEnabled(), c.enabled[3]) << c.size;
+        if (!c.enabled[3])
+            continue;
+        d.rb_CreateMipMap->click();
+        EXPECT_FALSE(d.gb_SelectSubmips->isHidden());
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(d.rb_submip[i]->isEnabled(), c.enabled[i]) << c.size << " submip " << i + 1;
+        EXPECT_EQ(d.Level, c.level) << c.size;
+        // Hiding and showing again keeps what was allowed.
+        d.rb_ReplaceCurrentGraphic->click();
+        EXPECT_TRUE(d.gb_SelectSubmips->isHidden());
+        EXPECT_EQ(d.Action, 1);
+        d.rb_CreateMipMap->click();
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(d.rb_submip[i]->isEnabled(), c.enabled[i]) << c.size;
+    }
+    TFormPasteFlatIntoMipMap d;
+    d.SetMatchingLevel(3);
+    EXPECT_EQ(d.rb_PasteInto->text(), "Paste into submip3");
+    d.SetMatchingLevel(0);
+    EXPECT_EQ(d.rb_PasteInto->text(), "Paste into submip");
+    EXPECT_FALSE(d.rb_PasteInto->isEnabled());
+}
+
+TEST(DappenDialogs, PreferenceColoursApplyAtOnceOtherValuesOnOk)
+{
+    Session s;
+    Tfrm_Preference& p = *s.preference;
+    p.show();
+    EXPECT_EQ(p.se_DispGrafWidth->value(), 128);
+    EXPECT_EQ(p.rg_UseWadPal->checkedId(), 2);
+    s.colorAnswer = QColor(10, 20, 30);
+    p.btn_BrowserColorClick();
+    p.se_DispGrafWidth->setValue(64);
+    p.se_ZoomRate->setValue(4);
+    p.reject();
+    EXPECT_EQ(BrowserProperties->BackGroundColor, 30 << 16 | 20 << 8 | 10);
+    EXPECT_EQ(BrowserProperties->DisplayGraphicWidth, 128);
+    // Shown again, the controls come from the settings.
+    p.show();
+    EXPECT_EQ(p.se_DispGrafWidth->value(), 128);
+    p.se_DispGrafWidth->setValue(64);
+    p.se_ZoomRate->setValue(4);
+    p.rg_UseWadPal->button(0)->click();
+    s.files = {s.File(s.dir / "other.lmp")};
+    p.btn_PalPathClick();
+    p.btn_OKClick();
+    EXPECT_EQ(BrowserProperties->DisplayGraphicWidth, 64);
+    EXPECT_EQ(BrowserProperties->UseWadPalette, 0);
+    EXPECT_EQ(EditorProperties->ZoomRate, 4);
+    EXPECT_EQ(MainFormProperties->GlobalPalettePath, (s.dir / "other.lmp").string());
+    // New windows take the new values.
+    TFormBrowser* b = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    EXPECT_EQ(b->Settings.DisplayGraphicWidth, 64);
+    EXPECT_EQ(b->DrawGrid1->Color, QColor(10, 20, 30));
+    b->SelectIndex(0);
+    b->EditViewDetailedClick();
+    EXPECT_EQ(s.ActiveEditor()->Zoom, 4);
+}
+
+TEST(DappenDialogs, ConsolePictureSizeGuess)
+{
+    TfGuessSizeOfGraphic d;
+    EXPECT_EQ(d.windowTitle(), "Console picture found");
+    EXPECT_EQ(d.lName->text(), "SUMPTIN");
+    d.SetCByteSize(16384);
+    EXPECT_EQ(d.MaskEdit1->text(), "128");
+    EXPECT_EQ(d.MaskEdit2->text(), "128");
+    d.SetCByteSize(1000);
+    EXPECT_EQ(d.MaskEdit1->text(), "32");
+    EXPECT_EQ(d.MaskEdit2->text(), "31");
+    EXPECT_EQ(d.Label6->text(), "992");
+    EXPECT_TRUE(d.Button1->isEnabled());
+    d.CheckBox1->setChecked(false);
+    d.MaskEdit1->setText("50");
+    Leave(d.MaskEdit1);
+    EXPECT_EQ(d.CWidth(), 50);
+    EXPECT_EQ(d.Label6->text(), "1550");
+    EXPECT_FALSE(d.Button1->isEnabled());
+    d.Button2->click();
+    EXPECT_EQ(d.CWidth(), 32);
+}
+
+TEST(DappenScreens, MainWindowWithBrowserAndEditor)
+{
+    Session s;
+    s.main->resize(1000, 700);
+    TFormBrowser* b = s.Open(s.dir.copyFixture("wad/cr8_czg.wad"));
+    qobject_cast<QMdiSubWindow*>(b->parentWidget())->setGeometry(0, 0, 620, 560);
+    b->LayoutGrid();
+    b->SelectIndex(3);
+    b->EditViewDetailedClick();
+    TfEditorForm* e = s.ActiveEditor();
+    ASSERT_NE(e, nullptr);
+    qobject_cast<QMdiSubWindow*>(e->parentWidget())->setGeometry(560, 40, 420, 480);
+    QApplication::processEvents();
+    EXPECT_TRUE(testsupport::saveScreenshot(s.main, testsupport::screenshotDir() + "/dappen_main.png"));
+}
