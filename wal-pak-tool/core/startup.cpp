@@ -5,6 +5,14 @@
 
 namespace pemrose {
 
+std::string commandLineFromArgs(const std::vector<std::string>& args)
+{
+    std::string line;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        line += (i ? " " : "") + args[i];
+    return line;
+}
+
 std::string pathFromCommandLine(const std::string& commandLine)
 {
     std::string p = commandLine;

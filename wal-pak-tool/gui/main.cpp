@@ -1,12 +1,15 @@
+#include "startup.h"
 #include "walapp.h"
 
 #include <QApplication>
+
+#include <algorithm>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName("Pemrose");
-    std::string commandLine = argc > 1 ? argv[1] : "";
+    std::string commandLine = pemrose::commandLineFromArgs(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     pemrose::CWalToolApp theApp;
     return theApp.InitInstance(commandLine);
 }

@@ -520,6 +520,20 @@ TEST_F(PemroseGui, SecondStartHandsItsFileToTheFirst)
     EXPECT_EQ(dlg->texture()->name(), "lavatest");
     // Shift was held: the texture went into the open archive too
     EXPECT_TRUE(dlg->pakView()->archive().findEntry("textures/lavatest.wal"));
+
+    // A path with a blank given without quotes arrives as two arguments: still one file.
+    work.copyFixture("wal/watertest.wal", "my water.wal");
+    dlg->shiftHeld = [] { return false; };
+    QProcess third;
+    third.setProcessEnvironment(env);
+    third.setWorkingDirectory(QString::fromStdString(work.path().string()));
+    third.start(SUITE_BIN_DIR "/pemrose", {"my", "water.wal"});
+    ASSERT_TRUE(third.waitForStarted(5000));
+    t.restart();
+    while (dlg->texture()->name() != "watertest" && t.elapsed() < 10000)
+        QTest::qWait(20);
+    ASSERT_TRUE(third.waitForFinished(10000));
+    EXPECT_EQ(dlg->texture()->name(), "watertest");
     qunsetenv("XDG_RUNTIME_DIR");
 }
 

@@ -79,4 +79,12 @@ TEST(Startup, CommandLinePathAndExtensionTests)
         EXPECT_EQ(isPakPath(p), c.pak) << c.line;
     }
     EXPECT_TRUE(isBmpPath("/a/B.Bmp"));
+
+    // Arguments form one command line, as a path with blanks typed without quotes splits.
+    using V = std::vector<std::string>;
+    EXPECT_EQ(commandLineFromArgs(V{}), "");
+    EXPECT_EQ(commandLineFromArgs(V{"/tmp/x.wal"}), "/tmp/x.wal");
+    EXPECT_EQ(commandLineFromArgs(V{"/tmp/my", "x.wal"}), "/tmp/my x.wal");
+    EXPECT_EQ(commandLineFromArgs(V{"", "x.wal"}), " x.wal");
+    EXPECT_TRUE(isWalPath(pathFromCommandLine(commandLineFromArgs(V{"\"/tmp/my", "x.wal\""}))));
 }
