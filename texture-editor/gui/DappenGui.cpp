@@ -78,47 +78,45 @@ std::optional<TFileChoice> QtFileDialog(const TFileDialogRequest& r)
 
 } // namespace
 
+namespace {
+
+TGuiHooks QtHooks()
+{
+    TGuiHooks h;
+    h.RunModal = [](QDialog& d) { return d.exec(); };
+    h.FileDialog = QtFileDialog;
+    h.InputQuery = [](const std::string& caption, const std::string& prompt,
+                      const std::string& value) -> std::optional<std::string> {
+        bool ok = false;
+        const QString t = QInputDialog::getText(QApplication::activeWindow(), Q(caption), Q(prompt),
+                                                QLineEdit::Normal, Q(value), &ok);
+        if (!ok)
+            return std::nullopt;
+        return S(t);
+    };
+    h.ChooseColor = [](const QColor& initial) -> std::optional<QColor> {
+        const QColor c = QColorDialog::getColor(initial, QApplication::activeWindow());
+        if (!c.isValid())
+            return std::nullopt;
+        return c;
+    };
+    h.OpenDocument = [](const std::string& target) { return plat::openDocument(target); };
+    h.Prompts = &QtPromptsInstance();
+    h.Clipboard = &QtClipboardInstance();
+    return h;
+}
+
+} // namespace
+
 TGuiHooks& Hooks()
 {
-    static TGuiHooks hooks = [] {
-        TGuiHooks h;
-        return h;
-    }();
-    static bool installed = false;
-    if (!installed) {
-        installed = true;
-        hooks.RunModal = [](QDialog& d) { return d.exec(); };
-        hooks.FileDialog = QtFileDialog;
-        hooks.InputQuery = [](const std::string& caption, const std::string& prompt,
-                              const std::string& value) -> std::optional<std::string> {
-            bool ok = false;
-            QString t = QInputDialog::getText(QApplication::activeWindow(), Q(caption), Q(prompt), QLineEdit::Normal,
-                                              Q(value), &ok);
-            if (!ok)
-                return std::nullopt;
-            return S(t);
-        };
-        hooks.ChooseColor = [](const QColor& initial) -> std::optional<QColor> {
-            QColor c = QColorDialog::getColor(initial, QApplication::activeWindow());
-            if (!c.isValid())
-                return std::nullopt;
-            return c;
-        };
-        hooks.OpenDocument = [](const std::string& target) { return plat::openDocument(target); };
-        hooks.Prompts = &QtPromptsInstance();
-        hooks.Clipboard = &QtClipboardInstance();
-    }
+    static TGuiHooks hooks = QtHooks();
     return hooks;
 }
 
 void InstallQtHooks()
 {
-    TGuiHooks& h = Hooks();
-    h.RunModal = [](QDialog& d) { return d.exec(); };
-    h.FileDialog = QtFileDialog;
-    h.Prompts = &QtPromptsInstance();
-    h.Clipboard = &QtClipboardInstance();
-    h.OpenDocument = [](const std::string& target) { return plat::openDocument(target); };
+    Hooks() = QtHooks();
 }
 
 int RunModal(QDialog& dialog)

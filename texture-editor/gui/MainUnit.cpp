@@ -190,7 +190,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     connect(MenuItem(WindowMenu, "&Cascade", "Cascade all windows", this, "WindowCascade"), &QAction::triggered, this,
             [this] { WindowCascadeClick(); });
     connect(MenuItem(WindowMenu, "&Arrange All", "Arrange minimized windows", this, "WindowArrange"),
-            &QAction::triggered, this, [this] { MdiArea->tileSubWindows(); });
+            &QAction::triggered, this, [this] { ArrangeIcons(); });
     // The open children follow, as the Window menu of an MDI frame lists them.
     connect(WindowMenu, &QMenu::aboutToShow, this, [this] {
         for (QAction* a : WindowMenu->actions())
@@ -537,6 +537,24 @@ void TMainForm::TileVerticallyClick()
     for (int i = 0; i < n; ++i) {
         subs[i]->showNormal();
         subs[i]->setGeometry(i * w, 0, w, area.height());
+    }
+}
+
+void TMainForm::ArrangeIcons()
+{
+    // Minimised children line up along the bottom of the frame, left to right.
+    const QRect area = MdiArea->viewport()->rect();
+    int x = 0, y = area.bottom();
+    for (QMdiSubWindow* sub : MdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (!sub->isMinimized())
+            continue;
+        const QSize s = sub->size();
+        if (x > 0 && x + s.width() > area.width()) {
+            x = 0;
+            y -= s.height();
+        }
+        sub->move(x, y - s.height() + 1);
+        x += s.width();
     }
 }
 

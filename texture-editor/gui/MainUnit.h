@@ -60,6 +60,7 @@ public:
     void TileHorizontallyClick();
     void TileVerticallyClick();
     void WindowCascadeClick();
+    void ArrangeIcons();
     // With no child left, neither child tool bar shows.
     void FormMouseMove();
 

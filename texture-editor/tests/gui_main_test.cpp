@@ -258,3 +258,40 @@ TEST(DappenScreens, MainWindowWithBrowserAndEditor)
     QApplication::processEvents();
     EXPECT_TRUE(testsupport::saveScreenshot(s.main, testsupport::screenshotDir() + "/dappen_main.png"));
 }
+
+TEST(DappenClipboard, SystemClipboardCarriesItemsWithTheirPalette)
+{
+    Session s(false);
+    TQtClipboard clip;
+    TMy256Palette pal;
+    TMemoryStream ps(RampPalette(77));
+    pal.LoadFromStream(ps);
+    TMipMapGraphic mip;
+    mip.SetPalette(&pal);
+    TMemoryStream st(dappen_test::MakeMip("cliptex", 16, 8, 3));
+    mip.LoadFromStream(st);
+    const TClipboardData put = mip.SaveToClipboardFormat();
+    ASSERT_TRUE(put.Palette);
+    clip.SetData(put);
+    EXPECT_TRUE(clip.HasFormat(cfMipMapGraphic));
+    EXPECT_FALSE(clip.HasFormat(cfFlatSizeGraphic));
+    auto got = clip.GetData(cfMipMapGraphic);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->Data, put.Data);
+    ASSERT_TRUE(got->Palette);
+    EXPECT_EQ(got->Palette->Entries, put.Palette->Entries);
+    TMipMapGraphic back;
+    back.LoadFromClipboardFormat(*got);
+    EXPECT_EQ(back.GetName(), "cliptex");
+    EXPECT_EQ(back.Width, 16);
+
+    TBitmap bmp(3, 2);
+    bmp.SetPixel(2, 1, TRGBQuad{1, 2, 3, 0});
+    clip.SetBitmap(bmp);
+    EXPECT_TRUE(clip.HasBitmap());
+    EXPECT_FALSE(clip.HasFormat(cfMipMapGraphic));
+    auto b = clip.GetBitmap();
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->Width(), 3);
+    EXPECT_EQ(b->Pixel(2, 1), (TRGBQuad{1, 2, 3, 0}));
+}
