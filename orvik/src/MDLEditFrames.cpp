@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -16,7 +17,13 @@ namespace orvik {
 
 // ---- interval lines, always with "."
 
-std::string IntervalText(float value) { return Format("%.2f", {double(value)}); }
+// Two decimals, halves rounded away from zero as the fixed-point formatting of the
+// original did (0.125 gives 0.13).
+std::string IntervalText(float value)
+{
+    const double scaled = double(value) * 100.0;
+    return Format("%.2f", {std::round(scaled) / 100.0});
+}
 
 float IntervalValue(const std::string& line)
 {
