@@ -249,7 +249,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     editorButton(ef_sb_EditSaveAs, &TfEditorForm::EditSaveAsClick);
     editorButton(ef_sb_ViewZoomIn, &TfEditorForm::ViewZoomInClick);
     editorButton(ef_sb_ViewZoomOut, &TfEditorForm::ViewZoomOutClick);
-    editorButton(ef_sb_ViewTiled, &TfEditorForm::ViewTiledClick);
+    // The tiled view is a check item: the button goes through it so that the check mark follows.
+    connect(ef_sb_ViewTiled, &QToolButton::clicked, this, [this] {
+        Guarded([this] { ActiveEditor().ViewTiled->trigger(); });
+    });
     editorButton(ef_sb_EditResample, &TfEditorForm::EditResampleClick);
 
     connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {

@@ -94,6 +94,13 @@ TEST(DappenEditor, ZoomStepsAndLimits)
     e->ViewTiled->trigger();
     EXPECT_EQ(e->PaintBox->size(), QSize(240, 240));
     EXPECT_FALSE(e->ViewOne->isEnabled());
+    // The frame's button toggles it back.
+    s.main->ef_sb_ViewTiled->click();
+    EXPECT_FALSE(e->ViewTiled->isChecked());
+    EXPECT_EQ(e->PaintBox->size(), atOne * 5);
+    EXPECT_TRUE(e->ViewOne->isEnabled());
+    s.main->ef_sb_ViewZoomOut->click();
+    EXPECT_EQ(e->Zoom, 4);
     // The frame's editor tool bar follows.
     EXPECT_TRUE(s.main->EditorFormToolBar->isVisibleTo(s.main));
     EXPECT_FALSE(s.main->FormBrowserToolBar->isVisibleTo(s.main));
