@@ -2,6 +2,7 @@
 // refused with the library's own error, never a crash or a foreign exception.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "Progress.h"
@@ -49,7 +50,10 @@ void mutate(const std::string& ext, const std::vector<std::uint8_t>& original, c
 {
     SCOPED_TRACE(ext);
     TOutcome o;
-    std::mt19937 rng(1234);
+    // FORMATS_MUTATIONS raises the number of scrambles for a longer run by hand.
+    const char* more = std::getenv("FORMATS_MUTATIONS");
+    const int rounds = more ? std::max(1, std::atoi(more)) : 120;
+    std::mt19937 rng(more ? unsigned(rounds) : 1234u);
     // Cuts: every length in the header region, then spread over the whole file.
     std::vector<std::size_t> cuts;
     for (std::size_t n = 0; n < std::min<std::size_t>(original.size(), 100); n += 3)
@@ -59,7 +63,7 @@ void mutate(const std::string& ext, const std::vector<std::uint8_t>& original, c
     for (std::size_t n : cuts)
         tryImport(ext, std::vector<std::uint8_t>(original.begin(), original.begin() + std::ptrdiff_t(n)), name, o);
     // Scrambles: a few random bytes set to random values, biased to the header.
-    for (int k = 0; k < 120; ++k) {
+    for (int k = 0; k < rounds; ++k) {
         auto bytes = original;
         const int changes = 1 + int(rng() % 4);
         for (int c = 0; c < changes; ++c) {
