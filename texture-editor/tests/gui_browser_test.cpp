@@ -26,6 +26,11 @@ std::vector<std::string> Ids(TFormBrowser* b)
     return out;
 }
 
+void ClipFlatForBrowser(Session& s)
+{
+    s.clipboard.SetData({cfFlatSizeGraphic, FlatLmp(4, 4, [](int x, int y) { return x + y; }), nullptr});
+}
+
 } // namespace
 
 TEST(DappenBrowser, OpensAWadWithOneCellPerEntry)
@@ -369,4 +374,100 @@ TEST(DappenBrowser, DamagedAndForeignFilesGiveMessagesAndNoWindow)
         EXPECT_EQ(s.prompts.asked.back().icon, plat::PromptIcon::Error) << f;
     }
     EXPECT_EQ(s.LastMessage(), "TMainForm.FileOpen error : unknown file extension.");
+}
+
+TEST(DappenBrowser, UnreadableAndUnknownEntriesShowAsPlaceholders)
+{
+    Session s;
+    const auto path = s.dir / "odd.wad";
+    testsupport::writeBytes(path, BuildWad({{"cut", 'D', {1, 2, 3, 4, 5}},
+                                            {"strange", 'X', {9, 9}},
+                                            {"fine", 'D', MakeMip("fine", 8, 8)}}));
+    TFormBrowser* b = s.Open(path);
+    ASSERT_EQ(b->Items->Count(), 3);
+    EXPECT_EQ(b->Items->Items(0)->ClassName(), "TBrokenGraphic");
+    EXPECT_EQ(b->Items->Items(1)->ClassName(), "TUnknownGraphic");
+    EXPECT_EQ(b->Items->Items(2)->ClassName(), "TMipMapGraphic");
+    EXPECT_TRUE(s.prompts.asked.empty()) << s.LastMessage();
+    for (int i : {0, 1}) {
+        b->SelectIndex(i);
+        EXPECT_EQ(Info(b), "");
+        EXPECT_FALSE(b->EditCopy->isEnabled());
+        b->EditViewDetailedClick();
+        EXPECT_TRUE(b->Editors.isEmpty());
+    }
+    // A placeholder never goes into a library.
+    Guarded([&] { b->AddEntry(std::make_unique<TUnknownGraphic>(), "x"); });
+    EXPECT_EQ(s.LastMessage(), "TFormBrowser.AddEntry error : Can't add entry of type TUnknownGraphic");
+    EXPECT_EQ(b->Items->Count(), 3);
+    // Selecting past the last entry is refused.
+    EXPECT_FALSE(b->SelectIndex(3));
+}
+
+TEST(DappenBrowser, PaletteLoadedAsEntryIsOfferedAndStoredRaw)
+{
+    Session s;
+    TFormBrowser* b = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    testsupport::writeBytes(s.dir / "colours.asc", {});
+    {
+        // A text palette, written by the format: header, version, count, then "r g b" lines.
+        std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
+        for (int i = 0; i < 256; ++i)
+            text += std::to_string(i) + " " + std::to_string(255 - i) + " 66\r\n";
+        testsupport::writeText(s.dir / "colours.asc", text);
+    }
+    s.files = {s.File(s.dir / "colours.asc", 7)};
+    s.prompts.answers = {plat::PromptAnswer::Yes};
+    b->EditLoadClick();
+    EXPECT_EQ(s.LastMessage(), "Do you wish to use the color information in this palette");
+    EXPECT_EQ(Ids(b).back(), "colours");
+    EXPECT_EQ(b->Palette->Entries[5], (TPaletteEntry{5, 250, 66, 0}));
+    EXPECT_EQ(b->Items->Items(0)->HeldPalette(), b->Palette);
+    b->SelectIndex(4);
+    EXPECT_TRUE(b->EditCopy->isEnabled());
+    EXPECT_FALSE(b->EditViewDetailed->isEnabled());
+    b->FileSaveClick();
+    const auto saved = ReadWad(testsupport::readBytes(b->FileName));
+    ASSERT_EQ(saved.size(), 5u);
+    EXPECT_EQ(saved[4].type, '@');
+    ASSERT_EQ(saved[4].data.size(), 768u);
+    EXPECT_EQ(saved[4].data[3 * 5 + 1], 250);
+}
+
+TEST(DappenBrowser, LibraryWithoutDirectoryIsRefused)
+{
+    struct NoDirectory : TLibFile {
+        TLibFileCapabilities Capabilities() const override { return {lcEntryStream}; }
+    };
+    Session s;
+    auto* b = new TFormBrowser;
+    QPointer<TFormBrowser> guard(b);
+    s.main->AddChild(b);
+    b->SetLibFile(std::make_unique<NoDirectory>());
+    EXPECT_EQ(s.LastMessage(), "The supplied library file does not contain directory information\n\rThis is "
+                               "required for Dappen to browse the contents");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(guard);
+}
+
+TEST(DappenBrowser, ANewLibraryIsNotLostWhenItsSaveIsCancelledAtClose)
+{
+    Session s;
+    s.main->NewWadClick();
+    TFormBrowser* b = s.ActiveBrowser();
+    ClipFlatForBrowser(s);
+    b->EditPasteClick();
+    ASSERT_TRUE(b->Modified);
+    QPointer<TFormBrowser> guard(b);
+    s.prompts.answers = {plat::PromptAnswer::Yes};
+    b->CloseWindow(); // the file dialog is cancelled
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE(b->Modified);
+    s.prompts.answers = {plat::PromptAnswer::Yes};
+    s.files = {s.File(s.dir / "kept.wad")};
+    b->CloseWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(guard);
+    EXPECT_EQ(ReadWad(testsupport::readBytes(s.dir / "kept.wad")).size(), 1u);
 }

@@ -336,3 +336,24 @@ TEST(DappenEditor, CopyAsBitmapGivesTheShownLevel)
     Guarded([&] { e->CopyBitmapClick(); });
     EXPECT_EQ(s.prompts.asked.back().icon, plat::PromptIcon::Error);
 }
+
+TEST(DappenEditor, ClosingWithUpdateStoresTheChange)
+{
+    Session s;
+    auto [b, e] = OpenEditor(s, {{"wall", 'D', MipBytes("wall", 16, 16, Pattern)}});
+    ASSERT_NE(e, nullptr);
+    ClipFlat(s, 16, 16);
+    s.modal.push_back([](QDialog&) { return int(QDialog::Accepted); });
+    e->EditPasteClick();
+    s.prompts.answers = {plat::PromptAnswer::Yes};
+    e->CloseWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(b->Editors.isEmpty());
+    // The entry is now the flat picture, stored as one.
+    EXPECT_EQ(b->EntryInfos->Items(0)->TypeCode, etFlatPicture);
+    EXPECT_EQ(b->Items->Items(0)->ClassName(), "TFlatSizeGraphic");
+    b->FileSaveClick();
+    const auto saved = ReadWad(testsupport::readBytes(b->FileName));
+    EXPECT_EQ(saved[0].type, 'B');
+    EXPECT_EQ(saved[0].data, FlatLmp(16, 16, Pattern));
+}
