@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "formats_support.h"
 #include "testsupport.h"
@@ -268,4 +269,66 @@ TEST(FormatsMd2, FixtureRoundTrip)
         }
     }
     EXPECT_GT(header(saved).glcmds, 0);
+}
+
+TEST(FormatsMd2, QuakeModelSavedAsQuakeTwo)
+{
+    const auto d = testsupport::readBytes(testsupport::fixture("mdl/armor.mdl"));
+    // From the Quake file's bytes: the on-seam vertices that back-facing triangles use.
+    const std::size_t w = u32At(d, 52), h = u32At(d, 56);
+    const std::size_t verts = u32At(d, 60), tris = u32At(d, 64);
+    std::size_t at = 84;
+    std::size_t skins = 0;
+    for (std::uint32_t g = 0; g < u32At(d, 48); ++g) {
+        std::size_t n = 1;
+        if (u32At(d, at) != 0) {
+            n = u32At(d, at + 4);
+            at += 4 + 4 * n;
+        }
+        at += 4 + n * w * h;
+        skins += n;
+    }
+    const std::size_t stAt = at, triAt = at + 12 * verts;
+    std::set<std::uint32_t> split;
+    for (std::size_t t = 0; t < tris; ++t)
+        if (u32At(d, triAt + 16 * t) == 0)
+            for (int k = 0; k < 3; ++k) {
+                const std::uint32_t v = u32At(d, triAt + 16 * t + 4 + 4 * std::size_t(k));
+                if (u32At(d, stAt + 12 * v) != 0)
+                    split.insert(v);
+            }
+
+    testsupport::TempDir dir;
+    fs::create_directories(dir.path() / "models" / "armor");
+    TTestFiler f;
+    f.importBytes("mdl", d);
+    const fs::path file = dir.path() / "models" / "armor" / "tris.md2";
+    f.ExportByFileName(file.string());
+    const auto bytes = testsupport::readBytes(file);
+    const TMd2Header hd = header(bytes);
+    EXPECT_EQ(std::size_t(hd.skins), skins);
+    EXPECT_EQ(std::size_t(hd.verts), verts);
+    EXPECT_EQ(std::size_t(hd.st), verts + split.size());
+    for (std::size_t i = 0; i < skins; ++i) {
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[68 + 64 * i])), "skin" + std::to_string(i) + ".pcx");
+        EXPECT_TRUE(fs::exists(dir.path() / ("skin" + std::to_string(i) + ".pcx"))) << i;
+    }
+    if (testsupport::haveProgram("identify")) {
+        std::string out;
+        testsupport::runProgram({"identify", "-format", "%w %h", (dir.path() / "skin0.pcx").string()}, &out);
+        EXPECT_EQ(out, std::to_string(w) + " " + std::to_string(h));
+    }
+    // And back: the pictures are found in the base folder and keep their pixels.
+    TTestFiler g;
+    g.ImportByFileName(file.string());
+    EXPECT_TRUE(g.prompts.asked.empty());
+    ASSERT_EQ(std::size_t(g.model.Skins->SkinCount), skins);
+    EXPECT_EQ(g.model.Skins->Skins(0)->Name, "skin0.pcx");
+    const TMDLBitmap& a = *f.model.Skins->Skins(0);
+    TMDLBitmap& b = *g.model.Skins->Skins(0);
+    for (int y = 0; y < int(h); y += 9)
+        for (int x = 0; x < int(w); x += 7)
+            ASSERT_EQ(b.ColorMap().Palette().Entries(b.Pixels(x, y)),
+                      f.model.Skins->Skins(0)->ColorMap().Palette().Entries(a.Pixels(x, y)))
+                << x << "," << y;
 }
