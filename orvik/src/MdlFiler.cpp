@@ -1301,7 +1301,16 @@ void TMD2Format::ImportFromStream(TStream& stream)
         try {
             if (!safeRelativePath(rel))
                 MDLError("The skin path leaves the game folder");
-            skin.LoadFromFile(locate(base, rel).string(), true);
+            std::filesystem::path picture = locate(base, rel);
+            std::error_code ec;
+            // Not under the game folder: a picture of that name beside the model will do.
+            if (!std::filesystem::exists(picture, ec)) {
+                const std::filesystem::path beside = locate(plat::toSlashes(plat::extractFilePath(FileName())),
+                                                            plat::extractFileName(rel));
+                if (std::filesystem::exists(beside, ec))
+                    picture = beside;
+            }
+            skin.LoadFromFile(picture.string(), true);
         } catch (const std::exception&) {
             errors += Format("Unable to load skin \"%s\"", {skin.Name}) + "\n";
         }

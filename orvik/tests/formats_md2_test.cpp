@@ -141,11 +141,14 @@ TEST(FormatsMd2, SkinsAreReadBesideTheModelAndFailuresListedOnce)
     TTestFiler f;
     // Outside any "models" folder the model's own folder is the base; a name in another
     // case is still found; paths that would leave the base folder are not followed.
-    f.importBytes("md2", skinsOnly({"FAERIE2.BMP", "missing.pcx", "../escape.pcx"}, 220, 193),
+    f.importBytes("md2", skinsOnly({"FAERIE2.BMP", "missing.pcx", "../escape.pcx", "models/fae/faerie2.bmp"}, 220, 193),
                   (dir.path() / "m").string());
     TMDL& m = f.model;
-    ASSERT_EQ(m.Skins->SkinCount, 3);
+    ASSERT_EQ(m.Skins->SkinCount, 4);
     EXPECT_EQ(m.Skins->Skins(0)->Name, "FAERIE2.BMP");
+    // Listed under a models folder that is not there: the picture beside the model.
+    EXPECT_EQ(m.Skins->Skins(3)->Name, "models\\fae\\faerie2.bmp");
+    EXPECT_EQ(m.Skins->Skins(3)->Pixels(100, 50), m.Skins->Skins(0)->Pixels(100, 50));
     EXPECT_EQ(m.Skins->Skins(2)->Name, "..\\escape.pcx");
     // The picture's pixels and palette, checked against the BMP's own bytes.
     const auto bmp = testsupport::readBytes(dir.path() / "faerie2.bmp");
