@@ -251,15 +251,15 @@ void writeIntervals(TOut& out, const std::vector<float>& intervals)
     }
 }
 
-void checkTriangle(const TMDLTriangle& t, int t_index, int vertices, int skinVertices)
+void checkTriangle(const TMDLTriangle& t, int index, int vertices, int skinVertices)
 {
     for (int k = 0; k < 3; ++k) {
         if (t.Vertices[k] >= std::uint32_t(vertices))
             MDLError(Format("Damaged model file: triangle %d uses vertex %d of %d",
-                            {t_index, std::int64_t(t.Vertices[k]), vertices}));
+                            {index, std::int64_t(t.Vertices[k]), vertices}));
         if (t.SkinVertices[k] >= std::uint32_t(skinVertices))
             MDLError(Format("Damaged model file: triangle %d uses skin vertex %d of %d",
-                            {t_index, std::int64_t(t.SkinVertices[k]), skinVertices}));
+                            {index, std::int64_t(t.SkinVertices[k]), skinVertices}));
     }
 }
 
@@ -270,7 +270,6 @@ struct TFrameCoding {
     bool names;                         // char[16] name after the box
     std::function<TMDLFrameVertex(TIn&)> readVertex;
 };
-
 
 void readFrameBody(TIn& in, const TFrameCoding& coding, TMDLFrame& frame, int vertexCount)
 {
@@ -1276,8 +1275,10 @@ void TMD2Format::ImportFromStream(TStream& stream)
     in.u32(); // GL commands offset
     in.u32(); // end
     const std::string base = BaseFolder(FileName());
-    // Each section must lie inside the file.
+    // Each section must lie inside the file; an empty one may point anywhere.
     auto section = [&](std::uint32_t offset, std::uint64_t n, std::uint64_t size, const char* what) {
+        if (n == 0)
+            return;
         if (!plat::ByteReader(data).contains(offset, n * size))
             MDLError(Format("Damaged model file: the %s lie outside the file", {std::string(what)}));
         in.seek(offset);
