@@ -18,9 +18,41 @@ namespace dappen {
 
 namespace {
 
-plat::QtPrompts& QtPromptsInstance()
+// The program's texts break lines with a line feed and a carriage return; a message box
+// wants the line feed alone.
+class TScreenPrompts : public plat::UserPrompts {
+public:
+    plat::PromptAnswer ask(const std::string& caption, const std::string& text, plat::PromptButtons buttons,
+                           plat::PromptIcon icon) override
+    {
+        std::string shown = text;
+        for (std::size_t p = 0; (p = shown.find("\n\r", p)) != std::string::npos; ++p)
+            shown.erase(p + 1, 1);
+        return qt_.ask(caption, shown, buttons, icon);
+    }
+    std::optional<std::string> chooseOpenFile(const std::string& caption, const std::string& filter,
+                                              const std::string& initialDir) override
+    {
+        return qt_.chooseOpenFile(caption, filter, initialDir);
+    }
+    std::optional<std::string> chooseSaveFile(const std::string& caption, const std::string& filter,
+                                              const std::string& initialDir, const std::string& defaultName) override
+    {
+        return qt_.chooseSaveFile(caption, filter, initialDir, defaultName);
+    }
+    std::optional<std::string> chooseFolder(const std::string& caption, const std::string& initialDir) override
+    {
+        return qt_.chooseFolder(caption, initialDir);
+    }
+    void beep() override { qt_.beep(); }
+
+private:
+    plat::QtPrompts qt_;
+};
+
+TScreenPrompts& QtPromptsInstance()
 {
-    static plat::QtPrompts prompts;
+    static TScreenPrompts prompts;
     return prompts;
 }
 
