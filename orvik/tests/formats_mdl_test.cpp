@@ -578,3 +578,27 @@ TEST(FormatsMdl, ProgressStepsAndBalanceOnFailure)
     EXPECT_THROW(f.importBytes("mdl", cut), EMDLError);
     EXPECT_FALSE(Progressor().Running());
 }
+
+TEST(FormatsMdl, SkinGroupsStoreRunningTotals)
+{
+    TTestFiler f;
+    buildModel(f.model, {"a1"});
+    f.model.Skins->DuplicateSkin(0, 1);
+    f.model.Skins->Skins(0)->Interval = 0.5f;
+    f.model.Skins->Skins(1)->Interval = 0.25f;
+    f.model.Skins->Skins(1)->Bitmap->Rows(0)[0] = 99;
+    const auto bytes = f.exportBytes("mdl");
+    EXPECT_EQ(u32At(bytes, 48), 1u) << "one skin record";
+    EXPECT_EQ(u32At(bytes, 84), 1u) << "a group";
+    EXPECT_EQ(u32At(bytes, 88), 2u);
+    EXPECT_FLOAT_EQ(f32At(bytes, 92), 0.5f);
+    EXPECT_FLOAT_EQ(f32At(bytes, 96), 0.75f);
+    EXPECT_EQ(bytes[100 + 32], 99) << "second picture after the first";
+    TTestFiler g;
+    g.importBytes("mdl", bytes);
+    ASSERT_EQ(g.model.Skins->GroupCount(), 1);
+    ASSERT_EQ(g.model.Skins->Groups(0)->Count(), 2);
+    EXPECT_FLOAT_EQ(g.model.Skins->Skins(1)->Interval, 0.25f);
+    EXPECT_EQ(g.model.Skins->Skins(1)->Pixels(0, 0), 99);
+    EXPECT_EQ(g.model.Skins->Skins(1)->Name, "skin1");
+}
