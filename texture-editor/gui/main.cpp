@@ -30,10 +30,9 @@ int main(int argc, char** argv)
         auto* mainForm = new TMainForm;
         MainForm = mainForm;
         mainForm->setAttribute(Qt::WA_DeleteOnClose, false);
-        Tfrm_Preference preference(mainForm);
-        frm_Preference = &preference;
-        Tfrm_ResampleMenu resample(mainForm);
-        frm_ResampleMenu = &resample;
+        // Both dialogs belong to the main window and go with it.
+        frm_Preference = new Tfrm_Preference(mainForm);
+        frm_ResampleMenu = new Tfrm_ResampleMenu(mainForm);
         mainForm->show();
         rc = app.exec();
         frm_Preference = nullptr;
