@@ -335,7 +335,6 @@ void TMDLEditor::MoveObjectInFrame(int frame, TMDLObject& object, bool first, TO
         StartFrom(*pose, step);
         TVector4 d, local;
         MakeVector(d, step.Delta[0], step.Delta[1], step.Delta[2]);
-        d.w = 0;
         if (step.Mask != 7) {
             InverseTransformDirection(pose->Transform, d, local);
             if (!(step.Mask & 1))
@@ -364,7 +363,6 @@ void TMDLEditor::RotateObjectInFrame(int frame, TMDLObject& object, bool first, 
         StartFrom(*pose, step);
         TVector4 d, local;
         MakeVector(d, step.Delta[0], step.Delta[1], step.Delta[2]);
-        d.w = 0;
         InverseTransformDirection(pose->Transform, d, local);
         const float l[3] = {local.x, local.y, local.z};
         for (int a = 0; a < 3; ++a) {
@@ -384,7 +382,6 @@ void TMDLEditor::ScaleObjectInFrame(int frame, TMDLObject& object, bool first, T
         StartFrom(*pose, step);
         TVector4 d, local;
         MakeVector(d, step.Delta[0], step.Delta[1], step.Delta[2]);
-        d.w = 0;
         InverseTransformDirection(pose->Transform, d, local);
         const float l[3] = {local.x, local.y, local.z};
         for (int a = 0; a < 3; ++a) {
