@@ -1,0 +1,175 @@
+#include "gui/core_build.h"
+
+#include "vcore/helpers.h"
+
+#include "core/files.h"
+#include "core/paths.h"
+#include "core/strings.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace vantor {
+
+std::string GameSection(int game) { return "game" + std::to_string(game); }
+
+void ReadBuildLines(const plat::ProfileFile& ini, std::vector<std::string>& lines, int game)
+{
+    lines.clear();
+    const std::string section = GameSection(game) + "build";
+    // Two-digit keys: line00 .. line99 is all the scheme can name.
+    for (int i = 0; i < 100; ++i) {
+        char key[8];
+        std::snprintf(key, sizeof key, "line%02d", i);
+        if (!ini.valueExists(section, key))
+            break;
+        std::string line = ini.readString(section, key, "xxx");
+        if (line == "xxx")
+            break;
+        lines.push_back(line);
+    }
+}
+
+namespace {
+
+std::string withoutTrailingSlash(std::string path)
+{
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+TBuildMacros ComputeBuildMacros(const plat::ProfileFile& ini, int game, const std::string& exportFile,
+                                const fs::path& programDir)
+{
+    TBuildMacros m;
+    const std::string section = GameSection(game);
+
+    m.file = Trim(ShortFilePath(plat::toSlashes(exportFile)));
+    const std::string ext = plat::extractFileExt(m.file);
+    if (!ext.empty())
+        m.file.erase(m.file.size() - ext.size());
+    m.map = plat::extractFileName(m.file);
+
+    m.qdir = withoutTrailingSlash(ShortFolderPath(programDir.string()));
+    m.qdrive.clear();
+
+    std::string mapDir = plat::fromWindowsPath(ini.readString(section, "mapdir", "xxx"));
+    fs::path target = plat::isAbsolutePath(mapDir) ? fs::path(mapDir) : programDir / mapDir;
+    std::error_code ec;
+    fs::create_directories(target, ec);
+    if (ec || !fs::is_directory(target))
+        throw plat::FileError("Unable to create directory " + target.string() + ": " +
+                              (ec ? ec.message() : std::string("not a folder")));
+    m.compiledir = ShortFolderPath(mapDir);
+
+    m.gexe = ShortFilePath(plat::fromWindowsPath(ini.readString(section, "exe", "c:\\xxx.exe")));
+    m.gdrive.clear();
+    m.gdir = withoutTrailingSlash(plat::extractFilePath(m.gexe));
+
+    m.gamenum = section;
+    return m;
+}
+
+std::string ExpandBuildLine(const std::string& line, const TBuildMacros& m)
+{
+    const std::pair<const char*, const std::string*> order[] = {
+        {"<file>", &m.file},         {"<map>", &m.map},   {"<compiledir>", &m.compiledir},
+        {"<gdrive>", &m.gdrive},     {"<gdir>", &m.gdir}, {"<gexe>", &m.gexe},
+        {"<gamenum>", &m.gamenum},   {"<qdir>", &m.qdir}, {"<qdrive>", &m.qdrive},
+    };
+    std::string s = line;
+    for (const auto& [macro, value] : order)
+        s = StrReplace(s, macro, *value, false);
+    return s;
+}
+
+void ExpandBuildMacros(const TBuildMacros& macros, std::vector<std::string>& lines)
+{
+    for (std::string& line : lines)
+        line = ExpandBuildLine(line, macros);
+}
+
+std::string BatchText(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string cur;
+    bool pending = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(cur);
+            cur.clear();
+            pending = false;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            cur += c;
+            pending = true;
+        }
+    }
+    if (pending)
+        lines.push_back(cur);
+    return lines;
+}
+
+std::vector<std::string> TolvArguments(const std::string& cmdLineTemplate, const TBuildMacros& macros)
+{
+    std::vector<std::string> args;
+    std::string word;
+    bool quoted = false, inWord = false;
+    auto flush = [&] {
+        if (inWord)
+            args.push_back(ExpandBuildLine(word, macros));
+        word.clear();
+        inWord = false;
+    };
+    for (char c : cmdLineTemplate) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            flush();
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    flush();
+    return args;
+}
+
+fs::path WriteBatchFile(const fs::path& folder, const std::string& text)
+{
+    fs::path path = plat::fixedFileIn(folder, kBatchFileName);
+    plat::writeFileAtomic(path, std::string_view(text));
+    return path;
+}
+
+std::vector<std::string> BatchCommand(const fs::path& batrun, const std::string& terminal)
+{
+    std::vector<std::string> argv;
+    if (!terminal.empty()) {
+        argv.push_back(terminal);
+        argv.push_back("-e");
+    }
+    argv.push_back(batrun.string());
+    argv.push_back(kBatchFileName);
+    return argv;
+}
+
+} // namespace vantor
