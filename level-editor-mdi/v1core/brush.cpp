@@ -1,0 +1,360 @@
+#include "v1core/brush.h"
+
+#include "vcore/helpers.h"
+#include "vcore/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace vantor1 {
+
+using namespace vantor;
+
+namespace {
+
+struct Built {
+    std::vector<TVec3> points;
+    std::vector<std::vector<int>> faces; // per plane
+};
+
+// Puts the face's vertices in the level editor's winding: clockwise seen along the normal.
+void windFace(std::vector<int>& face, const std::vector<TVec3>& pts, const TVec3& normal)
+{
+    if (face.size() < 3)
+        return;
+    TVec3 centre{0, 0, 0};
+    for (int k : face)
+        centre = VectorAdd(centre, pts[static_cast<std::size_t>(k)]);
+    centre = ScaleVector(centre, 1.0 / static_cast<double>(face.size()));
+    TVec3 u = VectorSubtract(pts[static_cast<std::size_t>(face[0])], centre);
+    if (VectorLength(u) == 0)
+        return;
+    NormalizeVec(u);
+    TVec3 v = CrossProduct(normal, u);
+    auto angle = [&](int k) {
+        TVec3 d = VectorSubtract(pts[static_cast<std::size_t>(k)], centre);
+        return std::atan2(DotProduct(d, v), DotProduct(d, u));
+    };
+    auto around = [&](int k) {
+        double a = angle(k);
+        return a < 0 ? a + 2 * 3.14159265358979323846 : a;
+    };
+    std::sort(face.begin() + 1, face.end(), [&](int a, int b) { return around(a) > around(b); });
+}
+
+} // namespace
+
+TQBrush* CopyBrush(const TQBrush& brush)
+{
+    auto copy = std::make_unique<TQBrush>();
+    copy->Assign(brush);
+    return copy.release();
+}
+
+TQBrush::TQBrush()
+{
+    shaded.size = static_cast<std::int32_t>(sizeof(DrawShadedPolygonData));
+    textured.size = static_cast<std::int32_t>(sizeof(DrawTexturedPolygonData));
+    // The level editor's brush draws its colour from the same sequence.
+    shaded.baseColour = vantor::TQBrush::Colour();
+}
+
+void TQBrush::Assign(const TQBrush& other)
+{
+    if (&other == this)
+        return;
+    vantor::TQBrush::Assign(other);
+    shaded = other.shaded;
+    textured = other.textured;
+    vantor::TQBrush::SetColour(other.Colour());
+}
+
+bool TQBrush::BuildFromPlanes()
+{
+    // The planes as they are: copies, since the geometry is cleared below.
+    std::vector<std::unique_ptr<TQPlane>> planes;
+    for (int i = 0; i < PlaneCount(); ++i) {
+        auto p = std::make_unique<TQPlane>();
+        p->Assign(*GetPlane(i));
+        planes.push_back(std::move(p));
+    }
+    const int n = static_cast<int>(planes.size());
+    std::vector<TVec3> pts;
+    std::vector<std::vector<int>> faces(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            for (int k = j + 1; k < n; ++k) {
+                Vertex v{};
+                if (!planes[i]->Intersect3(*planes[j], *planes[k], v))
+                    continue;
+                const TVec3 p = VertexPosition(v);
+                bool inside = true;
+                for (int m = 0; m < n && inside; ++m) {
+                    int side = planes[m]->PointSide(p);
+                    inside = (m == i || m == j || m == k) ? side == 2 : side != 1;
+                }
+                if (!inside)
+                    continue;
+                int index = -1;
+                for (std::size_t q = 0; q < pts.size(); ++q)
+                    if (VectorsEqual(pts[q], p)) {
+                        index = static_cast<int>(q);
+                        break;
+                    }
+                if (index < 0) {
+                    pts.push_back(p);
+                    index = static_cast<int>(pts.size()) - 1;
+                }
+                for (int f : {i, j, k}) {
+                    auto& face = faces[static_cast<std::size_t>(f)];
+                    if (std::find(face.begin(), face.end(), index) == face.end())
+                        face.push_back(index);
+                }
+            }
+
+    ClearGeometry();
+    std::vector<std::vector<int>> kept;
+    for (int i = 0; i < n; ++i) {
+        auto& face = faces[static_cast<std::size_t>(i)];
+        if (face.size() < 3)
+            continue;
+        windFace(face, pts, planes[i]->Normal());
+        kept.push_back(face);
+        AddPlane(*planes[i]);
+    }
+    if (kept.size() < 4) {
+        ClearGeometry();
+        for (auto& p : planes)
+            AddPlane(*p);
+        return false;
+    }
+
+    // The shape goes into the unit box; its extent into the scale.
+    TVec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    for (const TVec3& p : pts) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    const TVec3 origin = ScaleVector(VectorAdd(lo, hi), 0.5);
+    const TVec3 size = VectorSubtract(hi, lo);
+    SetOrigin(origin);
+    SetScale(size);
+    SetRotation({0, 0, 0});
+    SetShear({0, 0, 0});
+    const bool divide = size.x != 0 && size.y != 0 && size.z != 0;
+    for (const TVec3& p : pts) {
+        TVec3 rel = VectorSubtract(p, origin);
+        AddVertex(MakeVertex(divide ? TVec3{rel.x / size.x, rel.y / size.y, rel.z / size.z} : rel));
+    }
+    for (const auto& face : kept) {
+        TIntegerCollection list;
+        for (int k : face)
+            list.Add(k);
+        AddFace(list);
+    }
+    BuildEdges();
+    SetChanged(true);
+    ApplyTransforms();
+    return true;
+}
+
+bool TQBrush::SplitByPlane(const TQPlane& plane, TQBrush& fragment) const
+{
+    TQPlane temp;
+    temp.Assign(plane);
+    fragment.Assign(*this);
+    fragment.ApplyTransforms();
+    temp.Flip();
+    for (int i = 0; i < fragment.PlaneCount(); ++i) {
+        const TQPlane* p = fragment.GetPlane(i);
+        bool onIt = true;
+        for (int j = 0; j < 3 && onIt; ++j)
+            onIt = p->PointSide(temp.Point(j)) == 2;
+        if (onIt)
+            return false;
+    }
+    fragment.AddPlane(temp);
+    return fragment.BuildFromPlanes();
+}
+
+void TQBrush::Subtract(const TQBrush& cutter, std::vector<TQBrush*>& output) const
+{
+    if (!Intersects(cutter)) {
+        output.push_back(CopyBrush(*this));
+        return;
+    }
+    for (int j = 0; j < cutter.PlaneCount(); ++j) {
+        TQBrush fragment;
+        if (SplitByPlane(*cutter.GetPlane(j), fragment) && fragment.VertexCount() > 0)
+            output.push_back(CopyBrush(fragment));
+    }
+}
+
+Vertex TQBrush::GetFaceVertexRounded(int i, int j) const
+{
+    Vertex v = GetFaceVertex(i, j);
+    v.p0 = RoundEven(v.p0);
+    v.p1 = RoundEven(v.p1);
+    v.p2 = RoundEven(v.p2);
+    return v;
+}
+
+namespace {
+
+std::string scaleText(double s) { return FormatFixedSignificant(s, 10, 6); }
+
+} // namespace
+
+void TQBrush::ExportMap(std::vector<std::string>& lines) const
+{
+    lines.push_back("{   // " + Name());
+    for (int i = 0; i < FaceCount() && i < PlaneCount(); ++i) {
+        const int count = FaceVertexCount(i);
+        if (count < 3)
+            continue;
+        TVec3 p[3];
+        p[0] = VertexPosition(GetFaceVertexRounded(i, 0));
+        int found = 1;
+        for (int j = 1; j < count && found < 3; ++j) {
+            TVec3 q = VertexPosition(GetFaceVertexRounded(i, j));
+            bool distinct = true;
+            for (int m = 0; m < found; ++m)
+                distinct = distinct && !VectorsEqual(p[m], q);
+            if (distinct)
+                p[found++] = q;
+        }
+        if (found < 3)
+            continue;
+        std::string line;
+        for (const TVec3& v : p)
+            line += " ( " + std::to_string(static_cast<long long>(v.x)) + " " +
+                    std::to_string(static_cast<long long>(v.y)) + " " +
+                    std::to_string(static_cast<long long>(v.z)) + " ) ";
+        const TQPlane* plane = GetPlane(i);
+        line += plane->Texture();
+        line += " " + std::to_string(plane->xOffset) + " " + std::to_string(plane->yOffset) + " " +
+                std::to_string(plane->rotation) + " " + scaleText(plane->XScale()) + " " +
+                scaleText(plane->YScale());
+        lines.push_back(line);
+    }
+    lines.push_back("}");
+}
+
+TQBrush* TQBrushList::GetBrush(int i) const
+{
+    TQBrush* b = brushes_.Get(i);
+    if (b->Changed()) {
+        b->ApplyTransforms();
+        b->SetChanged(false);
+    }
+    return b;
+}
+
+void TQBrushList::CountBrushes(bool visibleOnly, int& positive, int& negative, int& visible) const
+{
+    for (const TQBrush* b : brushes_) {
+        if (visibleOnly && !b->Visible())
+            continue;
+        if (b->Negative())
+            ++negative;
+        else
+            ++positive;
+        if (b->Visible())
+            ++visible;
+    }
+}
+
+bool TQBrushList::AllNegative() const
+{
+    if (brushes_.Empty())
+        return false;
+    for (const TQBrush* b : brushes_)
+        if (!b->Negative())
+            return false;
+    return true;
+}
+
+void TQBrushList::ComputeSubtraction(bool visibleOnly)
+{
+    results_.Clear();
+    std::vector<TQBrush*> current;
+    for (int i = 0; i < Count(); ++i) {
+        TQBrush* b = GetBrush(i);
+        if (!b->Negative() && (!visibleOnly || b->Visible()))
+            current.push_back(CopyBrush(*b));
+    }
+    for (int i = 0; i < Count(); ++i) {
+        TQBrush* cutter = GetBrush(i);
+        if (!cutter->Negative() || (visibleOnly && !cutter->Visible()))
+            continue;
+        std::vector<TQBrush*> next;
+        try {
+            for (TQBrush* b : current)
+                b->Subtract(*cutter, next);
+        } catch (...) {
+            for (TQBrush* b : next)
+                delete b;
+            for (TQBrush* b : current)
+                delete b;
+            throw;
+        }
+        for (TQBrush* b : current)
+            delete b;
+        current = std::move(next);
+    }
+    for (TQBrush* b : current)
+        results_.Add(b);
+}
+
+void TQBrushList::ReplaceTexture(const std::string& oldName, const std::string& newName)
+{
+    for (TQBrush* b : brushes_)
+        for (int i = 0; i < b->PlaneCount(); ++i)
+            if (AnsiLowerCase(b->GetPlane(i)->Texture()) == oldName)
+                b->GetPlane(i)->SetTexture(newName);
+}
+
+void TQBrushList::SetAllTextures(const std::string& name)
+{
+    for (TQBrush* b : brushes_)
+        b->SetAllTextures(name);
+}
+
+void AddTextureName(std::vector<std::string>& names, const std::string& name)
+{
+    const std::string lower = AnsiLowerCase(name);
+    for (const std::string& n : names)
+        if (AnsiLowerCase(n) == lower)
+            return;
+    names.push_back(name);
+}
+
+void TQBrushList::CollectTextures(std::vector<std::string>& names) const
+{
+    for (const TQBrush* b : brushes_)
+        for (int i = 0; i < b->PlaneCount(); ++i)
+            if (!b->GetPlane(i)->Texture().empty())
+                AddTextureName(names, b->GetPlane(i)->Texture());
+}
+
+void TQBrushList::ExportMap(std::vector<std::string>& lines, bool visibleOnly)
+{
+    bool anyNegative = false;
+    for (const TQBrush* b : brushes_)
+        anyNegative = anyNegative || b->Negative();
+    if (anyNegative) {
+        ComputeSubtraction(visibleOnly);
+        for (const TQBrush* b : results_)
+            b->ExportMap(lines);
+        return;
+    }
+    for (int i = 0; i < Count(); ++i) {
+        TQBrush* b = GetBrush(i);
+        if (visibleOnly && !b->Visible())
+            continue;
+        b->ExportMap(lines);
+    }
+}
+
+} // namespace vantor1

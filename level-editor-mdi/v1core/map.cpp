@@ -1,0 +1,525 @@
+#include "v1core/map.h"
+
+#include "vcore/helpers.h"
+#include "vcore/numbers.h"
+
+#include "core/files.h"
+#include "core/paths.h"
+#include "core/prompts.h"
+#include "core/strings.h"
+
+#include <sys/stat.h>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace vantor1 {
+
+using namespace vantor;
+namespace fs = std::filesystem;
+
+void KeepBackup(const std::string& fileName, const std::string& backupExtension)
+{
+    std::error_code ec;
+    if (!fs::exists(fileName, ec))
+        return;
+    const std::string backup = plat::changeFileExt(fileName, backupExtension);
+    fs::remove(backup, ec);
+    fs::rename(fileName, backup, ec);
+    if (ec)
+        throw plat::FileError("cannot keep the backup " + backup + ": " + ec.message());
+}
+
+TQMap::TQMap() { SetFileName("untitled.vantor"); }
+
+TQMap::~TQMap() = default;
+
+void TQMap::AddEntity(TQEntity* entity)
+{
+    entity->SetParent(nullptr);
+    entities_.Add(entity);
+}
+
+void TQMap::AddGroup(TQGroup* group)
+{
+    group->SetParent(nullptr);
+    groups_.Add(group);
+}
+
+void TQMap::Clear()
+{
+    ClearSelection();
+    entities_.Clear();
+    groups_.Clear();
+}
+
+void TQMap::SelectEntity(TQEntity* e)
+{
+    ClearSelection();
+    selectedEntity_ = e;
+    selected_ = e;
+}
+
+void TQMap::SelectBrush(TQBrush* b)
+{
+    ClearSelection();
+    selectedBrush_ = b;
+    selected_ = b;
+}
+
+void TQMap::SelectGroup(TQGroup* g)
+{
+    ClearSelection();
+    selectedGroup_ = g;
+    selected_ = g;
+}
+
+void TQMap::ClearSelection()
+{
+    selectedEntity_ = nullptr;
+    selectedBrush_ = nullptr;
+    selectedGroup_ = nullptr;
+    selected_ = nullptr;
+}
+
+void TQMap::SetFileName(const std::string& name)
+{
+    fileName_ = name;
+    if (owner_)
+        owner_->SetCaption(name);
+    mapFileName_ = plat::changeFileExt(name, ".map");
+}
+
+void TQMap::NewMap(const std::string& ceiling, const std::string& floor, const std::string& wall)
+{
+    loading_ = true;
+    SetFileName("untitled.vantor");
+    Clear();
+    auto world = std::make_unique<TQEntity>();
+    world->SetClassName("worldspawn");
+    world->AddAttribute("classname", "worldspawn");
+    world->AddAttribute("message", CreditMessage);
+    world->AddAttribute("wad", "vantormain.wad");
+    AddEntity(world.release());
+
+    auto room = std::make_unique<TQGroup>();
+    room->SetName("start room");
+    struct Wall {
+        const char* name;
+        const std::string* texture;
+        TVec3 scale, origin;
+    } const walls[] = {
+        {"floor", &floor, {512, 512, 16}, {0, 0, -8}},
+        {"ceiling", &ceiling, {512, 512, 16}, {0, 0, 264}},
+        {"west wall", &wall, {16, 512, 256}, {-264, 0, 128}},
+        {"east wall", &wall, {16, 512, 256}, {264, 0, 128}},
+        {"south wall", &wall, {512, 16, 256}, {0, -264, 128}},
+        {"north wall", &wall, {512, 16, 256}, {0, 264, 128}},
+    };
+    for (const Wall& w : walls) {
+        auto b = std::make_unique<TQBrush>();
+        b->MakeCube();
+        b->SetName(w.name);
+        b->SetClassName("cube");
+        b->SetAllTextures(*w.texture);
+        b->SetScale(w.scale);
+        b->SetOrigin(w.origin);
+        room->AddBrush(b.release());
+    }
+    auto start = std::make_unique<TQEntity>();
+    if (context_.templates)
+        context_.templates->ApplyClass("info_player_start", *start);
+    else
+        start->AddAttribute("classname", "info_player_start");
+    start->AddAttribute("origin", "-216 216 32");
+    start->AddAttribute("angle", "315");
+    room->AddEntity(start.release());
+    AddGroup(room.release());
+    ClearSelection();
+    modified_ = false;
+    loading_ = false;
+}
+
+void TQMap::FillTree(TObjectTree& tree)
+{
+    tree.BeginUpdate();
+    try {
+        TTreeNodeRef* root = tree.AddChildObject(nullptr, fileName_, nullptr);
+        root->SetImageIndex(9);
+        root->SetSelectedIndex(10);
+        for (TQEntity* e : entities_)
+            e->AddToTree(tree, root, false);
+        for (TQGroup* g : groups_)
+            g->AddToTree(tree, root, false);
+        tree.SortChildren(root);
+    } catch (...) {
+        tree.EndUpdate();
+        throw;
+    }
+    tree.EndUpdate();
+}
+
+bool TQMap::PlayerStartOrigin(TVec3& point) const
+{
+    for (const TQEntity* e : entities_)
+        if (e->PlayerStartOrigin(point))
+            return true;
+    std::vector<const TQGroup*> open(groups_.begin(), groups_.end());
+    while (!open.empty()) {
+        const TQGroup* g = open.front();
+        open.erase(open.begin());
+        for (const TQEntity* e : const_cast<TQGroup*>(g)->Entities())
+            if (e->PlayerStartOrigin(point))
+                return true;
+        for (const TQGroup* s : const_cast<TQGroup*>(g)->Groups())
+            open.push_back(s);
+    }
+    return false;
+}
+
+void TQMap::SetAllVisible()
+{
+    for (TQEntity* e : entities_)
+        e->SetVisible(true);
+    for (TQGroup* g : groups_)
+        g->SetVisible(true);
+}
+
+std::vector<std::string> TQMap::UsedTextures() const
+{
+    std::vector<std::string> names;
+    for (const TQEntity* e : entities_)
+        e->CollectTextures(names);
+    for (const TQGroup* g : groups_)
+        g->CollectTextures(names);
+    return names;
+}
+
+namespace {
+
+void replaceInGroup(TQGroup& g, const std::string& oldName, const std::string& newName)
+{
+    g.Brushes().ReplaceTexture(oldName, newName);
+    for (TQEntity* e : g.Entities())
+        e->Brushes().ReplaceTexture(oldName, newName);
+    for (TQGroup* s : g.Groups())
+        replaceInGroup(*s, oldName, newName);
+}
+
+} // namespace
+
+void TQMap::ReplaceTexture(const std::string& oldName, const std::string& newName)
+{
+    const std::string lower = AnsiLowerCase(oldName);
+    for (TQEntity* e : entities_)
+        e->Brushes().ReplaceTexture(lower, newName);
+    for (TQGroup* g : groups_)
+        replaceInGroup(*g, lower, newName);
+    modified_ = true;
+}
+
+TQEntity* TQMap::Worldspawn() const
+{
+    for (TQEntity* e : entities_)
+        if (e->IsWorldspawn())
+            return e;
+    return nullptr;
+}
+
+std::string TQMap::FileDateStr()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        throw plat::FileError("cannot find the program's own file");
+    struct stat info {};
+    if (::stat(exe.c_str(), &info) != 0)
+        throw plat::FileError("cannot open " + exe.string());
+    const std::time_t t = info.st_mtime;
+    std::tm parts{};
+    localtime_r(&t, &parts);
+    char text[32];
+    std::snprintf(text, sizeof text, "%d/%d/%02d", parts.tm_mon + 1, parts.tm_mday, parts.tm_year % 100);
+    return text;
+}
+
+void TQMap::SaveToFile(const std::string& fileName)
+{
+    TTextFile file(fileName, TTextFile::ModeWrite);
+    file.WriteLn("VANTOR LEVEL " + FileDateStr());
+    file.WriteLn(std::to_string(entities_.Count()) + "    //entity count");
+    for (TQEntity* e : entities_)
+        e->WriteBlock(file);
+    file.WriteLn(std::to_string(groups_.Count()) + "    //Group count");
+    for (TQGroup* g : groups_)
+        g->WriteBlock(file);
+    KeepBackup(fileName, ".~va");
+    file.Save();
+    modified_ = false;
+}
+
+namespace {
+
+int countLine(TTextFile& file)
+{
+    std::string line = file.ReadLn(), word;
+    NextWord(line, word);
+    return std::max(0, StrToIntDef(word, 0));
+}
+
+} // namespace
+
+void TQMap::loadOld(TTextFile& file)
+{
+    file.ReadLn();
+    int n = countLine(file);
+    for (int i = 0; i < n; ++i) {
+        auto e = std::make_unique<TQEntity>();
+        e->ReadBlock(file, context_);
+        AddEntity(e.release());
+    }
+    n = countLine(file);
+    for (int i = 0; i < n; ++i) {
+        auto g = std::make_unique<TQGroup>();
+        g->ReadBlock(file, context_);
+        AddGroup(g.release());
+    }
+}
+
+void TQMap::loadOldest(TTextFile& file)
+{
+    int n = countLine(file);
+    for (int i = 0; i < n; ++i) {
+        auto e = std::make_unique<TQEntity>();
+        e->ReadOldBlock(file, context_);
+        AddEntity(e.release());
+    }
+    n = countLine(file);
+    for (int i = 0; i < n; ++i) {
+        auto g = std::make_unique<TQGroup>();
+        g->ReadOldBlock(file, context_);
+        AddGroup(g.release());
+    }
+}
+
+bool TQMap::LoadFromFile(const std::string& fileName)
+{
+    std::error_code ec;
+    if (!fs::exists(fileName, ec))
+        return false;
+    TTextFile file(fileName, TTextFile::ModeRead);
+    loading_ = true;
+    Clear();
+    const bool earlier = !file.Lines().empty() && file.Lines()[0].rfind("VANTOR LEVEL", 0) == 0;
+    try {
+        if (earlier)
+            loadOld(file);
+        else
+            loadOldest(file);
+    } catch (const EListError&) {
+        // A short file keeps the objects read before its end.
+    } catch (...) {
+        ClearSelection();
+        modified_ = false;
+        loading_ = false;
+        throw;
+    }
+    ClearSelection();
+    modified_ = false;
+    loading_ = false;
+    return true;
+}
+
+void TQMap::ExportMap(const std::string& fileName, bool visibleOnly)
+{
+    mapFileName_ = fileName;
+    std::vector<std::string> lines;
+    TQEntity* world = Worldspawn();
+    if (world) {
+        if (!(visibleOnly && !world->Visible() && !world->IsWorldspawn())) {
+            lines.push_back("{");
+            for (int i = 0; i < world->AttributeCount(); ++i)
+                if (world->Attribute(i)->key != "origin" || world->Brushes().Count() > 0 || !groups_.Empty()) {
+                    if (world->Attribute(i)->key != "origin")
+                        world->Attribute(i)->ExportToFile(lines);
+                }
+            world->Brushes().ExportMap(lines, visibleOnly);
+            for (TQGroup* g : groups_)
+                g->ExportBrushes(lines, visibleOnly);
+            lines.push_back("}");
+        }
+    }
+    for (TQEntity* e : entities_)
+        if (e != world)
+            e->ExportMap(lines, visibleOnly);
+    for (TQGroup* g : groups_)
+        g->ExportEntities(lines, visibleOnly);
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\r\n";
+    KeepBackup(fileName, ".~ma");
+    plat::writeFileAtomic(fileName, text);
+}
+
+namespace {
+
+// "( x y z )" cut off the front of the line; non-numbers raise EConvertError.
+TVec3 cutPoint(std::string& line)
+{
+    std::string::size_type close = line.find(')');
+    if (close == std::string::npos)
+        throw EConvertError("'" + line + "' is not a valid floating point value");
+    std::string part = line.substr(0, std::min(line.size(), close + 2));
+    line = Trim(line.substr(std::min(line.size(), close + 2)));
+    std::string word;
+    NextWord(part, word); // "("
+    if (word != "(")
+        throw EConvertError("'" + word + "' is not a valid floating point value");
+    TVec3 v;
+    NextWord(part, word);
+    v.x = StrToDouble(word);
+    NextWord(part, word);
+    v.y = StrToDouble(word);
+    NextWord(part, word);
+    v.z = StrToDouble(word);
+    return v;
+}
+
+double wordOr(std::string& line, double def)
+{
+    std::string word;
+    NextWord(line, word);
+    try {
+        return StrToDouble(word);
+    } catch (const EConvertError&) {
+        return def;
+    }
+}
+
+void parsePlane(const std::string& text, TQPlane& plane)
+{
+    if (text.find('[') != std::string::npos)
+        throw Exception("bad map data. texture axes in brackets are not supported");
+    std::string line = text;
+    TVec3 p0 = cutPoint(line), p1 = cutPoint(line), p2 = cutPoint(line);
+    plane.Set3Points(p0, p1, p2);
+    std::string word;
+    NextWord(line, word);
+    plane.SetTexture(AnsiLowerCase(Trim(word)));
+    plane.xOffset = static_cast<std::int32_t>(StrToIntDef(Trim([&] { std::string w; NextWord(line, w); return w; }()), 0));
+    plane.yOffset = static_cast<std::int32_t>(StrToIntDef(Trim([&] { std::string w; NextWord(line, w); return w; }()), 0));
+    plane.rotation = static_cast<std::int32_t>(StrToIntDef(Trim([&] { std::string w; NextWord(line, w); return w; }()), 0));
+    plane.SetXScale(wordOr(line, 1.0));
+    try {
+        plane.SetYScale(StrToDouble(Trim(line)));
+    } catch (const EConvertError&) {
+        plane.SetYScale(1.0);
+    }
+}
+
+} // namespace
+
+void TQMap::ImportMap(const std::string& fileName)
+{
+    std::error_code ec;
+    if (!fs::exists(fileName, ec))
+        return;
+    std::vector<std::string> lines;
+    for (const std::string& raw : SplitLines(plat::readTextFile(fileName))) {
+        std::string l = AnsiLowerCase(Trim(raw));
+        if (l.empty() || l.rfind("//", 0) == 0)
+            continue;
+        lines.push_back(l);
+    }
+    if (lines.empty())
+        throw Exception("bad map data. " + fileName + " holds no entity");
+    for (const std::string& l : lines)
+        if (l[0] == '(' && l.find('[') != std::string::npos)
+            throw Exception("bad map data. texture axes in brackets (a later map format) are not supported");
+
+    vantor::TMyList<TQEntity> read;
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        if (lines[i][0] != '{') {
+            ++i;
+            continue;
+        }
+        auto entity = std::make_unique<TQEntity>();
+        int depth = 0, brushes = 0;
+        std::size_t j = i + 1;
+        for (; j < lines.size(); ++j) {
+            const std::string& l = lines[j];
+            if (l[0] == '{') {
+                ++depth;
+                ++brushes;
+            } else if (l[0] == '}') {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (l[0] == '"') {
+                std::vector<std::string::size_type> q;
+                for (std::string::size_type p = 0; p < l.size() && q.size() < 4; ++p)
+                    if (l[p] == '"')
+                        q.push_back(p);
+                if (q.size() >= 2) {
+                    std::string key = l.substr(q[0] + 1, q[1] - q[0] - 1);
+                    std::string value = q.size() >= 4 ? l.substr(q[2] + 1, q[3] - q[2] - 1) : std::string();
+                    entity->AddAttribute(key, value);
+                }
+            }
+        }
+        if (j >= lines.size())
+            throw Exception("bad map data. missing right brace");
+        if (brushes > 0) {
+            int brushCounter = 0, planeCounter = 0;
+            std::unique_ptr<TQBrush> brush;
+            try {
+                for (std::size_t k = i + 1; k < j; ++k) {
+                    const std::string& l = lines[k];
+                    if (l[0] == '{') {
+                        ++brushCounter;
+                        brush = std::make_unique<TQBrush>();
+                        std::string number = "0000" + std::to_string(brushCounter);
+                        brush->SetName("Brush " + number.substr(number.size() - 4));
+                        brush->SetClassName("custom");
+                    } else if (l[0] == '(' && brush) {
+                        ++planeCounter;
+                        TQPlane plane;
+                        plane.SetName("Plane " + std::to_string(planeCounter));
+                        parsePlane(l, plane);
+                        brush->AddPlane(plane);
+                    } else if (l[0] == '}' && brush) {
+                        if (brush->BuildFromPlanes())
+                            entity->AddBrush(brush.release());
+                        brush.reset();
+                    }
+                }
+            } catch (const EConvertError& e) {
+                if (prompts_)
+                    prompts_->message("Error", e.what(), plat::PromptIcon::Error);
+            } catch (const Exception& e) {
+                if (prompts_)
+                    prompts_->message("Error", e.what(), plat::PromptIcon::Error);
+            }
+        }
+        TVec3 lo, hi;
+        if (context_.templates && context_.templates->Bounds(entity->ClassName(), lo, hi))
+            entity->SetBounds(lo, hi);
+        if (entity->Brushes().Count() > 0 && !entity->IsWorldspawn())
+            entity->CentreOnBrushes();
+        read.Add(entity.release());
+        i = j + 1;
+    }
+
+    loading_ = true;
+    Clear();
+    while (!read.Empty()) {
+        TQEntity* e = read.First();
+        read.Delete(0);
+        AddEntity(e);
+    }
+    loading_ = false;
+}
+
+} // namespace vantor1

@@ -1,0 +1,881 @@
+#include "v1core/model.h"
+
+#include "vcore/helpers.h"
+#include "vcore/numbers.h"
+
+#include "core/files.h"
+#include "core/strings.h"
+
+namespace vantor1 {
+
+using namespace vantor;
+
+namespace {
+
+std::string wholeText(double v) { return std::to_string(RoundEven(v)); }
+
+std::string nextQuoted(std::string& line)
+{
+    std::string token;
+    NextQuoted(line, token);
+    return token;
+}
+
+int countFrom(const std::string& line)
+{
+    std::string rest = line, word;
+    NextWord(rest, word);
+    int n = StrToIntDef(word, 0);
+    return n < 0 ? 0 : n;
+}
+
+double doubleOr(std::string& text, double def)
+{
+    std::string word;
+    NextWord(text, word);
+    try {
+        return StrToDouble(word);
+    } catch (const EConvertError&) {
+        return def;
+    }
+}
+
+TVec3 vectorOr0(const std::string& text)
+{
+    std::string rest = text;
+    TVec3 v;
+    v.x = doubleOr(rest, 0);
+    v.y = doubleOr(rest, 0);
+    v.z = doubleOr(rest, 0);
+    return v;
+}
+
+// Skips the block word and the brace of a first line.
+std::string firstLineValues(TTextFile& file)
+{
+    std::string line = file.ReadLn(), word;
+    NextWord(line, word);
+    NextWord(line, word);
+    return line;
+}
+
+bool lastIsN(const std::string& text)
+{
+    return !text.empty() && (text.back() == 'n' || text.back() == 'N');
+}
+
+void brushesChanged(TQBrushList& list)
+{
+    for (TQBrush* b : list)
+        b->SetChanged(true);
+}
+
+} // namespace
+
+// ---- attribute ----
+
+void TQAttribute::ExportToFile(std::vector<std::string>& lines) const
+{
+    if (key.empty() || value.empty())
+        return;
+    if (key != "origin" || !entity) {
+        lines.push_back(QuoteStr(key) + QuoteStr(value));
+        return;
+    }
+    TVec3 o = entity->GetAbsoluteOrigin();
+    lines.push_back(QuoteStr(key) + QuoteStr(wholeText(o.x) + " " + wholeText(o.y) + " " + wholeText(o.z)));
+}
+
+// ---- entity ----
+
+TQEntity::TQEntity() = default;
+TQEntity::~TQEntity() = default;
+
+void TQEntity::Draw(TCamera& camera, std::int32_t colour, TFastGraphBuffer& buffer)
+{
+    for (int i = 0; i < brushes_.Count(); ++i) {
+        TQBrush* b = brushes_.GetBrush(i);
+        if (b->Visible())
+            b->Draw(camera, colour, buffer);
+    }
+    if (boundsBox_ && brushes_.Count() == 0) {
+        boundsBox_->ApplyTransforms();
+        boundsBox_->Draw(camera, colour, buffer);
+    }
+}
+
+void TQEntity::SetOrigin(const TVec3& v)
+{
+    TQMovable::SetOrigin(v);
+    AddAttribute("origin", FloatToStr(v.x) + " " + FloatToStr(v.y) + " " + FloatToStr(v.z));
+    brushesChanged(brushes_);
+    if (boundsBox_)
+        boundsBox_->SetChanged(true);
+}
+
+void TQEntity::SetScale(const TVec3& v)
+{
+    TQMovable::SetScale(v);
+    brushesChanged(brushes_);
+}
+
+void TQEntity::SetRotation(const TVec3& v)
+{
+    TQMovable::SetRotation(v);
+    brushesChanged(brushes_);
+}
+
+void TQEntity::SetVisible(bool visible)
+{
+    TQMovable::SetVisible(visible);
+    for (TQBrush* b : brushes_)
+        b->SetVisible(visible);
+    if (treeNode_) {
+        treeNode_->SetImageIndex(visible ? 2 : 6);
+        treeNode_->SetSelectedIndex(visible ? 2 : 6);
+    }
+}
+
+TTreeNodeRef* TQEntity::AddToTree(TObjectTree& tree, TTreeNodeRef* parentNode, bool sort)
+{
+    tree.BeginUpdate();
+    try {
+        treeNode_ = tree.AddChildObject(parentNode, DisplayName(), this);
+        treeNode_->SetImageIndex(visible_ ? 2 : 6);
+        treeNode_->SetSelectedIndex(visible_ ? 2 : 6);
+        for (TQBrush* b : brushes_)
+            b->AddToTree(tree, treeNode_, false);
+        if (sort)
+            tree.SortChildren(parentNode);
+    } catch (...) {
+        tree.EndUpdate();
+        throw;
+    }
+    tree.EndUpdate();
+    return treeNode_;
+}
+
+bool TQEntity::CanMoveTo(const TQMovable* target) const
+{
+    return !IsWorldspawn() && (!target || target->Kind() == TMovableKind::Group);
+}
+
+void TQEntity::Assign(const TQEntity& source)
+{
+    if (&source == this)
+        return;
+    brushes_.Clear();
+    attributes_.Clear();
+    boundsBox_.reset();
+    SetName(source.DisplayName());
+    className_ = source.className_;
+    spawnFlags_ = source.spawnFlags_;
+    parent_ = source.parent_;
+    SetVisible(source.visible_);
+    if (source.boundsBox_) {
+        boundsBox_.reset(CopyBrush(*source.boundsBox_));
+        boundsBox_->SetParent(this);
+        boxCentre_ = source.boxCentre_;
+    }
+    for (const TQAttribute* a : source.attributes_)
+        InsertAttribute(*a);
+    for (const TQBrush* b : source.brushes_)
+        AddBrush(CopyBrush(*b));
+}
+
+int TQEntity::IndexOfKey(const std::string& key) const
+{
+    const std::string lower = AnsiLowerCase(key);
+    for (int i = 0; i < attributes_.Count(); ++i)
+        if (attributes_.Get(i)->key == lower)
+            return i;
+    return -1;
+}
+
+std::string TQEntity::Value(const std::string& key) const
+{
+    int i = IndexOfKey(key);
+    return i < 0 ? std::string() : attributes_.Get(i)->value;
+}
+
+void TQEntity::AddAttribute(const std::string& key, const std::string& value)
+{
+    int i = IndexOfKey(key);
+    TQAttribute* a;
+    if (i >= 0) {
+        a = attributes_.Get(i);
+        a->value = value;
+    } else {
+        auto fresh = std::make_unique<TQAttribute>();
+        fresh->key = AnsiLowerCase(key);
+        fresh->value = value;
+        fresh->entity = this;
+        a = fresh.get();
+        attributes_.Add(fresh.release());
+    }
+    ApplySpecialKey(*a);
+}
+
+void TQEntity::InsertAttribute(const TQAttribute& attribute) { AddAttribute(attribute.key, attribute.value); }
+
+void TQEntity::DeleteAttribute(int index)
+{
+    TQAttribute* a = attributes_.Get(index);
+    if (a->key == "spawnflags")
+        spawnFlags_ = 0;
+    attributes_.Delete(index);
+    delete a;
+}
+
+void TQEntity::ApplySpecialKey(TQAttribute& attribute)
+{
+    if (attribute.key == "classname") {
+        className_ = attribute.value;
+        if (name_.empty() && treeNode_)
+            treeNode_->SetText(DisplayName());
+    } else if (attribute.key == "origin") {
+        TQMovable::SetOrigin(vectorOr0(attribute.value));
+    } else if (attribute.key == "spawnflags") {
+        spawnFlags_ = StrToIntDef(Trim(attribute.value), 0);
+        attribute.value = std::to_string(spawnFlags_);
+    } else if (attribute.key == "angle") {
+        TVec3 r = rotation_;
+        r.z = vectorOr0(attribute.value).x;
+        TQMovable::SetRotation(r);
+    }
+}
+
+void TQEntity::AddBrush(TQBrush* brush)
+{
+    brush->SetParent(this);
+    brush->SetChanged(true);
+    brushes_.Add(brush);
+}
+
+void TQEntity::SetBoundsBox(TQBrush* brush)
+{
+    boundsBox_.reset(brush);
+    if (brush)
+        brush->SetParent(this);
+}
+
+void TQEntity::SetBounds(const TVec3& min, const TVec3& max)
+{
+    auto box = std::make_unique<TQBrush>();
+    box->MakeCube();
+    box->SetName("bounds");
+    TVec3 size = VectorSubtract(max, min);
+    box->SetScale(size);
+    boxCentre_ = ScaleVector(VectorAdd(min, max), 0.5);
+    box->SetOrigin(boxCentre_);
+    SetBoundsBox(box.release());
+}
+
+void TQEntity::CentreOnBrushes()
+{
+    if (brushes_.Count() == 0)
+        return;
+    TVec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    bool any = false;
+    for (int i = 0; i < brushes_.Count(); ++i) {
+        TQBrush* b = brushes_.GetBrush(i);
+        for (int k = 0; k < b->VertexCount(); ++k) {
+            TVec3 p = VertexPosition(b->GetWorkingVertex(k));
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    const TVec3 centre = ScaleVector(VectorAdd(lo, hi), 0.5);
+    const TVec3 shift = VectorSubtract(centre, origin_);
+    for (TQBrush* b : brushes_)
+        b->SetOrigin(VectorSubtract(b->Origin(), shift));
+    SetOrigin(centre);
+}
+
+bool TQEntity::PlayerStartOrigin(TVec3& point) const
+{
+    bool start = false;
+    for (const TQAttribute* a : attributes_)
+        start = start || a->value == "info_player_start";
+    int i = IndexOfKey("origin");
+    if (!start || i < 0)
+        return false;
+    std::string rest = attributes_.Get(i)->value;
+    double parts[3] = {0, 0, 0};
+    for (double& p : parts) {
+        std::string::size_type blank = rest.find(' ');
+        std::string part = rest.substr(0, blank);
+        rest = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
+        p = StrToIntDef(part, 0);
+    }
+    point = {parts[0], parts[1], parts[2]};
+    return true;
+}
+
+void TQEntity::ExportMap(std::vector<std::string>& lines, bool visibleOnly)
+{
+    if (visibleOnly && !visible_ && !IsWorldspawn())
+        return;
+    lines.push_back("{");
+    const bool hasBrushes = brushes_.Count() > 0;
+    for (const TQAttribute* a : attributes_)
+        if (!hasBrushes || a->key != "origin")
+            a->ExportToFile(lines);
+    if (hasBrushes)
+        brushes_.ExportMap(lines, visibleOnly);
+    lines.push_back("}");
+}
+
+void TQEntity::WriteBlock(TTextFile& file)
+{
+    file.WriteLn("Entity   { " + QuoteStr(BoolToYN(visible_)) + QuoteStr(className_) + QuoteStr(Name()) +
+                 QuoteStr(std::to_string(spawnFlags_)));
+    file.WriteLn(std::to_string(attributes_.Count()) + "    //# attributes");
+    for (const TQAttribute* a : attributes_)
+        file.WriteLn(QuoteStr(a->key) + QuoteStr(a->value));
+    file.WriteLn(std::to_string(brushes_.Count()) + "    //# brushes");
+    for (TQBrush* b : brushes_)
+        WriteBrushBlock(*b, file);
+    file.WriteLn("}  EndEntity ");
+}
+
+namespace {
+
+void assignClass(TQEntity& entity, const std::string& className, const TReadContext& context)
+{
+    if (context.templates)
+        context.templates->ApplyClass(className, entity);
+    else
+        entity.AddAttribute("classname", className);
+}
+
+void readBrushes(TQEntity* entity, TQGroup* group, TTextFile& file, const TReadContext& context, bool old)
+{
+    const int n = countFrom(file.ReadLn());
+    for (int i = 0; i < n; ++i) {
+        auto b = std::make_unique<TQBrush>();
+        bool ok = old ? ReadOldBrushBlock(*b, file, context) : ReadBrushBlock(*b, file, context);
+        if (!ok)
+            continue;
+        if (entity)
+            entity->AddBrush(b.release());
+        else
+            group->AddBrush(b.release());
+    }
+}
+
+} // namespace
+
+void TQEntity::ReadBlock(TTextFile& file, const TReadContext& context)
+{
+    std::string line = firstLineValues(file);
+    const bool visible = !lastIsN(nextQuoted(line));
+    const std::string className = nextQuoted(line);
+    assignClass(*this, className, context);
+    SetName(nextQuoted(line));
+    spawnFlags_ = StrToIntDef(Trim(nextQuoted(line)), 0);
+    const int n = countFrom(file.ReadLn());
+    for (int i = 0; i < n; ++i) {
+        std::string a = file.ReadLn();
+        std::string key = nextQuoted(a);
+        std::string value = nextQuoted(a);
+        AddAttribute(key, value);
+    }
+    if (IndexOfKey("spawnflags") < 0)
+        spawnFlags_ = 0;
+    readBrushes(this, nullptr, file, context, false);
+    file.ReadLn();
+    SetVisible(visible);
+}
+
+void TQEntity::ReadOldBlock(TTextFile& file, const TReadContext& context)
+{
+    const bool visible = !lastIsN(Trim(file.ReadLn()));
+    assignClass(*this, Trim(file.ReadLn()), context);
+    SetName(Trim(file.ReadLn()));
+    std::string counts = file.ReadLn(), word;
+    NextWord(counts, word);
+    const std::int32_t flags = StrToIntDef(word, 0);
+    NextWord(counts, word);
+    const int n = std::max(0, StrToIntDef(word, 0));
+    for (int i = 0; i < n; ++i) {
+        std::string key = file.ReadLn();
+        std::string value = file.ReadLn();
+        AddAttribute(key, value);
+    }
+    spawnFlags_ = flags;
+    const std::string boxFlag = file.ReadLn();
+    const bool box = boxFlag == "y" || boxFlag == "Y";
+    const std::string boxLine = file.ReadLn();
+    if (box) {
+        auto b = std::make_unique<TQBrush>();
+        b->MakeCube();
+        b->SetScale(vectorOr0(boxLine));
+        SetBoundsBox(b.release());
+    }
+    readBrushes(this, nullptr, file, context, true);
+    file.ReadLn();
+    SetVisible(visible);
+}
+
+// ---- group ----
+
+TQGroup::TQGroup()
+{
+    className_ = "group";
+    TQMovable::SetScale({64, 64, 64});
+}
+
+void TQGroup::Draw(TCamera& camera, std::int32_t colour, TFastGraphBuffer& buffer)
+{
+    for (int i = 0; i < brushes_.Count(); ++i) {
+        TQBrush* b = brushes_.GetBrush(i);
+        if (b->Visible())
+            b->Draw(camera, colour, buffer);
+    }
+    for (TQEntity* e : entities_)
+        if (e->Visible())
+            e->Draw(camera, colour, buffer);
+    for (TQGroup* g : groups_)
+        g->Draw(camera, colour, buffer);
+}
+
+void TQGroup::MarkChanged()
+{
+    brushesChanged(brushes_);
+    for (TQEntity* e : entities_)
+        brushesChanged(e->Brushes());
+    for (TQGroup* g : groups_)
+        g->MarkChanged();
+}
+
+void TQGroup::SetOrigin(const TVec3& v)
+{
+    TQMovable::SetOrigin(v);
+    MarkChanged();
+}
+
+void TQGroup::SetScale(const TVec3& v)
+{
+    TQMovable::SetScale({std::max(1.0, v.x), std::max(1.0, v.y), std::max(1.0, v.z)});
+    MarkChanged();
+}
+
+void TQGroup::SetRotation(const TVec3& v)
+{
+    TQMovable::SetRotation(v);
+    MarkChanged();
+}
+
+void TQGroup::SetVisible(bool visible)
+{
+    TQMovable::SetVisible(visible);
+    for (TQBrush* b : brushes_)
+        b->SetVisible(visible);
+    for (TQEntity* e : entities_)
+        e->SetVisible(visible);
+    for (TQGroup* g : groups_)
+        g->SetVisible(visible);
+    if (treeNode_) {
+        treeNode_->SetImageIndex(visible ? 1 : 5);
+        treeNode_->SetSelectedIndex(visible ? 1 : 5);
+    }
+}
+
+TTreeNodeRef* TQGroup::AddToTree(TObjectTree& tree, TTreeNodeRef* parentNode, bool sort)
+{
+    tree.BeginUpdate();
+    try {
+        treeNode_ = tree.AddChildObject(parentNode, Name(), this);
+        treeNode_->SetImageIndex(visible_ ? 1 : 5);
+        treeNode_->SetSelectedIndex(visible_ ? 1 : 5);
+        for (TQGroup* g : groups_)
+            g->AddToTree(tree, treeNode_, false);
+        for (TQEntity* e : entities_)
+            e->AddToTree(tree, treeNode_, false);
+        for (TQBrush* b : brushes_)
+            b->AddToTree(tree, treeNode_, false);
+        if (sort)
+            tree.SortChildren(parentNode);
+    } catch (...) {
+        tree.EndUpdate();
+        throw;
+    }
+    tree.EndUpdate();
+    return treeNode_;
+}
+
+bool TQGroup::CanMoveTo(const TQMovable* target) const
+{
+    return !target || (target->Kind() == TMovableKind::Group && target != this && !IsAncestorOf(target));
+}
+
+void TQGroup::Assign(const TQGroup& source)
+{
+    if (&source == this)
+        return;
+    groups_.Clear();
+    entities_.Clear();
+    brushes_.Clear();
+    SetName(source.Name());
+    parent_ = source.parent_;
+    TQMovable::SetScale(source.scale_);
+    TQMovable::SetRotation(source.rotation_);
+    TQMovable::SetOrigin(source.origin_);
+    for (const TQGroup* g : source.groups_) {
+        auto copy = std::make_unique<TQGroup>();
+        copy->Assign(*g);
+        AddGroup(copy.release());
+    }
+    for (const TQEntity* e : source.entities_) {
+        auto copy = std::make_unique<TQEntity>();
+        copy->Assign(*e);
+        AddEntity(copy.release());
+    }
+    for (const TQBrush* b : source.brushes_)
+        AddBrush(CopyBrush(*b));
+    SetVisible(source.visible_);
+}
+
+void TQGroup::AddGroup(TQGroup* group)
+{
+    group->SetParent(this);
+    group->MarkChanged();
+    groups_.Add(group);
+}
+
+void TQGroup::AddEntity(TQEntity* entity)
+{
+    entity->SetParent(this);
+    brushesChanged(entity->Brushes());
+    entities_.Add(entity);
+}
+
+void TQGroup::AddBrush(TQBrush* brush)
+{
+    brush->SetParent(this);
+    brush->SetChanged(true);
+    brushes_.Add(brush);
+}
+
+void TQGroup::ExportBrushes(std::vector<std::string>& lines, bool visibleOnly)
+{
+    brushes_.ExportMap(lines, visibleOnly);
+    for (TQGroup* g : groups_)
+        g->ExportBrushes(lines, visibleOnly);
+}
+
+void TQGroup::ExportEntities(std::vector<std::string>& lines, bool visibleOnly)
+{
+    for (TQEntity* e : entities_)
+        e->ExportMap(lines, visibleOnly);
+    for (TQGroup* g : groups_)
+        g->ExportEntities(lines, visibleOnly);
+}
+
+void TQGroup::CollectTextures(std::vector<std::string>& names) const
+{
+    brushes_.CollectTextures(names);
+    for (const TQEntity* e : entities_)
+        e->CollectTextures(names);
+    for (const TQGroup* g : groups_)
+        g->CollectTextures(names);
+}
+
+void TQGroup::WriteBlock(TTextFile& file)
+{
+    file.WriteLn("Group   { " + QuoteStr(BoolToYN(visible_)) + QuoteStr(Name()) + QuoteStr(VectorToStr(scale_)) +
+                 QuoteStr(VectorToStr(rotation_)) + QuoteStr(VectorToStr(origin_)));
+    file.WriteLn(std::to_string(groups_.Count()) + "     //# Groups");
+    for (TQGroup* g : groups_)
+        g->WriteBlock(file);
+    file.WriteLn(std::to_string(brushes_.Count()) + "    //# brushes");
+    for (TQBrush* b : brushes_)
+        WriteBrushBlock(*b, file);
+    file.WriteLn(std::to_string(entities_.Count()) + "    //# entities");
+    for (TQEntity* e : entities_)
+        e->WriteBlock(file);
+    file.WriteLn("}  EndGroup ");
+}
+
+void TQGroup::ReadBlock(TTextFile& file, const TReadContext& context)
+{
+    std::string line = firstLineValues(file);
+    const bool visible = YNToBool(nextQuoted(line));
+    SetName(nextQuoted(line));
+    SetScale(vectorOr0(nextQuoted(line)));
+    SetRotation(vectorOr0(nextQuoted(line)));
+    SetOrigin(vectorOr0(nextQuoted(line)));
+    className_ = "group";
+    int n = countFrom(file.ReadLn());
+    for (int i = 0; i < n; ++i) {
+        auto g = std::make_unique<TQGroup>();
+        g->ReadBlock(file, context);
+        AddGroup(g.release());
+    }
+    readBrushes(nullptr, this, file, context, false);
+    n = countFrom(file.ReadLn());
+    for (int i = 0; i < n; ++i) {
+        auto e = std::make_unique<TQEntity>();
+        e->ReadBlock(file, context);
+        AddEntity(e.release());
+    }
+    file.ReadLn();
+    SetVisible(visible);
+}
+
+void TQGroup::ReadOldBlock(TTextFile& file, const TReadContext& context)
+{
+    const bool visible = !lastIsN(Trim(file.ReadLn()));
+    SetName(Trim(file.ReadLn()));
+    SetScale(vectorOr0(file.ReadLn()));
+    SetRotation(vectorOr0(file.ReadLn()));
+    SetOrigin(vectorOr0(file.ReadLn()));
+    className_ = "group";
+    int n = countFrom(file.ReadLn());
+    for (int i = 0; i < n; ++i) {
+        auto g = std::make_unique<TQGroup>();
+        g->ReadOldBlock(file, context);
+        AddGroup(g.release());
+    }
+    readBrushes(nullptr, this, file, context, true);
+    n = countFrom(file.ReadLn());
+    for (int i = 0; i < n; ++i) {
+        auto e = std::make_unique<TQEntity>();
+        e->ReadOldBlock(file, context);
+        AddEntity(e.release());
+    }
+    file.ReadLn();
+    SetVisible(visible);
+}
+
+void TQGroup::SaveToFile(const std::string& fileName)
+{
+    TTextFile file(fileName, TTextFile::ModeWrite);
+    file.WriteLn(FileHeader);
+    WriteBlock(file);
+    file.Save();
+}
+
+void TQGroup::LoadFromFile(const std::string& fileName, const TReadContext& context)
+{
+    TTextFile file(fileName, TTextFile::ModeRead);
+    groups_.Clear();
+    entities_.Clear();
+    brushes_.Clear();
+    try {
+        file.ReadLn();
+        ReadBlock(file, context);
+    } catch (const EListError&) {
+        // A short file gives the members read so far.
+    }
+    SetOrigin({0, 0, 0});
+}
+
+// ---- brush blocks ----
+
+void WriteBrushBlock(TQBrush& brush, TTextFile& file)
+{
+    const bool custom = AnsiLowerCase(brush.ClassName()) == "custom";
+    file.WriteLn("Brush { " + QuoteStr(BoolToYN(brush.Visible())) + QuoteStr(brush.ClassName()) +
+                 QuoteStr(brush.Name()) + QuoteStr(VectorToStr(brush.Scale())) +
+                 QuoteStr(VectorToStr(brush.Rotation())) + QuoteStr(VectorToStr(brush.Origin())) +
+                 QuoteStr(VectorToStr(brush.Shear())) + QuoteStr(BoolToYN(brush.Negative())));
+    if (custom) {
+        file.WriteLn(std::to_string(brush.VertexCount()) + "    //# vertices");
+        for (int k = 0; k < brush.VertexCount(); ++k)
+            file.WriteVector(VertexPosition(brush.GetVertex(k)));
+    }
+    file.WriteLn(std::to_string(brush.PlaneCount()) + "    //# faces");
+    for (int i = 0; i < brush.PlaneCount(); ++i) {
+        const TQPlane* p = brush.GetPlane(i);
+        file.WriteLn(QuoteStr(p->Name()) + QuoteStr(p->Texture()) + std::to_string(p->xOffset) + " " +
+                     std::to_string(p->yOffset) + " " + std::to_string(p->rotation) + " " +
+                     FloatToStr(p->XScale()) + " " + FloatToStr(p->YScale()) + " ");
+        if (custom && i < brush.FaceCount()) {
+            std::string line = std::to_string(brush.FaceVertexCount(i)) + " ";
+            for (int j = 0; j < brush.FaceVertexCount(i); ++j)
+                line += std::to_string(brush.FaceVertexIndex(i, j)) + " ";
+            file.WriteLn(line);
+        }
+    }
+    file.WriteLn("}  EndBrush ");
+}
+
+namespace {
+
+void readFaceValues(TQPlane& plane, std::string& line)
+{
+    plane.xOffset = NextInt(line);
+    plane.yOffset = NextInt(line);
+    plane.rotation = NextInt(line);
+    plane.SetXScale(doubleOr(line, 0));
+    plane.SetYScale(doubleOr(line, 0));
+}
+
+// The geometry of a non-custom brush: its template, or a unit cube.
+void templateGeometry(TQBrush& brush, const TReadContext& context)
+{
+    const TQBrush* t = context.templates ? context.templates->FindBrush(brush.ClassName()) : nullptr;
+    if (t) {
+        TVec3 scale = brush.Scale(), rotation = brush.Rotation(), origin = brush.Origin(), shear = brush.Shear();
+        for (int i = 0; i < t->PlaneCount(); ++i)
+            brush.AddPlane(*t->GetPlane(i));
+        for (int k = 0; k < t->VertexCount(); ++k)
+            brush.AddVertex(t->GetVertex(k));
+        for (int i = 0; i < t->FaceCount(); ++i) {
+            TIntegerCollection face;
+            for (int j = 0; j < t->FaceVertexCount(i); ++j)
+                face.Add(t->FaceVertexIndex(i, j));
+            brush.AddFace(face);
+        }
+        brush.SetScale(scale);
+        brush.SetRotation(rotation);
+        brush.SetOrigin(origin);
+        brush.SetShear(shear);
+        return;
+    }
+    if (context.status)
+        context.status->Status("error: brush \"" + brush.Name() + "\" is of unknown class \"" + brush.ClassName() +
+                               "\", defaulting to cube");
+    TVec3 scale = brush.Scale(), rotation = brush.Rotation(), origin = brush.Origin(), shear = brush.Shear();
+    brush.MakeCube();
+    brush.SetScale(scale);
+    brush.SetRotation(rotation);
+    brush.SetOrigin(origin);
+    brush.SetShear(shear);
+}
+
+// Face points from the face's first three local vertices; false when they cannot make a plane.
+bool facePlane(TQBrush& brush, TQPlane& plane, const TIntegerCollection& face)
+{
+    if (face.Count() < 3)
+        return false;
+    for (int j = 0; j < face.Count(); ++j)
+        if (face.GetItem(j) < 0 || face.GetItem(j) >= brush.VertexCount())
+            return false;
+    try {
+        plane.Set3Points(VertexPosition(brush.GetVertex(face.GetItem(0))),
+                         VertexPosition(brush.GetVertex(face.GetItem(1))),
+                         VertexPosition(brush.GetVertex(face.GetItem(2))));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+TIntegerCollection readIndexLine(TTextFile& file)
+{
+    std::string line = file.ReadLn();
+    TIntegerCollection face;
+    int n = NextInt(line);
+    // Never more indices than the line holds.
+    for (int j = 0; j < n && !Trim(line).empty(); ++j)
+        face.Add(NextInt(line));
+    return face;
+}
+
+} // namespace
+
+bool ReadBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& context)
+{
+    brush.ClearGeometry();
+    std::string line = firstLineValues(file);
+    brush.SetVisible(YNToBool(nextQuoted(line)));
+    brush.SetClassName(nextQuoted(line));
+    brush.SetName(nextQuoted(line));
+    brush.SetScale(vectorOr0(nextQuoted(line)));
+    brush.SetRotation(vectorOr0(nextQuoted(line)));
+    brush.SetOrigin(vectorOr0(nextQuoted(line)));
+    brush.SetShear(vectorOr0(nextQuoted(line)));
+    const std::string neg = AnsiLowerCase(nextQuoted(line));
+    brush.SetNegative(!neg.empty() && neg[0] == 'y');
+    const bool custom = AnsiLowerCase(brush.ClassName()) == "custom";
+    bool valid = true;
+    if (custom) {
+        const int n = countFrom(file.ReadLn());
+        for (int k = 0; k < n; ++k)
+            brush.AddVertex(MakeVertex(vectorOr0(file.ReadLn())));
+    } else {
+        templateGeometry(brush, context);
+    }
+    const int faces = countFrom(file.ReadLn());
+    for (int i = 0; i < faces; ++i) {
+        std::string face = file.ReadLn();
+        if (custom) {
+            TQPlane plane;
+            plane.SetName(nextQuoted(face));
+            plane.SetTexture(nextQuoted(face));
+            readFaceValues(plane, face);
+            TIntegerCollection list = readIndexLine(file);
+            if (!facePlane(brush, plane, list)) {
+                valid = false;
+                continue;
+            }
+            brush.AddFace(list);
+            brush.AddPlane(plane);
+        } else if (i < brush.PlaneCount()) {
+            TQPlane* plane = brush.GetPlane(i);
+            plane->SetName(nextQuoted(face));
+            plane->SetTexture(nextQuoted(face));
+            readFaceValues(*plane, face);
+        }
+    }
+    file.ReadLn();
+    brush.BuildEdges();
+    brush.SetChanged(true);
+    return valid && brush.GeometryValid();
+}
+
+bool ReadOldBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& context)
+{
+    brush.ClearGeometry();
+    brush.SetVisible(!lastIsN(Trim(file.ReadLn())));
+    brush.SetName(Trim(file.ReadLn()));
+    brush.SetClassName(Trim(file.ReadLn()));
+    brush.SetScale(vectorOr0(file.ReadLn()));
+    brush.SetRotation(vectorOr0(file.ReadLn()));
+    brush.SetOrigin(vectorOr0(file.ReadLn()));
+    const bool custom = AnsiLowerCase(brush.ClassName()) == "custom";
+    bool valid = true;
+    if (custom) {
+        const int n = countFrom(file.ReadLn());
+        for (int k = 0; k < n; ++k)
+            brush.AddVertex(MakeVertex(vectorOr0(file.ReadLn())));
+    } else {
+        templateGeometry(brush, context);
+    }
+    const int faces = countFrom(file.ReadLn());
+    for (int i = 0; i < faces; ++i) {
+        const std::string name = Trim(file.ReadLn());
+        const std::string texture = Trim(file.ReadLn());
+        std::string values = file.ReadLn();
+        if (custom) {
+            TQPlane plane;
+            plane.SetName(name);
+            plane.SetTexture(texture);
+            readFaceValues(plane, values);
+            TIntegerCollection list = readIndexLine(file);
+            if (!facePlane(brush, plane, list)) {
+                valid = false;
+                continue;
+            }
+            brush.AddFace(list);
+            brush.AddPlane(plane);
+        } else if (i < brush.PlaneCount()) {
+            TQPlane* plane = brush.GetPlane(i);
+            plane->SetName(name);
+            plane->SetTexture(texture);
+            readFaceValues(*plane, values);
+        }
+    }
+    file.ReadLn();
+    brush.BuildEdges();
+    brush.SetChanged(true);
+    return valid && brush.GeometryValid();
+}
+
+} // namespace vantor1
