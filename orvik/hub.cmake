@@ -19,5 +19,6 @@ if(TARGET orvik_model)
       ${CMAKE_CURRENT_LIST_DIR}/tests/hub_skins_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/hub_mesh_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/hub_objects_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/hub_tracks_test.cpp
     LIBS orvik_hub)
 endif()
