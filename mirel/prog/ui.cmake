@@ -1,0 +1,29 @@
+# The model editor's window framework and controls: timer pool, floating-point
+# settings, numeric edits, splitter window, file dialogs and recent-file lists.
+add_library(mirel_ui_core STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/Timers.cpp ${CMAKE_CURRENT_LIST_DIR}/Timers.h
+  ${CMAKE_CURRENT_LIST_DIR}/FltMath.cpp ${CMAKE_CURRENT_LIST_DIR}/FltMath.h
+  ${CMAKE_CURRENT_LIST_DIR}/FloatFmt.cpp ${CMAKE_CURRENT_LIST_DIR}/FloatFmt.h)
+target_include_directories(mirel_ui_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(mirel_ui STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/TimersQt.cpp ${CMAKE_CURRENT_LIST_DIR}/TimersQt.h
+  ${CMAKE_CURRENT_LIST_DIR}/FltPtdlg.cpp ${CMAKE_CURRENT_LIST_DIR}/FltPtdlg.h
+  ${CMAKE_CURRENT_LIST_DIR}/RZNEdit.cpp ${CMAKE_CURRENT_LIST_DIR}/RZNEdit.h
+  ${CMAKE_CURRENT_LIST_DIR}/SplitWnd.cpp ${CMAKE_CURRENT_LIST_DIR}/SplitWnd.h)
+target_link_libraries(mirel_ui PUBLIC mirel_ui_core Qt6::Widgets)
+
+suite_add_test(mirel_ui_core_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ui_timers_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ui_fltmath_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ui_floatfmt_test.cpp
+  LIBS mirel_ui_core)
+
+suite_add_test(mirel_ui_tests GUI
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ui_timer_components_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ui_numedit_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ui_splitwnd_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ui_fltptdlg_test.cpp
+  LIBS mirel_ui)
