@@ -1,14 +1,21 @@
-# Vantor's own dialogs and windows (Qt): the surface flags and face dialogs, the splash and
-# about window, the folder picker and the links menu.
+# Vantor's own windows (Qt): the surface flags and face dialogs, the splash and about window,
+# the folder picker, the links menu, the view panes, the main window and the program.
 add_library(vantor_gui STATIC
   gui/surface.cpp gui/surface.h
   gui/planedlg.cpp gui/planedlg.h
   gui/splash.cpp gui/splash.h
   gui/browsefolder.cpp gui/browsefolder.h
-  gui/internetmenu.cpp gui/internetmenu.h)
+  gui/internetmenu.cpp gui/internetmenu.h
+  gui/settings.cpp gui/settings.h
+  gui/vpic.cpp gui/vpic.h
+  gui/sketa.cpp gui/sketa.h)
 # Headers are included as "gui/<unit>.h".
 target_include_directories(vantor_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(vantor_gui PUBLIC vwidgets vcommon_core plat_qt Qt6::Widgets)
+target_link_libraries(vantor_gui PUBLIC vantor_core vwidgets vcommon_core plat_qt Qt6::Widgets)
+
+add_executable(vantor gui/main.cpp)
+target_link_libraries(vantor PRIVATE vantor_gui)
+set_target_properties(vantor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 suite_add_test(vantor_gui_tests GUI
   SOURCES

@@ -1,0 +1,1693 @@
+#include "gui/sketa.h"
+
+#include "core/profile.h"
+#include "core/paths.h"
+#include "core/prompts.h"
+#include "core/strings.h"
+#include "qt/desktop.h"
+#include "draw/core/fgbuffer.h"
+#include "draw/core/rastel_binding.h"
+#include "gui/internetmenu.h"
+#include "gui/splash.h"
+#include "vcore/palette.h"
+#include "vcore/textures.h"
+#include "widgets/hinttree.h"
+#include "widgets/menulist.h"
+#include "widgets/texviewer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+namespace vantor {
+
+namespace {
+
+const char* const kProjectFilter = "Vantor Files (*.Vantor)|*.Vantor";
+const char* const kMapFilter = "MAP Files (*.MAP)|*.MAP";
+
+TQMovable* objectOf(const TTree2Node* node) { return node ? static_cast<TQMovable*>(node->Data()) : nullptr; }
+
+// Siblings sort by kind (hidden images count as shown ones), then by text.
+int nodeKind(const TTree2Node* node)
+{
+    int image = node->ImageIndex();
+    return (image >= 5 && image <= 8) ? image - 4 : image;
+}
+
+int compareNodes(TTree2Node* a, TTree2Node* b, long)
+{
+    const int ka = nodeKind(a), kb = nodeKind(b);
+    if (ka != kb)
+        return ka < kb ? -1 : 1;
+    return QString::localeAwareCompare(QString::fromStdString(a->Text()), QString::fromStdString(b->Text()));
+}
+
+std::string shortestText(double v)
+{
+    char buf[64];
+    for (int p = 1; p <= 15; ++p) {
+        auto [q, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, p);
+        double back = 0;
+        std::from_chars(buf, q, back);
+        if (ec == std::errc() && back == v)
+            return std::string(buf, q);
+    }
+    return "0";
+}
+
+double parseDouble(const std::string& text, double def)
+{
+    const std::string t = plat::trim(text);
+    double v = 0;
+    auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc() || ptr != t.data() + t.size() || !std::isfinite(v))
+        return def;
+    return v;
+}
+
+double parseInt(const std::string& text)
+{
+    const std::string t = plat::trim(text);
+    long long v = 0;
+    auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc() || ptr != t.data() + t.size())
+        return 0;
+    return static_cast<double>(v);
+}
+
+} // namespace
+
+TMapTreeView::TMapTreeView(QWidget* parent) : TTree2View(parent) {}
+
+void TMapTreeView::SelectNode(TTreeNodeRef* node)
+{
+    SetSelection(dynamic_cast<TTree2Node*>(node));
+}
+
+TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts, QWidget* parent)
+    : QMainWindow(parent), prompts_(prompts)
+{
+    setObjectName("Sketa");
+    setWindowTitle("Vantor");
+    ini_ = std::make_unique<plat::ProfileFile>(iniPath);
+    buffer_ = std::make_unique<TFastGraphBuffer>();
+    buffer_->EnsureSize(512, 512);
+    buffer_->CreateBuffer();
+    textures_ = std::make_unique<TTextureList>(nullptr);
+
+    buildLayout();
+    buildMenus();
+    buildToolBars();
+
+    mHist_ = new TMenuList(this);
+    mHist_->SetNumItems(8);
+    mHist_->SetAutoAdd(true);
+    mHist_->SetIniFile(iniPath.string());
+    mHist_->SetParentMenu(mReOpen);
+    mHist_->OnItemClick = [this](TMenuList*, const std::string& name) {
+        if (std::filesystem::exists(name))
+            OpenFile(name);
+    };
+
+    if (InstallVantorDialogs)
+        InstallVantorDialogs(*this);
+
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
+    settings_ = ReadSketaSettings(*ini_, screen.width(), screen.height());
+
+    TexView->Suspend();
+    TexView->SetTextureList(textures_.get());
+    if (SelectGame)
+        SelectGame(settings_.LastGame);
+    if (textures_->Contains(settings_.LastTex) && TTextureList::IsNormalTexture(settings_.LastTex))
+        TexView->SetCurrentPic(settings_.LastTex);
+    else if (!textures_->FirstNormalTexture().empty())
+        TexView->SetCurrentPic(textures_->FirstNormalTexture());
+    TexView->Refresh();
+
+    clipboard_.SetPasteScale(settings_.pasteScale);
+    clipboard_.SetPasteRotation(settings_.pasteRotate);
+    clipboard_.SetPasteOffset(settings_.pasteOffset);
+    clipboard_.additive = settings_.pasteAdditive;
+    clipboard_.renameTargets = settings_.pasteTarget;
+    SetEditMode(settings_.mode);
+    SetPasteMode(settings_.pasteMode);
+
+    // Project folder: as given, under the program folder, or the program folder itself.
+    const std::string programDir = plat::includeTrailingSlash(plat::programDir().string());
+    const std::string initial = plat::toSlashes(settings_.InitialDir);
+    if (!initial.empty() && plat::isAbsolutePath(initial) && std::filesystem::is_directory(initial))
+        projectFolder_ = initial;
+    else if (std::filesystem::is_directory(programDir + initial))
+        projectFolder_ = programDir + initial;
+    else
+        projectFolder_ = programDir;
+
+    gridOn_ = settings_.Grid;
+    snapOn_ = settings_.Snap;
+    aGridOn->setChecked(gridOn_);
+    aSnap->setChecked(snapOn_);
+    SetGridSize(settings_.GridSize);
+    DrawSettings().DrawGrid = settings_.DrawGrid;
+    DrawSettings().colors = settings_.colors;
+
+    SetMoveTarget(nullptr);
+    internet_ = new TInternetMenu(mInternet, this);
+    internet_->BuildInternetMenu();
+    mInternet->menuAction()->setVisible(!mInternet->isEmpty() || mInternet->menuAction()->isVisible());
+    buffer_->SetBackColor(settings_.colors.MapBackGround);
+
+    // The first start writes RunOnce; the primer help exists only as the Help menu's document.
+    if (!settings_.RunOnce) {
+        try {
+            ini_->writeBool("setup", "RunOnce", true);
+        } catch (const std::exception&) {
+        }
+    }
+
+    map_ = std::make_unique<TQMap>();
+    map_->SetTree(tvMap);
+    map_->OnFileNameShown = [this](const std::string& name) { statusPanels_[1]->setText(QString::fromStdString(name)); };
+    const std::uint8_t modes[4] = {0, 1, 2, 4}; // upper-left top, upper-right front, lower-left side, lower-right walk
+    for (int i = 0; i < 4; ++i) {
+        panes_[i] = std::make_unique<TVPic>(*map_);
+        panes_[i]->SetHost(this);
+        panes_[i]->SetPanel(panels_[i]);
+        panes_[i]->SetMode(modes[i]);
+    }
+}
+
+TSketa::~TSketa() { SketaDestroy(); }
+
+void TSketa::buildLayout()
+{
+    auto* outer = new QSplitter(Qt::Horizontal, this);
+    setCentralWidget(outer);
+
+    auto* OuterLeftPanel = new QSplitter(Qt::Vertical, outer);
+    OuterLeftPanel->setObjectName("OuterLeftPanel");
+    tvMap = new TMapTreeView(OuterLeftPanel);
+    tvMap->setObjectName("tvMap");
+    tvMap->setHeaderHidden(true);
+    tvMap->SetSortType(stData);
+    tvMap->OnCompare = compareNodes;
+    tvMap->OnChange = [this](TCustomTree2View* v, TTree2Node* node) {
+        if (static_cast<TMapTreeView*>(v)->ChangeEventEnabled())
+            TreeChange(node);
+    };
+    tvMap->OnEditing = [](TCustomTree2View*, TTree2Node* node, bool& allow) { allow = objectOf(node) != nullptr; };
+    tvMap->OnEdited = [this](TCustomTree2View*, TTree2Node* node, std::string& text) {
+        if (TQMovable* o = objectOf(node)) {
+            o->SetName(text);
+            map_->SetModified(true);
+            FillProperties();
+        }
+    };
+    tvMap->OnKeyPress = [this](TCustomTree2View*, const QString& text) { GridKey(text); };
+    tvMap->OnMouseDown = [this](TCustomTree2View* v, Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) {
+        TTree2Node* node = v->GetNodeAt(x, y);
+        if (b == Qt::LeftButton) {
+            dragSource_ = node;
+            TQMovable* o = objectOf(node);
+            v->SetAutoDrag(o && !o->IsWorldspawn());
+        } else if (b == Qt::RightButton && node) {
+            v->SetSelection(node);
+        }
+    };
+    tvMap->OnDragOver = [this](TCustomTree2View* v, QObject* source, int, int) {
+        return source == v || TemplateSource(source) != TemplateKind::None;
+    };
+    tvMap->OnDragDrop = [this](TCustomTree2View* v, QObject* source, int x, int y) {
+        TTree2Node* target = v->GetNodeAt(x, y);
+        if (!target)
+            return;
+        if (source == v) {
+            MoveObjectTo(dragSource_, target);
+            dragSource_ = nullptr;
+            return;
+        }
+        TreeTemplateDrop(target, TemplateSource(source));
+    };
+    tvMap->OnEndDrag = [this](TCustomTree2View*) { dragSource_ = nullptr; };
+    tvMap->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tvMap, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        pmTreePopup();
+        pmTree->popup(tvMap->viewport()->mapToGlobal(p));
+    });
+
+    pgLevel = new QTabWidget(OuterLeftPanel);
+    pgLevel->setObjectName("pgLevel");
+    tsProp = new QWidget;
+    tsProp->setObjectName("tsProp");
+    auto* propLayout = new QVBoxLayout(tsProp);
+    brPropPanel = new QGroupBox(tsProp);
+    brPropPanel->setObjectName("brPropPanel");
+    enPropPanel = new QGroupBox(tsProp);
+    enPropPanel->setObjectName("enPropPanel");
+    lvPropPanel = new QGroupBox("game", tsProp);
+    lvPropPanel->setObjectName("lvPropPanel");
+    for (QGroupBox* b : {brPropPanel, enPropPanel, lvPropPanel}) {
+        new QVBoxLayout(b);
+        propLayout->addWidget(b);
+    }
+    enPropPanel->hide();
+    lvPropPanel->hide();
+    pgLevel->addTab(tsProp, "properties");
+
+    tbtex = new QWidget;
+    tbtex->setObjectName("tbtex");
+    auto* texLayout = new QVBoxLayout(tbtex);
+    TexView = new TQuakeTextureViewer(tbtex);
+    TexView->setObjectName("TexView");
+    lbPlanes = new QListWidget(tbtex);
+    lbPlanes->setObjectName("lbPlanes");
+    texLayout->addWidget(TexView, 3);
+    texLayout->addWidget(lbPlanes, 1);
+    pgLevel->addTab(tbtex, "texture");
+
+    tsInteg = new QWidget;
+    tsInteg->setObjectName("tsInteg");
+    auto* integLayout = new QVBoxLayout(tsInteg);
+    auto* go = new QPushButton("go", tsInteg);
+    go->setObjectName("btnGo");
+    connect(go, &QPushButton::clicked, this, [this] {
+        if (IntegrityGoClick)
+            IntegrityGoClick();
+    });
+    integLayout->addWidget(go);
+    auto* visibleOnly = new QCheckBox("check visible only", tsInteg);
+    visibleOnly->setObjectName("cbVisibleOnly");
+    integLayout->addWidget(visibleOnly);
+    auto* lbInteg = new QListWidget(tsInteg);
+    lbInteg->setObjectName("lbInteg");
+    integLayout->addWidget(lbInteg);
+    pgLevel->addTab(tsInteg, "integrity");
+
+    auto treeTab = [&](const char* tabName, const char* caption, THintTree*& tree, const char* treeName) {
+        auto* page = new QWidget;
+        page->setObjectName(tabName);
+        auto* l = new QVBoxLayout(page);
+        tree = new THintTree(page);
+        tree->setObjectName(treeName);
+        tree->setHeaderHidden(true);
+        l->addWidget(tree);
+        pgLevel->addTab(page, caption);
+        return page;
+    };
+    tsGroup = treeTab("tsGroup", "group", twGroupLoader, "twGroupLoader");
+    tsEntity = treeTab("tsEntity", "entity", tvEntity, "tvEntity");
+    tsBrush = treeTab("tsBrush", "brush", twBrushLoader, "twBrushLoader");
+    auto* pbBrushLoader = new QWidget(tsBrush);
+    pbBrushLoader->setObjectName("pbBrushLoader");
+    pbBrushLoader->setMinimumHeight(96);
+    tsBrush->layout()->addWidget(pbBrushLoader);
+
+    auto* pnBehindMaps = new QSplitter(Qt::Vertical, outer);
+    pnBehindMaps->setObjectName("pnBehindMaps");
+    auto* upper = new QSplitter(Qt::Horizontal, pnBehindMaps);
+    auto* pnLowerBehind = new QSplitter(Qt::Horizontal, pnBehindMaps);
+    pnLowerBehind->setObjectName("pnLowerBehind");
+    const char* names[4] = {"ppUpperLeft", "ppUpperRight", "ppLowerLeft", "ppLowerRight"};
+    for (int i = 0; i < 4; ++i) {
+        panels_[i] = new TPaintPanel(i < 2 ? upper : pnLowerBehind);
+        panels_[i]->setObjectName(names[i]);
+        panels_[i]->setMinimumSize(40, 40);
+    }
+    outer->setStretchFactor(0, 1);
+    outer->setStretchFactor(1, 3);
+
+    const char* statusNames[4] = {"sbStat0", "sbStat1", "sbStat2", "sbStat3"};
+    for (int i = 0; i < 4; ++i) {
+        statusPanels_[i] = new QLabel(this);
+        statusPanels_[i]->setObjectName(statusNames[i]);
+        statusPanels_[i]->installEventFilter(this);
+        statusBar()->addWidget(statusPanels_[i], i == 0 ? 3 : 1);
+    }
+    statusBar()->setObjectName("sbStat");
+}
+
+void TSketa::buildMenus()
+{
+    auto item = [this](QMenu* menu, const char* caption, auto slot, QKeySequence key = {}) {
+        QAction* a = menu->addAction(caption);
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    mFile = menuBar()->addMenu("&File");
+    item(mFile, "&New", [this] { mNewClick(); }, QKeySequence("Ctrl+N"));
+    item(mFile, "&Open...", [this] { mOpenClick(); }, QKeySequence("Ctrl+O"));
+    mReOpen = mFile->addMenu("Reopen");
+    item(mFile, "Re&vert", [this] { mRevertClick(); });
+    item(mFile, "&Save...", [this] { sbSaveClick(); }, QKeySequence("Ctrl+S"));
+    item(mFile, "Save &As...", [this] { mSaveAsClick(); });
+    mFile->addSeparator();
+    item(mFile, "Import &MAP...", [this] { mImportMAPClick(); });
+    mFile->addSeparator();
+    item(mFile, "&Export...", [this] { mExportClick(); });
+    item(mFile, "Export As...", [this] { mExportAsClick(); });
+    mFile->addSeparator();
+    item(mFile, "Build Level...", [this] {
+        if (mBuildClick)
+            mBuildClick();
+    }, QKeySequence("F9"));
+    mInternet = mFile->addMenu("&Internet");
+    mFile->addSeparator();
+    item(mFile, "E&xit", [this] { close(); });
+
+    mEdit = menuBar()->addMenu("&Edit");
+    item(mEdit, "Cu&t", [this] { sbCutClick(true); }, QKeySequence("Ctrl+X"));
+    item(mEdit, "&Copy", [this] { sbCutClick(false); }, QKeySequence("Ctrl+C"));
+    item(mEdit, "&Paste", [this] { sbPasteClick(); }, QKeySequence("Ctrl+V"));
+    item(mEdit, "&Delete", [this] { mDeleteClick(); }, QKeySequence("Ctrl+Del"));
+    mEdit->addSeparator();
+    item(mEdit, "&Find...", [this] {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, "Find", "", QLineEdit::Normal, {}, &ok);
+        if (ok)
+            fDialogFind(text.toStdString());
+    }, QKeySequence("Ctrl+F"));
+    item(mEdit, "Find Entity At...", [this] {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, "Find Entity Closest To", "Ex: 100 200 300", QLineEdit::Normal, {}, &ok);
+        if (ok)
+            mFindEntityAtClick(text.toStdString());
+    });
+    item(mEdit, "Texture Manager...", [this] {
+        if (mTexManClick)
+            mTexManClick();
+    });
+    mEdit->addSeparator();
+    item(mEdit, "Preferences...", [this] {
+        if (Preferences1Click)
+            Preferences1Click();
+    });
+    item(mEdit, "Game Setup...", [this] {
+        if (mGameSetupClick)
+            mGameSetupClick();
+    });
+
+    mGrid = menuBar()->addMenu("G&rid");
+    aGridOn = item(mGrid, "Grid On", [this] { mGridOnClick(); }, QKeySequence("Ctrl+G"));
+    aGridOn->setCheckable(true);
+    aSnap = item(mGrid, "Snap To Grid", [this] { mSnapClick(); });
+    aSnap->setCheckable(true);
+    item(mGrid, "Grid Bigger", [this] { mGridbigClick(); });
+    item(mGrid, "Grid Smaller", [this] { mGridSmallClick(); });
+
+    mHelp = menuBar()->addMenu("&Help");
+    item(mHelp, "&About", [this] { mAboutClick(); });
+    const std::string programDir = plat::includeTrailingSlash(plat::programDir().string());
+    auto help = [this, programDir](const char* file) {
+        const std::string path = programDir + file;
+        if (!std::filesystem::exists(path) || !plat::openDocument(path))
+            SetStatus(path + " not found");
+    };
+    item(mHelp, "Context Sensitive", [help] { help("vantor.hlp"); }, QKeySequence("F1"));
+    item(mHelp, "Topics", [help] { help("vantor.hlp"); });
+    item(mHelp, "&Tutorial", [help] { help("Tutor.Hlp"); });
+    item(mHelp, "Primer", [help] { help("primer.hlp"); });
+
+    // Tree pop-up.
+    pmTree = new QMenu(this);
+    pmTree->setObjectName("pmTree");
+    pmShow = item(pmTree, "show", [this] { pmShowHideClick(pmShow->text().startsWith('s')); });
+    pmhideall = item(pmTree, "hide all", [this] { pmShowHideClick(pmhideall->text().startsWith('s')); });
+    item(pmTree, "center view on", [this] { pmCenterViewClick(); });
+    item(pmTree, "delete", [this] { mDeleteClick(); });
+    pmTree->addSeparator();
+    QMenu* pmNew = pmTree->addMenu("new");
+    pmEmptyGroupItem = item(pmNew, "empty group", [this] { pmEmptyGroupClick(true); });
+    pmNew->addSeparator();
+    pmGroupItem = item(pmNew, "group", [this] { pmEmptyGroupClick(false); });
+    pmEntityItem = item(pmNew, "entity", [this] {
+        auto* e = new TQEntity();
+        if (!AssignEntityTemplate(*e)) {
+            delete e;
+            return;
+        }
+        TTree2Node* node = tvMap->Selected();
+        TQMovable* o = objectOf(node);
+        e->SetOrigin({0, 0, 0});
+        if (o && o->Kind() == TMovableKind::Group)
+            static_cast<TQGroup*>(o)->AddEntity(e);
+        else
+            map_->AddEntity(e);
+        map_->SetModified(true);
+        AddObjectNode(e, o && o->Kind() == TMovableKind::Group ? o : nullptr);
+    });
+    pmBrushItem = item(pmNew, "brush", [this] {
+        const TQBrush* t = CurrentBrushTemplate();
+        TQMovable* o = objectOf(tvMap->Selected());
+        if (!t || !o || o->Kind() == TMovableKind::Brush)
+            return;
+        TQBrush* b = CopyBrush(*t);
+        attachToParent(b, o);
+        b->SetOrigin({0, 0, 0});
+        map_->SetModified(true);
+        AddObjectNode(b, o);
+    });
+    item(pmTree, "cut", [this] { sbCutClick(true); });
+    item(pmTree, "copy", [this] { sbCutClick(false); });
+    pmPaste = item(pmTree, "paste", [this] { sbPasteClick(); });
+    pmPasteHere = item(pmTree, "paste here...", [this] { mpastehereClick(); });
+    pmMoveTo = item(pmTree, "move to...", [this] { pmMoveToClick(); }, QKeySequence("F3"));
+    QAction* rename = item(pmTree, "rename", [this] {
+        if (TTree2Node* n = tvMap->Selected(); n && objectOf(n))
+            n->EditText();
+    }, QKeySequence("F2"));
+    pmTree->addSeparator();
+    QAction* expand = item(pmTree, "expand", [] {});
+    expand->setObjectName("pmExpand");
+    expand->disconnect();
+    connect(expand, &QAction::triggered, this, [this, expand] {
+        if (TTree2Node* n = tvMap->Selected()) {
+            if (expand->text().startsWith('e'))
+                n->Expand(true);
+        }
+    });
+    QAction* collapse = item(pmTree, "collapse", [this] {
+        if (TTree2Node* n = tvMap->Selected())
+            n->Collapse(true);
+    });
+    collapse->setObjectName("pmCollapse");
+    pmTree->addSeparator();
+    pmNormalize = item(pmTree, "normalize brush", [this] { pmNormalizeBrushClick(); });
+    pmNegBrush = item(pmTree, "negative brush", [this] { pmNegBrushClick(); });
+    // F2 and F3 work in the window, not only while the menu is open.
+    for (QAction* a : {pmMoveTo, rename})
+        addAction(a);
+
+    pmMode = new QMenu(this);
+    const char* modeNames[3] = {"Scale", "Rotate", "Shear"};
+    for (int i = 0; i < 3; ++i) {
+        modeItems[i] = item(pmMode, modeNames[i], [this, i] { SetEditMode(std::uint8_t(i)); });
+        modeItems[i]->setCheckable(true);
+    }
+    pmAdd = new QMenu(this);
+    const char* pasteNames[3] = {"Scale", "Rotate", "Translate"};
+    const std::uint8_t pasteTags[3] = {0, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        const std::uint8_t tag = pasteTags[i];
+        pasteItems[i] = item(pmAdd, pasteNames[i], [this, tag] { SetPasteMode(tag); });
+        pasteItems[i]->setCheckable(true);
+    }
+    pmViewOpt = new QMenu(this);
+    pmViewOpt->setObjectName("pmViewOpt");
+    const char* viewNames[7] = {"top", "front", "side", "iso", "walkthru", "flat", "texture"};
+    for (int i = 0; i < 7; ++i) {
+        if (i == 3)
+            pmViewOpt->addSeparator();
+        viewItems[i] = item(pmViewOpt, viewNames[i], [this, i] {
+            if (popupPane_)
+                SetPaneMode(popupPane_, std::uint8_t(i));
+        });
+        viewItems[i]->setCheckable(true);
+    }
+}
+
+void TSketa::buildToolBars()
+{
+    Toolbar97 = addToolBar("tools");
+    Toolbar97->setObjectName("Toolbar97");
+    auto button = [this](const char* hint, auto slot) {
+        QAction* a = Toolbar97->addAction(hint);
+        a->setToolTip(hint);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    button("save", [this] { sbSaveClick(); });
+    button("open", [this] { mOpenClick(); });
+    button("new", [this] { mNewClick(); });
+    Toolbar97->addSeparator();
+    button("build", [this] {
+        if (mBuildClick)
+            mBuildClick();
+    });
+    button("export", [this] { mExportClick(); });
+    Toolbar97->addSeparator();
+    button("paste", [this] { sbPasteClick(); });
+    button("copy", [this] { sbCutClick(false); });
+    button("cut", [this] { sbCutClick(true); });
+    Toolbar97->addSeparator();
+    sbMode = new QToolButton(Toolbar97);
+    sbMode->setObjectName("sbMode");
+    sbMode->setMenu(pmMode);
+    sbMode->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(sbMode, &QToolButton::clicked, this, [this] { CycleEditMode(); });
+    Toolbar97->addWidget(sbMode);
+    Toolbar97->addSeparator();
+    button("load/clear pointfile", [this] { LoadClearPointFile(); });
+    button("new group", [this] { pmEmptyGroupClick(true); });
+    QAction* gridOptions = button("grid options", [] {});
+    gridOptions->setMenu(mGrid);
+    Toolbar97->addSeparator();
+
+    tb97Paste = addToolBar("paste offsets");
+    tb97Paste->setObjectName("tb97Paste");
+    sbPasteMode = new QToolButton(tb97Paste);
+    sbPasteMode->setObjectName("sbPasteMode");
+    sbPasteMode->setMenu(pmAdd);
+    sbPasteMode->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(sbPasteMode, &QToolButton::clicked, this, [this] { CyclePasteMode(); });
+    tb97Paste->addWidget(sbPasteMode);
+    tb97Paste->addSeparator();
+    QLineEdit** boxes[3] = {&tb97sz, &tb97sy, &tb97sx};
+    const char* names[3] = {"tb97sz", "tb97sy", "tb97sx"};
+    for (int i = 0; i < 3; ++i) {
+        auto* e = new QLineEdit(tb97Paste);
+        e->setObjectName(names[i]);
+        e->setMaximumWidth(60);
+        e->installEventFilter(this);
+        connect(e, &QLineEdit::editingFinished, this, [this] { StorePasteBoxes(); });
+        tb97Paste->addWidget(e);
+        *boxes[i] = e;
+    }
+}
+
+bool TSketa::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == statusPanels_[2]) {
+            mGridOnClick();
+            return true;
+        }
+        if (watched == statusPanels_[3]) {
+            mSnapClick();
+            return true;
+        }
+    }
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit && (edit == tb97sx || edit == tb97sy || edit == tb97sz)) {
+        if (event->type() == QEvent::FocusIn) {
+            pasteBoxText_ = edit->text().toStdString();
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape) {
+                edit->setText(QString::fromStdString(pasteBoxText_));
+                return true;
+            }
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                StorePasteBoxes();
+                edit->nextInFocusChain()->setFocus();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- services
+
+void TSketa::SetStatus(const std::string& text)
+{
+    statusPanels_[0]->setText(QString::fromStdString(text));
+    statusBar()->setToolTip(QString::fromStdString(text));
+}
+
+std::string TSketa::StatusText(int panel) const
+{
+    return statusPanels_[static_cast<std::size_t>(panel)]->text().toStdString();
+}
+
+void TSketa::RedrawViews()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (TPaintPanel* p : panels_)
+        if (p)
+            p->repaint();
+    QApplication::restoreOverrideCursor();
+}
+
+void TSketa::ResetViews()
+{
+    for (auto& pane : panes_)
+        if (pane)
+            pane->SetMode(pane->Mode());
+}
+
+TFastGraphBuffer& TSketa::WireBuffer() { return *buffer_; }
+const TTextureList* TSketa::Textures() const { return textures_.get(); }
+
+TVPicHost::TemplateKind TSketa::TemplateSource(QObject* source) const
+{
+    if (!source)
+        return TemplateKind::None;
+    if (source == twBrushLoader)
+        return TemplateKind::Brush;
+    if (source == tvEntity)
+        return TemplateKind::Entity;
+    if (source == twGroupLoader)
+        return TemplateKind::Group;
+    return TemplateKind::None;
+}
+
+const TQBrush* TSketa::CurrentBrushTemplate() const
+{
+    TTree2Node* n = twBrushLoader->Selected();
+    return n ? static_cast<const TQBrush*>(n->Data()) : nullptr;
+}
+
+bool TSketa::AssignEntityTemplate(TQEntity& entity) const
+{
+    TTree2Node* n = tvEntity->Selected();
+    const TEntityClassSource* classes = EntityClassSource();
+    if (!n || n->HasChildren() || !classes)
+        return false;
+    if (!classes->HasTemplate(n->Text()))
+        return false;
+    classes->AssignClass(entity, n->Text());
+    return true;
+}
+
+const TQGroup* TSketa::CurrentGroupTemplate() const
+{
+    TTree2Node* n = twGroupLoader->Selected();
+    return n ? static_cast<const TQGroup*>(n->Data()) : nullptr;
+}
+
+std::string TSketa::CurrentTexture() const { return TexView->CurrentPic(); }
+
+TTree2Node* TSketa::nodeOf(const TQMovable* object) const
+{
+    return object ? dynamic_cast<TTree2Node*>(object->TreeNode()) : nullptr;
+}
+
+void TSketa::AddObjectNode(TQMovable* object, TQMovable* container)
+{
+    TTreeNodeRef* parentNode = container ? container->TreeNode() : tvMap->FirstNode();
+    TTreeNodeRef* node = object->AddToTree(static_cast<TMapTree&>(*tvMap), parentNode, true);
+    if (node)
+        tvMap->SelectNode(node);
+}
+
+void TSketa::FillProperties()
+{
+    if (OnFillProperties)
+        OnFillProperties();
+}
+
+// ---------------------------------------------------------------- start and end
+
+void TSketa::SketaShow(const std::string& commandLineFile)
+{
+    if (shown_)
+        return;
+    shown_ = true;
+    pgLevel->setCurrentWidget(tsProp);
+    if (settings_.winstate == 0)
+        setGeometry(settings_.left, settings_.top, settings_.width, settings_.height);
+    else if (settings_.winstate == 1)
+        setWindowState(Qt::WindowMinimized);
+    else
+        setWindowState(Qt::WindowMaximized);
+    const std::string file =
+        CommandLineProject(commandLineFile, plat::includeTrailingSlash(plat::programDir().string()));
+    if (!file.empty() && std::filesystem::exists(file) && OpenFile(file))
+        return;
+    mNewClick();
+}
+
+bool TSketa::SketaCloseQuery() { return askSaveChanges(); }
+
+void TSketa::closeEvent(QCloseEvent* event)
+{
+    if (SketaCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TSketa::SketaDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    settings_.Grid = gridOn_;
+    settings_.Snap = snapOn_;
+    settings_.GridSize = gridSize_;
+    settings_.LastGame = currentGame < 0 ? 0 : currentGame;
+    settings_.DrawGrid = DrawSettings().DrawGrid;
+    settings_.mode = editMode_;
+    settings_.pasteMode = pasteMode_;
+    settings_.InitialDir = projectFolder_;
+    settings_.colors = DrawSettings().colors;
+    settings_.pasteScale = clipboard_.PasteScale();
+    settings_.pasteRotate = clipboard_.PasteRotation();
+    settings_.pasteOffset = clipboard_.PasteOffset();
+    settings_.pasteAdditive = clipboard_.additive;
+    settings_.pasteTarget = clipboard_.renameTargets;
+    settings_.winstate = (windowState() & Qt::WindowMaximized) ? 2 : (windowState() & Qt::WindowMinimized) ? 1 : 0;
+    const QRect g = geometry();
+    settings_.left = g.left();
+    settings_.top = g.top();
+    settings_.width = g.width();
+    settings_.height = g.height();
+    const std::string tex = TexView->CurrentPic();
+    try {
+        WriteSketaSettings(*ini_, settings_, TTextureList::IsNormalTexture(tex) ? tex : std::string());
+        // Tool bar places: one section per bar.
+        for (QToolBar* bar : {Toolbar97, tb97Paste}) {
+            const std::string section = bar->objectName().toStdString();
+            ini_->writeInteger(section, "Area", static_cast<int>(toolBarArea(bar)));
+            ini_->writeBool(section, "Floating", bar->isFloating());
+        }
+        mHist_->Store();
+    } catch (const std::exception& e) {
+        // The settings cannot be kept; the level itself was already saved or given up.
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+    }
+    for (auto& pane : panes_)
+        pane.reset();
+    if (map_)
+        map_->SetTree(nullptr);
+}
+
+// ---------------------------------------------------------------- file commands
+
+bool TSketa::askSaveChanges()
+{
+    if (!map_ || !map_->Modified())
+        return true;
+    switch (prompts_.ask("Vantor", "Save changes to " + map_->FileName() + "?", plat::PromptButtons::YesNoCancel,
+                         plat::PromptIcon::Question)) {
+    case plat::PromptAnswer::Yes:
+        sbSaveClick();
+        return true;
+    case plat::PromptAnswer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TSketa::readStartRoomTextures(std::string& ceiling, std::string& floor, std::string& wall)
+{
+    std::string* names[3] = {&ceiling, &floor, &wall};
+    const char* keys[3] = {"ceiling", "floor", "wall"};
+    for (int i = 0; i < 3; ++i) {
+        *names[i] = ini_->readString("startroomtexture", keys[i], "*");
+        if (textures_->TextureCount() > 0 && !textures_->Contains(*names[i])) {
+            *names[i] = textures_->FirstNormalTexture();
+            try {
+                ini_->writeString("startroomtexture", keys[i], *names[i]);
+            } catch (const std::exception& e) {
+                SetStatus(e.what());
+            }
+        }
+    }
+}
+
+void TSketa::RefillTree()
+{
+    map_->FillTree(*tvMap);
+}
+
+void TSketa::mNewClick()
+{
+    if (!askSaveChanges())
+        return;
+    std::string ceiling, floor, wall;
+    readStartRoomTextures(ceiling, floor, wall);
+    SetMoveTarget(nullptr);
+    map_->NewMap(ceiling, floor, wall);
+    RefillTree();
+    if (TTree2Node* root = tvMap->Items()->GetFirstNode())
+        root->Expand(true);
+    ResetViews();
+    RedrawViews();
+}
+
+void TSketa::mOpenClick()
+{
+    if (!askSaveChanges())
+        return;
+    auto name = prompts_.chooseOpenFile("Open Vantor file...", kProjectFilter, projectFolder_);
+    if (name)
+        OpenFile(*name);
+}
+
+bool TSketa::OpenFile(const std::string& fileName)
+{
+    if (!files_.LoadProject) {
+        prompts_.message("Vantor", "Project files cannot be read by this build.", plat::PromptIcon::Error);
+        return false;
+    }
+    try {
+        SetMoveTarget(nullptr);
+        files_.LoadProject(*map_, fileName);
+    } catch (const std::exception& e) {
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+        return false;
+    }
+    afterLoad(fileName);
+    mHist_->Add(fileName);
+    RedrawViews();
+    return true;
+}
+
+void TSketa::afterLoad(const std::string& fileName)
+{
+    statusPanels_[1]->setText(QString::fromStdString(fileName));
+    projectFolder_ = plat::extractFilePath(fileName);
+    ResetViews();
+    map_->SetFileName(fileName);
+    RefillTree();
+    if (TTree2Node* root = tvMap->Items()->GetFirstNode())
+        root->SetExpanded(true);
+}
+
+void TSketa::mRevertClick()
+{
+    const std::string file = map_->FileName();
+    if (!std::filesystem::exists(file) || !files_.LoadProject)
+        return;
+    if (prompts_.ask("Vantor", "Revert to previous saved version?", plat::PromptButtons::OkCancel,
+                     plat::PromptIcon::Question) != plat::PromptAnswer::Ok)
+        return;
+    try {
+        SetMoveTarget(nullptr);
+        files_.LoadProject(*map_, file);
+    } catch (const std::exception& e) {
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+        return;
+    }
+    ResetViews();
+    RefillTree();
+    if (TTree2Node* root = tvMap->Items()->GetFirstNode())
+        root->SetExpanded(true);
+    RedrawViews();
+}
+
+bool TSketa::sbSaveClick()
+{
+    if (plat::lowerCase(plat::extractFileName(map_->FileName())) == "untitled.vantor")
+        return mSaveAsClick();
+    if (!files_.SaveProject) {
+        prompts_.message("Vantor", "Project files cannot be written by this build.", plat::PromptIcon::Error);
+        return false;
+    }
+    try {
+        files_.SaveProject(*map_, map_->FileName());
+    } catch (const std::exception& e) {
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+        return false;
+    }
+    projectFolder_ = plat::extractFilePath(map_->FileName());
+    SetStatus(map_->FileName() + " saved.");
+    mHist_->Add(map_->FileName());
+    return true;
+}
+
+bool TSketa::mSaveAsClick()
+{
+    auto name = prompts_.chooseSaveFile("Save As...", kProjectFilter, projectFolder_,
+                                        plat::extractFileName(map_->FileName()));
+    if (!name)
+        return false;
+    std::string file = *name;
+    if (plat::extractFileExt(file).empty())
+        file += ".Vantor";
+    if (!files_.SaveProject) {
+        prompts_.message("Vantor", "Project files cannot be written by this build.", plat::PromptIcon::Error);
+        return false;
+    }
+    const std::string oldName = map_->FileName();
+    map_->SetFileName(file);
+    try {
+        files_.SaveProject(*map_, file);
+    } catch (const std::exception& e) {
+        map_->SetFileName(oldName);
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+        return false;
+    }
+    projectFolder_ = plat::extractFilePath(file);
+    SetStatus(file + " saved.");
+    mHist_->Add(file);
+    return true;
+}
+
+void TSketa::mImportMAPClick()
+{
+    if (!askSaveChanges())
+        return;
+    auto name = prompts_.chooseOpenFile("Import Level...", kMapFilter, projectFolder_);
+    if (!name)
+        return;
+    if (!files_.ImportMap) {
+        prompts_.message("Vantor", "Map source files cannot be read by this build.", plat::PromptIcon::Error);
+        return;
+    }
+    try {
+        SetMoveTarget(nullptr);
+        files_.ImportMap(*map_, *name);
+    } catch (const std::exception& e) {
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+        RefillTree();
+        return;
+    }
+    ResetViews();
+    map_->SetFileName(plat::changeFileExt(*name, ".VANTOR"));
+    RefillTree();
+    RedrawViews();
+}
+
+bool TSketa::exportTo(const std::string& fileName, bool fullStop)
+{
+    SetStatus("");
+    if (!files_.ExportMap) {
+        prompts_.message("Vantor", "Map source files cannot be written by this build.", plat::PromptIcon::Error);
+        return false;
+    }
+    try {
+        map_->PrepareWad(*textures_, false, nullptr);
+        const bool visibleOnly = currentGame >= 0 &&
+            ini_->readBool("game" + std::to_string(currentGame), "visonlyexport", false);
+        files_.ExportMap(*map_, fileName, visibleOnly);
+    } catch (const std::exception& e) {
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+        return false;
+    }
+    // The status shows the name in lower case as it always did; the file keeps its case.
+    SetStatus(plat::lowerCase(fileName) + (fullStop ? " exported." : " exported"));
+    FillProperties();
+    return true;
+}
+
+void TSketa::mExportClick()
+{
+    if (map_->MapFileName() == "*") {
+        mExportAsClick();
+        return;
+    }
+    exportTo(map_->MapFileName(), true);
+}
+
+void TSketa::mExportAsClick()
+{
+    auto name = prompts_.chooseSaveFile("Save As...", kMapFilter, projectFolder_,
+                                        plat::extractFileName(map_->MapFileName()));
+    if (!name)
+        return;
+    std::string file = *name;
+    if (plat::extractFileExt(file).empty())
+        file += ".MAP";
+    exportTo(file, false);
+}
+
+void TSketa::mAboutClick()
+{
+    TqSplash about(this);
+    about.ShowAbout();
+}
+
+// ---------------------------------------------------------------- grid and modes
+
+void TSketa::updateGridPanels()
+{
+    statusPanels_[2]->setText(gridOn_ ? QString("grid: %1").arg(gridSize_) : QString("grid: off"));
+    statusPanels_[3]->setText(snapOn_ ? "snap: on" : "snap: off");
+    map_ ? map_->SizingHandle().SetSnap(snapOn_ && gridOn_, gridSize_) : void();
+}
+
+void TSketa::mGridOnClick()
+{
+    gridOn_ = !gridOn_;
+    aGridOn->setChecked(gridOn_);
+    updateGridPanels();
+    RedrawViews();
+}
+
+void TSketa::mSnapClick()
+{
+    snapOn_ = !snapOn_;
+    aSnap->setChecked(snapOn_);
+    updateGridPanels();
+}
+
+void TSketa::SetGridSize(std::int64_t size)
+{
+    gridSize_ = static_cast<std::uint16_t>(ClampGridSize(size));
+    DrawSettings().GridSize = gridSize_;
+    updateGridPanels();
+}
+
+void TSketa::mGridbigClick()
+{
+    const std::int32_t next = GridBigger(gridSize_);
+    if (next != gridSize_) {
+        SetGridSize(next);
+        RedrawViews();
+    }
+}
+
+void TSketa::mGridSmallClick()
+{
+    const std::int32_t next = GridSmaller(gridSize_);
+    if (next != gridSize_) {
+        SetGridSize(next);
+        RedrawViews();
+    }
+}
+
+bool TSketa::GridKey(const QString& text)
+{
+    if (textEditing_)
+        return false;
+    if (text == "+" || text == "=") {
+        mGridbigClick();
+        return true;
+    }
+    if (text == "-") {
+        mGridSmallClick();
+        return true;
+    }
+    return false;
+}
+
+void TSketa::keyPressEvent(QKeyEvent* event)
+{
+    if (GridKey(event->text()))
+        return;
+    QMainWindow::keyPressEvent(event);
+}
+
+void TSketa::SetEditMode(std::uint8_t mode)
+{
+    if (mode > 2)
+        mode = 0;
+    editMode_ = mode;
+    static const char* const hints[3] = {"scale mode", "rotate mode", "shear mode"};
+    static const char* const images[3] = {"BSCALE", "BROT", "BSHEAR"};
+    for (int i = 0; i < 3; ++i)
+        modeItems[i]->setChecked(i == mode);
+    sbMode->setText(images[mode]);
+    sbMode->setToolTip(hints[mode]);
+    if (map_ && map_->SizingHandle().Object())
+        map_->SizingHandle().SetMode(mode);
+    RedrawViews();
+}
+
+void TSketa::CycleEditMode() { SetEditMode(static_cast<std::uint8_t>((editMode_ + 1) % 3)); }
+
+void TSketa::SetPasteMode(std::uint8_t mode)
+{
+    if (mode != 1 && mode != 3)
+        mode = 0;
+    pasteMode_ = mode;
+    const int index = mode == 3 ? 2 : mode;
+    static const char* const hints[3] = {"additive paste scale", "additive paste rotate", "additive paste translate"};
+    static const char* const images[3] = {"BSCALE", "BROT", "BXLATE"};
+    for (int i = 0; i < 3; ++i)
+        pasteItems[i]->setChecked(i == index);
+    sbPasteMode->setText(images[index]);
+    sbPasteMode->setToolTip(hints[index]);
+    const TVec3 v = mode == 0 ? clipboard_.PasteScale() : mode == 1 ? clipboard_.PasteRotation() : clipboard_.PasteOffset();
+    tb97sx->setText(QString::fromStdString(shortestText(v.x)));
+    tb97sy->setText(QString::fromStdString(shortestText(v.y)));
+    tb97sz->setText(QString::fromStdString(shortestText(v.z)));
+}
+
+void TSketa::CyclePasteMode() { SetPasteMode(pasteMode_ == 0 ? 1 : pasteMode_ == 1 ? 3 : 0); }
+
+void TSketa::StorePasteBoxes()
+{
+    const std::string x = tb97sx->text().toStdString();
+    const std::string y = tb97sy->text().toStdString();
+    const std::string z = tb97sz->text().toStdString();
+    if (pasteMode_ == 0)
+        clipboard_.SetPasteScale({parseDouble(x, 1.0), parseDouble(y, 1.0), parseDouble(z, 1.0)});
+    else if (pasteMode_ == 1)
+        clipboard_.SetPasteRotation({parseInt(x), parseInt(y), parseInt(z)});
+    else
+        clipboard_.SetPasteOffset({parseInt(x), parseInt(y), parseInt(z)});
+}
+
+void TSketa::mFindEntityAtClick(const std::string& answer)
+{
+    if (answer.empty())
+        return;
+    // Blank-separated; missing or unreadable parts are 0.
+    double v[3] = {0, 0, 0};
+    const auto parts = plat::split(plat::trim(answer), ' ');
+    int k = 0;
+    for (const std::string& p : parts) {
+        if (p.empty())
+            continue;
+        if (k == 3)
+            break;
+        v[k++] = parseDouble(p, 0);
+    }
+    map_->PickNearest({v[0], v[1], v[2]});
+    RedrawViews();
+}
+
+void TSketa::LoadClearPointFile()
+{
+    if (map_->HasPointFile()) {
+        map_->ClearPointFile();
+    } else if (LoadPointFile) {
+        try {
+            LoadPointFile(*map_);
+        } catch (const std::exception& e) {
+            prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+        }
+    }
+    RedrawViews();
+}
+
+// ---------------------------------------------------------------- view-pane pop-up
+
+void TSketa::ShowPanePopup(TVPic* pane, const QPoint& globalPos)
+{
+    popupPane_ = pane;
+    if (pane->Mode() >= 4 && pane->Mode() <= 6)
+        pane->SetKeepCamera(true);
+    for (int i = 0; i < 7; ++i)
+        viewItems[i]->setChecked(i == pane->Mode());
+    pmViewOpt->popup(globalPos);
+}
+
+void TSketa::SetPaneMode(TVPic* pane, std::uint8_t mode)
+{
+    pane->SetMode(mode);
+    RedrawViews();
+}
+
+// ---------------------------------------------------------------- map tree
+
+void TSketa::TreeChange(TTree2Node* node)
+{
+    TQMovable* object = objectOf(node);
+    lbPlanes->clear();
+    if (!object) {
+        lvPropPanel->show();
+        brPropPanel->hide();
+        enPropPanel->hide();
+        map_->ClearSelection();
+    } else {
+        switch (object->Kind()) {
+        case TMovableKind::Entity:
+            map_->SetSelectedEntity(static_cast<TQEntity*>(object));
+            break;
+        case TMovableKind::Group:
+            map_->SetSelectedGroup(static_cast<TQGroup*>(object));
+            break;
+        case TMovableKind::Brush:
+            map_->SetSelectedBrush(static_cast<TQBrush*>(object));
+            for (const TFaceListLine& line : static_cast<TQBrush*>(object)->FillFaceList())
+                lbPlanes->addItem(QString::fromStdString(line.text));
+            break;
+        default:
+            break;
+        }
+        map_->SetSelectedPlane(nullptr);
+        map_->SetSelectedObject(object);
+        lvPropPanel->hide();
+        enPropPanel->setVisible(object->Kind() == TMovableKind::Entity);
+        brPropPanel->setVisible(object->Kind() != TMovableKind::Entity);
+    }
+    if (map_->SelectedObject()) {
+        map_->SizingHandle().SetObject(map_->SelectedObject());
+        map_->SizingHandle().SetMode(editMode_);
+        FillProperties();
+    }
+    RedrawViews();
+}
+
+void TSketa::removeFromParent(TQMovable* object)
+{
+    TQMovable* parent = object->Parent();
+    switch (object->Kind()) {
+    case TMovableKind::Brush:
+        if (parent && parent->Kind() == TMovableKind::Entity)
+            static_cast<TQEntity*>(parent)->RemoveBrush(static_cast<TQBrush*>(object));
+        else if (parent && parent->Kind() == TMovableKind::Group)
+            static_cast<TQGroup*>(parent)->RemoveBrush(static_cast<TQBrush*>(object));
+        break;
+    case TMovableKind::Entity:
+        if (parent && parent->Kind() == TMovableKind::Group)
+            static_cast<TQGroup*>(parent)->RemoveEntity(static_cast<TQEntity*>(object));
+        else
+            map_->RemoveEntity(static_cast<TQEntity*>(object));
+        break;
+    case TMovableKind::Group:
+        if (parent && parent->Kind() == TMovableKind::Group)
+            static_cast<TQGroup*>(parent)->RemoveGroup(static_cast<TQGroup*>(object));
+        else
+            map_->RemoveGroup(static_cast<TQGroup*>(object));
+        break;
+    default:
+        break;
+    }
+    object->SetParent(nullptr);
+}
+
+void TSketa::attachToParent(TQMovable* object, TQMovable* parent)
+{
+    switch (object->Kind()) {
+    case TMovableKind::Brush:
+        if (parent && parent->Kind() == TMovableKind::Group)
+            static_cast<TQGroup*>(parent)->AddBrush(static_cast<TQBrush*>(object));
+        else if (parent && parent->Kind() == TMovableKind::Entity)
+            static_cast<TQEntity*>(parent)->AddBrush(static_cast<TQBrush*>(object));
+        break;
+    case TMovableKind::Entity:
+        if (parent && parent->Kind() == TMovableKind::Group)
+            static_cast<TQGroup*>(parent)->AddEntity(static_cast<TQEntity*>(object));
+        else
+            map_->AddEntity(static_cast<TQEntity*>(object));
+        break;
+    case TMovableKind::Group:
+        if (parent && parent->Kind() == TMovableKind::Group)
+            static_cast<TQGroup*>(parent)->AddGroup(static_cast<TQGroup*>(object));
+        else
+            map_->AddGroup(static_cast<TQGroup*>(object));
+        break;
+    default:
+        break;
+    }
+}
+
+TQGroup* TSketa::enclosingGroup(TQMovable* object) const
+{
+    for (TQMovable* o = object; o; o = o->Parent())
+        if (o->Kind() == TMovableKind::Group)
+            return static_cast<TQGroup*>(o);
+    return nullptr;
+}
+
+void TSketa::deleteSelected()
+{
+    TTree2Node* node = tvMap->Selected();
+    TQMovable* object = objectOf(node);
+    if (!object)
+        return;
+    if (object->IsWorldspawn()) {
+        SetStatus("cannot delete worldspawn entity");
+        return;
+    }
+    if (moveTarget_ && (moveTarget_ == object || object->IsAncestorOf(moveTarget_)))
+        SetMoveTarget(nullptr);
+    TTree2Node* next = node->GetNextSibling();
+    if (!next && object->Kind() == TMovableKind::Brush)
+        next = node->GetPrevSibling();
+    if (!next)
+        next = node->GetParent();
+    // The selection leaves the object before it goes.
+    map_->ClearSelection();
+    removeFromParent(object);
+    tvMap->SetSelection(next);
+    map_->SetModified(true);
+    object->SetTreeNode(nullptr);
+    node->Delete();
+    delete object;
+    RedrawViews();
+}
+
+void TSketa::mDeleteClick()
+{
+    if (textEditing_)
+        return;
+    deleteSelected();
+}
+
+void TSketa::sbCutClick(bool cut)
+{
+    TQMovable* object = objectOf(tvMap->Selected());
+    if (!object)
+        return;
+    if (object->IsWorldspawn()) {
+        SetStatus("cannot cut/copy worldspawn entity");
+        return;
+    }
+    clipboard_.Copy(*object);
+    if (cut) {
+        deleteSelected();
+        map_->SetModified(true);
+    }
+}
+
+void TSketa::sbPasteClick()
+{
+    if (clipboard_.Paste(*map_))
+        map_->SetModified(true);
+    RedrawViews();
+}
+
+void TSketa::mpastehereClick()
+{
+    TQMovable* target = objectOf(tvMap->Selected());
+    if (clipboard_.PasteInto(*map_, target))
+        map_->SetModified(true);
+    RedrawViews();
+}
+
+void TSketa::pmShowHideClick(bool show)
+{
+    TQMovable* object = objectOf(tvMap->Selected());
+    if (object)
+        object->SetVisible(show);
+    else
+        map_->SetAllVisible(show);
+    tvMap->viewport()->update();
+    RedrawViews();
+}
+
+void TSketa::pmEmptyGroupClick(bool empty)
+{
+    TQMovable* selected = map_->SelectedObject();
+    if (selected && selected->Kind() == TMovableKind::Entity) {
+        prompts_.message("Vantor", "cannot add a group to an entity", plat::PromptIcon::Error);
+        return;
+    }
+    if (selected && selected->Kind() == TMovableKind::Brush) {
+        prompts_.message("Vantor", "cannot add a group to a brush", plat::PromptIcon::Error);
+        return;
+    }
+    auto* group = new TQGroup();
+    if (empty) {
+        group->SetName("<new group>");
+    } else {
+        const TQGroup* t = CurrentGroupTemplate();
+        if (!t) {
+            delete group;
+            return;
+        }
+        group->Assign(*t);
+    }
+    TQGroup* parent = selected ? static_cast<TQGroup*>(selected) : nullptr;
+    attachToParent(group, parent);
+    map_->SetModified(true);
+    AddObjectNode(group, parent);
+    if (empty)
+        if (TTree2Node* n = nodeOf(group))
+            n->EditText();
+}
+
+void TSketa::pmCenterViewClick()
+{
+    TQMovable* object = objectOf(tvMap->Selected());
+    if (!object)
+        return;
+    object->CalcAbsoluteOrigin();
+    const TVec3 o = object->GetAbsoluteOrigin();
+    for (auto& pane : panes_) // upper-left, upper-right, lower-left, lower-right
+        pane->CenterOn(o);
+    RedrawViews();
+}
+
+void TSketa::pmNormalizeBrushClick()
+{
+    TQMovable* object = objectOf(tvMap->Selected());
+    if (!object || object->Kind() != TMovableKind::Brush)
+        return;
+    static_cast<TQBrush*>(object)->Bake();
+    map_->SetModified(true);
+    FillProperties();
+    RedrawViews();
+}
+
+void TSketa::pmNegBrushClick()
+{
+    TTree2Node* node = tvMap->Selected();
+    TQMovable* object = objectOf(node);
+    if (!object)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (object->Kind() == TMovableKind::Brush) {
+        auto* brush = static_cast<TQBrush*>(object);
+        if (brush->FaceCount() > 3)
+            brush->SetNegative(!brush->Negative());
+        tvMap->viewport()->update();
+    } else {
+        if (object->Kind() == TMovableKind::Entity)
+            static_cast<TQEntity*>(object)->SubtractBrushes();
+        else if (object->Kind() == TMovableKind::Group)
+            static_cast<TQGroup*>(object)->SubtractBrushes();
+        TTree2Node* parentNode = node->GetParent();
+        tvMap->SetChangeEventEnabled(false);
+        object->SetTreeNode(nullptr);
+        node->Delete();
+        TTreeNodeRef* fresh = object->AddToTree(static_cast<TMapTree&>(*tvMap), parentNode, true);
+        tvMap->SetChangeEventEnabled(true);
+        tvMap->SelectNode(fresh);
+    }
+    map_->SetModified(true);
+    QApplication::restoreOverrideCursor();
+    RedrawViews();
+}
+
+void TSketa::SetMoveTarget(TQMovable* object)
+{
+    moveTarget_ = object;
+    if (!pmMoveTo)
+        return;
+    pmMoveTo->setVisible(object != nullptr);
+    if (object)
+        pmMoveTo->setText(QString::fromStdString("move to \"" + object->Name() + "\""));
+}
+
+void TSketa::MoveObjectTo(TTree2Node* source, TTree2Node* target)
+{
+    if (!source || !target || source == target)
+        return;
+    TQMovable* object = objectOf(source);
+    TQMovable* dest = objectOf(target);
+    if (!object)
+        return;
+    if (dest == object) {
+        SetStatus("cannot move to self!");
+        return;
+    }
+    if (dest && object->IsAncestorOf(dest)) {
+        SetStatus("cannot move to own child!");
+        return;
+    }
+    TQMovable* newParent = nullptr; // none: the map's top level
+    bool becomesTarget = false;
+    switch (object->Kind()) {
+    case TMovableKind::Brush:
+        if (!dest || dest->Kind() == TMovableKind::Brush)
+            return;
+        newParent = dest;
+        becomesTarget = true;
+        break;
+    case TMovableKind::Entity:
+        if (object->IsWorldspawn()) {
+            SetStatus("cannot move worldspawn entity");
+            return;
+        }
+        if (dest && dest->Kind() == TMovableKind::Group) {
+            newParent = dest;
+            becomesTarget = true;
+        } else if (dest) {
+            newParent = enclosingGroup(dest);
+            becomesTarget = newParent != nullptr;
+        }
+        break;
+    case TMovableKind::Group:
+        if (dest && dest->Kind() != TMovableKind::Group)
+            return;
+        newParent = dest;
+        becomesTarget = dest != nullptr;
+        break;
+    default:
+        return;
+    }
+    // The object itself moves: its children, links and selection stay valid.
+    map_->ClearSelection();
+    if (moveTarget_ == object)
+        SetMoveTarget(nullptr);
+    tvMap->SetChangeEventEnabled(false);
+    removeFromParent(object);
+    attachToParent(object, newParent);
+    object->SetTreeNode(nullptr);
+    source->Delete();
+    TTreeNodeRef* parentNode = newParent ? newParent->TreeNode() : tvMap->FirstNode();
+    TTreeNodeRef* node = object->AddToTree(static_cast<TMapTree&>(*tvMap), parentNode, true);
+    tvMap->SetChangeEventEnabled(true);
+    if (becomesTarget)
+        SetMoveTarget(newParent);
+    map_->SetModified(true);
+    tvMap->SelectNode(node);
+    RedrawViews();
+}
+
+void TSketa::pmMoveToClick()
+{
+    if (!moveTarget_ || !map_->Contains(moveTarget_))
+        return;
+    TTree2Node* node = tvMap->Selected();
+    TQMovable* object = objectOf(node);
+    if (!object)
+        return;
+    if (object == moveTarget_) {
+        SetStatus("cannot move to self!");
+        return;
+    }
+    if (object->IsAncestorOf(moveTarget_)) {
+        SetStatus("cannot move to own child!");
+        return;
+    }
+    TTree2Node* following = node->GetNextSibling();
+    MoveObjectTo(node, nodeOf(moveTarget_));
+    if (following)
+        tvMap->SetSelection(following);
+}
+
+void TSketa::TreeTemplateDrop(TTree2Node* target, TemplateKind kind)
+{
+    TQMovable* o = objectOf(target);
+    switch (kind) {
+    case TemplateKind::Brush: {
+        const TQBrush* t = CurrentBrushTemplate();
+        if (!t)
+            return;
+        TQMovable* parent = !o ? (map_->EntityCount() ? map_->GetEntity(0) : nullptr)
+                               : o->Kind() == TMovableKind::Brush ? o->Parent() : o;
+        if (!parent)
+            return;
+        TQBrush* b = CopyBrush(*t);
+        b->SetAllTextures(CurrentTexture());
+        attachToParent(b, parent);
+        b->SetOrigin({0, 0, 0});
+        map_->SetModified(true);
+        map_->SetSelectedBrush(b);
+        AddObjectNode(b, parent);
+        break;
+    }
+    case TemplateKind::Entity: {
+        auto* e = new TQEntity();
+        if (!AssignEntityTemplate(*e)) {
+            delete e;
+            return;
+        }
+        TQGroup* group = o ? enclosingGroup(o) : nullptr;
+        attachToParent(e, group);
+        e->SetOrigin({0, 0, 0});
+        map_->SetModified(true);
+        AddObjectNode(e, group);
+        break;
+    }
+    case TemplateKind::Group: {
+        const TQGroup* t = CurrentGroupTemplate();
+        if (!t)
+            return;
+        auto* g = new TQGroup();
+        g->Assign(*t);
+        TQGroup* group = o ? enclosingGroup(o) : nullptr;
+        attachToParent(g, group);
+        g->SetOrigin({0, 0, 0});
+        map_->SetModified(true);
+        AddObjectNode(g, group);
+        break;
+    }
+    case TemplateKind::None:
+        return;
+    }
+    RedrawViews();
+}
+
+void TSketa::pmTreePopup()
+{
+    TTree2Node* node = tvMap->Selected();
+    TQMovable* o = objectOf(node);
+    const TMovableKind clip = clipboard_.ContentClass();
+    pmPaste->setEnabled(!clipboard_.Empty());
+    auto templated = [](QAction* a, const char* word, const std::string& name, bool enabled) {
+        a->setEnabled(enabled);
+        a->setText(enabled ? QString::fromStdString("\"" + name + "\"  " + word) : QString(word));
+    };
+    TTree2Node* gt = twGroupLoader->Selected();
+    TTree2Node* et = tvEntity->Selected();
+    TTree2Node* bt = twBrushLoader->Selected();
+    const bool haveGroup = CurrentGroupTemplate() != nullptr;
+    const bool haveEntity = et && !et->HasChildren();
+    const bool haveBrush = CurrentBrushTemplate() != nullptr;
+    if (o) {
+        pmhideall->setVisible(false);
+        pmShow->setText(o->Visible() ? "hide" : "show");
+        pmMoveTo->setEnabled(moveTarget_ && map_->Contains(moveTarget_) && o->CanMoveTo(moveTarget_));
+        pmPasteHere->setEnabled(o->Kind() == TMovableKind::Group ? !clipboard_.Empty()
+                                : o->Kind() == TMovableKind::Entity ? clip == TMovableKind::Brush
+                                                                    : false);
+        if (o->Kind() == TMovableKind::Brush) {
+            auto* b = static_cast<TQBrush*>(o);
+            pmNormalize->setVisible(true);
+            pmNegBrush->setText(b->Negative() ? "positive brush" : "negative brush");
+            pmNegBrush->setEnabled(b->FaceCount() > 3);
+            pmEmptyGroupItem->setEnabled(false);
+            pmGroupItem->setEnabled(false);
+            pmEntityItem->setEnabled(false);
+            pmBrushItem->setEnabled(false);
+        } else {
+            pmNormalize->setVisible(false);
+            pmNegBrush->setText("subtract brushes");
+            pmNegBrush->setEnabled(true);
+            const bool group = o->Kind() == TMovableKind::Group;
+            pmEmptyGroupItem->setEnabled(group);
+            templated(pmGroupItem, " group", gt ? gt->Text() : "", group && haveGroup);
+            templated(pmEntityItem, " entity", et ? et->Text() : "", group && haveEntity);
+            templated(pmBrushItem, " brush", bt ? bt->Text() : "", haveBrush);
+        }
+    } else {
+        pmPasteHere->setEnabled(clip == TMovableKind::Entity || clip == TMovableKind::Group);
+        pmhideall->setVisible(true);
+        pmShow->setText("show all");
+        pmEmptyGroupItem->setEnabled(true);
+        pmBrushItem->setEnabled(false);
+        pmBrushItem->setText("brush");
+        templated(pmGroupItem, " group", gt ? gt->Text() : "", haveGroup);
+        templated(pmEntityItem, " entity", et ? et->Text() : "", haveEntity);
+    }
+    for (QAction* a : pmTree->actions()) {
+        if (a->objectName() == "pmExpand")
+            a->setText(o ? "expand" : "expand all");
+        if (a->objectName() == "pmCollapse")
+            a->setText(o ? "collapse" : "collapse all");
+    }
+}
+
+bool TSketa::fDialogFind(const std::string& text)
+{
+    const std::string wanted = plat::lowerCase(text);
+    TTree2Node* start = tvMap->Selected();
+    TTree2Node* node = start ? start->GetNext() : tvMap->Items()->GetFirstNode();
+    for (; node; node = node->GetNext()) {
+        if (plat::lowerCase(node->Text()).compare(0, wanted.size(), wanted) == 0) {
+            tvMap->SetSelection(node);
+            SetStatus("");
+            return true;
+        }
+    }
+    SetStatus("\"" + text + "\"  not found");
+    return false;
+}
+
+} // namespace vantor

@@ -1,0 +1,258 @@
+#pragma once
+// Vantor's main window: the map tree and pages on the left, the four view panes on the right,
+// the menus, the two tool bars and the status bar; it owns the map, the clipboard, the
+// texture list, the palette and the shared off-screen buffer.
+#include "core/clipboard.h"
+#include "core/map.h"
+#include "gui/settings.h"
+#include "gui/vpic.h"
+#include "widgets/tree2view.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+
+namespace plat {
+class ProfileFile;
+class UserPrompts;
+}
+
+namespace vantor {
+
+class TMenuList;
+class TInternetMenu;
+class THintTree;
+class TQuakeTextureViewer;
+class TQPalette;
+class TTextureList;
+class TSketa;
+
+// The map tree as the map sees it.
+class TMapTreeView : public TTree2View, public TMapTree {
+    Q_OBJECT
+public:
+    explicit TMapTreeView(QWidget* parent = nullptr);
+    void BeginUpdate() override { TTree2View::BeginUpdate(); }
+    void EndUpdate() override { TTree2View::EndUpdate(); }
+    TTreeNodeRef* AddChildObject(TTreeNodeRef* parent, const std::string& text, TQMovable* data) override
+    {
+        return TTree2View::AddChildObject(parent, text, data);
+    }
+    void SortChildren(TTreeNodeRef* parent) override { TTree2View::SortChildren(parent); }
+    void Clear() override { Items()->Clear(); }
+    TTreeNodeRef* FirstNode() override { return Items()->GetFirstNode(); }
+    void SelectNode(TTreeNodeRef* node) override;
+    void SetChangeEventEnabled(bool enabled) override { changeEnabled_ = enabled; }
+    bool ChangeEventEnabled() const { return changeEnabled_; }
+
+private:
+    bool changeEnabled_ = true;
+};
+
+// Reading and writing the level's files. The project file and map source units fill these in
+// (LoadVantorFileHandlers); until they do, the commands say they cannot.
+struct TProjectFiles {
+    std::function<void(TQMap&, const std::string&)> LoadProject;
+    std::function<void(TQMap&, const std::string&)> SaveProject;
+    std::function<void(TQMap&, const std::string&)> ImportMap;
+    std::function<void(TQMap&, const std::string&, bool visibleOnly)> ExportMap;
+};
+
+// Implemented by the dialog units when they are linked: sets the handlers of the game setup,
+// build, preferences, texture manager and integrity commands and the game selection.
+void InstallVantorDialogs(TSketa& window) __attribute__((weak));
+
+class TSketa : public QMainWindow, public TVPicHost {
+    Q_OBJECT
+public:
+    // The settings file is opened from `iniPath` (tests give a temporary one); prompts are the
+    // window's questions and file choices.
+    TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts, QWidget* parent = nullptr);
+    ~TSketa() override;
+
+    // --- the two services every command uses
+    void SetStatus(const std::string& text);
+    void RedrawViews() override;
+    void ResetViews();
+
+    // --- program start
+    // The first show: window state and bounds, then the command-line file or a new project.
+    void SketaShow(const std::string& commandLineFile);
+    bool SketaCloseQuery();
+    void SketaDestroy();
+
+    // --- file commands
+    void mNewClick();
+    void mOpenClick();
+    bool OpenFile(const std::string& fileName);
+    void mRevertClick();
+    bool sbSaveClick();
+    bool mSaveAsClick();
+    void mImportMAPClick();
+    void mExportClick();
+    void mExportAsClick();
+    void mAboutClick();
+
+    // --- grid, snap, modes
+    void mGridOnClick();
+    void mSnapClick();
+    void SetGridSize(std::int64_t size);
+    void mGridbigClick();
+    void mGridSmallClick();
+    // "+"/"=" and "-": true when the key was taken.
+    bool GridKey(const QString& text);
+    void SetEditMode(std::uint8_t mode);
+    void CycleEditMode();
+    void SetPasteMode(std::uint8_t mode);
+    void CyclePasteMode();
+    void StorePasteBoxes();
+    void mFindEntityAtClick(const std::string& answer);
+    void LoadClearPointFile();
+
+    // --- map tree
+    void TreeChange(TTree2Node* node);
+    void mDeleteClick();
+    void sbCutClick(bool cut);
+    void sbPasteClick();
+    void mpastehereClick();
+    void pmShowHideClick(bool show);
+    void pmEmptyGroupClick(bool empty);
+    void pmCenterViewClick();
+    void pmNormalizeBrushClick();
+    void pmNegBrushClick();
+    void MoveObjectTo(TTree2Node* source, TTree2Node* target);
+    void pmMoveToClick();
+    void SetMoveTarget(TQMovable* object);
+    bool fDialogFind(const std::string& text);
+    void RefillTree();
+    void TreeTemplateDrop(TTree2Node* target, TemplateKind kind);
+
+    // --- view-pane pop-up
+    void ShowPanePopup(TVPic* pane, const QPoint& globalPos) override;
+    void SetPaneMode(TVPic* pane, std::uint8_t mode);
+
+    // --- TVPicHost
+    void FillProperties() override;
+    bool GridOn() const override { return gridOn_; }
+    std::int32_t LabelMode() const override { return settings_.labels; }
+    TFastGraphBuffer& WireBuffer() override;
+    const TTextureList* Textures() const override;
+    TemplateKind TemplateSource(QObject* source) const override;
+    const TQBrush* CurrentBrushTemplate() const override;
+    bool AssignEntityTemplate(TQEntity& entity) const override;
+    const TQGroup* CurrentGroupTemplate() const override;
+    std::string CurrentTexture() const override;
+    void AddObjectNode(TQMovable* object, TQMovable* container) override;
+
+    // --- state
+    TQMap& Map() { return *map_; }
+    TQClipBoard& ClipBoard() { return clipboard_; }
+    TVPic* Pane(int i) const { return panes_[static_cast<std::size_t>(i)].get(); } // UL, UR, LL, LR
+    TPaintPanel* PanePanel(int i) const { return panels_[static_cast<std::size_t>(i)]; }
+    std::uint16_t GridSize() const { return gridSize_; }
+    bool SnapOn() const { return snapOn_; }
+    std::uint8_t EditMode() const { return editMode_; }
+    std::uint8_t PasteMode() const { return pasteMode_; }
+    TQMovable* MoveTarget() const { return moveTarget_; }
+    const std::string& ProjectFolder() const { return projectFolder_; }
+    plat::ProfileFile& Ini() { return *ini_; }
+    TSketaSettings& Settings() { return settings_; }
+    std::string StatusText(int panel) const;
+    TMenuList& RecentFiles() { return *mHist_; }
+    TInternetMenu& InternetMenu() { return *internet_; }
+    TProjectFiles& ProjectFiles() { return files_; }
+    TTextureList& TextureList() { return *textures_; }
+
+    // Set by the dialog units (InstallVantorDialogs); commands without one are disabled.
+    std::function<void()> mGameSetupClick, mBuildClick, Preferences1Click, mTexManClick, IntegrityGoClick;
+    // Selects a game: palette, textures, entity folder. Without it the level has no game.
+    std::function<void(int index)> SelectGame;
+    // Fills the property pages from the selection.
+    std::function<void()> OnFillProperties;
+    // Loads the map's point file (".PTS" or ".LIN").
+    std::function<void(TQMap&)> LoadPointFile;
+    std::int32_t currentGame = -1;
+
+    // Controls by their form names.
+    TMapTreeView* tvMap;
+    QTabWidget* pgLevel;
+    QWidget *tsProp, *tbtex, *tsInteg, *tsGroup, *tsEntity, *tsBrush;
+    QGroupBox *brPropPanel, *enPropPanel, *lvPropPanel;
+    TQuakeTextureViewer* TexView;
+    QListWidget* lbPlanes;
+    THintTree *twGroupLoader, *tvEntity, *twBrushLoader;
+    QToolBar *Toolbar97, *tb97Paste;
+    QLineEdit *tb97sx, *tb97sy, *tb97sz;
+    QToolButton *sbMode, *sbPasteMode;
+    QMenu *mFile, *mEdit, *mGrid, *mHelp, *mReOpen, *mInternet, *pmTree, *pmViewOpt, *pmMode, *pmAdd;
+    QAction *aGridOn, *aSnap, *pmShow, *pmhideall, *pmMoveTo, *pmPaste, *pmPasteHere, *pmGroupItem,
+        *pmEntityItem, *pmBrushItem, *pmEmptyGroupItem, *pmNormalize, *pmNegBrush;
+    std::array<QAction*, 3> modeItems{};
+    std::array<QAction*, 3> pasteItems{};
+    std::array<QAction*, 7> viewItems{};
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildMenus();
+    void buildToolBars();
+    void updateGridPanels();
+    bool askSaveChanges();
+    void afterLoad(const std::string& fileName);
+    bool exportTo(const std::string& fileName, bool fullStop);
+    void pmTreePopup();
+    void deleteSelected();
+    TTree2Node* nodeOf(const TQMovable* object) const;
+    void removeFromParent(TQMovable* object);
+    TQGroup* enclosingGroup(TQMovable* object) const;
+    void attachToParent(TQMovable* object, TQMovable* parent);
+    void readStartRoomTextures(std::string& ceiling, std::string& floor, std::string& wall);
+
+    plat::UserPrompts& prompts_;
+    std::unique_ptr<plat::ProfileFile> ini_;
+    TSketaSettings settings_;
+    std::unique_ptr<TQPalette> palette_;
+    std::unique_ptr<TTextureList> textures_;
+    std::unique_ptr<TFastGraphBuffer> buffer_;
+    std::unique_ptr<TQMap> map_;
+    TQClipBoard clipboard_;
+    std::array<std::unique_ptr<TVPic>, 4> panes_;
+    std::array<TPaintPanel*, 4> panels_{};
+    TVPic* popupPane_ = nullptr;
+    TMenuList* mHist_ = nullptr;
+    TInternetMenu* internet_ = nullptr;
+    std::array<QLabel*, 4> statusPanels_{};
+    TProjectFiles files_;
+    std::uint8_t editMode_ = 0;
+    std::uint8_t pasteMode_ = 0;
+    std::uint16_t gridSize_ = 64;
+    bool gridOn_ = false;
+    bool snapOn_ = false;
+    bool textEditing_ = false;
+    TQMovable* moveTarget_ = nullptr;
+    TTree2Node* dragSource_ = nullptr;
+    std::string projectFolder_;
+    std::string pasteBoxText_;
+    bool destroyed_ = false;
+    bool shown_ = false;
+};
+
+} // namespace vantor
