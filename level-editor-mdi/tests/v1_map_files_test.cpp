@@ -1,0 +1,405 @@
+// Level files, group files and map source of the earlier edition, checked against the level
+// editor's own reader, the map source fixtures and hand-made damaged files.
+#include "v1_support.h"
+
+#include "core/map.h"
+#include "testsupport.h"
+#include "vcore/errors.h"
+
+#include "core/prompts.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+using namespace vantor1;
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+namespace {
+
+std::string lineStarting(const std::string& text, const std::string& start)
+{
+    auto pos = text.find(start);
+    if (pos == std::string::npos)
+        return {};
+    return text.substr(pos, text.find('\r', pos) - pos);
+}
+
+// A level with a custom brush, a negative brush and nested groups.
+void fillLevel(TQMap& map)
+{
+    map.NewMap("sky1", "floor1", "wall1");
+    auto light = std::make_unique<TQEntity>();
+    light->AddAttribute("classname", "light");
+    light->AddAttribute("spawnflags", "3");
+    light->SetOrigin({10.5, -20, 30});
+    map.AddEntity(light.release());
+    TQGroup* room = map.Groups().First();
+    auto inner = std::make_unique<TQGroup>();
+    inner->SetName("pillars");
+    inner->SetScale({32, 64, 64});
+    auto custom = std::make_unique<TQBrush>();
+    custom->MakeCube();
+    custom->SetClassName("custom");
+    custom->SetName("odd");
+    custom->SetAllTextures("metal");
+    custom->SetScale({32, 16, 8});
+    custom->SetNegative(true);
+    inner->AddBrush(custom.release());
+    room->AddGroup(inner.release());
+}
+
+// The level editor's project reader, once its map has one.
+template <class M>
+bool loadWithLevelEditor(M& map, const std::string& file, bool& available)
+{
+    if constexpr (requires { map.LoadFromFile(file); }) {
+        available = true;
+        return map.LoadFromFile(file);
+    } else {
+        available = false;
+        return false;
+    }
+}
+
+} // namespace
+
+TEST(Vantor1Map, NewLevelWorldspawnHasExactlyItsThreeAttributes)
+{
+    TQMap map;
+    map.NewMap("sky1", "floor1", "wall1");
+    TQEntity* world = map.Worldspawn();
+    ASSERT_NE(world, nullptr);
+    ASSERT_EQ(world->AttributeCount(), 3);
+    EXPECT_EQ(world->Attribute(0)->key, "classname");
+    EXPECT_EQ(world->Attribute(1)->key, "message");
+    EXPECT_EQ(world->Attribute(2)->key, "wad");
+    EXPECT_EQ(world->Attribute(2)->value, "vantormain.wad");
+    ASSERT_EQ(map.Groups().Count(), 1);
+    TQGroup* room = map.Groups().First();
+    EXPECT_EQ(room->Name(), "start room");
+    EXPECT_EQ(room->Brushes().Count(), 6);
+    ASSERT_EQ(room->Entities().Count(), 1);
+    EXPECT_EQ(room->Entities().First()->Value("origin"), "-216 216 32");
+    EXPECT_EQ(room->Entities().First()->Value("angle"), "315");
+    TVec3 start;
+    ASSERT_TRUE(map.PlayerStartOrigin(start));
+    EXPECT_EQ(start.x, -216);
+    EXPECT_FALSE(map.Modified());
+    EXPECT_EQ(map.MapFileName(), "untitled.map");
+}
+
+TEST(Vantor1Map, TwoMapsKeepTheirOwnSelectionAndFlags)
+{
+    TQMap a, b;
+    a.NewMap("x", "y", "z");
+    b.NewMap("x", "y", "z");
+    a.SelectEntity(a.Worldspawn());
+    a.SetModified(true);
+    EXPECT_EQ(b.SelectedObject(), nullptr);
+    EXPECT_FALSE(b.Modified());
+    EXPECT_EQ(a.SelectedEntity(), a.Worldspawn());
+}
+
+TEST(Vantor1LevelFile, SavedLevelReadsBackAndKeepsABackup)
+{
+    TempDir dir;
+    const std::string file = (dir / "test.vantor").string();
+    TQMap map;
+    fillLevel(map);
+    map.SaveToFile(file);
+    const std::string text = testsupport::readText(file);
+    EXPECT_EQ(text.rfind("VANTOR LEVEL ", 0), 0u);
+    EXPECT_NE(text.find("\r\n2    //entity count\r\n"), std::string::npos);
+    EXPECT_EQ(lineStarting(text, "Entity   { \"Y\" \"light\""), "Entity   { \"Y\" \"light\" \"\" \"3\" ");
+    EXPECT_NE(text.find("\"origin\" \"10.5 -20 30\" "), std::string::npos);
+    EXPECT_NE(text.find("}  EndBrush \r\n"), std::string::npos);
+
+    TQMap back;
+    ASSERT_TRUE(back.LoadFromFile(file));
+    ASSERT_EQ(back.Entities().Count(), 2);
+    TQEntity* light = back.Entities()[1];
+    EXPECT_EQ(light->ClassName(), "light");
+    EXPECT_EQ(light->SpawnFlags(), 3);
+    EXPECT_DOUBLE_EQ(light->Origin().x, 10.5);
+    ASSERT_EQ(back.Groups().Count(), 1);
+    TQGroup* room = back.Groups().First();
+    EXPECT_EQ(room->Brushes().Count(), 6);
+    ASSERT_EQ(room->Groups().Count(), 1);
+    TQGroup* inner = room->Groups().First();
+    EXPECT_EQ(inner->Scale().x, 32);
+    ASSERT_EQ(inner->Brushes().Count(), 1);
+    TQBrush* odd = inner->Brushes().GetBrush(0);
+    EXPECT_TRUE(odd->Negative());
+    EXPECT_EQ(odd->VertexCount(), 8);
+    EXPECT_EQ(odd->FaceCount(), 6);
+    EXPECT_EQ(odd->GetPlane(0)->Texture(), "metal");
+    // The wall brushes have no stored shape: without templates they become cubes.
+    EXPECT_EQ(room->Brushes().GetBrush(0)->VertexCount(), 8);
+    EXPECT_FALSE(back.Modified());
+
+    map.SaveToFile(file);
+    EXPECT_TRUE(fs::exists(dir / "test.~va"));
+    EXPECT_EQ(testsupport::readText(dir / "test.~va"), text);
+}
+
+TEST(Vantor1LevelFile, TheLevelEditorReadsTheEarlierLayout)
+{
+    TempDir dir;
+    const std::string file = (dir / "shared.vantor").string();
+    TQMap map;
+    fillLevel(map);
+    map.SaveToFile(file);
+    vantor::TQMap other;
+    bool available = false;
+    const bool loaded = loadWithLevelEditor(other, file, available);
+    if (!available)
+        GTEST_SKIP() << "the level editor reads no project files yet";
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(other.EntityCount(), 2);
+    EXPECT_EQ(other.GroupCount(), 1);
+}
+
+TEST(Vantor1LevelFile, HeaderChoosesTheReader)
+{
+    TempDir dir;
+    // The earliest layout: one value per line, no header.
+    const std::string earliest = "1\r\nY\r\nlight\r\nlamp\r\n5 2\r\norigin\r\n1 2 3\r\nlight\r\n200\r\nY\r\n"
+                                 "8 8 8\r\n0\r\n}\r\n0\r\n";
+    testsupport::writeText(dir / "old.vantor", earliest);
+    TQMap map;
+    ASSERT_TRUE(map.LoadFromFile((dir / "old.vantor").string()));
+    ASSERT_EQ(map.Entities().Count(), 1);
+    TQEntity* e = map.Entities().First();
+    EXPECT_EQ(e->Name(), "lamp");
+    EXPECT_EQ(e->SpawnFlags(), 5);
+    EXPECT_EQ(e->Value("light"), "200");
+    EXPECT_EQ(e->Origin().z, 3);
+    ASSERT_NE(e->BoundsBox(), nullptr);
+    EXPECT_EQ(e->BoundsBox()->Scale().x, 8);
+
+    // "VANTOR LEVEL" followed by anything is the earlier layout.
+    testsupport::writeText(dir / "new.vantor",
+                           "VANTOR LEVELxyz\r\n1    //entity count\r\nEntity   { \"N\" \"light\" \"l\" \"0\" \r\n"
+                           "0    //# attributes\r\n0    //# brushes\r\n}  EndEntity \r\n0    //Group count\r\n");
+    ASSERT_TRUE(map.LoadFromFile((dir / "new.vantor").string()));
+    ASSERT_EQ(map.Entities().Count(), 1);
+    EXPECT_FALSE(map.Entities().First()->Visible());
+    EXPECT_FALSE(map.LoadFromFile((dir / "missing.vantor").string()));
+    EXPECT_EQ(map.Entities().Count(), 1);
+}
+
+TEST(Vantor1LevelFile, DamagedFilesNeverCrash)
+{
+    TempDir dir;
+    const std::string file = (dir / "good.vantor").string();
+    TQMap map;
+    fillLevel(map);
+    map.SaveToFile(file);
+    const std::string text = testsupport::readText(file);
+    // Cut at many places, and with counts and indices replaced by huge or negative numbers.
+    std::vector<std::string> damaged;
+    for (std::size_t cut = 0; cut < text.size(); cut += 97)
+        damaged.push_back(text.substr(0, cut));
+    for (const char* bad : {"99999999", "-5", "2147483647", "x"}) {
+        std::string t = text;
+        auto pos = t.find("8    //# vertices");
+        if (pos != std::string::npos)
+            t.replace(pos, 1, bad);
+        damaged.push_back(t);
+        t = text;
+        pos = t.find("4 0 1 3 2 ");
+        if (pos != std::string::npos)
+            t.replace(pos + 2, 1, bad);
+        damaged.push_back(t);
+    }
+    int n = 0;
+    for (const std::string& d : damaged) {
+        const std::string path = (dir / ("d" + std::to_string(n++) + ".vantor")).string();
+        testsupport::writeText(path, d);
+        TQMap back;
+        EXPECT_NO_THROW(back.LoadFromFile(path)) << path;
+        EXPECT_FALSE(back.Loading());
+        for (TQGroup* g : back.Groups())
+            for (TQGroup* s : g->Groups())
+                for (TQBrush* b : s->Brushes())
+                    EXPECT_TRUE(b->GeometryValid());
+    }
+}
+
+TEST(Vantor1GroupFile, HeaderIsWrittenButNotChecked)
+{
+    TempDir dir;
+    TQMap map;
+    fillLevel(map);
+    TQGroup* room = map.Groups().First();
+    room->SetOrigin({64, 0, 0});
+    const std::string file = (dir / "room.qgp").string();
+    room->SaveToFile(file);
+    std::string text = testsupport::readText(file);
+    EXPECT_EQ(text.rfind("VANTOR GROUP FILE version 1/26\r\nGroup   { ", 0), 0u);
+    text.replace(0, 30, "anything at all");
+    testsupport::writeText(file, text);
+    TQGroup back;
+    back.LoadFromFile(file, {});
+    EXPECT_EQ(back.Name(), "start room");
+    EXPECT_EQ(back.Brushes().Count(), 6);
+    EXPECT_EQ(back.Origin().x, 0);
+}
+
+TEST(Vantor1MapSource, FixturesImportWithEveryEntityAndBrush)
+{
+    for (const char* name : {"map/cube.map", "map/q1_sealing.map", "map/q1_light_surflight_group.map",
+                             "map/q1_vis_noambient_func_group.map", "map/stairsteptest.map"}) {
+        const auto path = testsupport::fixture(name);
+        const auto counts = v1test::countBraces(testsupport::readText(path));
+        TQMap map;
+        map.ImportMap(path.string());
+        EXPECT_EQ(map.Entities().Count(), counts.entities) << name;
+        EXPECT_EQ(v1test::totalBrushes(map), counts.brushes) << name;
+        EXPECT_TRUE(map.Entities().First()->IsWorldspawn()) << name;
+    }
+}
+
+TEST(Vantor1MapSource, ExportThenImportKeepsTheShapes)
+{
+    TempDir dir;
+    TQMap map;
+    map.ImportMap(testsupport::fixture("map/cube.map").string());
+    ASSERT_EQ(v1test::totalBrushes(map), 1);
+    const std::string out = (dir / "cube.map").string();
+    map.ExportMap(out, false);
+    EXPECT_EQ(map.MapFileName(), out);
+    const std::string text = testsupport::readText(out);
+    EXPECT_EQ(text.rfind("{\r\n\"classname\" \"worldspawn\" \r\n{   // Brush 0001\r\n", 0), 0u) << text;
+    // The fixture's box: x and y from -32 to 32, z from -32 to -16... and every point whole.
+    TQMap back;
+    back.ImportMap(out);
+    ASSERT_EQ(v1test::totalBrushes(back), 1);
+    TQBrush* a = map.Entities().First()->Brushes().GetBrush(0);
+    TQBrush* b = back.Entities().First()->Brushes().GetBrush(0);
+    ASSERT_EQ(a->VertexCount(), b->VertexCount());
+    for (int k = 0; k < a->VertexCount(); ++k) {
+        int found = -1;
+        EXPECT_TRUE(b->FindVertex(vantor::VertexPosition(a->GetWorkingVertex(k)), found));
+    }
+    map.ExportMap(out, false);
+    EXPECT_TRUE(fs::exists(dir / "cube.~ma"));
+}
+
+TEST(Vantor1MapSource, NewLevelExportsWorldspawnWithTheGroupsBrushes)
+{
+    TempDir dir;
+    TQMap map;
+    map.NewMap("sky1", "floor1", "wall1");
+    const std::string out = (dir / "room.map").string();
+    map.ExportMap(out, false);
+    const auto counts = v1test::countBraces(testsupport::readText(out));
+    EXPECT_EQ(counts.entities, 2);
+    EXPECT_EQ(counts.brushes, 6);
+    const std::string text = testsupport::readText(out);
+    EXPECT_NE(text.find("\"origin\" \"-216 216 32\" "), std::string::npos);
+    TQMap back;
+    back.ImportMap(out);
+    EXPECT_EQ(back.Entities().Count(), 2);
+    EXPECT_EQ(v1test::totalBrushes(back), 6);
+}
+
+TEST(Vantor1MapSource, ImportLowerCasesAndSkipsComments)
+{
+    TempDir dir;
+    testsupport::writeText(dir / "a.map",
+                           "// header\n\n   {\n  \"ClassName\" \"WorldSpawn\"\n // brush\n{\n"
+                           "( -32 -32 -32 ) ( -32 -31 -32 ) ( -32 -32 -31 ) WALL 4 8 90 0.5 2\n"
+                           "( -32 -32 -32 ) ( -32 -32 -31 ) ( -31 -32 -32 ) WALL 0 0 0 1 1\n"
+                           "( -32 -32 -32 ) ( -31 -32 -32 ) ( -32 -31 -32 ) WALL 0 0 0 1 1\n"
+                           "( 32 32 32 ) ( 32 33 32 ) ( 33 32 32 ) WALL 0 0 0 1 1\n"
+                           "( 32 32 32 ) ( 33 32 32 ) ( 32 32 33 ) WALL 0 0 0 1 1\n"
+                           "( 32 32 32 ) ( 32 32 33 ) ( 32 33 32 ) WALL 0 0 0 1 1 7 8 9\n"
+                           "}\n}\n");
+    TQMap map;
+    map.ImportMap((dir / "a.map").string());
+    ASSERT_EQ(map.Entities().Count(), 1);
+    TQEntity* world = map.Entities().First();
+    EXPECT_EQ(world->Value("classname"), "worldspawn");
+    ASSERT_EQ(world->Brushes().Count(), 1);
+    TQBrush* b = world->Brushes().GetBrush(0);
+    bool sawFirst = false, sawExtra = false;
+    for (int i = 0; i < b->PlaneCount(); ++i) {
+        const TQPlane* p = b->GetPlane(i);
+        EXPECT_EQ(p->Texture(), "wall");
+        if (p->xOffset == 4) {
+            sawFirst = true;
+            EXPECT_EQ(p->yOffset, 8);
+            EXPECT_EQ(p->rotation, 90);
+            EXPECT_EQ(p->XScale(), 0.5);
+            EXPECT_EQ(p->YScale(), 2);
+        }
+        // Numbers after the y scale make the y scale 1.
+        if (p->Name() == "Plane 6") {
+            sawExtra = true;
+            EXPECT_EQ(p->YScale(), 1.0);
+        }
+    }
+    EXPECT_TRUE(sawFirst);
+    EXPECT_TRUE(sawExtra);
+}
+
+TEST(Vantor1MapSource, QuakeTwoFacesGetAYScaleOfOne)
+{
+    TQMap map;
+    map.ImportMap(testsupport::fixture("map/q2_seal_empty_rooms.map").string());
+    ASSERT_GT(v1test::totalBrushes(map), 0);
+    for (TQEntity* e : map.Entities())
+        for (TQBrush* b : e->Brushes())
+            for (int i = 0; i < b->PlaneCount(); ++i)
+                EXPECT_EQ(b->GetPlane(i)->YScale(), 1.0);
+}
+
+TEST(Vantor1MapSource, BadFilesAreRefusedAndTheMapKept)
+{
+    TempDir dir;
+    testsupport::writeText(dir / "open.map", "{\n\"classname\" \"worldspawn\"\n{\n");
+    std::vector<std::string> files = {(dir / "open.map").string()};
+    for (const char* v : {"map/valve220/q1_cube.map", "map/valve220/q2_door.map", "map/valve220/qbspfeatures.map"})
+        files.push_back(testsupport::fixture(v).string());
+    for (const std::string& f : files) {
+        TQMap map;
+        map.NewMap("a", "b", "c");
+        try {
+            map.ImportMap(f);
+            ADD_FAILURE() << f << " was accepted";
+        } catch (const vantor::Exception& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("bad map data. ", 0), 0u) << e.what();
+        }
+        EXPECT_EQ(map.Entities().Count(), 1) << f;
+        EXPECT_EQ(map.Groups().Count(), 1) << f;
+    }
+    TQMap map;
+    map.NewMap("a", "b", "c");
+    map.ImportMap((dir / "missing.map").string());
+    EXPECT_EQ(map.Groups().Count(), 1);
+}
+
+TEST(Vantor1MapSource, BadCoordinateIsReportedAndEndsThatEntitysBrushes)
+{
+    TempDir dir;
+    const std::string good = "( -32 -32 -32 ) ( -32 -31 -32 ) ( -32 -32 -31 ) w 0 0 0 1 1\n"
+                             "( -32 -32 -32 ) ( -32 -32 -31 ) ( -31 -32 -32 ) w 0 0 0 1 1\n"
+                             "( -32 -32 -32 ) ( -31 -32 -32 ) ( -32 -31 -32 ) w 0 0 0 1 1\n"
+                             "( 32 32 32 ) ( 32 33 32 ) ( 33 32 32 ) w 0 0 0 1 1\n"
+                             "( 32 32 32 ) ( 33 32 32 ) ( 32 32 33 ) w 0 0 0 1 1\n"
+                             "( 32 32 32 ) ( 32 32 33 ) ( 32 33 32 ) w 0 0 0 1 1\n";
+    testsupport::writeText(dir / "bad.map", "{\n\"classname\" \"worldspawn\"\n{\n" + good + "}\n{\n( a b c ) ( 1 2 3 ) ( 4 5 6 ) w 0 0 0 1 1\n}\n{\n" +
+                                                good + "}\n}\n{\n\"classname\" \"light\"\n\"origin\" \"1 2 3\"\n}\n");
+    plat::ScriptedPrompts prompts;
+    TQMap map;
+    map.SetPrompts(&prompts);
+    map.ImportMap((dir / "bad.map").string());
+    ASSERT_EQ(map.Entities().Count(), 2);
+    EXPECT_EQ(map.Entities().First()->Brushes().Count(), 1);
+    EXPECT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(map.Entities()[1]->Origin().z, 3);
+}
