@@ -68,6 +68,15 @@ public:
     {
         return guard([&] { return r_.f32le(); });
     }
+    // A coordinate, scale or pose value: infinities and NaNs only come from damage.
+    float finite()
+    {
+        const std::size_t at = pos();
+        const float v = f32();
+        if (!std::isfinite(v))
+            MDLError(Format("Damaged model file: the value at offset %d is not a number", {std::int64_t(at)}));
+        return v;
+    }
     std::string fixed(std::size_t n)
     {
         return guard([&] { return r_.fixedString(n); });
@@ -450,9 +459,9 @@ std::vector<TObjectRecord> readObjects(TIn& in, int version, const TMDL& model)
             for (auto& a : o.animatable)
                 a = in.u8();
             for (auto& v : o.minLimits)
-                v = in.f32();
+                v = in.finite();
             for (auto& v : o.maxLimits)
-                v = in.f32();
+                v = in.finite();
             for (int c = 0; c < 9; ++c)
                 in.shortString();
         }
@@ -463,9 +472,9 @@ std::vector<TObjectRecord> readObjects(TIn& in, int version, const TMDL& model)
         o.poses.resize(std::size_t(poses));
         for (auto& p : o.poses) {
             for (float& m : p.matrix.m)
-                m = in.f32();
+                m = in.finite();
             for (float& v : p.values)
-                v = in.f32();
+                v = in.finite();
             if (version >= 3)
                 for (auto& k : p.keys)
                     k = in.u8();
@@ -586,7 +595,11 @@ void writeSkinRows(TOut& out, const TMDLBitmap& skin, int width, int height)
 
 std::uint8_t packCoord(float value, float origin, float scale)
 {
-    return std::uint8_t(Round((double(value) - origin) / scale) & 255);
+    const double q = (double(value) - origin) / scale;
+    // Only a vertex far outside the box (or not a number) lies beyond what wraps safely.
+    if (!std::isfinite(q) || std::fabs(q) > 1e15)
+        return 0;
+    return std::uint8_t(Round(q) & 255);
 }
 
 // Every frame record holds exactly the header's vertex count, whatever a frame holds.
@@ -637,9 +650,9 @@ void TMD1Format::ImportFromStream(TStream& stream)
         MDLError("Incompatible file version ");
     float scale[3], origin[3], eye[3];
     for (float& v : scale)
-        v = in.f32();
+        v = in.finite();
     for (float& v : origin)
-        v = in.f32();
+        v = in.finite();
     in.f32(); // radius
     for (float& v : eye)
         v = in.f32();
@@ -1050,9 +1063,9 @@ void TMDOFormat::ImportFromStream(TStream& stream)
     task.step(55, "Loading Frames...");
     TFrameCoding coding{13, 13, true, [](TIn& r) {
                             TMDLFrameVertex v;
-                            v.x = r.f32();
-                            v.y = r.f32();
-                            v.z = r.f32();
+                            v.x = r.finite();
+                            v.y = r.finite();
+                            v.z = r.finite();
                             v.NormalIndex = r.u8();
                             return v;
                         }};
@@ -1354,9 +1367,9 @@ void TMD2Format::ImportFromStream(TStream& stream)
     for (int f = 0; f < frameCount; ++f) {
         float scale[3], origin[3];
         for (float& v : scale)
-            v = in.f32();
+            v = in.finite();
         for (float& v : origin)
-            v = in.f32();
+            v = in.finite();
         const std::string name = in.fixed(16);
         const std::string prefix = NonDigitPrefix(name);
         if (!scene || prefix != previous)

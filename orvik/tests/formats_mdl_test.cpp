@@ -170,6 +170,10 @@ TEST(FormatsMdl, ForeignAndBrokenFilesAreRefused)
     auto bytes = testsupport::readBytes(testsupport::fixture("mdl/armor.mdl"));
     bytes[60] = 0xff, bytes[61] = 0xff, bytes[62] = 0xff, bytes[63] = 0x0f;
     EXPECT_NE(errorOf(f, "mdl", bytes).find("Damaged model file"), std::string::npos);
+    // A scale that is not a number would give every vertex the same fate.
+    bytes = testsupport::readBytes(testsupport::fixture("mdl/armor.mdl"));
+    bytes[8] = 0, bytes[9] = 0, bytes[10] = 0xc0, bytes[11] = 0x7f;
+    EXPECT_NE(errorOf(f, "mdl", bytes).find("not a number"), std::string::npos);
 }
 
 TEST(FormatsMdl, NativeRoundTripKeepsTheWholeModel)
@@ -574,7 +578,7 @@ TEST(FormatsMdl, ProgressStepsAndBalanceOnFailure)
                              ">Saving Frame 0", "Saving Header Again..."})
         EXPECT_TRUE(has(step)) << step;
     auto cut = testsupport::readBytes(testsupport::fixture("mdl/armor.mdl"));
-    cut.resize(cut.size() - 10);
+    cut.erase(cut.end() - 10, cut.end());
     EXPECT_THROW(f.importBytes("mdl", cut), EMDLError);
     EXPECT_FALSE(Progressor().Running());
 }
