@@ -225,8 +225,12 @@ void TDrawGrid::mouseReleaseEvent(QMouseEvent*)
     dragArmed_ = false;
 }
 
-void TDrawGrid::mouseDoubleClickEvent(QMouseEvent*)
+void TDrawGrid::mouseDoubleClickEvent(QMouseEvent* e)
 {
+    // The second press of a double click arrives as this event alone.
+    const QPoint pos = e->position().toPoint();
+    SelectCell(pos.x() / std::max(1, DefaultColWidth),
+               (pos.y() + verticalScrollBar()->value()) / std::max(1, DefaultRowHeight));
     if (Bit(owner_->EnabledActions, 10))
         Guarded([this] { owner_->EditViewDetailedClick(); });
 }

@@ -4,6 +4,9 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include <QScrollBar>
+#include <QTest>
+
 #include "core/LibWadFileUnit.h"
 #include "gui_support.h"
 #include "gui_wad.h"
@@ -470,4 +473,41 @@ TEST(DappenBrowser, ANewLibraryIsNotLostWhenItsSaveIsCancelledAtClose)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(guard);
     EXPECT_EQ(ReadWad(testsupport::readBytes(s.dir / "kept.wad")).size(), 1u);
+}
+
+TEST(DappenBrowser, MouseAndKeysOnTheGrid)
+{
+    Session s;
+    TFormBrowser* b = s.Open(s.dir.copyFixture("wad/cr8_czg.wad"));
+    qobject_cast<QMdiSubWindow*>(b->parentWidget())->resize(600, 500);
+    b->LayoutGrid();
+    TDrawGrid* g = b->DrawGrid1;
+    ASSERT_GE(g->ColCount, 2);
+    // A click picks the cell under the mouse.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, 1).center());
+    EXPECT_EQ(b->SelectedIndex(), g->ColCount + 1);
+    EXPECT_EQ(b->SelectedInfo()->Id, ReadWad(testsupport::readBytes(b->FileName))[std::size_t(g->ColCount + 1)].name);
+    // Arrows move the focus; Enter opens the focused entry.
+    QTest::keyClick(g, Qt::Key_Left);
+    QTest::keyClick(g, Qt::Key_Up);
+    EXPECT_EQ(b->SelectedIndex(), 0);
+    QTest::keyClick(g, Qt::Key_Return);
+    ASSERT_NE(s.ActiveEditor(), nullptr);
+    EXPECT_EQ(s.ActiveEditor()->Id, b->EntryInfos->Items(0)->Id);
+    // A double click on another cell opens that one too.
+    s.main->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(b->parentWidget()));
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, 0).center());
+    EXPECT_EQ(b->SelectedIndex(), 1);
+    EXPECT_TRUE(b->EnabledActions & (1u << 10));
+    EXPECT_EQ(b->Editors.size(), 2);
+    EXPECT_EQ(s.ActiveEditor()->Id, b->EntryInfos->Items(1)->Id);
+    // A click past the last entry keeps the focus where it was.
+    const int rows = b->DrawGrid1->RowCount, cols = b->DrawGrid1->ColCount;
+    if (rows * cols > b->Items->Count()) {
+        s.main->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(b->parentWidget()));
+        b->SelectIndex(1);
+        g->verticalScrollBar()->setValue(g->verticalScrollBar()->maximum());
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(cols - 1, rows - 1).center());
+        EXPECT_EQ(b->SelectedIndex(), 1);
+    }
 }
