@@ -37,13 +37,11 @@ constexpr std::uint32_t StartDisabled = 0x1EF5C;
 constexpr const char* DragMime = "application/x-dappen-browser-item";
 TFormBrowser* DragSource = nullptr;
 
-const char* LongFailure(const char* where)
+std::string LongFailure(const char* where)
 {
-    static std::string text;
-    text = std::string(where) +
+    return std::string(where) +
            " error : \n\rAn exception occured in this procedure.\n\rIt is recommended that you save your work under "
            "another name, and restart Dappen.";
-    return text.c_str();
 }
 
 bool Bit(std::uint32_t set, int bit)

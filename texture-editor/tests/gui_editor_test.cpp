@@ -357,3 +357,27 @@ TEST(DappenEditor, ClosingWithUpdateStoresTheChange)
     EXPECT_EQ(saved[0].type, 'B');
     EXPECT_EQ(saved[0].data, FlatLmp(16, 16, Pattern));
 }
+
+TEST(DappenEditor, AFailedUpdateLeavesTheLibraryAndTheEditorAsTheyWere)
+{
+    Session s;
+    TFormBrowser* b = s.Open(s.dir.copyFixture("bsp/q1_cube.bsp"));
+    ASSERT_TRUE(b->SelectIndex(0));
+    const Bytes before = b->LibFile->GetEntryStream(b->EntryInfos->Items(0)->Id)->Data();
+    TSubFlatGraphic* shown = b->Items->Items(0);
+    b->EditViewDetailedClick();
+    TfEditorForm* e = s.ActiveEditor();
+    ASSERT_NE(e, nullptr);
+    ClipFlat(s, 8, 8);
+    s.modal.push_back([](QDialog&) { return int(QDialog::Accepted); }); // replace with the flat
+    e->EditPasteClick();
+    ASSERT_EQ(e->MyGraphic->ClassName(), "TFlatSizeGraphic");
+    // A compiled level holds only mip textures.
+    Guarded([&] { e->EditUpdateClick(); });
+    EXPECT_EQ(s.LastMessage(), "TFormBrowser.ReplaceGraphic error : \n\rAn exception occured in this procedure.\n\rIt "
+                               "is recommended that you save your work under another name, and restart Dappen.");
+    EXPECT_TRUE(e->Modified);
+    EXPECT_EQ(b->Items->Items(0), shown);
+    EXPECT_EQ(b->LibFile->GetEntryStream(b->EntryInfos->Items(0)->Id)->Data(), before);
+    EXPECT_EQ(b->ModifiedPanel->text(), "");
+}
