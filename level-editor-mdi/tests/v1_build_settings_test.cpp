@@ -1,0 +1,134 @@
+// The build batch's lines and the settings file's ranges, defaults and exit writing.
+#include "v1core/settings.h"
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantor1;
+using Lines = std::vector<std::string>;
+
+TEST(Vantor1BuildBatch, LinesFollowTheChoices)
+{
+    struct Case {
+        TBuildChoices choices;
+        Lines expected;
+    } const cases[] = {
+        {{0, 0, 0, 3, false, false},
+         {"@copy /lv/maps/e1m1.bsp C:\\Quake\\id1\\maps", "@copy /lv/maps/e1m1.pts C:\\Quake\\id1\\maps", "pause"}},
+        {{1, 1, 1, 0, false, false},
+         {"qBSP  /lv/maps/e1m1", "light /lv/maps/e1m1", "vis   /lv/maps/e1m1",
+          "@copy /lv/maps/e1m1.bsp C:\\Quake\\id1\\maps", "@copy /lv/maps/e1m1.pts C:\\Quake\\id1\\maps", "pause"}},
+        {{2, 2, 2, 4, true, false},
+         {"qBSP -onlyents /lv/maps/e1m1", "light -extra /lv/maps/e1m1", "vis   -fast -level 4 /lv/maps/e1m1",
+          "@copy /lv/maps/e1m1.bsp C:\\Quake\\id1\\maps", "@copy /lv/maps/e1m1.pts C:\\Quake\\id1\\maps", "pause",
+          "c:", "cd \\Quake\\", "C:\\Quake\\quake.exe +map e1m1 -width 640"}},
+        {{0, 0, 1, 2, false, false},
+         {"vis   -level 2 /lv/maps/e1m1", "@copy /lv/maps/e1m1.bsp C:\\Quake\\id1\\maps",
+          "@copy /lv/maps/e1m1.pts C:\\Quake\\id1\\maps", "pause"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildBatchLines(c.choices, "  /lv/maps/e1m1.map \t", "C:\\Quake\\quake.exe", "-width 640"), c.expected);
+}
+
+TEST(Vantor1BuildBatch, GameWithoutDriveStartsFromItsFolder)
+{
+    TBuildChoices c{0, 0, 0, 0, true, false};
+    const Lines lines = BuildBatchLines(c, "/home/u/Maps/Start.map", "/home/u/quake/quake", "");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "@copy /home/u/Maps/Start.bsp /home/u/quake/id1\\maps");
+    EXPECT_EQ(lines[3], "cd /home/u/quake/");
+    EXPECT_EQ(lines[4], "/home/u/quake/quake +map Start ");
+}
+
+TEST(Vantor1BuildBatch, WrittenWithCrLfOverAnyCase)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "QBUILD.BAT", "old");
+    const auto path = WriteBuildBatch(dir.path(), {"qBSP  x", "pause"});
+    EXPECT_EQ(path.filename(), "QBUILD.BAT");
+    EXPECT_EQ(testsupport::readText(path), "qBSP  x\r\npause\r\n");
+}
+
+TEST(Vantor1Settings, MissingFileGivesDefaults)
+{
+    testsupport::TempDir dir;
+    plat::ProfileFile ini(dir / "vantor1.INI");
+    TVantor1Settings s;
+    s.Read(ini, dir.path());
+    EXPECT_EQ(s.quakeLocation, "xxx");
+    EXPECT_EQ(s.gridSize, 64);
+    EXPECT_TRUE(s.drawGrid);
+    EXPECT_EQ(s.build.bsp, 1);
+    EXPECT_EQ(s.colors[2], 0x00FFFFu);
+    EXPECT_EQ(s.colors[11], 0xFF0000u);
+    EXPECT_EQ(s.brushDir, (dir.path() / "brush").string() + "/");
+    EXPECT_EQ(s.entityDir, (dir.path() / "entity").string() + "/");
+    EXPECT_EQ(s.initialDir, dir.path().string() + "/");
+    EXPECT_TRUE(s.wadFiles.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "vantor1.INI"));
+}
+
+TEST(Vantor1Settings, OutOfRangeValuesAreReplacedAndWrittenBack)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "v.ini", "[setup]\r\nmode=7\r\nlabels=5\r\nGridSize=0\r\npastex=16\r\n"
+                                          "[build]\r\nbsp=9\r\nlight=9\r\nvis=-1\r\nvislevel=5\r\n"
+                                          "[colors]\r\nxAxis=255\r\n");
+    plat::ProfileFile ini(dir / "v.ini");
+    TVantor1Settings s;
+    s.Read(ini, dir.path());
+    EXPECT_EQ(s.mode, 0);
+    EXPECT_EQ(s.labels, 0);
+    EXPECT_EQ(s.gridSize, 32);
+    EXPECT_EQ(s.pasteOffset.x, 16);
+    EXPECT_EQ(s.build.bsp, 1);
+    EXPECT_EQ(s.build.light, 0);
+    EXPECT_EQ(s.build.vis, 0);
+    EXPECT_EQ(s.build.visLevel, 0);
+    EXPECT_EQ(s.colors[1], 255u);
+    s.pasteOffset = {-2.7, 2.7, 0};
+    s.Write(ini, false);
+    EXPECT_EQ(ini.readString("setup", "mode", "?"), "0");
+    EXPECT_EQ(ini.readString("setup", "pastex", "?"), "-2");
+    EXPECT_EQ(ini.readString("setup", "pastey", "?"), "2");
+    EXPECT_EQ(ini.readString("colors", "xAxis", "?"), "255");
+    EXPECT_FALSE(ini.valueExists("wad", "LastTex"));
+    // Large grid sizes are capped.
+    ini.writeString("setup", "GridSize", "5000");
+    s.Read(ini, dir.path());
+    EXPECT_EQ(s.gridSize, 2048);
+}
+
+TEST(Vantor1Settings, MissingArchivesFallBackToTheSampleArchive)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "v.ini", "[wad]\r\nnum=3\r\nfile0=/nowhere/a.wad\r\nfile1=/nowhere/b.wad\r\n"
+                                          "file7=/nowhere/c.wad\r\nLastTex=sky1\r\n");
+    testsupport::writeText(dir / "vantorsamp.wad", "WAD2");
+    plat::ProfileFile ini(dir / "v.ini");
+    TVantor1Settings s;
+    s.Read(ini, dir.path());
+    ASSERT_EQ(s.wadFiles.size(), 1u);
+    EXPECT_EQ(s.wadFiles[0], (dir / "vantorsamp.wad").string());
+    EXPECT_EQ(s.lastTex, "sky1");
+    s.Write(ini, true);
+    EXPECT_EQ(ini.readString("wad", "num", "?"), "1");
+    EXPECT_EQ(ini.readString("wad", "file0", "?"), (dir / "vantorsamp.wad").string());
+    EXPECT_FALSE(ini.valueExists("wad", "file1"));
+    EXPECT_FALSE(ini.valueExists("wad", "file7"));
+    EXPECT_EQ(ini.readString("wad", "LastTex", "?"), "sky1");
+}
+
+TEST(Vantor1Settings, StartRoomTexturesAreCorrectedAtOnce)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "v.ini", "[startroomtexture]\r\nceiling=sky1\r\nfloor=nothing\r\n");
+    plat::ProfileFile ini(dir / "v.ini");
+    auto names = GetStartRoomTextures(ini, [](const std::string& n) { return n == "sky1"; }, "ground1");
+    EXPECT_EQ(names[0], "sky1");
+    EXPECT_EQ(names[1], "ground1");
+    EXPECT_EQ(names[2], "ground1");
+    EXPECT_EQ(ini.readString("startroomtexture", "floor", "?"), "ground1");
+    EXPECT_EQ(ini.readString("startroomtexture", "wall", "?"), "ground1");
+}

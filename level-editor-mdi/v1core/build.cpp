@@ -1,0 +1,77 @@
+#include "v1core/build.h"
+
+#include "vcore/helpers.h"
+
+#include "core/files.h"
+#include "core/paths.h"
+
+namespace vantor1 {
+
+namespace {
+
+// Up to and including the last separator ("\" or "/"), or "".
+std::string folderOf(const std::string& path)
+{
+    const std::string::size_type p = path.find_last_of("\\/");
+    return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+}
+
+bool hasDrive(const std::string& path)
+{
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+}
+
+} // namespace
+
+std::vector<std::string> BuildBatchLines(const TBuildChoices& c, const std::string& mapFile,
+                                         const std::string& quakeLocation, const std::string& quakeCmdLine)
+{
+    const std::string f = vantor::ShortFilePath(vantor::Trim(mapFile));
+    // The map source without its extension (the compilers add their own).
+    const std::string name = f.substr(folderOf(f).size());
+    const std::string::size_type dot = name.rfind('.');
+    const std::string b = dot == std::string::npos ? f : f.substr(0, folderOf(f).size() + dot);
+    const std::string n = b.substr(folderOf(b).size());
+    const std::string g = folderOf(quakeLocation);
+    const std::string level = c.visLevel > 0 ? "-level " + std::to_string(c.visLevel) + " " : "";
+
+    std::vector<std::string> lines;
+    if (c.bsp == 1)
+        lines.push_back("qBSP  " + b);
+    else if (c.bsp == 2)
+        lines.push_back("qBSP -onlyents " + b);
+    if (c.light == 1)
+        lines.push_back("light " + b);
+    else if (c.light == 2)
+        lines.push_back("light -extra " + b);
+    if (c.vis == 1)
+        lines.push_back("vis   " + level + b);
+    else if (c.vis == 2)
+        lines.push_back("vis   -fast " + level + b);
+    lines.push_back("@copy " + b + ".bsp " + g + "id1\\maps");
+    lines.push_back("@copy " + b + ".pts " + g + "id1\\maps");
+    lines.push_back("pause");
+    if (c.runQuake) {
+        std::string folder = folderOf(quakeLocation);
+        if (hasDrive(quakeLocation)) {
+            lines.push_back(vantor::AnsiLowerCase(quakeLocation.substr(0, 2)));
+            folder = folder.substr(2);
+        }
+        lines.push_back("cd " + folder);
+        lines.push_back(quakeLocation + " +map " + n + " " + quakeCmdLine);
+    }
+    return lines;
+}
+
+std::filesystem::path WriteBuildBatch(const std::filesystem::path& folder, const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\r\n";
+    const std::filesystem::path path = plat::fixedFileIn(folder, "qbuild.bat");
+    plat::writeFileAtomic(path, text);
+    return path;
+}
+
+} // namespace vantor1
