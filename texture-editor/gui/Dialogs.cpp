@@ -162,7 +162,7 @@ TFormCreateGraphicDialog::TFormCreateGraphicDialog(QWidget* parent) : TFormSubCr
 {
     setObjectName("FormCreateGraphicDialog");
     setWindowTitle("Create Item");
-    resize(449, 188);
+    setMinimumWidth(449);
     auto* top = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     top->addLayout(row);
@@ -175,6 +175,8 @@ TFormCreateGraphicDialog::TFormCreateGraphicDialog(QWidget* parent) : TFormSubCr
     l_Description = new QLabel(gbType);
     l_Description->setObjectName("l_Description");
     l_Description->setWordWrap(true);
+    // Room for the longest description, so the dialog does not jump between kinds.
+    l_Description->setMinimumHeight(l_Description->fontMetrics().lineSpacing() * 4);
     lt->addWidget(rb_MipMap);
     lt->addWidget(rb_Flat);
     lt->addWidget(rb_Console);

@@ -295,3 +295,19 @@ TEST(DappenClipboard, SystemClipboardCarriesItemsWithTheirPalette)
     EXPECT_EQ(b->Width(), 3);
     EXPECT_EQ(b->Pixel(2, 1), (TRGBQuad{1, 2, 3, 0}));
 }
+
+TEST(DappenScreens, Dialogs)
+{
+    Session s;
+    TFormCreateGraphicDialog create;
+    create.show();
+    EXPECT_TRUE(testsupport::saveScreenshot(&create, testsupport::screenshotDir() + "/dappen_create.png"));
+    s.preference->show();
+    EXPECT_TRUE(testsupport::saveScreenshot(s.preference, testsupport::screenshotDir() + "/dappen_preference.png"));
+    TFormPasteFlatIntoMipMap place;
+    place.SetFlatSize(32);
+    place.SetMatchingLevel(2);
+    place.rb_CreateMipMap->click();
+    place.show();
+    EXPECT_TRUE(testsupport::saveScreenshot(&place, testsupport::screenshotDir() + "/dappen_place.png"));
+}
