@@ -1,5 +1,6 @@
 # The level editor's map model: brushes, brush lists, entities, groups, the map and the
-# internal clipboard (library vantor_core, no Qt).
+# internal clipboard, the project, group library and map source files and the template
+# libraries (library vantor_core, no Qt).
 add_library(vantor_core STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/core/colors.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/colors.h
   ${CMAKE_CURRENT_SOURCE_DIR}/core/checker.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/checker.h
@@ -8,7 +9,10 @@ add_library(vantor_core STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/core/entity.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/entity.h
   ${CMAKE_CURRENT_SOURCE_DIR}/core/group.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/group.h
   ${CMAKE_CURRENT_SOURCE_DIR}/core/map.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/map.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/core/clipboard.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/clipboard.h)
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/clipboard.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/clipboard.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/levelfile.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/levelfile.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/mapsource.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/mapsource.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/templates.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/templates.h)
 # Headers are included as "core/<unit>.h".
 target_include_directories(vantor_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(vantor_core PUBLIC vcommon_core vdraw_core)
@@ -16,4 +20,9 @@ target_link_libraries(vantor_core PUBLIC vcommon_core vdraw_core)
 file(GLOB vantor_core_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_*.cpp)
 if(vantor_core_test_sources)
   suite_add_test(vantor_core_tests GUI SOURCES ${vantor_core_test_sources} LIBS vantor_core Qt6::Gui)
+endif()
+
+file(GLOB vantor_files_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/files_*.cpp)
+if(vantor_files_test_sources)
+  suite_add_test(vantor_files_tests SOURCES ${vantor_files_test_sources} LIBS vantor_core)
 endif()

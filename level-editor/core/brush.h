@@ -17,6 +17,9 @@ class TFastGraphBuffer;
 class TQPolygon;
 class TTextureList;
 class TIntegrityChecker;
+class TTextFile;
+class TLevelReader;
+struct TMapSourceGame;
 
 // What a shaded or textured frame hands down to every object.
 struct TDrawData {
@@ -105,6 +108,14 @@ public:
     void Bake();
     // The brush template file: written beside the target first, then moved over it.
     void SaveTemplate(const std::string& fileName) const;
+
+    // The brush block of a level project (the class becomes "custom" first) and its readers:
+    // the current layout and the earlier one.
+    void WriteBlock(TTextFile& file);
+    void ReadBlock(TLevelReader& reader);
+    void ReadOldBlock(TLevelReader& reader);
+    // One brush of map source: nothing when `visibleOnly` and hidden.
+    void ExportMap(std::vector<std::string>& lines, bool visibleOnly, const TMapSourceGame& game);
 
     // Face outline of the selected plane.
     void DrawFace(int faceIndex, TCamera& camera, std::int32_t colour, TFastGraphBuffer& buffer) override;

@@ -9,6 +9,7 @@
 namespace vantor {
 
 class TTextFile;
+struct TMapSourceGame;
 
 // The texture overview: one row per texture, its caption and the two further columns
 // (size, then the number of faces that use it).
@@ -53,6 +54,8 @@ public:
     // otherwise the list itself; nothing when only hidden brushes are left with `visibleOnly`.
     // The pointers stay valid until the next change of the list.
     std::vector<TQBrush*> ExportBrushes(bool visibleOnly);
+    // The brushes as map source, after subtraction; the level is not changed.
+    void ExportMap(std::vector<std::string>& lines, bool visibleOnly, const TMapSourceGame& game);
 
     typename std::vector<TQBrush*>::const_iterator begin() const { return brushes_.begin(); }
     typename std::vector<TQBrush*>::const_iterator end() const { return brushes_.end(); }

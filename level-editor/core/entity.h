@@ -11,6 +11,9 @@
 namespace vantor {
 
 class TQEntity;
+class TTextFile;
+class TLevelReader;
+struct TMapSourceGame;
 
 class TQAttribute {
 public:
@@ -36,6 +39,9 @@ public:
     virtual bool HasTemplate(const std::string& className) const = 0;
     // Gives the entity the class with the template's bounds, flags and default attributes.
     virtual void AssignClass(TQEntity& entity, const std::string& className) const = 0;
+    // Bounds and the two flags from the template of the entity's class; none gives no box and
+    // both flags off. The attributes are not touched.
+    virtual void ApplyTemplate(TQEntity& entity) const;
 };
 
 // The entity templates of the current game (none until a game is selected).
@@ -116,6 +122,16 @@ public:
     void CollectTargets(std::vector<std::string>& targets, std::vector<std::string>& names) const;
     void RenameTargets(const std::vector<std::string>& oldNames, const std::vector<std::string>& newNames);
     void Check(TCheckReport& report, TIntegrityChecker& checker, bool visibleOnly);
+
+    // The entity block of a level project and its readers (current and earlier layout).
+    void WriteBlock(TTextFile& file);
+    void ReadBlock(TLevelReader& reader);
+    void ReadOldBlock(TLevelReader& reader);
+    // The entity as map source: attributes, origin line and brushes.
+    void ExportMap(std::vector<std::string>& lines, bool visibleOnly, const TMapSourceGame& game);
+    void WriteMapOrigin(std::vector<std::string>& lines);
+    // The entity as an entity template file (profile layout "EntDef").
+    void SaveTemplate(const std::string& fileName) const;
 
 private:
     bool isPlayerStart() const;

@@ -5,6 +5,8 @@
 
 namespace vantor {
 
+class TProjectWindow;
+
 class TQGroup : public TQMovable {
 public:
     TQGroup();
@@ -61,6 +63,18 @@ public:
     void RenameTargets(const std::vector<std::string>& oldNames, const std::vector<std::string>& newNames);
     void SubtractBrushes() { brushes_.ApplySubtraction(); }
     void Check(TCheckReport& report, TIntegrityChecker& checker, bool visibleOnly);
+
+    // The group block of a level project and its readers (current and earlier layout).
+    void WriteBlock(TTextFile& file);
+    void ReadBlock(TLevelReader& reader);
+    void ReadOldBlock(TLevelReader& reader);
+    // A group library file: the header line and one block. Loading puts the group at (0, 0, 0);
+    // a damaged file raises Exception and leaves the group as it was.
+    void SaveToFile(const std::string& fileName);
+    void LoadFromFile(const std::string& fileName, TProjectWindow* window = nullptr);
+    // Map source: the group's brushes (its own, then its sub-groups'), or its entities.
+    void ExportBrushes(std::vector<std::string>& lines, bool visibleOnly, const TMapSourceGame& game);
+    void ExportEntities(std::vector<std::string>& lines, bool visibleOnly, const TMapSourceGame& game);
 
 private:
     void refreshTreeImage();

@@ -9,12 +9,43 @@
 #include <filesystem>
 
 #include <functional>
+
+namespace plat {
+class UserPrompts;
+}
 #include <string>
 #include <vector>
 
 namespace vantor {
 
 class TFastGraphBuffer;
+class TLevelReader;
+struct TMapSourceGame;
+
+// The window state a level project keeps: the game, the four panes' view modes and the
+// pane sizes (lower row height, upper-left width, lower-left width).
+struct TProjectLayout {
+    std::int32_t game = 0;
+    std::int32_t display[4] = {0, 1, 2, 3};
+    std::int32_t window[3] = {0, 0, 0};
+};
+
+// What the level project files need of the main window. Every part has a harmless default so
+// a map can be saved and read without a window.
+class TProjectWindow {
+public:
+    virtual ~TProjectWindow() = default;
+    // The window's current game, view modes and pane sizes, for saving.
+    virtual void StoreLayout(TProjectLayout& layout) { (void)layout; }
+    // After a project is read: selects the game (palette and textures), then sets the panes.
+    virtual void ApplyLayout(const TProjectLayout& layout) { (void)layout; }
+    virtual void SetStatusText(const std::string& text) { (void)text; }
+    // The earlier layout names brush shapes by template: the brush library's template of that
+    // name, or none.
+    virtual const TQBrush* TemplateBrush(const std::string& name) { (void)name; return nullptr; }
+    // The first texture of the current list that is not a special one ("" when none).
+    virtual std::string FirstNormalTexture() { return {}; }
+};
 
 // The map tree of the main window, as far as the map needs it.
 class TMapTree : public TObjectTree {
@@ -132,6 +163,29 @@ public:
     void SetPointFileIsLine(bool on) { pointFileIsLine_ = on; }
     void ClearPointFile() { points_.Clear(); }
     bool HasPointFile() const { return points_.Count() > 0; }
+    // Reads the map file name's ".PTS" file, else its ".LIN" file; neither leaves no points.
+    // A line that holds no point raises Exception and leaves no points.
+    void LoadPointFile();
+
+    // The level project file. Saving keeps the previous file under ".~va" and clears the
+    // modified flag. Loading returns false for a missing file; a damaged file raises Exception
+    // and leaves the map as it was.
+    void SetProjectWindow(TProjectWindow* window) { window_ = window; }
+    TProjectWindow* ProjectWindow() const { return window_; }
+    TProjectLayout& Layout() { return layout_; }
+    void SaveToFile(const std::string& fileName);
+    bool LoadFromFile(const std::string& fileName);
+    void LoadNewFormat(const std::string& fileName);
+    void LoadOldFormat(const std::string& fileName);
+
+    // Map source for the given game; the previous file is kept under ".~ma". The map file
+    // name becomes `fileName`.
+    bool ExportMap(const std::string& fileName, bool visibleOnly, const TMapSourceGame& game);
+    // Replaces the map's entities and groups by the map source file's (nothing for a missing
+    // file). A file of another map format is refused with Exception before the map changes;
+    // brushes that make no solid are dropped and counted in a warning through `prompts`.
+    void ImportMap(const std::string& fileName, plat::UserPrompts* prompts = nullptr);
+    void SetMapFileName(const std::string& name) { mapFileName_ = name; }
 
 private:
     void attachHandle(TQMovable* object);
@@ -153,6 +207,8 @@ private:
     TMapTree* tree_ = nullptr;
     TVertexCollection points_;
     bool pointFileIsLine_ = false;
+    TProjectWindow* window_ = nullptr;
+    TProjectLayout layout_;
 };
 
 } // namespace vantor

@@ -1,0 +1,350 @@
+#include "core/mapsource.h"
+
+#include "core/levelfile.h"
+#include "core/map.h"
+#include "core/paths.h"
+#include "core/prompts.h"
+#include "core/strings.h"
+#include "vcore/helpers.h"
+#include "vcore/numbers.h"
+#include "vcore/textures.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace vantor {
+
+namespace {
+
+std::string coord(double v) { return std::to_string(RoundCoord(v)); }
+
+bool isHexen(const TMapSourceGame& game) { return plat::lowerCase(game.name).compare(0, 3, "hex") == 0; }
+
+} // namespace
+
+std::string MapFaceLine(const TQPlane& plane, const TMapSourceGame& game)
+{
+    TQPlane snapped;
+    snapped.AssignSnapped(plane);
+    TVec3 p[3];
+    snapped.Get3Points(p[0], p[1], p[2]);
+    std::string line;
+    for (const TVec3& v : p)
+        line += " ( " + coord(v.x) + " " + coord(v.y) + " " + coord(v.z) + " ) ";
+    line += plane.Texture();
+    line += " " + std::to_string(plane.xOffset) + " " + std::to_string(plane.yOffset) + " " +
+            std::to_string(plane.rotation) + " " + FormatFixedSignificant(plane.XScale(), 10, 3) + " " +
+            FormatFixedSignificant(plane.YScale(), 10, 3);
+    if (isHexen(game))
+        line += " -1";
+    if (game.walTextures && game.textures) {
+        if (const TTexture* t = game.textures->FindTexture(plane.Texture())) {
+            if (t->flags != plane.flags || t->contents != plane.contents || t->value != plane.value)
+                line += " " + std::to_string(plane.contents) + " " + std::to_string(plane.flags) + " " +
+                        std::to_string(plane.value);
+        }
+    }
+    return line;
+}
+
+// ---------------------------------------------------------------- export
+
+void TQBrush::ExportMap(std::vector<std::string>& lines, bool visibleOnly, const TMapSourceGame& game)
+{
+    if (visibleOnly && !visible_)
+        return;
+    if (changed_)
+        ApplyTransforms();
+    lines.push_back("{   // " + name_);
+    for (int i = 0; i < PlaneCount(); ++i)
+        lines.push_back(MapFaceLine(*planes_.Get(i), game));
+    lines.push_back("}");
+}
+
+void TQBrushList::ExportMap(std::vector<std::string>& lines, bool visibleOnly, const TMapSourceGame& game)
+{
+    for (TQBrush* b : ExportBrushes(visibleOnly))
+        b->ExportMap(lines, visibleOnly, game);
+}
+
+void TQEntity::WriteMapOrigin(std::vector<std::string>& lines)
+{
+    const TVec3 o = GetAbsoluteOrigin();
+    lines.push_back(QuoteStr("origin") + QuoteStr(coord(o.x) + " " + coord(o.y) + " " + coord(o.z)));
+}
+
+void TQEntity::ExportMap(std::vector<std::string>& lines, bool visibleOnly, const TMapSourceGame& game)
+{
+    const bool world = IsWorldspawn();
+    if (visibleOnly && !visible_ && !world)
+        return;
+    lines.push_back(world ? "{   // map file for " + plat::lowerCase(game.name) : "{");
+    for (const TQAttribute* a : attributes_)
+        a->ExportToFile(lines);
+    if (brushes_.Count() == 0) {
+        if (!world)
+            WriteMapOrigin(lines);
+    } else {
+        if (exportOrigin_)
+            WriteMapOrigin(lines);
+        brushes_.ExportMap(lines, visibleOnly, game);
+    }
+    lines.push_back("}");
+}
+
+void TQGroup::ExportBrushes(std::vector<std::string>& lines, bool visibleOnly, const TMapSourceGame& game)
+{
+    brushes_.ExportMap(lines, visibleOnly, game);
+    for (TQGroup* g : groups_)
+        g->ExportBrushes(lines, visibleOnly, game);
+}
+
+void TQGroup::ExportEntities(std::vector<std::string>& lines, bool visibleOnly, const TMapSourceGame& game)
+{
+    for (TQEntity* e : entities_)
+        e->ExportMap(lines, visibleOnly, game);
+    for (TQGroup* g : groups_)
+        g->ExportEntities(lines, visibleOnly, game);
+}
+
+bool TQMap::ExportMap(const std::string& fileName, bool visibleOnly, const TMapSourceGame& game)
+{
+    mapFileName_ = fileName;
+    std::vector<std::string> lines;
+    if (entities_.Count() > 0) {
+        entities_.Get(0)->ExportMap(lines, visibleOnly, game);
+        lines.pop_back();
+    } else {
+        lines.push_back("{   // map file for " + plat::lowerCase(game.name));
+    }
+    for (TQGroup* g : groups_)
+        g->ExportBrushes(lines, visibleOnly, game);
+    lines.push_back("}");
+    for (int i = 1; i < entities_.Count(); ++i)
+        entities_.Get(i)->ExportMap(lines, visibleOnly, game);
+    for (TQGroup* g : groups_)
+        g->ExportEntities(lines, visibleOnly, game);
+    // The whole text is made before the file is touched: a face without points stops the
+    // export with the old file and its backup as they were.
+    TTextFile file(fileName, TTextFile::ModeWrite);
+    for (const std::string& l : lines)
+        file.WriteLn(l);
+    KeepBackupOf(fileName, ".~ma");
+    file.Save();
+    return true;
+}
+
+// ---------------------------------------------------------------- import
+
+namespace {
+
+// Far beyond the faces of any real brush; more would make building its shape crawl.
+constexpr int kMaxBrushPlanes = 128;
+
+struct ImportState {
+    TTextFile& file;
+    int badBrushes = 0;
+};
+
+std::string nextLine(TTextFile& file) { return plat::lowerCase(Trim(file.ReadLn())); }
+
+[[noreturn]] void refuseFormat(const TTextFile& file)
+{
+    throw Exception("\"" + file.FileName() +
+                    "\" is map source in the Valve 220 layout (texture axes in brackets), which this editor "
+                    "does not read.");
+}
+
+void readPoint(std::string& text, TVec3& v)
+{
+    std::string w;
+    NextWord(text, w);
+    v.x = NextLevelNumber(text);
+    v.y = NextLevelNumber(text);
+    v.z = NextLevelNumber(text);
+    NextWord(text, w);
+}
+
+class BrushBuilder {
+public:
+    std::unique_ptr<TQBrush> brush;
+    int planes = 0;
+    bool bad = false;
+};
+
+// One entity block after its opening "{" line. False when the file ended inside it.
+bool readEntityBlock(ImportState& state, std::unique_ptr<TQEntity>& entity)
+{
+    entity = std::make_unique<TQEntity>();
+    int brushCounter = 0;
+    BrushBuilder open;
+    auto closeBrush = [&]() {
+        TQBrush* b = open.brush.get();
+        if (!open.bad && b->PlaneCount() <= kMaxBrushPlanes && b->BuildFromPlanes())
+            entity->AddBrush(open.brush.release());
+        else
+            ++state.badBrushes;
+        open.brush.reset();
+    };
+    while (!state.file.EndOfFile()) {
+        std::string line = nextLine(state.file);
+        if (line.empty())
+            continue;
+        const char c = line[0];
+        if (c == '"') {
+            TQAttribute a;
+            NextQuoted(line, a.key);
+            NextQuoted(line, a.value);
+            if (a.key == "origin")
+                entity->SetOrigin(LevelVector(a.value));
+            else
+                entity->InsertAttribute(new TQAttribute(a));
+        } else if (c == '{') {
+            if (open.brush)
+                closeBrush();
+            open.brush = std::make_unique<TQBrush>();
+            const std::string number = "0000" + std::to_string(brushCounter);
+            open.brush->SetName("Brush " + number.substr(number.size() - 4));
+            open.brush->SetClassName("custom");
+            open.planes = 0;
+            open.bad = false;
+            ++brushCounter;
+        } else if (c == '}') {
+            if (!open.brush)
+                return true;
+            closeBrush();
+        } else if (c == '(' && open.brush) {
+            if (line.find('[') != std::string::npos)
+                refuseFormat(state.file);
+            TVec3 p0, p1, p2;
+            readPoint(line, p0);
+            readPoint(line, p1);
+            readPoint(line, p2);
+            TQPlane plane;
+            plane.SetName("Plane " + std::to_string(open.planes));
+            try {
+                plane.Set3Points(p0, p1, p2);
+            } catch (const Exception&) {
+                open.bad = true;
+            }
+            std::string texture;
+            NextWord(line, texture);
+            plane.SetTexture(texture);
+            plane.xOffset = NextInt(line);
+            plane.yOffset = NextInt(line);
+            plane.rotation = NextInt(line);
+            plane.SetXScale(NextLevelNumber(line));
+            plane.SetYScale(NextLevelNumber(line));
+            if (!Trim(line).empty()) {
+                const std::int32_t contents = NextInt(line);
+                if (contents != -1) {
+                    plane.contents = contents;
+                    plane.flags = NextInt(line);
+                    plane.value = NextInt(line);
+                }
+            }
+            if (!open.bad && open.brush->PlaneCount() <= kMaxBrushPlanes)
+                open.brush->AddPlane(plane);
+            ++open.planes;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void TEntityClassSource::ApplyTemplate(TQEntity& entity) const
+{
+    entity.SetBounds({0, 0, 0}, {0, 0, 0});
+    entity.SetBrushEntity(false);
+    entity.SetExportOrigin(false);
+}
+
+void TQMap::ImportMap(const std::string& fileName, plat::UserPrompts* prompts)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec))
+        return;
+    TTextFile file(fileName, TTextFile::ModeRead);
+    ImportState state{file};
+    std::vector<std::unique_ptr<TQEntity>> read;
+    bool complete = true;
+    while (!file.EndOfFile() && complete) {
+        std::string line = nextLine(file);
+        if (line.empty() || line[0] != '{')
+            continue;
+        std::unique_ptr<TQEntity> entity;
+        complete = readEntityBlock(state, entity);
+        if (!complete)
+            break;
+        if (const TEntityClassSource* classes = EntityClassSource())
+            classes->ApplyTemplate(*entity);
+        else {
+            entity->SetBounds({0, 0, 0}, {0, 0, 0});
+            entity->SetBrushEntity(false);
+            entity->SetExportOrigin(false);
+        }
+        entity->CenterOnBrushes();
+        read.push_back(std::move(entity));
+    }
+    // The map changes only now: a file of another layout was refused above with the map intact.
+    Clear();
+    for (auto& e : read)
+        AddEntity(e.release());
+    if (!complete)
+        throw Exception("bad map data. missing right brace");
+    if (state.badBrushes > 0 && prompts)
+        prompts->message("Vantor",
+                         "Warning: " + std::to_string(state.badBrushes) + " bad brushes found and ignored on import",
+                         plat::PromptIcon::Warning);
+}
+
+// ---------------------------------------------------------------- point file
+
+void TQMap::LoadPointFile()
+{
+    points_.Clear();
+    auto find = [](const std::string& name) -> std::string {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(name, ec))
+            return name;
+        // The compilers write the extension in either case.
+        std::string folder = plat::extractFilePath(name);
+        auto found = plat::findCaseInsensitive(folder.empty() ? "." : folder, plat::extractFileName(name));
+        if (found && std::filesystem::is_regular_file(*found, ec))
+            return found->string();
+        return {};
+    };
+    std::string name = find(plat::changeFileExt(mapFileName_, ".PTS"));
+    pointFileIsLine_ = false;
+    if (name.empty()) {
+        name = find(plat::changeFileExt(mapFileName_, ".LIN"));
+        pointFileIsLine_ = true;
+    }
+    if (name.empty())
+        return;
+    TTextFile file(name, TTextFile::ModeRead);
+    TVertexCollection points;
+    int lineNumber = 0;
+    while (!file.EndOfFile()) {
+        std::string line = Trim(file.ReadLn());
+        ++lineNumber;
+        if (line.empty())
+            continue;
+        try {
+            TVec3 v;
+            v.x = NextDouble(line);
+            v.y = NextDouble(line);
+            v.z = NextDouble(line);
+            points.Add(MakeVertex(v));
+        } catch (const EConvertError&) {
+            throw Exception("The point file \"" + name + "\" holds no point in line " + std::to_string(lineNumber) +
+                            ".");
+        }
+    }
+    for (int i = 0; i < points.Count(); ++i)
+        points_.Add(points.GetVertex(i));
+}
+
+} // namespace vantor

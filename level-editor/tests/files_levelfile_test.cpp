@@ -1,0 +1,475 @@
+#include "files_support.h"
+
+#include "core/levelfile.h"
+#include "vcore/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+using namespace vantor;
+using namespace filestest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Window : TProjectWindow {
+    TProjectLayout current;
+    int applied = 0;
+    std::vector<std::string> status;
+    std::map<std::string, TQBrush*> templates;
+    std::string firstNormal = "brick";
+    void StoreLayout(TProjectLayout& layout) override { layout = current; }
+    void ApplyLayout(const TProjectLayout& layout) override
+    {
+        current = layout;
+        ++applied;
+    }
+    void SetStatusText(const std::string& text) override { status.push_back(text); }
+    const TQBrush* TemplateBrush(const std::string& name) override
+    {
+        auto it = templates.find(name);
+        return it == templates.end() ? nullptr : it->second;
+    }
+    std::string FirstNormalTexture() override { return firstNormal; }
+};
+
+// What a project keeps of a brush, written out by the test from the model's own fields.
+void describe(TQBrush& b, std::ostringstream& out)
+{
+    auto vec = [&](const TVec3& v) { out << v.x << ' ' << v.y << ' ' << v.z << ' '; };
+    out << "brush " << b.Name() << ' ' << b.ClassName() << ' ' << b.Visible() << b.Negative() << ' ';
+    vec(b.Scale());
+    vec(b.Rotation());
+    vec(b.Origin());
+    vec(b.Shear());
+    out << '\n';
+    for (int k = 0; k < b.VertexCount(); ++k) {
+        TVec3 p = VertexPosition(b.GetVertex(k));
+        out << "  v " << std::round(p.x * 1e6) / 1e6 << ' ' << std::round(p.y * 1e6) / 1e6 << ' '
+            << std::round(p.z * 1e6) / 1e6 << '\n';
+    }
+    for (int i = 0; i < b.FaceCount(); ++i) {
+        const TQPlane* p = b.GetPlane(i);
+        out << "  f " << p->Name() << ' ' << p->Texture() << ' ' << p->xOffset << ' ' << p->yOffset << ' '
+            << p->rotation << ' ' << p->XScale() << ' ' << p->YScale() << ' ' << p->flags << ' ' << p->contents
+            << ' ' << p->value << ':';
+        for (int j = 0; j < b.FaceVertexCount(i); ++j)
+            out << ' ' << b.FaceVertexIndex(i, j);
+        out << '\n';
+    }
+}
+
+void describe(TQEntity& e, std::ostringstream& out)
+{
+    out << "entity " << e.Name() << ' ' << e.ClassName() << ' ' << e.Visible() << e.BrushEntity()
+        << e.ExportOrigin() << ' ' << e.Origin().x << ' ' << e.Origin().y << ' ' << e.Origin().z << " box "
+        << (e.BoundsBox() != nullptr) << '\n';
+    for (int i = 0; i < e.AttributeCount(); ++i)
+        out << "  " << e.GetAttribute(i)->key << '=' << e.GetAttribute(i)->value << '\n';
+    for (int i = 0; i < e.BrushCount(); ++i)
+        describe(*e.GetBrush(i), out);
+}
+
+void describe(TQGroup& g, std::ostringstream& out)
+{
+    out << "group " << g.Name() << ' ' << g.Visible() << ' ' << g.Scale().x << ' ' << g.Scale().z << ' '
+        << g.Rotation().z << ' ' << g.Origin().x << ' ' << g.Origin().y << '\n';
+    for (int i = 0; i < g.GroupCount(); ++i)
+        describe(*g.GetGroup(i), out);
+    for (int i = 0; i < g.BrushCount(); ++i)
+        describe(*g.GetBrush(i), out);
+    for (int i = 0; i < g.EntityCount(); ++i)
+        describe(*g.GetEntity(i), out);
+}
+
+std::string describe(TQMap& map)
+{
+    std::ostringstream out;
+    for (int i = 0; i < map.EntityCount(); ++i)
+        describe(*map.GetEntity(i), out);
+    for (int i = 0; i < map.GroupCount(); ++i)
+        describe(*map.GetGroup(i), out);
+    return out.str();
+}
+
+// A map with every kind of object: nested groups, a hidden negative brush, a brush entity with
+// surface fields, bounds and an empty name, a turned and sheared brush.
+void buildMap(TQMap& map)
+{
+    map.NewMap("sky1", "ground", "brick");
+    TQGroup* room = map.GetGroup(0);
+    auto inner = std::make_unique<TQGroup>();
+    inner->SetName("inner");
+    inner->SetScale({128, 64, 32});
+    inner->SetRotation({0, 0, 45});
+    inner->SetOrigin({10, 20, 30});
+    auto cut = std::make_unique<TQBrush>();
+    cut->MakeCube();
+    cut->SetName("cut");
+    cut->SetNegative(true);
+    cut->SetVisible(false);
+    cut->SetScale({32, 33.5, 40});
+    cut->SetShear({0.25, 0, 0});
+    cut->SetRotation({0, 30, 0});
+    inner->AddBrush(cut.release());
+    room->AddGroup(inner.release());
+
+    auto door = std::make_unique<TQEntity>();
+    door->AddAttribute(TQAttribute("classname", "func_door"));
+    door->AddAttribute(TQAttribute("angle", "-1"));
+    door->AddAttribute(TQAttribute("targetname", "Door \"one\""));
+    door->SetName("");
+    door->SetBrushEntity(true);
+    door->SetExportOrigin(true);
+    door->SetOrigin({-1.5, 2.25, 1e-7});
+    door->SetBounds({-16, -16, -24}, {16, 16, 32});
+    auto slab = std::make_unique<TQBrush>();
+    slab->MakeCube();
+    slab->SetName("slab");
+    slab->SetAllTextures("door1");
+    slab->GetPlane(2)->flags = 4;
+    slab->GetPlane(2)->contents = 8;
+    slab->GetPlane(2)->value = 700;
+    slab->GetPlane(3)->xOffset = -16;
+    slab->GetPlane(3)->SetXScale(0.5);
+    slab->SetScale({8, 64, 96});
+    door->AddBrush(slab.release());
+    map.AddEntity(door.release());
+}
+
+TEST(LevelFile, SavedAndLoadedMapIsTheSame)
+{
+    testsupport::TempDir dir;
+    Window window;
+    window.current.game = 2;
+    window.current.display[0] = 6;
+    window.current.display[3] = 4;
+    window.current.window[0] = 240;
+    window.current.window[1] = 410;
+    window.current.window[2] = 399;
+    TQMap map;
+    map.SetProjectWindow(&window);
+    buildMap(map);
+    const std::string file = (dir / "level.vantor").string();
+    map.SetModified(true);
+    map.SaveToFile(file);
+    EXPECT_FALSE(map.Modified());
+    const std::vector<std::string> lines = Lines(testsupport::readText(file));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "VANTOR LEVEL 1.5");
+    EXPECT_EQ(lines[1], "game: 2");
+    EXPECT_EQ(lines[2], "display: 6 1 2 4");
+    EXPECT_EQ(lines[3], "window: 240 410 399");
+    EXPECT_EQ(lines[4], "2    //#ents");
+
+    Window other;
+    TQMap loaded;
+    loaded.SetProjectWindow(&other);
+    ASSERT_TRUE(loaded.LoadFromFile(file));
+    EXPECT_EQ(other.applied, 1);
+    EXPECT_EQ(other.current.game, 2);
+    EXPECT_EQ(other.current.display[0], 6);
+    EXPECT_EQ(other.current.window[2], 399);
+    EXPECT_FALSE(loaded.Modified());
+    EXPECT_FALSE(loaded.Loading());
+    // An empty entity name is written as the class; brushes come back as "custom" (the saved
+    // map was set so too).
+    EXPECT_EQ(loaded.GetEntity(1)->Name(), "func_door");
+    map.GetEntity(1)->SetName("func_door");
+    EXPECT_EQ(describe(loaded), describe(map));
+    EXPECT_EQ(loaded.GetGroup(0)->GetGroup(0)->GetBrush(0)->ClassName(), "custom");
+
+    auto a = Corners(map), b = Corners(loaded);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_TRUE(SameCorners(a[i], b[i], 1e-4)) << "brush " << i;
+
+    // Saving over it keeps the previous file as the backup.
+    const std::string before = testsupport::readText(file);
+    loaded.GetEntity(1)->SetOrigin({5, 5, 5});
+    loaded.SaveToFile(file);
+    EXPECT_EQ(testsupport::readText(dir / "level.~va"), before);
+    EXPECT_NE(testsupport::readText(file), before);
+    EXPECT_FALSE(loaded.LoadFromFile((dir / "missing.vantor").string()));
+    EXPECT_EQ(loaded.EntityCount(), 2);
+}
+
+const char* const kHandProject =
+    "VANTOR LEVEL 1.5 and more\r\n"
+    "game: 1\r\n"
+    "display: 0 1 2 3\r\n"
+    "window: 1 2 3\r\n"
+    "1    //#ents\r\n"
+    "Ent {  \r\n"
+    "\"flags\" \"YNN\" \r\n"
+    "\"name\" \"worldspawn\" \r\n"
+    "\"origin\" \"0 0 zero\" \r\n"
+    "\"boundmin\" \"0 0 0\" \r\n"
+    "\"boundmax\" \"0 0 0\" \r\n"
+    "1    //# attr\r\n"
+    "\"classname\" \"worldspawn\" \r\n"
+    "1    //# brushes\r\n"
+    "Brush { \r\n"
+    "\"flags\" \"YN\" \r\n"
+    "\"name\" \"wedge\" \r\n"
+    "\"scl\" \"64 64 64\" \r\n"
+    "\"rot\" \"0 0 0\" \r\n"
+    "\"ori\" \"0 0 0\" \r\n"
+    "\"shr\" \"0 0 0\" \r\n"
+    "4\r\n"
+    "0.000000 0.000000 0.000000\r\n"
+    "0.500000 0.000000 0.000000\r\n"
+    "0.000000 0.500000 0.000000\r\n"
+    "0.000000 0.000000 0.500000\r\n"
+    "4\r\n"
+    "\"a\" \"t1\" 1 2 3 0.5 0 3 0 2 1 \r\n"
+    "\"b\" \"t2\" 0 0 0 1 1 3 0 1 3 5 6 7\r\n"
+    "\"c\" \"t3\" 0 0 0 1 1 3 0 3 2 \r\n"
+    "\"d\" \"t4\" 0 0 0 1 1 3 1 2 3 \r\n"
+    "}  EndBrush \r\n"
+    "}  EndEnt \r\n"
+    "0    //#grps\r\n";
+
+TEST(LevelFile, HandWrittenProject)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "hand.vantor", kHandProject);
+    TQMap map;
+    ASSERT_TRUE(map.LoadFromFile((dir / "hand.vantor").string()));
+    EXPECT_EQ(map.Layout().game, 1);
+    ASSERT_EQ(map.EntityCount(), 1);
+    TQBrush* b = map.GetEntity(0)->GetBrush(0);
+    ASSERT_EQ(b->FaceCount(), 4);
+    EXPECT_EQ(b->ClassName(), "custom");
+    // A scale of 0 reads as 1; a face line without surface numbers leaves them at 0.
+    EXPECT_DOUBLE_EQ(b->GetPlane(0)->XScale(), 0.5);
+    EXPECT_DOUBLE_EQ(b->GetPlane(0)->YScale(), 1.0);
+    EXPECT_EQ(b->GetPlane(0)->xOffset, 1);
+    EXPECT_EQ(b->GetPlane(0)->rotation, 3);
+    EXPECT_EQ(b->GetPlane(0)->flags, 0);
+    EXPECT_EQ(b->GetPlane(1)->flags, 5);
+    EXPECT_EQ(b->GetPlane(1)->contents, 6);
+    EXPECT_EQ(b->GetPlane(1)->value, 7);
+    EXPECT_EQ(b->EdgeCount(), 6);
+}
+
+// An earlier-layout project: header with a date, one-line block heads, template brushes.
+TEST(LevelFile, EarlierLayout)
+{
+    testsupport::TempDir dir;
+    const std::string text =
+        "VANTOR LEVEL 1.5.1998\r\n"                     // the date happens to begin with 1.5
+        "1    //entity count\r\n";
+    (void)text;
+    const std::string old =
+        "VANTOR LEVEL 12.03.98\r\n"
+        "2    //entity count\r\n"
+        "Entity   { \"Y\" \"worldspawn\" \"world\" \"0\" \r\n"
+        "1    //# attributes\r\n"
+        "\"wad\" \"gfx.wad\" \r\n"
+        "2    //# brushes\r\n"
+        "Brush { \"Y\" \"Wedge\" \"ramp\" \"64 64 64\" \"0 0 0\" \"16 0 0\" \"0 0 0\" \"N\" \r\n"
+        "7    //# faces\r\n"
+        "\"a\" \"t1\" 0 0 0 1 1 \r\n"
+        "\"b\" \"t1\" 0 0 0 1 1 \r\n"
+        "\"c\" \"t1\" 0 0 0 1 1 \r\n"
+        "\"d\" \"t1\" 0 0 0 1 1 \r\n"
+        "\"e\" \"t1\" 0 0 0 1 1 \r\n"
+        "\"f\" \"t1\" 0 0 0 1 1 \r\n"
+        "\"g\" \"extra\" 0 0 0 1 1 \r\n"
+        "}  EndBrush \r\n"
+        "Brush { \"n\" \"blob\" \"thing\" \"32 32 32\" \"0 0 0\" \"0 0 0\" \"0 0 0\" \"y\" \r\n"
+        "0    //# faces\r\n"
+        "}  EndBrush \r\n"
+        "}  EndEntity \r\n"
+        "Entity   { \"N\" \"light\" \"lamp\" \"0\" \r\n"
+        "2    //# attributes\r\n"
+        "\"Origin\" \"8 16 24\" \r\n"
+        "\"light\" \"300\" \r\n"
+        "0    //# brushes\r\n"
+        "}  EndEntity \r\n"
+        "1    //Group count\r\n"
+        "Group   { \"Y\" \"box\" \"64 64 64\" \"0 0 90\" \"100 0 0\" \r\n"
+        "0     //# Groups\r\n"
+        "1    //# brushes\r\n"
+        "Brush { \"Y\" \"custom\" \"tri\" \"64 64 64\" \"0 0 0\" \"0 0 0\" \"0 0 0\" \"N\" \r\n"
+        "4\r\n"
+        "0 0 0\r\n"
+        "0.5 0 0\r\n"
+        "0 0.5 0\r\n"
+        "0 0 0.5\r\n"
+        "4    //# faces\r\n"
+        "\"a\" \"t1\" 0 0 0 1 1 \r\n"
+        "3 0 2 1 \r\n"
+        "\"b\" \"t1\" 0 0 0 1 1 \r\n"
+        "3 0 1 3 \r\n"
+        "\"c\" \"t1\" 0 0 0 1 1 \r\n"
+        "3 0 3 2 \r\n"
+        "\"d\" \"t1\" 0 0 0 1 1 \r\n"
+        "3 1 2 3 \r\n"
+        "}  EndBrush \r\n"
+        "0    //# entities\r\n"
+        "}  EndGroup \r\n";
+    testsupport::writeText(dir / "old.vantor", old);
+    Window window;
+    TQBrush wedge;
+    wedge.MakeCube();
+    window.templates["Wedge"] = &wedge;
+    TQMap map;
+    map.SetProjectWindow(&window);
+    map.Layout().game = 3;
+    ASSERT_TRUE(map.LoadFromFile((dir / "old.vantor").string()));
+    EXPECT_EQ(window.applied, 0) << "the earlier layout keeps game and panes";
+    ASSERT_EQ(map.EntityCount(), 2);
+    TQEntity* world = map.GetEntity(0);
+    EXPECT_EQ(world->Name(), "world");
+    ASSERT_EQ(world->BrushCount(), 2);
+    TQBrush* ramp = world->GetBrush(0);
+    EXPECT_EQ(ramp->Name(), "ramp");
+    EXPECT_EQ(ramp->PlaneCount(), 6) << "the seventh face line is read and passed over";
+    EXPECT_EQ(ramp->GetPlane(0)->Name(), "a");
+    EXPECT_DOUBLE_EQ(ramp->Origin().x, 16);
+    TQBrush* blob = world->GetBrush(1);
+    EXPECT_FALSE(blob->Visible());
+    EXPECT_TRUE(blob->Negative());
+    EXPECT_EQ(blob->PlaneCount(), 6);
+    EXPECT_EQ(blob->GetPlane(0)->Texture(), "brick");
+    ASSERT_EQ(window.status.size(), 1u);
+    EXPECT_EQ(window.status[0], "error: brush \"thing\" is of unknown class \"blob\", defaulting to cube");
+
+    TQEntity* lamp = map.GetEntity(1);
+    EXPECT_FALSE(lamp->Visible());
+    EXPECT_EQ(lamp->ClassName(), "light");
+    EXPECT_DOUBLE_EQ(lamp->Origin().y, 16);
+    EXPECT_EQ(lamp->FindAttribute("origin"), nullptr);
+    EXPECT_EQ(lamp->FindAttribute("light")->value, "300");
+
+    ASSERT_EQ(map.GroupCount(), 1);
+    TQGroup* box = map.GetGroup(0);
+    EXPECT_EQ(box->Name(), "box");
+    EXPECT_DOUBLE_EQ(box->Rotation().z, 90);
+    ASSERT_EQ(box->BrushCount(), 1);
+    EXPECT_EQ(box->GetBrush(0)->FaceCount(), 4);
+    EXPECT_EQ(box->GetBrush(0)->EdgeCount(), 6);
+}
+
+TEST(LevelFile, HeaderChoosesTheReader)
+{
+    EXPECT_TRUE(IsCurrentLevelHeader("VANTOR LEVEL 1.5"));
+    EXPECT_TRUE(IsCurrentLevelHeader("VANTOR LEVEL 1.5x"));
+    EXPECT_TRUE(IsCurrentLevelHeader("VANTOR LEVEL 1.5.1998"));
+    EXPECT_FALSE(IsCurrentLevelHeader("VANTOR LEVEL 1.4"));
+    EXPECT_FALSE(IsCurrentLevelHeader("VANTOR LEVEL 1."));
+    EXPECT_FALSE(IsCurrentLevelHeader("vantor level 1.5"));
+}
+
+TEST(GroupLibrary, SavedGroupReadsBackAtTheCentre)
+{
+    testsupport::TempDir dir;
+    TQMap map;
+    buildMap(map);
+    TQGroup* room = map.GetGroup(0);
+    room->SetOrigin({300, -40, 8});
+    const std::string file = (dir / "start room.qgp").string();
+    room->SaveToFile(file);
+    EXPECT_EQ(Lines(testsupport::readText(file))[0], "VANTOR LEVEL 1.5");
+    TQGroup read;
+    read.LoadFromFile(file);
+    EXPECT_EQ(read.Name(), "start room");
+    EXPECT_EQ(read.Origin().x, 0);
+    EXPECT_EQ(read.Origin().y, 0);
+    EXPECT_EQ(read.BrushCount(), 6);
+    EXPECT_EQ(read.GroupCount(), 1);
+    EXPECT_EQ(read.EntityCount(), 1);
+
+    // An earlier group library file: another first line and an earlier block.
+    testsupport::writeText(dir / "old.qgp",
+                           "VANTOR GROUP FILE version 1/26\r\n"
+                           "Group   { \"Y\" \"crate\" \"64 64 64\" \"0 0 0\" \"5 5 5\" \r\n"
+                           "0     //# Groups\r\n0    //# brushes\r\n0    //# entities\r\n}  EndGroup \r\n");
+    TQGroup old;
+    old.LoadFromFile((dir / "old.qgp").string());
+    EXPECT_EQ(old.Name(), "crate");
+    EXPECT_EQ(old.Origin().x, 0);
+
+    // A damaged file leaves the group as it was.
+    testsupport::writeText(dir / "cut.qgp", "VANTOR LEVEL 1.5\r\nGrp { \r\n\"vis\" \"Y\" \r\n");
+    EXPECT_THROW(old.LoadFromFile((dir / "cut.qgp").string()), ELevelFileError);
+    EXPECT_EQ(old.Name(), "crate");
+}
+
+// Cuts and byte changes of a real project: every read either gives a map or refuses the file
+// with a message, and a refused file leaves the open map as it was.
+TEST(LevelFile, DamagedFilesAreRefusedWhole)
+{
+    testsupport::TempDir dir;
+    TQMap source;
+    buildMap(source);
+    const std::string good = (dir / "good.vantor").string();
+    source.SaveToFile(good);
+    const std::string text = testsupport::readText(good);
+    const std::string path = (dir / "damaged.vantor").string();
+    std::uint32_t seed = 99;
+    auto next = [&]() { return seed = seed * 1664525u + 1013904223u; };
+    int refused = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::string damaged = text;
+        if (round % 2 == 0) {
+            damaged.resize(next() % text.size());
+        } else {
+            for (int k = 0; k < 4; ++k)
+                damaged[next() % damaged.size()] = static_cast<char>("0123456789-\" {}xY\n"[next() % 18]);
+        }
+        testsupport::writeText(path, damaged);
+        TQMap map;
+        map.NewMap("a", "b", "c");
+        TQEntity* world = map.GetEntity(0);
+        try {
+            map.LoadFromFile(path);
+        } catch (const Exception& e) {
+            ++refused;
+            EXPECT_FALSE(std::string(e.what()).empty());
+            EXPECT_EQ(map.EntityCount(), 1);
+            EXPECT_EQ(map.GetEntity(0), world);
+            EXPECT_FALSE(map.Loading());
+        }
+    }
+    EXPECT_GT(refused, 50);
+
+    // A cut through a block names the file and says what is wrong.
+    testsupport::writeText(path, text.substr(0, text.find('\n', text.size() / 2) + 1));
+    TQMap map;
+    try {
+        map.LoadFromFile(path);
+        ADD_FAILURE() << "read";
+    } catch (const ELevelFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("damaged.vantor"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("ends before"), std::string::npos) << e.what();
+    }
+
+    // Counts far beyond the lines there, vertex numbers out of range and endless nesting.
+    const std::string head = "VANTOR LEVEL 1.5\r\ngame: 0\r\ndisplay: 0 1 2 3\r\nwindow: 0 0 0\r\n";
+    std::string nest = head + "0    //#ents\r\n1    //#grps\r\n";
+    for (int i = 0; i < 2000; ++i)
+        nest += "Grp { \r\n\"vis\" \"Y\" \r\n\"name\" \"g\" \r\n\"scl\" \"64 64 64\" \r\n\"rot\" \"0 0 0\" \r\n"
+                "\"ori\" \"0 0 0\" \r\n1     //# grps\r\n";
+    const std::string brushHead = head + "1    //#ents\r\nEnt {  \r\n\"flags\" \"YNN\" \r\n\"name\" \"w\" \r\n"
+                                         "\"origin\" \"0 0 0\" \r\n\"boundmin\" \"0 0 0\" \r\n\"boundmax\" \"0 0 0\" \r\n"
+                                         "0    //# attr\r\n1    //# brushes\r\nBrush { \r\n\"flags\" \"YN\" \r\n"
+                                         "\"name\" \"b\" \r\n\"scl\" \"2 2 2\" \r\n\"rot\" \"0 0 0\" \r\n"
+                                         "\"ori\" \"0 0 0\" \r\n\"shr\" \"0 0 0\" \r\n";
+    for (const std::string& bad :
+         {head + "2000000000    //#ents\r\n", nest,
+          brushHead + "3\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n1\r\n\"a\" \"t\" 0 0 0 1 1 3 0 1 7 0 0 0\r\n",
+          brushHead + "3\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n1\r\n\"a\" \"t\" 0 0 0 1 1 99 0 1 2\r\n",
+          brushHead + "999999\r\n"}) {
+        testsupport::writeText(path, bad);
+        TQMap m;
+        EXPECT_THROW(m.LoadFromFile(path), ELevelFileError);
+        EXPECT_EQ(m.EntityCount(), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,482 @@
+#include "files_support.h"
+
+#include "core/mapsource.h"
+#include "core/prompts.h"
+#include "vcore/errors.h"
+#include "vcore/textures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace vantor;
+using namespace filestest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kFixtureMaps[] = {"cube.map",
+                                    "glasstest.map",
+                                    "h2rotate.map",
+                                    "q1_light_surflight_group.map",
+                                    "q1_sealing.map",
+                                    "q1_vis_noambient_func_group.map",
+                                    "q2_light_group_dirt.map",
+                                    "q2_seal_empty_rooms.map",
+                                    "stairsteptest.map",
+                                    "testrotators.map"};
+
+class MapSourceFixtures : public ::testing::TestWithParam<const char*> {};
+
+// Every standard map source fixture imports whole; its export reads back to the same brushes,
+// and every exported face lies on a plane of the original brush, facing the same way.
+TEST_P(MapSourceFixtures, ImportExportRoundTrip)
+{
+    testsupport::TempDir dir;
+    const fs::path source = testsupport::fixture(std::string("map/") + GetParam());
+    const std::vector<SourceEntity> original = ParseSource(testsupport::readText(source));
+
+    plat::ScriptedPrompts prompts;
+    TQMap map;
+    map.ImportMap(source.string(), &prompts);
+    EXPECT_TRUE(prompts.asked.empty()) << "no brush of a fixture is bad";
+    ASSERT_EQ(map.EntityCount(), static_cast<int>(original.size()));
+    for (int i = 0; i < map.EntityCount(); ++i) {
+        EXPECT_EQ(map.GetEntity(i)->BrushCount(), static_cast<int>(original[i].brushes.size())) << "entity " << i;
+        const TQAttribute* cls = map.GetEntity(i)->FindAttribute("classname");
+        ASSERT_NE(cls, nullptr);
+    }
+    EXPECT_TRUE(map.GetEntity(0)->IsWorldspawn());
+
+    const std::string exported = (dir / "out.map").string();
+    TMapSourceGame game{"Quake", false, nullptr};
+    ASSERT_TRUE(map.ExportMap(exported, false, game));
+    EXPECT_EQ(map.MapFileName(), exported);
+
+    const std::vector<SourceEntity> written = ParseSource(testsupport::readText(exported));
+    ASSERT_EQ(written.size(), original.size());
+    for (std::size_t e = 0; e < original.size(); ++e) {
+        ASSERT_EQ(written[e].brushes.size(), original[e].brushes.size());
+        for (std::size_t b = 0; b < original[e].brushes.size(); ++b) {
+            const auto& faces = written[e].brushes[b].planes;
+            EXPECT_GE(faces.size(), 4u);
+            for (const SourcePlane& f : faces) {
+                bool onOne = false;
+                for (const SourcePlane& o : original[e].brushes[b].planes)
+                    onOne = onOne || SamePlane(PlaneOf(o.p), f.p, 0.6);
+                EXPECT_TRUE(onOne) << GetParam() << " entity " << e << " brush " << b << " face "
+                                   << f.texture;
+                // Whole-number points, so the line reads back exactly.
+                for (const auto& q : f.p)
+                    for (double c : q)
+                        EXPECT_EQ(c, std::round(c));
+            }
+        }
+    }
+
+    TQMap again;
+    again.ImportMap(exported, &prompts);
+    EXPECT_TRUE(prompts.asked.empty());
+    auto first = Corners(map), second = Corners(again);
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_TRUE(SameCorners(first[i], second[i], 0.02)) << GetParam() << " brush " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, MapSourceFixtures, ::testing::ValuesIn(kFixtureMaps));
+
+TEST(MapSourceImport, ValveLayoutIsRefusedAndTheMapStays)
+{
+    for (const char* name :
+         {"h2_skip_only.map", "q1_cube.map", "q1_cubes.map", "q2_cubes.map", "q2_door.map", "qbspfeatures.map"}) {
+        TQMap map;
+        map.NewMap("c", "f", "w");
+        TQEntity* world = map.GetEntity(0);
+        try {
+            map.ImportMap(testsupport::fixture(std::string("map/valve220/") + name).string());
+            ADD_FAILURE() << name << " was read";
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("Valve 220"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(map.EntityCount(), 1);
+        EXPECT_EQ(map.GetEntity(0), world);
+        EXPECT_EQ(map.GroupCount(), 1);
+    }
+}
+
+const char* const kSmallMap =
+    "// comment\r\n"
+    "{\r\n"
+    "\"classname\" \"worldspawn\"\r\n"
+    "\"Message\" \"Hello World\"\r\n"
+    "{\r\n"
+    "( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) Wall_A 0 0 0 1 1 -1\r\n"
+    "( 64 0 0 ) ( 64 0 1 ) ( 64 1 0 ) wall_a 0 0 0 1 1 -1\r\n"
+    "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) wall_a 0 0 0 1 1\r\n"
+    "( 0 64 0 ) ( 1 64 0 ) ( 0 64 1 ) wall_a 0 0 0 1 1\r\n"
+    "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) wall_a 16 32 90 0.5 2\r\n"
+    "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) wall_a 0 0 0 1 1 8 3 700\r\n"
+    "}\r\n"
+    "{\r\n"
+    "( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) wall_a 0 0 0 1 1\r\n"
+    "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) wall_a 0 0 0 1 1\r\n"
+    "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) wall_a 0 0 0 1 1\r\n"
+    "}\r\n"
+    "}\r\n"
+    "{\r\n"
+    "\"classname\" \"light\"\r\n"
+    "\"origin\" \"10 -20 30\"\r\n"
+    "}\r\n"
+    "{\r\n"
+    "\"classname\" \"func_door\"\r\n"
+    "{\r\n"
+    "( 100 0 0 ) ( 100 1 0 ) ( 100 0 1 ) door 0 0 0 1 1\r\n"
+    "( 132 0 0 ) ( 132 0 1 ) ( 132 1 0 ) door 0 0 0 1 1\r\n"
+    "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) door 0 0 0 1 1\r\n"
+    "( 0 32 0 ) ( 1 32 0 ) ( 0 32 1 ) door 0 0 0 1 1\r\n"
+    "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) door 0 0 0 1 1\r\n"
+    "( 0 0 32 ) ( 0 1 32 ) ( 1 0 32 ) door 0 0 0 1 1\r\n"
+    "}\r\n"
+    "{\r\n"
+    "( 200 0 0 ) ( 200 1 0 ) ( 200 0 1 ) door 0 0 0 1 1\r\n"
+    "( 232 0 0 ) ( 232 0 1 ) ( 232 1 0 ) door 0 0 0 1 1\r\n"
+    "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) door 0 0 0 1 1\r\n"
+    "( 0 32 0 ) ( 1 32 0 ) ( 0 32 1 ) door 0 0 0 1 1\r\n"
+    "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) door 0 0 0 1 1\r\n"
+    "( 0 0 32 ) ( 0 1 32 ) ( 1 0 32 ) door 0 0 0 1 1\r\n"
+    "}\r\n"
+    "}\r\n";
+
+TEST(MapSourceImport, EntitiesBrushesAndFaceFields)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "small.map", kSmallMap);
+    plat::ScriptedPrompts prompts;
+    TQMap map;
+    map.NewMap("c", "f", "w");
+    map.ImportMap((dir / "small.map").string(), &prompts);
+    EXPECT_EQ(map.GroupCount(), 0);
+    ASSERT_EQ(map.EntityCount(), 3);
+
+    // The brush of three planes is dropped and counted.
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "Warning: 1 bad brushes found and ignored on import");
+
+    TQEntity* world = map.GetEntity(0);
+    ASSERT_EQ(world->BrushCount(), 1);
+    EXPECT_EQ(world->FindAttribute("message")->value, "hello world");
+    TQBrush* b = world->GetBrush(0);
+    EXPECT_EQ(b->Name(), "Brush 0000");
+    EXPECT_EQ(b->ClassName(), "custom");
+    ASSERT_EQ(b->PlaneCount(), 6);
+    EXPECT_EQ(b->GetPlane(0)->Texture(), "wall_a");
+    // Hexen II's trailing -1 leaves the surface fields alone; Quake II's three are contents, flags, value.
+    EXPECT_EQ(b->GetPlane(0)->contents, 0);
+    bool sawDetail = false, sawAligned = false;
+    for (int i = 0; i < 6; ++i) {
+        const TQPlane* p = b->GetPlane(i);
+        if (p->value == 700) {
+            sawDetail = true;
+            EXPECT_EQ(p->contents, 8);
+            EXPECT_EQ(p->flags, 3);
+        }
+        if (p->xOffset == 16) {
+            sawAligned = true;
+            EXPECT_EQ(p->yOffset, 32);
+            EXPECT_EQ(p->rotation, 90);
+            EXPECT_DOUBLE_EQ(p->XScale(), 0.5);
+            EXPECT_DOUBLE_EQ(p->YScale(), 2.0);
+        }
+    }
+    EXPECT_TRUE(sawDetail);
+    EXPECT_TRUE(sawAligned);
+
+    TQEntity* light = map.GetEntity(1);
+    EXPECT_EQ(light->ClassName(), "light");
+    EXPECT_EQ(light->BrushCount(), 0);
+    EXPECT_EQ(light->FindAttribute("origin"), nullptr);
+    EXPECT_DOUBLE_EQ(light->Origin().x, 10);
+    EXPECT_DOUBLE_EQ(light->Origin().y, -20);
+    EXPECT_DOUBLE_EQ(light->Origin().z, 30);
+
+    // A brush entity sits at the mean of its brushes' centres; the brushes stay where they were.
+    TQEntity* door = map.GetEntity(2);
+    ASSERT_EQ(door->BrushCount(), 2);
+    EXPECT_EQ(door->GetBrush(1)->Name(), "Brush 0001");
+    EXPECT_DOUBLE_EQ(door->Origin().x, (116.0 + 216.0) / 2);
+    EXPECT_DOUBLE_EQ(door->Origin().y, 16);
+    EXPECT_DOUBLE_EQ(door->Origin().z, 16);
+    std::vector<std::vector<TVec3>> corners;
+    CollectCorners(door->Brushes(), corners);
+    TVec3 lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
+    for (const TVec3& p : corners[0]) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    EXPECT_NEAR(lo.x, 100, 1e-9);
+    EXPECT_NEAR(hi.x, 132, 1e-9);
+    EXPECT_NEAR(hi.z, 32, 1e-9);
+}
+
+TEST(MapSourceImport, MissingRightBraceKeepsTheEntitiesBeforeIt)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "cut.map",
+                           "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"light\"\n\"origin\" \"0 0 0\"\n");
+    TQMap map;
+    try {
+        map.ImportMap((dir / "cut.map").string());
+        ADD_FAILURE() << "read";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "bad map data. missing right brace");
+    }
+    EXPECT_EQ(map.EntityCount(), 1);
+    // A missing file changes nothing.
+    map.ImportMap((dir / "none.map").string());
+    EXPECT_EQ(map.EntityCount(), 1);
+}
+
+TEST(MapSourceImport, DamagedFilesNeverCrash)
+{
+    // Cuts and byte changes of a real map: each read ends in a result or an Exception.
+    const std::string text = testsupport::readText(testsupport::fixture("map/stairsteptest.map"));
+    testsupport::TempDir dir;
+    const std::string path = (dir / "damaged.map").string();
+    std::uint32_t seed = 12345;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 60; ++round) {
+        std::string damaged = text;
+        if (round % 2 == 0)
+            damaged.resize(next() % text.size());
+        else
+            for (int k = 0; k < 8; ++k)
+                damaged[next() % damaged.size()] = static_cast<char>("{}()\"-9x \n"[next() % 10]);
+        testsupport::writeText(path, damaged);
+        TQMap map;
+        plat::ScriptedPrompts prompts;
+        try {
+            map.ImportMap(path, &prompts);
+        } catch (const Exception&) {
+        }
+    }
+}
+
+// The new map as Quake map source: its lines worked out from the room's boxes.
+TEST(MapSourceExport, NewMapForQuake)
+{
+    testsupport::TempDir dir;
+    TQMap map;
+    map.NewMap("ceil", "floor", "wall");
+    const std::string file = (dir / "room.map").string();
+    map.ExportMap(file, false, TMapSourceGame{"Quake", false, nullptr});
+    const std::vector<std::string> lines = Lines(testsupport::readText(file));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "{   // map file for quake");
+    EXPECT_EQ(lines[1], "\"classname\" \"worldspawn\" ");
+    const std::vector<SourceEntity> parsed = ParseSource(testsupport::readText(file));
+    ASSERT_EQ(parsed.size(), 2u);
+    ASSERT_EQ(parsed[0].brushes.size(), 6u);
+    // Each brush is a box: every face line has one coordinate shared by its three points, on
+    // the box's bound in that axis.
+    const double boxes[6][6] = {{-256, -256, -16, 256, 256, 0},    {-256, -256, 256, 256, 256, 272},
+                                {-272, -256, 0, -256, 256, 256},   {256, -256, 0, 272, 256, 256},
+                                {-256, -272, 0, 256, -256, 256},   {-256, 256, 0, 256, 272, 256}};
+    for (int i = 0; i < 6; ++i) {
+        const SourceBrush& b = parsed[0].brushes[static_cast<std::size_t>(i)];
+        ASSERT_EQ(b.planes.size(), 6u);
+        int seen[6] = {0, 0, 0, 0, 0, 0};
+        for (const SourcePlane& f : b.planes) {
+            EXPECT_EQ(f.texture, i == 0 ? "floor" : (i == 1 ? "ceil" : "wall"));
+            ASSERT_EQ(f.rest.size(), 5u);
+            EXPECT_EQ(f.rest[3], "1.000");
+            EXPECT_EQ(f.rest[4], "1.000");
+            for (int axis = 0; axis < 3; ++axis)
+                if (f.p[0][axis] == f.p[1][axis] && f.p[1][axis] == f.p[2][axis]) {
+                    const double c = f.p[0][axis];
+                    if (c == boxes[i][axis])
+                        ++seen[axis];
+                    else if (c == boxes[i][axis + 3])
+                        ++seen[axis + 3];
+                    else
+                        ADD_FAILURE() << "brush " << i << " face off its box at " << c;
+                    // The normal points out of the box (towards lower values on the low side).
+                    const Plane3 pl = PlaneOf(f.p);
+                    EXPECT_EQ(pl.n[axis] < 0, c == boxes[i][axis]) << "brush " << i << " axis " << axis;
+                }
+        }
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(seen[k], 1) << "brush " << i << " bound " << k;
+    }
+    EXPECT_EQ(parsed[1].attributes[0], (std::pair<std::string, std::string>("classname", "info_player_start")));
+    bool origin = false;
+    for (const std::string& l : lines)
+        origin = origin || l == "\"origin\" \"-216 216 32\" ";
+    EXPECT_TRUE(origin);
+}
+
+TEST(MapSourceExport, NumberForms)
+{
+    TQEntity e;
+    e.AddAttribute(TQAttribute("classname", "light"));
+    std::vector<std::string> lines;
+    struct Case {
+        TVec3 origin;
+        const char* text;
+    } const cases[] = {{{63.996, -0.004, 2.5}, "\"origin\" \"64 0 3\" "},
+                       {{-2.5, 0.005, -63.5}, "\"origin\" \"-3 0 -64\" "},
+                       {{4096, -4096, 10000}, "\"origin\" \"4096 -4096 10000\" "}};
+    for (const Case& c : cases) {
+        lines.clear();
+        e.SetOrigin(c.origin);
+        e.WriteMapOrigin(lines);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.text);
+    }
+
+    TQPlane plane;
+    plane.Set3Points({0, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    plane.SetTexture("base");
+    plane.SetXScale(0.5);
+    plane.SetYScale(1.25);
+    plane.xOffset = -8;
+    EXPECT_EQ(MapFaceLine(plane, {"Quake", false, nullptr}),
+              " ( 0 0 0 )  ( 0 1 0 )  ( 0 0 1 ) base -8 0 0 0.500 1.250");
+    // Hexen II, whatever the case of its name.
+    for (const char* name : {"Hexen II", "hexen2", "HEX"})
+        EXPECT_EQ(MapFaceLine(plane, {name, false, nullptr}),
+                  " ( 0 0 0 )  ( 0 1 0 )  ( 0 0 1 ) base -8 0 0 0.500 1.250 -1");
+    TQPlane none;
+    EXPECT_THROW(MapFaceLine(none, {"Quake", false, nullptr}), Exception);
+}
+
+// Quake II: a face carries its surface fields only when they differ from its texture's.
+TEST(MapSourceExport, QuakeTwoSurfaceFields)
+{
+    const fs::path wal = testsupport::fixture("wal/lavatest.wal");
+    const std::vector<std::uint8_t> bytes = testsupport::readBytes(wal);
+    ASSERT_GE(bytes.size(), 100u);
+    auto field = [&](std::size_t at) {
+        return static_cast<std::int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                         static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+    };
+    const std::int32_t flags = field(88), contents = field(92), value = field(96);
+    TTextureList textures(nullptr);
+    textures.AddWal(wal.string());
+    SetCurrentTextureLookup(&textures);
+    TQPlane plane;
+    plane.Set3Points({0, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    plane.SetTexture("lavatest");
+    SetCurrentTextureLookup(nullptr);
+    EXPECT_EQ(plane.flags, flags);
+    TMapSourceGame q2{"Quake II", true, &textures};
+    const std::string plain = " ( 0 0 0 )  ( 0 1 0 )  ( 0 0 1 ) lavatest 0 0 0 1.000 1.000";
+    EXPECT_EQ(MapFaceLine(plane, q2), plain);
+    plane.value = value + 1;
+    EXPECT_EQ(MapFaceLine(plane, q2), plain + " " + std::to_string(contents) + " " + std::to_string(flags) + " " +
+                                          std::to_string(value + 1));
+    // A texture the list does not know adds nothing.
+    plane.SetTexture("unknown");
+    plane.value = 5;
+    EXPECT_EQ(MapFaceLine(plane, q2), " ( 0 0 0 )  ( 0 1 0 )  ( 0 0 1 ) unknown 0 0 0 1.000 1.000");
+}
+
+TEST(MapSourceExport, VisibleOnlyOriginsAndBackup)
+{
+    testsupport::TempDir dir;
+    TQMap map;
+    map.NewMap("c", "f", "w");
+    // A hidden brush entity with the export-origin flag, and a hidden worldspawn brush.
+    auto door = std::make_unique<TQEntity>();
+    door->AddAttribute(TQAttribute("classname", "func_door"));
+    door->AddAttribute(TQAttribute("origin", "1 2 3"));
+    door->AddBrush(new TQBrush);
+    door->GetBrush(0)->MakeCube();
+    door->GetBrush(0)->SetScale({16, 16, 16});
+    door->SetOrigin({100, 0, 0});
+    door->SetExportOrigin(true);
+    TQEntity* doorRef = door.get();
+    map.AddEntity(door.release());
+    auto hidden = std::make_unique<TQBrush>();
+    hidden->MakeCube();
+    hidden->SetName("secret");
+    hidden->SetScale({8, 8, 8});
+    hidden->SetVisible(false);
+    map.GetEntity(0)->AddBrush(hidden.release());
+
+    const std::string file = (dir / "level.map").string();
+    map.ExportMap(file, false, TMapSourceGame{"Quake", false, nullptr});
+    const std::string first = testsupport::readText(file);
+    auto all = ParseSource(first);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].brushes.size(), 7u);
+    // The brush entity writes its origin line only for the export-origin flag, never the attribute.
+    int origins = 0;
+    for (const auto& kv : all[1].attributes)
+        if (kv.first == "origin") {
+            ++origins;
+            EXPECT_EQ(kv.second, "100 0 0");
+        }
+    EXPECT_EQ(origins, 1);
+    EXPECT_FALSE(fs::exists(dir / "level.~ma"));
+
+    map.GetEntity(0)->SetVisible(false);
+    doorRef->SetVisible(false);
+    map.ExportMap(file, true, TMapSourceGame{"Quake", false, nullptr});
+    auto visible = ParseSource(testsupport::readText(file));
+    ASSERT_EQ(visible.size(), 2u) << "the hidden door is left out";
+    EXPECT_EQ(visible[0].attributes[0].second, "worldspawn");
+    // worldspawn stays, without its own hidden brushes; the room's brushes are visible.
+    EXPECT_EQ(visible[0].brushes.size(), 6u);
+    EXPECT_EQ(testsupport::readText(dir / "level.~ma"), first);
+
+    doorRef->SetExportOrigin(false);
+    map.ExportMap(file, false, TMapSourceGame{"Quake", false, nullptr});
+    const auto last = ParseSource(testsupport::readText(file));
+    ASSERT_EQ(last.size(), 3u);
+    for (const auto& kv : last[1].attributes)
+        EXPECT_NE(kv.first, "origin");
+}
+
+TEST(MapSourceExport, AFaceWithoutPointsLeavesTheOldFile)
+{
+    testsupport::TempDir dir;
+    const std::string file = (dir / "level.map").string();
+    testsupport::writeText(file, "old");
+    TQMap map;
+    map.NewMap("c", "f", "w");
+    auto broken = std::make_unique<TQBrush>();
+    broken->AddNewPlane();
+    broken->SetChanged(false);
+    map.GetEntity(0)->AddBrush(broken.release());
+    map.GetEntity(0)->GetBrush(0)->SetChanged(false);
+    EXPECT_THROW(map.ExportMap(file, false, TMapSourceGame{"Quake", false, nullptr}), Exception);
+    EXPECT_EQ(testsupport::readText(file), "old");
+    EXPECT_FALSE(fs::exists(dir / "level.~ma"));
+}
+
+TEST(PointFile, PointsLinesAndDamage)
+{
+    testsupport::TempDir dir;
+    TQMap map;
+    map.SetFileName((dir / "level.vantor").string());
+    map.LoadPointFile();
+    EXPECT_FALSE(map.HasPointFile());
+
+    testsupport::writeText(dir / "level.lin", "0 0 0\r\n10 20 30\r\n-5.5 0 1e2\r\n");
+    map.LoadPointFile();
+    ASSERT_EQ(map.PointFilePoints().Count(), 3);
+    EXPECT_TRUE(map.PointFileIsLine());
+    EXPECT_DOUBLE_EQ(VertexPosition(map.PointFilePoints().GetVertex(2)).z, 100);
+
+    // With both present the points file wins.
+    testsupport::writeText(dir / "level.pts", "1 2 3\n");
+    map.LoadPointFile();
+    ASSERT_EQ(map.PointFilePoints().Count(), 1);
+    EXPECT_FALSE(map.PointFileIsLine());
+
+    testsupport::writeText(dir / "level.pts", "1 2 3\nrubbish\n");
+    EXPECT_THROW(map.LoadPointFile(), Exception);
+    EXPECT_FALSE(map.HasPointFile());
+}
+
+} // namespace
