@@ -11,8 +11,9 @@ add_library(mirel_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/FltPtdlg.cpp ${CMAKE_CURRENT_LIST_DIR}/FltPtdlg.h
   ${CMAKE_CURRENT_LIST_DIR}/RZNEdit.cpp ${CMAKE_CURRENT_LIST_DIR}/RZNEdit.h
   ${CMAKE_CURRENT_LIST_DIR}/SplitWnd.cpp ${CMAKE_CURRENT_LIST_DIR}/SplitWnd.h
-  ${CMAKE_CURRENT_LIST_DIR}/Filedlgs.cpp ${CMAKE_CURRENT_LIST_DIR}/Filedlgs.h)
-target_link_libraries(mirel_ui PUBLIC mirel_ui_core plat_qt Qt6::Widgets)
+  ${CMAKE_CURRENT_LIST_DIR}/Filedlgs.cpp ${CMAKE_CURRENT_LIST_DIR}/Filedlgs.h
+  ${CMAKE_CURRENT_LIST_DIR}/ProgressForm.cpp ${CMAKE_CURRENT_LIST_DIR}/ProgressForm.h)
+target_link_libraries(mirel_ui PUBLIC mirel_ui_core orvik_core plat_qt Qt6::Widgets)
 
 suite_add_test(mirel_ui_core_tests
   SOURCES
@@ -28,4 +29,5 @@ suite_add_test(mirel_ui_tests GUI
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_splitwnd_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_fltptdlg_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_filedlgs_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ui_progress_test.cpp
   LIBS mirel_ui)
