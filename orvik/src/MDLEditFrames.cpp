@@ -129,7 +129,9 @@ void TMDLEditor::DeleteFrame()
 void TMDLEditor::DeleteScene()
 {
     TMDLFrameList& frames = *Model->Frames;
-    if (!GetCurrentScene() || frames.FrameCount == 1)
+    // The last scene stays, as the last frame does: a model without frames can neither
+    // be edited nor saved.
+    if (!GetCurrentScene() || frames.FrameCount == 1 || frames.SceneCount() == 1)
         return;
     if (!confirm(Format("Delete scene '%s'", {GetCurrentSceneName()})))
         return;

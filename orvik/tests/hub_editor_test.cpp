@@ -105,6 +105,24 @@ TEST_F(HubEditor, SetCurrentFrameClampsAndSendsExactlyOneEvent)
     EXPECT_EQ(hub.GetCurrentScene(), frames().Scenes(1));
 }
 
+TEST_F(HubEditor, CurrentObjectAndItsPose)
+{
+    const int arm = model().Objects->AddObject(model().Objects->Root());
+    hub.SetCurrentFrame(4);
+    recorder.clear();
+    hub.SetCurrentObject(99);
+    EXPECT_EQ(hub.CurrentObjectIndex, arm);
+    hub.SetCurrentObject(-3);
+    EXPECT_EQ(hub.CurrentObjectIndex, 0);
+    EXPECT_EQ(recorder.events(), (Events{"CurrentObject", "CurrentObject"}));
+    hub.SetCurrentObject(arm);
+    EXPECT_EQ(hub.GetCurrentObject(), model().Objects->Objects(arm));
+    EXPECT_EQ(hub.GetCurrentMesh(), frames().Frames(4)->Meshes(arm));
+    EXPECT_EQ(hub.IndexOfFrame(frames().Frames(4)), 4);
+    EXPECT_EQ(hub.IndexOfSkin(model().Skins->Skins(0)), 0);
+    EXPECT_EQ(hub.SceneCount(), 3);
+}
+
 TEST_F(HubEditor, SetCurrentSkinFollowsThePaletteMode)
 {
     model().Skins->AddSkinAfter(0);

@@ -107,6 +107,37 @@ TEST_F(HubFrames, DeleteSceneRemovesItsFramesAndSendsOneEvent)
     EXPECT_EQ(recorder.events(), (Events{"SceneCount", "Modify"}));
 }
 
+TEST_F(HubFrames, DeleteSceneAfterAJoinDeletesTheJoinedScene)
+{
+    // Joining leaves the cached range of the old scene; the whole joined scene goes.
+    hub.SetCurrentFrame(4);
+    hub.AppendSceneToPrevious();
+    ASSERT_EQ(hub.SceneFirstFrame, 4);
+    answer(plat::PromptAnswer::Yes);
+    hub.DeleteScene();
+    EXPECT_EQ(prompts.asked.back().text, "Delete scene 'walk'");
+    EXPECT_EQ(frameNames(), Names{"skin"});
+    EXPECT_EQ(hub.CurrentFrameIndex, 0);
+}
+
+TEST_F(HubFrames, TheLastSceneStays)
+{
+    hub.SetCurrentFrame(0);
+    answer(plat::PromptAnswer::Yes);
+    hub.DeleteScene(); // skin goes
+    hub.SetCurrentFrame(0);
+    answer(plat::PromptAnswer::Yes);
+    hub.DeleteScene(); // walk goes
+    ASSERT_EQ(frames().SceneCount(), 1);
+    recorder.clear();
+    const std::size_t asked = prompts.asked.size();
+    hub.DeleteScene();
+    EXPECT_EQ(prompts.asked.size(), asked);
+    EXPECT_EQ(frameNames(), (Names{"run1", "run2"}));
+    EXPECT_TRUE(hub.ModelUsable());
+    EXPECT_TRUE(recorder.events().empty());
+}
+
 TEST_F(HubFrames, DuplicateFrameRenumbersTheScene)
 {
     hub.SetCurrentFrame(3); // walk3
