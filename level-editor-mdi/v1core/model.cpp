@@ -1,5 +1,7 @@
 #include "v1core/model.h"
 
+#include "v1core/tagloaders.h"
+
 #include "vcore/helpers.h"
 #include "vcore/numbers.h"
 
@@ -181,6 +183,20 @@ void TQEntity::Assign(const TQEntity& source)
         InsertAttribute(*a);
     for (const TQBrush* b : source.brushes_)
         AddBrush(CopyBrush(*b));
+}
+
+void TQEntity::AssignTemplate(const TTagEntityTemplate* tmpl)
+{
+    if (!tmpl)
+        return;
+    className_ = tmpl->className;
+    SetName(tmpl->className);
+    spawnFlags_ = 0;
+    SetBounds(tmpl->boundMin, tmpl->boundMax);
+    attributes_.Clear();
+    AddAttribute("classname", tmpl->className);
+    for (const TQAttribute* a : tmpl->attributes)
+        InsertAttribute(*a);
 }
 
 int TQEntity::IndexOfKey(const std::string& key) const

@@ -14,6 +14,7 @@ namespace vantor1 {
 
 using vantor::TTextFile;
 class TQEntity;
+class TTagEntityTemplate;
 
 // What the files need of the template libraries (none: every class is unknown).
 class TTemplateSource {
@@ -71,6 +72,8 @@ public:
     bool CanMoveTo(const vantor::TQMovable* target) const override;
 
     void Assign(const TQEntity& source);
+    // Class, name, bounds and default attributes of the template; nothing without one.
+    void AssignTemplate(const TTagEntityTemplate* tmpl);
     // Adds or changes (key in lower case) and applies the special keys.
     void AddAttribute(const std::string& key, const std::string& value);
     void InsertAttribute(const TQAttribute& attribute);
