@@ -11,3 +11,16 @@ suite_add_test(vantor_dialogs_core_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_dlg_build_test.cpp
   LIBS vantor_dialogs_core plat_batch)
 add_dependencies(vantor_dialogs_core_tests plat_batrun)
+
+# The dialogs and the integrity tab (Qt).
+add_library(vantor_dialogs STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/gui/build.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/build.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/gui/prefs.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/prefs.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/gui/gamesetup.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/gamesetup.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/gui/integrity.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/integrity.h)
+target_link_libraries(vantor_dialogs PUBLIC vantor_dialogs_core vantor_core vantor_gui vwidgets vcommon_core
+  plat_qt Qt6::Widgets)
+
+suite_add_test(vantor_dialogs_tests GUI
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_dlg_dialogs_test.cpp
+  LIBS vantor_dialogs)

@@ -104,29 +104,6 @@ std::string BatchText(const std::vector<std::string>& lines)
     return text;
 }
 
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::string cur;
-    bool pending = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-            pending = false;
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            cur += c;
-            pending = true;
-        }
-    }
-    if (pending)
-        lines.push_back(cur);
-    return lines;
-}
-
 std::vector<std::string> TolvArguments(const std::string& cmdLineTemplate, const TBuildMacros& macros)
 {
     std::vector<std::string> args;

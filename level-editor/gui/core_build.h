@@ -45,8 +45,6 @@ void ExpandBuildMacros(const TBuildMacros& macros, std::vector<std::string>& lin
 
 // The batch text: each line followed by CR LF.
 std::string BatchText(const std::vector<std::string>& lines);
-// Splits text (as typed in the script box) into lines; CR LF, LF and CR all end a line.
-std::vector<std::string> SplitLines(const std::string& text);
 
 // The build tool's arguments from the template: the template is split into words first, then
 // each word expanded, so a path with blanks stays one argument and nothing is a shell string.

@@ -142,13 +142,6 @@ TEST(BuildBatch, ToolArgumentsKeepBlanksInsidePaths)
     EXPECT_EQ(args, (std::vector<std::string>{m.file, m.gexe, m.compiledir, "game1;rm"}));
 }
 
-TEST(BuildBatch, SplitLinesTakesEveryLineEnd)
-{
-    EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(SplitLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
-    EXPECT_TRUE(SplitLines("").empty());
-}
-
 TEST(GameSections, WrittenSectionsReadBackAndOldKeysGo)
 {
     BuildSetup s;

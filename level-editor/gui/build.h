@@ -1,0 +1,77 @@
+#pragma once
+// The build command and the build dialog: export the level, then either start the game's build
+// tool with the arguments of the "TolvCmdLine" template, or write "qbuild.bat" from the game's
+// build lines and run it with the batch interpreter. The level editor does not wait for either.
+#include "gui/core_build.h"
+
+#include "core/profile.h"
+#include "core/prompts.h"
+
+#include <QDialog>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vantor {
+
+// The texture warning of a game change and of a build with no textures.
+extern const char* const kTextureWarning;
+
+// What a build needs from the main window.
+struct TBuildEnv {
+    plat::ProfileFile* ini = nullptr;
+    int game = 0;
+    std::filesystem::path programDir;      // where "qbuild.bat" is written and the build runs
+    std::string exportFile;                // the map's export file name
+    // Collects the work texture archive and writes the map source; false when it failed
+    // (the callee has told the user why).
+    std::function<bool(bool visibleOnly)> exportMap;
+    std::function<bool()> texturesEmpty;   // the current texture list holds nothing
+    plat::UserPrompts* prompts = nullptr;
+    TProgramStarter start;                 // StartDetached when not set
+    std::filesystem::path batrun;          // programDir()/"batrun" when empty
+    std::string terminal;                  // a terminal program to show the batch's output, or empty
+};
+
+// Starts a program without waiting (QProcess::startDetached, argument vector).
+bool StartDetached(const std::vector<std::string>& argv, const std::filesystem::path& dir);
+// The terminal found on PATH ("x-terminal-emulator"), or empty.
+std::string FindTerminal();
+
+class TFBuild : public QDialog {
+    Q_OBJECT
+public:
+    TFBuild(TBuildEnv& env, QWidget* parent = nullptr);
+
+    // Collects the textures and exports the map; false when the export failed.
+    bool PrepareBuild();
+    // Writes "qbuild.bat" from the script text and runs it; false (with a message) on failure.
+    bool WriteBatch();
+
+    QLineEdit* tbFile;
+    QPushButton* cbBrowse;
+    QCheckBox* cbVisExp;
+    QPlainTextEdit* meBuild;
+    QPushButton* cbOk;
+    QPushButton* cbCancel;
+
+public slots:
+    void FormActivate();
+    void cbBrowseClick();
+    void cbOkClick();
+
+private:
+    TBuildEnv& env_;
+};
+
+// The build command (menu "Build Level...", F9): the build tool when the game has "tolvbuild"
+// set, otherwise the build dialog shown modally.
+void mBuildClick(TBuildEnv& env, QWidget* parent);
+
+} // namespace vantor
