@@ -324,7 +324,12 @@ void TMDLEditor::ExportAllFrames(const std::string& fileName)
     TMDLFrameList& frames = *Model->Frames;
     for (int g = 0; g < frames.SceneCount(); ++g) {
         TMDLFrameGroup* scene = frames.Scenes(g);
-        const std::string prefix = base + "_" + scene->GetName();
+        // A scene name comes from a model file: it must not lead the file elsewhere.
+        std::string name = scene->GetName();
+        for (char& c : name)
+            if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32)
+                c = '_';
+        const std::string prefix = base + "_" + name;
         for (int k = 0; k < scene->Count(); ++k)
             scene->Frames(k)->ExportMesh(prefix + std::to_string(k) + ext);
     }

@@ -380,6 +380,21 @@ TEST_F(HubFrames, FramesGoOutAsMeshFilesAndComeBackAsScenes)
     EXPECT_FLOAT_EQ(frames().Frames(9)->Vertex(1).y, 3);
 }
 
+TEST_F(HubFrames, SceneNamesFromAFileCannotLeadFramesOutOfTheFolder)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir / "out");
+    frames().Frames(4)->SetName("../x1");
+    frames().Frames(5)->SetName("../x2");
+    hub.ExportAllFrames((dir / "out" / "all.lwo").string());
+    EXPECT_TRUE(std::filesystem::exists(dir / "out" / "all_.._x0.lwo"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "x0.lwo"));
+    int outside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        outside += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(outside, 0);
+}
+
 TEST_F(HubFrames, ImportStopsAtAMeshOfAnotherTriangleCount)
 {
     testsupport::TempDir dir;
