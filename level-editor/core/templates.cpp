@@ -518,7 +518,6 @@ TBrushLoader::TBrushLoader()
     camera_.SetPosition({-72, -72, 72});
     camera_.LookAt({0, 0, 0});
     camera_.Update();
-    OnChange = [this](TQMoveableLoader&) {};
     SetExtension("qbt");
     fileImage_ = 3;
 }
