@@ -1,0 +1,144 @@
+#include "v1core/wadfile.h"
+
+#include "vcore/errors.h"
+#include "vcore/helpers.h"
+
+#include "core/bytes.h"
+#include "core/paths.h"
+
+namespace vantor1 {
+
+using namespace vantor;
+
+TQWadFile::TQWadFile(const std::string& fileName, const TQPalette* palette, bool createIfMissing)
+    : archive_(std::make_unique<vantor::TQWadFile>(fileName, createIfMissing)), palette_(palette)
+{
+    loadPictures();
+}
+
+void TQWadFile::loadPictures()
+{
+    std::vector<std::vector<std::uint8_t>> pictures;
+    std::vector<std::int32_t> widths, heights;
+    for (int i = 0; i < archive_->Count(); ++i) {
+        const TWadDirObject* e = archive_->GetEntry(i);
+        std::vector<std::uint8_t> data;
+        archive_->ReadEntry(i, data);
+        const std::string what = FileName() + ": entry \"" + e->name + "\"";
+        try {
+            plat::ByteReader r(data, FileName());
+            std::uint64_t start = 8;
+            if (e->type == 'D') {
+                r.skip(16);
+            }
+            const std::int32_t w = r.i32le();
+            const std::int32_t h = r.i32le();
+            if (e->type == 'D')
+                start = r.u32le();
+            if (w <= 0 || h <= 0)
+                throw Exception(what + " has no picture (" + std::to_string(w) + " x " + std::to_string(h) + ")");
+            const std::uint64_t size = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+            if (!r.contains(start, size))
+                throw Exception(what + ": its picture of " + std::to_string(w) + " x " + std::to_string(h) +
+                                " lies outside the entry");
+            std::vector<std::uint8_t> picture(data.begin() + static_cast<std::ptrdiff_t>(start),
+                                              data.begin() + static_cast<std::ptrdiff_t>(start + size));
+            if (palette_)
+                palette_->Translate(picture.data(), picture.size());
+            pictures.push_back(std::move(picture));
+            widths.push_back(w);
+            heights.push_back(h);
+        } catch (const plat::FormatError&) {
+            throw Exception(what + " is too short for its header");
+        }
+    }
+    pictures_ = std::move(pictures);
+    widths_ = std::move(widths);
+    heights_ = std::move(heights);
+}
+
+void TQWadFile::FillStrings(std::vector<std::string>& names) const
+{
+    names.clear();
+    for (int i = 0; i < archive_->Count(); ++i)
+        names.push_back(AnsiLowerCase(archive_->GetEntry(i)->name));
+}
+
+std::int32_t TQWadFile::Width(int index) const
+{
+    return index >= 0 && index < static_cast<int>(widths_.size()) ? widths_[static_cast<std::size_t>(index)] : 0;
+}
+
+std::int32_t TQWadFile::Height(int index) const
+{
+    return index >= 0 && index < static_cast<int>(heights_.size()) ? heights_[static_cast<std::size_t>(index)] : 0;
+}
+
+const std::vector<std::uint8_t>& TQWadFile::Picture(int index) const
+{
+    static const std::vector<std::uint8_t> none;
+    return index >= 0 && index < static_cast<int>(pictures_.size()) ? pictures_[static_cast<std::size_t>(index)] : none;
+}
+
+void TQWadFile::SaveToFile(const TQWadFile& source, const std::string& name)
+{
+    archive_->SaveToFile(*source.archive_, name);
+    const std::string file = FileName();
+    archive_ = std::make_unique<vantor::TQWadFile>(file);
+    loadPictures();
+}
+
+std::string PrepareWad(TQMap& map, const std::vector<const TQWadFile*>& archives, const std::filesystem::path& workFolder,
+                       TStatusReport* status)
+{
+    if (archives.empty())
+        return {};
+    std::string used;
+    if (archives.size() == 1) {
+        used = archives.front()->FileName();
+    } else {
+        if (status)
+            status->Status("Preparing WAD...");
+        const std::string workPath = plat::fixedFileIn(workFolder, vantor::TQWadFile::WorkArchiveName).string();
+        vantor::TQWadFile work(workPath, true);
+        std::vector<vantor::TQWadFile::Append> appends;
+        std::vector<std::string> planned;
+        for (const std::string& name : map.UsedTextures()) {
+            const std::string lower = AnsiLowerCase(name);
+            if (work.Contains(lower))
+                continue;
+            bool already = false;
+            for (const std::string& p : planned)
+                already = already || p == lower;
+            if (already)
+                continue;
+            for (const TQWadFile* a : archives)
+                if (a->Contains(lower)) {
+                    // The level editor's archive is reached through a fresh read of the file.
+                    appends.push_back({nullptr, lower});
+                    planned.push_back(lower);
+                    break;
+                }
+        }
+        // Sources are opened once each, in list order.
+        std::vector<std::unique_ptr<vantor::TQWadFile>> sources;
+        for (const TQWadFile* a : archives)
+            sources.push_back(std::make_unique<vantor::TQWadFile>(a->FileName()));
+        for (auto& ap : appends)
+            for (std::size_t k = 0; k < archives.size(); ++k)
+                if (archives[k]->Contains(ap.name)) {
+                    ap.source = sources[k].get();
+                    break;
+                }
+        if (!appends.empty())
+            work.SaveEntries(appends);
+        if (status)
+            status->Status("");
+        used = workPath;
+    }
+    if (TQEntity* world = map.Worldspawn())
+        world->AddAttribute("wad", ShortFilePath(used));
+    return used;
+}
+
+} // namespace vantor1
