@@ -4,6 +4,7 @@
 #include "core/prompts.h"
 #include "vcore/errors.h"
 #include "vcore/textures.h"
+#include "vcore/wad.h"
 
 #include <gtest/gtest.h>
 
@@ -452,6 +453,32 @@ TEST(MapSourceExport, AFaceWithoutPointsLeavesTheOldFile)
     EXPECT_THROW(map.ExportMap(file, false, TMapSourceGame{"Quake", false, nullptr}), Exception);
     EXPECT_EQ(testsupport::readText(file), "old");
     EXPECT_FALSE(fs::exists(dir / "level.~ma"));
+}
+
+// Before an export with two WAD2 archives the work archive takes the textures the map uses and
+// worldspawn names it; the exported map carries that name.
+TEST(MapSourceExport, WorkArchiveNamedInTheMap)
+{
+    testsupport::TempDir dir;
+    TTextureList textures(nullptr);
+    textures.LoadWad(testsupport::fixture("wad/cr8_czg.wad").string());
+    textures.LoadWad(testsupport::fixture("wad/fence.wad").string());
+    TQMap map;
+    map.NewMap("cr8_czg_1", "cr8_czg_2", "{trigger");
+    map.PrepareWad(textures, false, nullptr, dir.path());
+    const std::string file = (dir / "level.map").string();
+    map.ExportMap(file, false, TMapSourceGame{"Quake", false, &textures});
+    const auto parsed = ParseSource(testsupport::readText(file));
+    std::string wad;
+    for (const auto& kv : parsed[0].attributes)
+        if (kv.first == "wad")
+            wad = kv.second;
+    ASSERT_FALSE(wad.empty());
+    EXPECT_EQ(fs::path(wad).filename(), "vantormain.wad");
+    TQWadFile archive(wad);
+    for (const char* name : {"cr8_czg_1", "cr8_czg_2", "{trigger"})
+        EXPECT_TRUE(archive.Contains(name)) << name;
+    EXPECT_FALSE(map.Modified());
 }
 
 TEST(PointFile, PointsLinesAndDamage)
