@@ -17,10 +17,11 @@ add_library(vantor_dialogs STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/gui/build.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/build.h
   ${CMAKE_CURRENT_SOURCE_DIR}/gui/prefs.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/prefs.h
   ${CMAKE_CURRENT_SOURCE_DIR}/gui/gamesetup.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/gamesetup.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/gui/integrity.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/integrity.h)
+  ${CMAKE_CURRENT_SOURCE_DIR}/gui/integrity.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/integrity.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/gui/proppages.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/proppages.h)
 target_link_libraries(vantor_dialogs PUBLIC vantor_dialogs_core vantor_core vantor_gui vwidgets vcommon_core
   plat_qt Qt6::Widgets)
 
 suite_add_test(vantor_dialogs_tests GUI
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_dlg_dialogs_test.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_dlg_dialogs_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_dlg_proppages_test.cpp
   LIBS vantor_dialogs)
