@@ -9,6 +9,7 @@
 #include "core/strings.h"
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -225,6 +226,36 @@ TQEntity* TQMap::Worldspawn() const
         if (e->IsWorldspawn())
             return e;
     return nullptr;
+}
+
+bool TQMap::Contains(const TQMovable* object) const
+{
+    if (!object)
+        return false;
+    for (const TQEntity* e : entities_) {
+        if (e == object)
+            return true;
+        for (const TQBrush* b : e->Brushes())
+            if (b == object)
+                return true;
+    }
+    for (const TQGroup* g : groups_)
+        if (g->Contains(object))
+            return true;
+    return false;
+}
+
+std::vector<std::string> TQMap::CollectTargetNames() const
+{
+    std::vector<std::string> targets, names;
+    for (const TQEntity* e : entities_)
+        e->CollectTargets(targets, names);
+    for (const TQGroup* g : groups_)
+        g->CollectTargets(targets, names);
+    for (const std::string& n : names)
+        if (std::find(targets.begin(), targets.end(), n) == targets.end())
+            targets.push_back(n);
+    return targets;
 }
 
 std::string TQMap::FileDateStr()

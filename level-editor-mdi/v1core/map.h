@@ -67,6 +67,11 @@ public:
     std::vector<std::string> UsedTextures() const;
     void ReplaceTexture(const std::string& oldName, const std::string& newName);
     TQEntity* Worldspawn() const;
+    // Whether the object (compared by address only) is anywhere in the map.
+    bool Contains(const vantor::TQMovable* object) const;
+    // Every target, killtarget and targetname value of the map, lower-cased, each once.
+    std::vector<std::string> CollectTargetNames() const;
+    vantor::TObjectTree* Tree() const { return tree_; }
 
     // Level file. The previous file is kept under ".~va"; raises plat::FileError.
     void SaveToFile(const std::string& fileName);

@@ -331,6 +331,44 @@ bool TQEntity::PlayerStartOrigin(TVec3& point) const
     return true;
 }
 
+namespace {
+
+void addOnce(std::vector<std::string>& list, const std::string& value)
+{
+    for (const std::string& v : list)
+        if (v == value)
+            return;
+    list.push_back(value);
+}
+
+} // namespace
+
+void TQEntity::CollectTargets(std::vector<std::string>& targets, std::vector<std::string>& names) const
+{
+    for (const TQAttribute* a : attributes_) {
+        if (a->value.empty())
+            continue;
+        if (a->key == "target" || a->key == "killtarget")
+            addOnce(targets, AnsiLowerCase(a->value));
+        else if (a->key == "targetname")
+            addOnce(names, AnsiLowerCase(a->value));
+    }
+}
+
+void TQEntity::RenameTargets(const std::vector<std::string>& oldNames, const std::vector<std::string>& newNames)
+{
+    for (TQAttribute* a : attributes_) {
+        if (a->key.rfind("target", 0) != 0)
+            continue;
+        const std::string lower = AnsiLowerCase(a->value);
+        for (std::size_t i = 0; i < oldNames.size() && i < newNames.size(); ++i)
+            if (oldNames[i] == lower) {
+                a->value = newNames[i];
+                break;
+            }
+    }
+}
+
 void TQEntity::ExportMap(std::vector<std::string>& lines, bool visibleOnly)
 {
     if (visibleOnly && !visible_ && !IsWorldspawn())
@@ -599,6 +637,42 @@ void TQGroup::CollectTextures(std::vector<std::string>& names) const
         e->CollectTextures(names);
     for (const TQGroup* g : groups_)
         g->CollectTextures(names);
+}
+
+void TQGroup::CollectTargets(std::vector<std::string>& targets, std::vector<std::string>& names) const
+{
+    for (const TQGroup* g : groups_)
+        g->CollectTargets(targets, names);
+    for (const TQEntity* e : entities_)
+        e->CollectTargets(targets, names);
+}
+
+void TQGroup::RenameTargets(const std::vector<std::string>& oldNames, const std::vector<std::string>& newNames)
+{
+    for (TQGroup* g : groups_)
+        g->RenameTargets(oldNames, newNames);
+    for (TQEntity* e : entities_)
+        e->RenameTargets(oldNames, newNames);
+}
+
+bool TQGroup::Contains(const TQMovable* object) const
+{
+    if (object == this)
+        return true;
+    for (const TQBrush* b : brushes_)
+        if (b == object)
+            return true;
+    for (const TQEntity* e : entities_) {
+        if (e == object)
+            return true;
+        for (const TQBrush* b : e->Brushes())
+            if (b == object)
+                return true;
+    }
+    for (const TQGroup* g : groups_)
+        if (g->Contains(object))
+            return true;
+    return false;
 }
 
 void TQGroup::WriteBlock(TTextFile& file)

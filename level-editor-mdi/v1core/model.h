@@ -98,6 +98,10 @@ public:
     void CentreOnBrushes();
 
     bool PlayerStartOrigin(TVec3& point) const;
+    // Lower-cased "target"/"killtarget" values into `targets`, "targetname" values into `names`, each once.
+    void CollectTargets(std::vector<std::string>& targets, std::vector<std::string>& names) const;
+    // "target" and "targetname" values found in `oldNames` take the new name at the same index.
+    void RenameTargets(const std::vector<std::string>& oldNames, const std::vector<std::string>& newNames);
     void ExportMap(std::vector<std::string>& lines, bool visibleOnly);
     void CollectTextures(std::vector<std::string>& names) const { brushes_.CollectTextures(names); }
 
@@ -143,6 +147,10 @@ public:
     void ExportBrushes(std::vector<std::string>& lines, bool visibleOnly);
     void ExportEntities(std::vector<std::string>& lines, bool visibleOnly);
     void CollectTextures(std::vector<std::string>& names) const;
+    // The sub-groups, then the entities.
+    void CollectTargets(std::vector<std::string>& targets, std::vector<std::string>& names) const;
+    void RenameTargets(const std::vector<std::string>& oldNames, const std::vector<std::string>& newNames);
+    bool Contains(const vantor::TQMovable* object) const;
 
     void WriteBlock(TTextFile& file);
     void ReadBlock(TTextFile& file, const TReadContext& context);
