@@ -21,3 +21,9 @@ suite_add_test(vantor_gui_tests GUI
   SOURCES
     tests/gui_dialogs_test.cpp
   LIBS vantor_gui)
+
+suite_add_test(vantor_app_tests GUI
+  SOURCES
+    tests/gui_vantor_settings_test.cpp
+    tests/gui_vantor_window_test.cpp
+  LIBS vantor_gui)

@@ -137,9 +137,10 @@ TSketaSettings ReadSketaSettings(const plat::ProfileFile& ini, int screenWidth, 
         s.height = ini.readInteger("setup", "height", screenHeight);
         s.width = ini.readInteger("setup", "width", screenWidth);
     }
+    // Blanks around key names do not count (the padded names are the same keys).
     for (const ColourKey& k : kColourKeys)
         s.colors.*k.field =
-            static_cast<std::uint32_t>(ini.readInteger("colors", k.readKey, static_cast<int>(s.colors.*k.field)));
+            static_cast<std::uint32_t>(ini.readInteger("colors", plat::trim(k.readKey), static_cast<int>(s.colors.*k.field)));
     return s;
 }
 

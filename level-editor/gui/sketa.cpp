@@ -38,6 +38,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -201,11 +202,25 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
     }
 }
 
-TSketa::~TSketa() { SketaDestroy(); }
+TSketa::~TSketa()
+{
+    SketaDestroy();
+    // The tree's nodes point at the map's objects: an open in-place editor must not hand its
+    // text to an object that is freed with the map.
+    tvMap->OnEdited = nullptr;
+    tvMap->OnEditing = nullptr;
+    tvMap->OnChange = nullptr;
+    tvMap->OnDragDrop = nullptr;
+    tvMap->SetChangeEventEnabled(false);
+    tvMap->Items()->Clear();
+    if (map_)
+        map_->SetTree(nullptr);
+}
 
 void TSketa::buildLayout()
 {
     auto* outer = new QSplitter(Qt::Horizontal, this);
+    outer_ = outer;
     setCentralWidget(outer);
 
     auto* OuterLeftPanel = new QSplitter(Qt::Vertical, outer);
@@ -330,6 +345,9 @@ void TSketa::buildLayout()
     pnBehindMaps->setObjectName("pnBehindMaps");
     auto* upper = new QSplitter(Qt::Horizontal, pnBehindMaps);
     auto* pnLowerBehind = new QSplitter(Qt::Horizontal, pnBehindMaps);
+    views_ = pnBehindMaps;
+    upper_ = upper;
+    lower_ = pnLowerBehind;
     pnLowerBehind->setObjectName("pnLowerBehind");
     const char* names[4] = {"ppUpperLeft", "ppUpperRight", "ppLowerLeft", "ppLowerRight"};
     for (int i = 0; i < 4; ++i) {
@@ -337,8 +355,12 @@ void TSketa::buildLayout()
         panels_[i]->setObjectName(names[i]);
         panels_[i]->setMinimumSize(40, 40);
     }
-    outer->setStretchFactor(0, 1);
-    outer->setStretchFactor(1, 3);
+    outer->setStretchFactor(0, 0);
+    outer->setStretchFactor(1, 1);
+    OuterLeftPanel->setMinimumWidth(200);
+    layoutPanes();
+    for (QSplitter* sp : {outer, pnBehindMaps, upper, pnLowerBehind})
+        connect(sp, &QSplitter::splitterMoved, this, [this] { panesPlaced_ = true; });
 
     const char* statusNames[4] = {"sbStat0", "sbStat1", "sbStat2", "sbStat3"};
     for (int i = 0; i < 4; ++i) {
@@ -714,6 +736,26 @@ void TSketa::FillProperties()
 
 // ---------------------------------------------------------------- start and end
 
+void TSketa::layoutPanes()
+{
+    const int w = std::max(width(), 400);
+    const int left = std::clamp(w / 4, 200, 320);
+    outer_->setSizes({left, w - left});
+    const int h = std::max(views_->height(), 300);
+    // The lower row of panes gets two thirds of the height.
+    views_->setSizes({h - h / 3 * 2, h / 3 * 2});
+    const int half = (w - left) / 2;
+    upper_->setSizes({half, half});
+    lower_->setSizes({half, half});
+}
+
+void TSketa::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!panesPlaced_)
+        layoutPanes();
+}
+
 void TSketa::SketaShow(const std::string& commandLineFile)
 {
     if (shown_)
@@ -726,6 +768,7 @@ void TSketa::SketaShow(const std::string& commandLineFile)
         setWindowState(Qt::WindowMinimized);
     else
         setWindowState(Qt::WindowMaximized);
+    layoutPanes();
     const std::string file =
         CommandLineProject(commandLineFile, plat::includeTrailingSlash(plat::programDir().string()));
     if (!file.empty() && std::filesystem::exists(file) && OpenFile(file))

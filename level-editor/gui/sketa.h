@@ -209,9 +209,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildLayout();
+    void layoutPanes();
     void buildMenus();
     void buildToolBars();
     void updateGridPanels();
@@ -253,6 +255,8 @@ private:
     std::string pasteBoxText_;
     bool destroyed_ = false;
     bool shown_ = false;
+    bool panesPlaced_ = false;
+    QSplitter *outer_ = nullptr, *views_ = nullptr, *upper_ = nullptr, *lower_ = nullptr;
 };
 
 } // namespace vantor

@@ -1,0 +1,503 @@
+// The main window and its view panes driven as a user drives them: mouse drags in the panes,
+// the tree's commands, grid and paste-offset controls, closing, and a picture of the window.
+#include "gui/sketa.h"
+
+#include "core/prompts.h"
+#include "core/profile.h"
+#include "screenshot.h"
+#include "testsupport.h"
+#include "widgets/menulist.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vantor;
+
+namespace {
+
+void send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
+          Qt::KeyboardModifiers keys)
+{
+    QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, buttons, keys);
+    QApplication::sendEvent(w, &e);
+}
+
+struct Window {
+    testsupport::TempDir dir;
+    plat::ScriptedPrompts prompts;
+    std::unique_ptr<TSketa> sketa;
+
+    explicit Window(const std::string& ini = "[setup]\nRunOnce=1\n")
+    {
+        testsupport::writeText(dir / "VANTOR.INI", ini);
+        sketa = std::make_unique<TSketa>(dir / "VANTOR.INI", prompts);
+        sketa->resize(1400, 1000);
+        sketa->show();
+        sketa->SketaShow("");
+        sketa->setWindowState(Qt::WindowNoState);
+        sketa->resize(1400, 1000);
+        QApplication::processEvents();
+    }
+    ~Window()
+    {
+        if (sketa)
+            sketa->Map().SetModified(false);
+    }
+    TVPic& pane(int i) { return *sketa->Pane(i); }
+    QPoint centre(int i) { return sketa->PanePanel(i)->rect().center(); }
+    // A press at the centre, one move by (dx, dy), a release.
+    void drag(int i, Qt::MouseButton button, Qt::KeyboardModifiers keys, int dx, int dy)
+    {
+        QWidget* w = sketa->PanePanel(i);
+        const QPoint c = centre(i);
+        send(w, QEvent::MouseButtonPress, c, button, button, keys);
+        send(w, QEvent::MouseMove, c + QPoint(dx, dy), Qt::NoButton, button, keys);
+        send(w, QEvent::MouseButtonRelease, c + QPoint(dx, dy), button, Qt::NoButton, keys);
+    }
+    TTree2Node* findNode(const std::string& text)
+    {
+        for (TTree2Node* n = sketa->tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
+            if (n->Text() == text)
+                return n;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST(VantorWindow, StartsWithANewLevelInFourPanes)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    EXPECT_EQ(s.windowTitle(), "Vantor");
+    EXPECT_EQ(w.pane(0).Name(), "top");
+    EXPECT_EQ(w.pane(1).Name(), "front");
+    EXPECT_EQ(w.pane(2).Name(), "side");
+    EXPECT_EQ(w.pane(3).Name(), "walkthru");
+    EXPECT_EQ(s.Map().FileName(), "untitled.vantor");
+    EXPECT_GE(s.Map().EntityCount(), 1);
+    EXPECT_EQ(s.Map().GetEntity(0)->ClassName(), "worldspawn");
+    TTree2Node* root = s.tvMap->Items()->GetFirstNode();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->Text(), "untitled.vantor");
+    EXPECT_NE(w.findNode("start room"), nullptr);
+    EXPECT_EQ(s.StatusText(1), "untitled.vantor");
+    EXPECT_EQ(s.StatusText(2), "grid: off");
+    EXPECT_EQ(s.StatusText(3), "snap: off");
+    // Each pane's camera is the size of its panel.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(w.pane(i).Camera().Width(), s.PanePanel(i)->width()) << i;
+        EXPECT_EQ(w.pane(i).Camera().Height(), s.PanePanel(i)->height()) << i;
+    }
+    // The walk-through starts at the player start.
+    EXPECT_EQ(w.pane(3).Camera().Pitch(), 0);
+}
+
+TEST(VantorWindow, ModePresets)
+{
+    Window w;
+    TVPic& p = w.pane(0);
+    struct Case {
+        int mode;
+        const char* name;
+        int axisPair, kind, yaw, pitch;
+        bool perspective;
+        double scale;
+    } const cases[] = {
+        {0, "top", 0, 0, 90, 90, false, 0.3},  {1, "front", 1, 0, 90, 0, false, 0.5},
+        {2, "side", 2, 0, 0, 0, false, 0.5},   {3, "iso", 0, 1, 45, 35, true, 1.0},
+    };
+    for (const Case& c : cases) {
+        p.SetMode(std::uint8_t(c.mode));
+        EXPECT_EQ(p.Name(), c.name);
+        EXPECT_EQ(p.AxisPair(), c.axisPair) << c.name;
+        EXPECT_EQ(p.Kind(), c.kind) << c.name;
+        EXPECT_EQ(p.Camera().Yaw(), c.yaw) << c.name;
+        EXPECT_EQ(p.Camera().Pitch(), c.pitch) << c.name;
+        EXPECT_EQ(p.Camera().Perspective(), c.perspective) << c.name;
+        EXPECT_DOUBLE_EQ(p.Camera().ParallelScale(), c.scale) << c.name;
+    }
+    // A mode of 7 or more changes nothing but the mode itself.
+    p.SetMode(9);
+    EXPECT_EQ(p.Name(), "iso");
+    EXPECT_EQ(p.Mode(), 9);
+}
+
+TEST(VantorPane, AltDragZoomsAndStopsAtItsLimits)
+{
+    Window w;
+    TVPic& p = w.pane(0);
+    ASSERT_GT(w.sketa->PanePanel(0)->height() / 4, 50);
+    w.drag(0, Qt::LeftButton, Qt::AltModifier, 0, 50);
+    EXPECT_NEAR(p.Camera().ParallelScale(), 0.3 * 1.5, 1e-12);
+    EXPECT_FALSE(p.ButtonDown());
+    for (int i = 0; i < 30; ++i)
+        w.drag(0, Qt::LeftButton, Qt::AltModifier, 0, 50);
+    EXPECT_DOUBLE_EQ(p.Camera().ParallelScale(), 10.0);
+    for (int i = 0; i < 30; ++i)
+        w.drag(0, Qt::LeftButton, Qt::AltModifier, 0, -50);
+    EXPECT_DOUBLE_EQ(p.Camera().ParallelScale(), 0.005);
+}
+
+TEST(VantorPane, CtrlDragPansByTheInverseScale)
+{
+    Window w;
+    TVPic& p = w.pane(0);
+    const TVec3 before = p.Camera().Position();
+    w.drag(0, Qt::LeftButton, Qt::ControlModifier, 10, 0);
+    const TVec3 after = p.Camera().Position();
+    // round(1 / 0.3) = 3 world units per pixel, across the screen (x in the plan view).
+    EXPECT_NEAR(std::abs(after.x - before.x) + std::abs(after.y - before.y), 30.0, 1e-6);
+    EXPECT_NEAR(after.z, before.z, 1e-6);
+}
+
+TEST(VantorPane, OrbitKeepsThePitchWithinRange)
+{
+    Window w;
+    TVPic& p = w.pane(1);
+    p.SetMode(3);
+    ASSERT_GT(w.sketa->PanePanel(1)->height() / 4, 60);
+    for (int i = 0; i < 20; ++i)
+        w.drag(1, Qt::LeftButton, Qt::AltModifier, 0, 60);
+    EXPECT_EQ(p.Camera().Pitch(), 0);
+    for (int i = 0; i < 20; ++i)
+        w.drag(1, Qt::LeftButton, Qt::AltModifier, 0, -60);
+    EXPECT_EQ(p.Camera().Pitch(), 90);
+    // The camera circles its target at the same height.
+    const double z = p.Camera().Position().z;
+    w.drag(1, Qt::LeftButton, Qt::AltModifier, 50, 0);
+    EXPECT_DOUBLE_EQ(p.Camera().Position().z, z);
+}
+
+TEST(VantorPane, PlainPressWithoutSelectionHidesThePointerUntilRelease)
+{
+    Window w;
+    w.sketa->tvMap->SetSelection(w.sketa->tvMap->Items()->GetFirstNode());
+    ASSERT_EQ(w.sketa->Map().SelectedObject(), nullptr);
+    TPaintPanel* panel = w.sketa->PanePanel(0);
+    const TVec3 before = w.pane(0).Camera().Position();
+    send(panel, QEvent::MouseButtonPress, w.centre(0), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(w.pane(0).ButtonDown());
+    EXPECT_EQ(w.pane(0).DragOperation(), TVPic::doNone);
+    EXPECT_EQ(panel->cursor().shape(), Qt::BlankCursor);
+    send(panel, QEvent::MouseMove, w.centre(0) + QPoint(20, 20), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    send(panel, QEvent::MouseButtonRelease, w.centre(0), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_FALSE(w.pane(0).ButtonDown());
+    EXPECT_NE(panel->cursor().shape(), Qt::BlankCursor);
+    EXPECT_DOUBLE_EQ(w.pane(0).Camera().Position().x, before.x);
+    EXPECT_DOUBLE_EQ(w.pane(0).Camera().Position().y, before.y);
+}
+
+TEST(VantorPane, BoxDragTurnsTheSelectedBrushInRotateMode)
+{
+    Window w;
+    w.sketa->SetEditMode(1);
+    TTree2Node* floor = w.findNode("floor");
+    ASSERT_NE(floor, nullptr);
+    w.sketa->tvMap->SetSelection(floor);
+    TQMovable* brush = w.sketa->Map().SelectedObject();
+    ASSERT_NE(brush, nullptr);
+    ASSERT_EQ(brush->Kind(), TMovableKind::Brush);
+    w.sketa->Map().SetModified(false);
+    // Away from every handle of the box (the floor is 512 units wide, 154 pixels at 0.3).
+    TPaintPanel* panel = w.sketa->PanePanel(0);
+    ASSERT_GT(panel->width() / 4, 130);
+    ASSERT_GT(panel->height() / 4, 70);
+    const QPoint at = w.centre(0) + QPoint(120, 70);
+    send(panel, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(w.pane(0).DragOperation(), TVPic::doBox);
+    EXPECT_FALSE(w.sketa->Map().SizingHandle().HasActiveHandle());
+    send(panel, QEvent::MouseMove, at + QPoint(10, 0), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    // While dragging only the box moves; the object follows at the release.
+    send(panel, QEvent::MouseButtonRelease, at + QPoint(10, 0), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_TRUE(w.sketa->Map().Modified());
+    EXPECT_FALSE(IsNullVector(brush->Rotation()));
+    EXPECT_EQ(w.pane(0).DragOperation(), TVPic::doNone);
+}
+
+TEST(VantorPane, BoxDragInScaleModeWithoutAHandleChangesNothing)
+{
+    Window w;
+    w.sketa->tvMap->SetSelection(w.findNode("floor"));
+    TQMovable* brush = w.sketa->Map().SelectedObject();
+    ASSERT_NE(brush, nullptr);
+    const TVec3 scale = brush->Scale(), origin = brush->Origin();
+    w.drag(0, Qt::LeftButton, Qt::NoModifier, 0, 0);
+    const QPoint at = w.centre(0) + QPoint(120, 70);
+    TPaintPanel* panel = w.sketa->PanePanel(0);
+    send(panel, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    send(panel, QEvent::MouseMove, at + QPoint(10, 5), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    send(panel, QEvent::MouseButtonRelease, at + QPoint(10, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_TRUE(VectorsEqual(brush->Scale(), scale));
+    EXPECT_TRUE(VectorsEqual(brush->Origin(), origin));
+}
+
+TEST(VantorPane, RightPressOpensTheModeMenuAndKeepsTheWalkCamera)
+{
+    Window w;
+    TVPic& p = w.pane(3);
+    p.Camera().SetPosition({100, 200, 300});
+    send(w.sketa->PanePanel(3), QEvent::MouseButtonPress, w.centre(3), Qt::RightButton, Qt::RightButton,
+         Qt::NoModifier);
+    EXPECT_TRUE(w.sketa->pmViewOpt->isVisible());
+    w.sketa->pmViewOpt->close();
+    EXPECT_FALSE(p.ButtonDown());
+    EXPECT_TRUE(p.KeepCamera());
+    EXPECT_TRUE(w.sketa->viewItems[4]->isChecked());
+    w.sketa->viewItems[5]->trigger();
+    EXPECT_EQ(p.Mode(), 5);
+    EXPECT_DOUBLE_EQ(p.Camera().Position().x, 100);
+    EXPECT_DOUBLE_EQ(p.Camera().Position().y, 200);
+}
+
+TEST(VantorWindow, GridAndSnapControls)
+{
+    Window w("[setup]\nRunOnce=1\nGridSize=48\n");
+    TSketa& s = *w.sketa;
+    EXPECT_EQ(s.GridSize(), 48);
+    QTest::keyClick(&s, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(s.GridOn());
+    EXPECT_EQ(s.StatusText(2), "grid: 48");
+    QTest::mouseClick(s.findChild<QLabel*>("sbStat2"), Qt::LeftButton);
+    EXPECT_EQ(s.StatusText(2), "grid: off");
+    QTest::mouseClick(s.findChild<QLabel*>("sbStat3"), Qt::LeftButton);
+    EXPECT_EQ(s.StatusText(3), "snap: on");
+    EXPECT_TRUE(s.GridKey("+"));
+    EXPECT_EQ(s.GridSize(), 128);
+    s.SetGridSize(48);
+    EXPECT_TRUE(s.GridKey("-"));
+    EXPECT_EQ(s.GridSize(), 32);
+    s.SetGridSize(2048);
+    EXPECT_TRUE(s.GridKey("="));
+    EXPECT_EQ(s.GridSize(), 2048);
+    EXPECT_FALSE(s.GridKey("x"));
+}
+
+TEST(VantorWindow, PasteOffsetBoxes)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    EXPECT_EQ(s.PasteMode(), 0);
+    EXPECT_EQ(s.sbPasteMode->toolTip(), "additive paste scale");
+    s.CyclePasteMode();
+    EXPECT_EQ(s.PasteMode(), 1);
+    EXPECT_EQ(s.sbPasteMode->toolTip(), "additive paste rotate");
+    s.CyclePasteMode();
+    EXPECT_EQ(s.PasteMode(), 3);
+    EXPECT_EQ(s.sbPasteMode->toolTip(), "additive paste translate");
+    s.tb97sx->setText("16");
+    s.tb97sy->setText("abc");
+    s.tb97sz->setText("-8");
+    s.StorePasteBoxes();
+    EXPECT_DOUBLE_EQ(s.ClipBoard().PasteOffset().x, 16);
+    EXPECT_DOUBLE_EQ(s.ClipBoard().PasteOffset().y, 0);
+    EXPECT_DOUBLE_EQ(s.ClipBoard().PasteOffset().z, -8);
+    s.CyclePasteMode();
+    EXPECT_EQ(s.PasteMode(), 0);
+    s.tb97sx->setText("abc");
+    s.tb97sy->setText("2.5");
+    s.StorePasteBoxes();
+    EXPECT_DOUBLE_EQ(s.ClipBoard().PasteScale().x, 1.0);
+    EXPECT_DOUBLE_EQ(s.ClipBoard().PasteScale().y, 2.5);
+    // Escape gives the box back the text it had when it got the focus.
+    s.tb97sz->setFocus();
+    QApplication::processEvents();
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(s.tb97sz, &in);
+    const QString kept = s.tb97sz->text();
+    s.tb97sz->setText("99");
+    QTest::keyClick(s.tb97sz, Qt::Key_Escape);
+    EXPECT_EQ(s.tb97sz->text(), kept);
+}
+
+TEST(VantorWindow, EditModeCycles)
+{
+    Window w("[setup]\nRunOnce=1\nmode=1\n");
+    TSketa& s = *w.sketa;
+    EXPECT_EQ(s.EditMode(), 1);
+    EXPECT_EQ(s.sbMode->toolTip(), "rotate mode");
+    s.CycleEditMode();
+    EXPECT_EQ(s.sbMode->toolTip(), "shear mode");
+    s.CycleEditMode();
+    EXPECT_EQ(s.EditMode(), 0);
+    EXPECT_TRUE(s.modeItems[0]->isChecked());
+    EXPECT_FALSE(s.modeItems[1]->isChecked());
+}
+
+TEST(VantorTree, RefusalsGoToTheStatusBar)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    TTree2Node* world = w.findNode("worldspawn");
+    ASSERT_NE(world, nullptr);
+    s.tvMap->SetSelection(world);
+    s.mDeleteClick();
+    EXPECT_EQ(s.StatusText(0), "cannot delete worldspawn entity");
+    s.sbCutClick(false);
+    EXPECT_EQ(s.StatusText(0), "cannot cut/copy worldspawn entity");
+    s.MoveObjectTo(world, s.tvMap->Items()->GetFirstNode());
+    EXPECT_EQ(s.StatusText(0), "cannot move worldspawn entity");
+    EXPECT_EQ(s.Map().GetEntity(0)->ClassName(), "worldspawn");
+
+    // A group onto its own sub-group, and a node onto itself.
+    TTree2Node* room = w.findNode("start room");
+    ASSERT_NE(room, nullptr);
+    s.tvMap->SetSelection(room);
+    s.pmEmptyGroupClick(true);
+    TTree2Node* sub = w.findNode("<new group>");
+    ASSERT_NE(sub, nullptr);
+    s.MoveObjectTo(room, sub);
+    EXPECT_EQ(s.StatusText(0), "cannot move to own child!");
+    s.SetStatus("");
+    s.MoveObjectTo(room, room);
+    EXPECT_EQ(s.StatusText(0), "");
+}
+
+TEST(VantorTree, DeleteCopyPasteAndFind)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    TTree2Node* floor = w.findNode("floor");
+    ASSERT_NE(floor, nullptr);
+    auto* room = static_cast<TQGroup*>(static_cast<TQMovable*>(w.findNode("start room")->Data()));
+    const int brushes = room->BrushCount();
+    s.tvMap->SetSelection(floor);
+    s.sbCutClick(false);
+    s.sbPasteClick();
+    EXPECT_EQ(room->BrushCount(), brushes + 1);
+    EXPECT_TRUE(s.Map().Modified());
+
+    s.tvMap->SetSelection(w.findNode("floor"));
+    TTree2Node* next = w.findNode("floor")->GetNextSibling();
+    s.mDeleteClick();
+    EXPECT_EQ(room->BrushCount(), brushes);
+    if (next)
+        EXPECT_EQ(s.tvMap->Selected(), next);
+
+    s.tvMap->SetSelection(s.tvMap->Items()->GetFirstNode());
+    EXPECT_TRUE(s.fDialogFind("WEST"));
+    EXPECT_EQ(s.tvMap->Selected()->Text(), "west wall");
+    EXPECT_FALSE(s.fDialogFind("zzz"));
+    EXPECT_EQ(s.StatusText(0), "\"zzz\"  not found");
+}
+
+TEST(VantorTree, MoveToRepeatsOverFollowingSiblings)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    TTree2Node* room = w.findNode("start room");
+    s.tvMap->SetSelection(s.tvMap->Items()->GetFirstNode());
+    s.pmEmptyGroupClick(true);
+    TTree2Node* target = w.findNode("<new group>");
+    ASSERT_NE(target, nullptr);
+    auto* group = static_cast<TQGroup*>(static_cast<TQMovable*>(target->Data()));
+    // The first brush of the room is dragged into the new group, which becomes the target.
+    auto firstBrush = [&] {
+        TTree2Node* n = w.findNode("start room")->GetFirstChild();
+        while (n && static_cast<TQMovable*>(n->Data())->Kind() != TMovableKind::Brush)
+            n = n->GetNextSibling();
+        return n;
+    };
+    TTree2Node* first = firstBrush();
+    ASSERT_NE(first, nullptr);
+    (void)room;
+    s.MoveObjectTo(first, target);
+    EXPECT_EQ(s.MoveTarget(), group);
+    EXPECT_EQ(group->BrushCount(), 1);
+    EXPECT_TRUE(s.pmMoveTo->isVisible());
+    EXPECT_EQ(s.pmMoveTo->text(), "move to \"<new group>\"");
+    // F3 on the next brushes moves them one by one.
+    s.tvMap->SetSelection(firstBrush());
+    s.pmMoveToClick();
+    s.pmMoveToClick();
+    EXPECT_EQ(group->BrushCount(), 3);
+    // Deleting the target clears it; F3 then does nothing.
+    s.tvMap->SetSelection(dynamic_cast<TTree2Node*>(group->TreeNode()));
+    s.mDeleteClick();
+    EXPECT_EQ(s.MoveTarget(), nullptr);
+    EXPECT_FALSE(s.pmMoveTo->isVisible());
+}
+
+TEST(VantorTree, GroupsCannotGoIntoEntitiesOrBrushes)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    s.tvMap->SetSelection(w.findNode("worldspawn"));
+    s.pmEmptyGroupClick(true);
+    ASSERT_FALSE(w.prompts.asked.empty());
+    EXPECT_EQ(w.prompts.asked.back().text, "cannot add a group to an entity");
+    s.tvMap->SetSelection(w.findNode("floor"));
+    s.pmEmptyGroupClick(true);
+    EXPECT_EQ(w.prompts.asked.back().text, "cannot add a group to a brush");
+    EXPECT_EQ(w.findNode("<new group>"), nullptr);
+}
+
+TEST(VantorWindow, CloseAsksAboutUnsavedChanges)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    s.Map().SetModified(true);
+    w.prompts.answers = {plat::PromptAnswer::Cancel};
+    EXPECT_FALSE(s.close());
+    EXPECT_TRUE(s.isVisible());
+    ASSERT_FALSE(w.prompts.asked.empty());
+    EXPECT_EQ(w.prompts.asked.back().text, "Save changes to untitled.vantor?");
+    // Yes on an untitled level asks for a name; cancelling that still closes.
+    w.prompts.answers = {plat::PromptAnswer::Yes};
+    w.prompts.files = {std::nullopt};
+    EXPECT_TRUE(s.close());
+    ASSERT_FALSE(w.prompts.chooserCaptions.empty());
+    EXPECT_EQ(w.prompts.chooserCaptions.back(), "Save As...");
+}
+
+TEST(VantorWindow, ExitWritesTheSettingsAndRecentFiles)
+{
+    Window w("[setup]\nRunOnce=1\nGridSize=256\n[Recent Files]\nFile0=/x/a.Vantor\nFile1=/x/b.Vantor\n");
+    TSketa& s = *w.sketa;
+    EXPECT_EQ(s.RecentFiles().Entries().Count(), 2);
+    s.RecentFiles().Add("/x/B.Vantor");
+    s.mGridOnClick();
+    s.SketaDestroy();
+    plat::ProfileFile ini(w.dir / "VANTOR.INI");
+    EXPECT_EQ(ini.readInteger("setup", "GridSize", 0), 256);
+    EXPECT_TRUE(ini.readBool("setup", "Grid", false));
+    EXPECT_EQ(ini.readString("Recent Files", "File0", ""), "/x/B.Vantor");
+    EXPECT_EQ(ini.readString("Recent Files", "File1", ""), "/x/a.Vantor");
+    EXPECT_EQ(ini.readString("Recent Files", "File2", ""), "");
+    EXPECT_EQ(ini.readInteger("colors", "zAxis", 0), 0xFF0000);
+}
+
+TEST(VantorWindow, FirstStartWritesRunOnce)
+{
+    Window w("");
+    plat::ProfileFile ini(w.dir / "VANTOR.INI");
+    EXPECT_TRUE(ini.readBool("setup", "RunOnce", false));
+}
+
+TEST(VantorWindow, Screenshot)
+{
+    Window w("[setup]\nRunOnce=1\nGrid=1\nlabels=3\n");
+    TSketa& s = *w.sketa;
+    s.tvMap->SetSelection(w.findNode("floor"));
+    s.Pane(1)->SetMode(3);
+    QApplication::processEvents();
+    s.RedrawViews();
+    const QString png = testsupport::screenshotDir() + "/vantor_main_window.png";
+    ASSERT_TRUE(testsupport::saveScreenshot(&s, png));
+    // A second reader sees a picture of the window's size.
+    if (testsupport::haveProgram("identify")) {
+        std::string out;
+        ASSERT_EQ(testsupport::runProgram({"identify", "-format", "%w %h", png.toStdString()}, &out), 0);
+        EXPECT_EQ(out, std::to_string(s.width()) + " " + std::to_string(s.height()));
+    }
+}
