@@ -3,6 +3,7 @@
 #include "gui/core_build.h"
 
 #include "core/paths.h"
+#include "core/strings.h"
 
 #include <cstdio>
 #include <system_error>
@@ -86,6 +87,76 @@ void WriteGameSettings(plat::ProfileFile& ini, int game, const TGameSettings& g)
         std::snprintf(key, sizeof key, "line%02d", int(i));
         ini.writeString(b, key, g.buildLines[i]);
     }
+}
+
+} // namespace vantor
+
+namespace vantor {
+
+namespace {
+
+std::string withoutTrailingSeparator(std::string path)
+{
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+bool SelectGame(const plat::ProfileFile& ini, int requested, TGameState& state, const fs::path& workFolder,
+                const TGameChangeSteps& steps)
+{
+    if (requested == state.index)
+        return false;
+    state.index = ini.keys(GameSection(requested)).empty() ? 0 : requested;
+    const std::string s = GameSection(state.index);
+    if (steps.status)
+        steps.status("loading new texture set and palette...");
+
+    const std::string palette = plat::fromWindowsPath(ini.readString(s, "palette", "xxx"));
+    const bool smalltex = ini.readBool(s, "smalltex", false);
+    state.largeThumbnails = !smalltex;
+    std::error_code ec;
+    const bool loaded = fs::is_regular_file(palette, ec);
+    if (loaded) {
+        if (steps.loadPalette)
+            steps.loadPalette(palette);
+        if (ini.readBool(s, "walformat", false)) {
+            state.quake2 = true;
+            const std::string walDir = plat::fromWindowsPath(ini.readString(s, "waldir", "xxx"));
+            if (fs::is_directory(walDir, ec) && steps.loadWalFolder)
+                steps.loadWalFolder(walDir);
+        } else {
+            state.quake2 = false;
+            for (int i = 0;; ++i) {
+                const std::string wad = ini.readString(s, "wadfile" + std::to_string(i), "xxx");
+                if (wad == "xxx")
+                    break;
+                if (steps.loadWad)
+                    steps.loadWad(plat::fromWindowsPath(wad));
+            }
+        }
+        if (steps.texturesEmpty && steps.texturesEmpty() && steps.warnTextures)
+            steps.warnTextures();
+        if (steps.texturesLoaded)
+            steps.texturesLoaded();
+        if (auto work = plat::findCaseInsensitive(workFolder, "vantormain.wad"))
+            fs::remove(*work, ec);
+        if (steps.setTemplateFolders)
+            steps.setTemplateFolders(
+                withoutTrailingSeparator(plat::fromWindowsPath(ini.readString(s, "EntDir", ".\\entity\\"))),
+                withoutTrailingSeparator(plat::fromWindowsPath(ini.readString(s, "GrpDir", ".\\group\\"))));
+        std::string name = ini.readString(s, "Name", "");
+        for (char& c : name)
+            c = plat::asciiLower(c);
+        state.name = name;
+        if (steps.redraw)
+            steps.redraw();
+    }
+    if (steps.status)
+        steps.status("");
+    return loaded;
 }
 
 } // namespace vantor

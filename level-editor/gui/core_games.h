@@ -4,6 +4,7 @@
 #include "core/profile.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,40 @@ TGameSettings ReadGameSettings(const plat::ProfileFile& ini, int game, const std
 // Erases and rewrites [game<N>] and [game<N>build]. At most kMaxBuildLines lines: the caller
 // refuses longer scripts before it gets here.
 void WriteGameSettings(plat::ProfileFile& ini, int game, const TGameSettings& settings);
+
+} // namespace vantor
+
+namespace vantor {
+
+// What the main window does for a game change; each step is the window's own.
+struct TGameChangeSteps {
+    // Loads the palette and rebuilds the off-screen buffer and an empty texture list for it.
+    std::function<void(const std::string& palette)> loadPalette;
+    std::function<void(const std::string& walDir)> loadWalFolder;
+    std::function<void(const std::string& wadFile)> loadWad;
+    std::function<bool()> texturesEmpty;
+    std::function<void()> warnTextures;
+    // The browser refills its categories; the rasteriser starts again on the new buffer.
+    std::function<void()> texturesLoaded;
+    // The template loaders' folders, without a trailing separator.
+    std::function<void(const std::string& entDir, const std::string& grpDir)> setTemplateFolders;
+    std::function<void(const std::string&)> status;
+    std::function<void()> redraw;
+};
+
+// The main window's game state that a game change sets.
+struct TGameState {
+    int index = -1;
+    bool quake2 = false;
+    std::string name;          // lower case, empty when the section has none
+    bool largeThumbnails = true;
+};
+
+// Makes game `requested` current: nothing when it already is; a game section without keys
+// gives game 0; a missing palette changes only the index. Deletes the work archive
+// "vantormain.wad" in `workFolder` on every change that loads the game. Returns whether the
+// game was loaded.
+bool SelectGame(const plat::ProfileFile& ini, int requested, TGameState& state, const std::filesystem::path& workFolder,
+                const TGameChangeSteps& steps);
 
 } // namespace vantor

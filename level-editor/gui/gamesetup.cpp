@@ -180,7 +180,7 @@ TfgmPref::TfgmPref(plat::ProfileFile& ini, int currentGame, const fs::path& prog
     buttons->addStretch();
     buttons->addWidget(cbOk);
     layout->addLayout(buttons);
-    resize(600, 420);
+    resize(700, 440);
 
     for (const std::string& name : ScanGames(ini_))
         lbGame->addItem(QString::fromStdString(name));

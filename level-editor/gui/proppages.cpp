@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -109,6 +110,8 @@ TPropertyPages::TPropertyPages(QWidget* parent) : QWidget(parent)
     el->addLayout(enameRow);
     lbAttributes = new QListWidget(enPropPanel);
     lbAttributes->setObjectName("lbAttributes");
+    // Keys are padded to 16 characters: a fixed font keeps the values in one column.
+    lbAttributes->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     el->addWidget(lbAttributes, 1);
     auto* attrButtons = new QHBoxLayout;
     cbENew = new QPushButton("new", enPropPanel);

@@ -250,3 +250,84 @@ TEST(BuildRun, BatchCommandInATerminal)
     EXPECT_EQ(BatchCommand("/b/batrun", "x-terminal-emulator"),
               (std::vector<std::string>{"x-terminal-emulator", "-e", "/b/batrun", "qbuild.bat"}));
 }
+
+namespace {
+
+struct GameChange {
+    BuildSetup s;
+    TGameState state;
+    TGameChangeSteps steps;
+    std::vector<std::string> log;
+    bool empty = false;
+
+    GameChange()
+    {
+        testsupport::writeText(s.tmp / "pal.lmp", std::string(768, '\0'));
+        s.ini.writeString("game0", "name", "Quake");
+        s.ini.writeString("game0", "palette", (s.tmp / "pal.lmp").string());
+        s.ini.writeString("game0", "wadfile0", "/w/a.wad");
+        s.ini.writeString("game0", "wadfile1", "c:\\quake\\b.wad");
+        s.ini.writeString("game0", "EntDir", "/t/entity/");
+        s.ini.writeString("game1", "name", "Quake II");
+        s.ini.writeString("game1", "palette", (s.tmp / "pal.lmp").string());
+        s.ini.writeString("game1", "walformat", "1");
+        s.ini.writeString("game1", "smalltex", "1");
+        s.ini.writeString("game1", "waldir", (s.tmp / "nowhere").string());
+        s.ini.writeString("game2", "name", "Broken");
+        s.ini.writeString("game2", "palette", (s.tmp / "missing.lmp").string());
+        steps.loadPalette = [this](const std::string& p) { log.push_back("palette " + p); };
+        steps.loadWalFolder = [this](const std::string& d) { log.push_back("wal " + d); };
+        steps.loadWad = [this](const std::string& w) { log.push_back("wad " + w); };
+        steps.texturesEmpty = [this] { return empty; };
+        steps.warnTextures = [this] { log.push_back("warning"); };
+        steps.setTemplateFolders = [this](const std::string& e, const std::string& g) {
+            log.push_back("folders " + e + " " + g);
+        };
+    }
+};
+
+} // namespace
+
+TEST(GameChange, LoadsTheGamesTexturesAndDeletesTheWorkArchive)
+{
+    GameChange g;
+    testsupport::writeText(g.s.prog / "VantorMain.WAD", "old");
+    EXPECT_TRUE(SelectGame(g.s.ini, 0, g.state, g.s.prog, g.steps));
+    EXPECT_EQ(g.log, (std::vector<std::string>{"palette " + (g.s.tmp / "pal.lmp").string(), "wad /w/a.wad",
+                                               "wad " + (plat::homeDir() / "quake/b.wad").string(),
+                                               "folders /t/entity ./group"}));
+    EXPECT_FALSE(fs::exists(g.s.prog / "VantorMain.WAD"));
+    EXPECT_EQ(g.state.index, 0);
+    EXPECT_EQ(g.state.name, "quake");
+    EXPECT_FALSE(g.state.quake2);
+    EXPECT_TRUE(g.state.largeThumbnails);
+
+    // The current game again: nothing at all.
+    g.log.clear();
+    EXPECT_FALSE(SelectGame(g.s.ini, 0, g.state, g.s.prog, g.steps));
+    EXPECT_TRUE(g.log.empty());
+}
+
+TEST(GameChange, MissingSectionWalFolderAndPalette)
+{
+    GameChange g;
+    // A game without a section is game 0.
+    SelectGame(g.s.ini, 3, g.state, g.s.prog, g.steps);
+    EXPECT_EQ(g.state.index, 0);
+
+    // WAL textures from a folder that is not there: none loaded, the warning shown.
+    g.log.clear();
+    g.empty = true;
+    SelectGame(g.s.ini, 1, g.state, g.s.prog, g.steps);
+    EXPECT_TRUE(g.state.quake2);
+    EXPECT_FALSE(g.state.largeThumbnails);
+    ASSERT_EQ(g.log.size(), 3u);
+    EXPECT_EQ(g.log[1], "warning");
+
+    // A missing palette: only the index changes.
+    g.log.clear();
+    EXPECT_FALSE(SelectGame(g.s.ini, 2, g.state, g.s.prog, g.steps));
+    EXPECT_EQ(g.state.index, 2);
+    EXPECT_EQ(g.state.name, "quake ii");
+    EXPECT_TRUE(g.log.empty());
+}
