@@ -259,10 +259,6 @@ TEST(LevelFile, HandWrittenProject)
 TEST(LevelFile, EarlierLayout)
 {
     testsupport::TempDir dir;
-    const std::string text =
-        "VANTOR LEVEL 1.5.1998\r\n"                     // the date happens to begin with 1.5
-        "1    //entity count\r\n";
-    (void)text;
     const std::string old =
         "VANTOR LEVEL 12.03.98\r\n"
         "2    //entity count\r\n"

@@ -343,6 +343,18 @@ TEST(EntityTemplates, ReadingAndClasses)
     EXPECT_TRUE(loader.TreeMouseDown(*node(loader, "light"), &status));
     EXPECT_FALSE(loader.TreeMouseDown(*node(loader, "worldspawn"), &status));
     EXPECT_EQ(status.text, "cannot place second worldspawn entity in map");
+
+    // As the map's class source: imported entities take their bounds and flags from here.
+    testsupport::writeText(dir / "small.map", "{\n\"classname\" \"worldspawn\"\n}\n"
+                                              "{\n\"classname\" \"light\"\n\"origin\" \"0 0 0\"\n}\n");
+    SetEntityClassSource(&loader);
+    TQMap map;
+    map.ImportMap((dir / "small.map").string());
+    SetEntityClassSource(nullptr);
+    ASSERT_EQ(map.EntityCount(), 2);
+    ASSERT_NE(map.GetEntity(1)->BoundsBox(), nullptr);
+    EXPECT_DOUBLE_EQ(map.GetEntity(1)->BoundMax().z, 8);
+    EXPECT_EQ(map.GetEntity(0)->BoundsBox(), nullptr);
 }
 
 TEST(EntityTemplates, SavedEntityAndReplacing)
