@@ -1,0 +1,13 @@
+# The model editor's viewers and dialogs: skin texture surface and skin viewer.
+if(TARGET orvik_hub AND TARGET orvik_widgets)
+  add_library(mirel_views STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.cpp ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.h)
+  target_include_directories(mirel_views PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(mirel_views PUBLIC orvik_hub orvik_widgets Qt6::Widgets)
+
+  suite_add_test(mirel_views_tests GUI
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/views_support.h
+      ${CMAKE_CURRENT_LIST_DIR}/tests/views_mdltxt_test.cpp
+    LIBS mirel_views)
+endif()
