@@ -12,7 +12,16 @@ add_library(mirel_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/RZNEdit.cpp ${CMAKE_CURRENT_LIST_DIR}/RZNEdit.h
   ${CMAKE_CURRENT_LIST_DIR}/SplitWnd.cpp ${CMAKE_CURRENT_LIST_DIR}/SplitWnd.h
   ${CMAKE_CURRENT_LIST_DIR}/Filedlgs.cpp ${CMAKE_CURRENT_LIST_DIR}/Filedlgs.h
-  ${CMAKE_CURRENT_LIST_DIR}/ProgressForm.cpp ${CMAKE_CURRENT_LIST_DIR}/ProgressForm.h)
+  ${CMAKE_CURRENT_LIST_DIR}/ProgressForm.cpp ${CMAKE_CURRENT_LIST_DIR}/ProgressForm.h
+  ${CMAKE_CURRENT_LIST_DIR}/AppWrap.cpp ${CMAKE_CURRENT_LIST_DIR}/AppWrap.h
+  ${CMAKE_CURRENT_LIST_DIR}/FormEx.cpp ${CMAKE_CURRENT_LIST_DIR}/FormEx.h
+  ${CMAKE_CURRENT_LIST_DIR}/Spdbtns.cpp ${CMAKE_CURRENT_LIST_DIR}/Spdbtns.h
+  ${CMAKE_CURRENT_LIST_DIR}/ToolBarEx.cpp ${CMAKE_CURRENT_LIST_DIR}/ToolBarEx.h
+  ${CMAKE_CURRENT_LIST_DIR}/GridsEx.cpp ${CMAKE_CURRENT_LIST_DIR}/GridsEx.h
+  ${CMAKE_CURRENT_LIST_DIR}/HETreeView.cpp ${CMAKE_CURRENT_LIST_DIR}/HETreeView.h
+  ${CMAKE_CURRENT_LIST_DIR}/BrowseDr.cpp ${CMAKE_CURRENT_LIST_DIR}/BrowseDr.h
+  ${CMAKE_CURRENT_LIST_DIR}/mdlcursors.cpp ${CMAKE_CURRENT_LIST_DIR}/mdlcursors.h
+  ${CMAKE_CURRENT_LIST_DIR}/Splitter.cpp ${CMAKE_CURRENT_LIST_DIR}/Splitter.h)
 target_link_libraries(mirel_ui PUBLIC mirel_ui_core orvik_core plat_qt Qt6::Widgets)
 
 suite_add_test(mirel_ui_core_tests
@@ -30,4 +39,6 @@ suite_add_test(mirel_ui_tests GUI
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_fltptdlg_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_filedlgs_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_progress_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ui_appwrap_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ui_controls_test.cpp
   LIBS mirel_ui)
