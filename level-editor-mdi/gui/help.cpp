@@ -1,8 +1,8 @@
 #include "help.h"
 
-#include "desktop.h"
-#include "paths.h"
-#include "prompts.h"
+#include "qt/desktop.h"
+#include "core/paths.h"
+#include "core/prompts.h"
 
 namespace vantor1 {
 

@@ -3,6 +3,7 @@
 // then the colour picture in a raised edge, a sunken edge while pressed and an embossed
 // picture while disabled; an optional caption and an optional dropped menu.
 #include <QImage>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "prefs.h"
 
 #include "help.h"
-#include "paths.h"
-#include "prompts.h"
-#include "strings.h"
+#include "core/paths.h"
+#include "core/prompts.h"
+#include "core/strings.h"
 #include "vcore/numbers.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "splash.h"
 
-#include "map.h"
+#include "v1core/map.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
