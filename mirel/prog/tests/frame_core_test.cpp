@@ -1,0 +1,541 @@
+// The frame view without a window: camera and projection worked out from the view
+// definition, paint coverage and depth order, picking, drags through the hub, camera
+// clicks and playback stepping.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "MdlFrameCore.h"
+#include "OrvikErrors.h"
+
+using namespace mirel;
+using namespace orvik;
+
+namespace {
+
+// A view on a plain bitmap: repaints paint at once, the thread is a flag.
+class TTestView : public TMDLFrameView {
+public:
+    TTestView(TMDLEditor* hub, int w, int h) : TMDLFrameView(hub), controlW(w), controlH(h)
+    {
+        bmp.SetSize(w, h);
+        UpdatePalette();
+    }
+    void paint()
+    {
+        bmp.Canvas().Brush.Color = clPaneBackground;
+        bmp.Canvas().FillRect(Rect(0, 0, bmp.Width(), bmp.Height()));
+        PaintFrame(bmp);
+    }
+    // The RGB colour shown at a pixel.
+    void rgb(int x, int y, int& r, int& g, int& b) const
+    {
+        const std::uint32_t q = bmp.ColorTableEntry(bmp.Rows(y)[x]);
+        r = QuadRed(q), g = QuadGreen(q), b = QuadBlue(q);
+    }
+
+    TWinGBitmap bmp;
+    int controlW, controlH;
+    int repaints = 0;
+    int cursor = 0;
+    bool timer = false, thread = false;
+    int target = -1;
+    bool paintOnRepaint = false;
+
+protected:
+    void RepaintNow() override
+    {
+        ++repaints;
+        if (paintOnRepaint)
+            paint();
+    }
+    int ControlWidth() const override { return controlW; }
+    int ControlHeight() const override { return controlH; }
+    TWinGBitmap& SurfaceBitmap() override { return bmp; }
+    void ApplyCursor(int n) override { cursor = n; }
+    void SetRefreshTimer(bool on) override { timer = on; }
+    void AddDirty(const TRect&) override {}
+    double PaintImmediately(bool) override
+    {
+        paint();
+        return 0;
+    }
+    void ClearToBackground() override {}
+    void ResizeBitmap() override
+    {
+        bmp.SetSize(std::max(4, controlW * Resolution / 100) & ~3, std::max(1, controlH * Resolution / 100));
+    }
+    void SetThreadEnabled(bool v) override { thread = v; }
+    bool ThreadEnabled() const override { return thread; }
+    void SetThreadTarget(int ms) override { target = ms; }
+};
+
+struct THub {
+    THub()
+    {
+        hub.NewModel();
+        hub.AddObserver(&log);
+        log.Enabled = true;
+        log.OnModifyChange = [this](TMDLObserver*) { events.push_back("Modify"); };
+        log.OnSelectionChange = [this](TMDLObserver*) { events.push_back("Selection"); };
+        log.OnCurrentVertexChange = [this](TMDLObserver*) { events.push_back("CurrentVertex"); };
+    }
+    int vertex(float x, float y, float z)
+    {
+        hub.Model->Frames->AddVertex(MakeVertex(x, y, z), 0);
+        return hub.Model->Frames->ModelVertexCount() - 1;
+    }
+    int triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c)
+    {
+        if (hub.Model->SkinVertices->Count() == 0)
+            hub.Model->SkinVertices->Add(MakeSkinVertex(0, 0, 0));
+        TMDLTriangle t;
+        t.Vertices[0] = a, t.Vertices[1] = b, t.Vertices[2] = c;
+        return hub.Model->Triangles->Add(t);
+    }
+    TMDLFrame& frame() { return *hub.Model->Frames->Frames(0); }
+    TMDLEditor hub;
+    TMDLObserver log;
+    std::vector<std::string> events;
+};
+
+int roundf_(double v) { return int(std::nearbyint(v)); }
+
+} // namespace
+
+TEST(FrameCamera, ProjectionFollowsTheViewDefinition)
+{
+    THub h;
+    TTestView v(&h.hub, 200, 160);
+    v.ViewCenterX = 100, v.ViewCenterY = 80;
+    const double F = v.PerspectiveScale, D = v.Distance;
+    struct Case {
+        int side;
+        float x, y, z;
+        int ex, ey;
+        double depth;
+    };
+    // Top view (yaw 0, pitch 0): right is +y, up is -x, depth is D - z.
+    // Front view (yaw 0, pitch pi/2): right is +y, up is +z, depth is D - x.
+    const Case cases[] = {
+        {5, 2, 3, -4, roundf_(F * 3 / D + 100), roundf_(80 + F * 2 / D), D + 4},
+        {5, -1, -0.5f, 7, roundf_(F * -0.5 / D + 100), roundf_(80 - F / D), D - 7},
+        {1, 2, 3, 4, roundf_(F * 3 / D + 100), roundf_(80 - F * 4 / D), D - 2},
+    };
+    for (const Case& c : cases) {
+        v.SetShowSide(c.side);
+        ASSERT_TRUE(v.ProjectOrthographic) << c.side;
+        int sx, sy;
+        float depth;
+        v.Project(c.x, c.y, c.z, sx, sy, depth);
+        EXPECT_EQ(sx, c.ex) << c.side;
+        EXPECT_EQ(sy, c.ey) << c.side;
+        EXPECT_NEAR(depth, c.depth, 1e-3) << c.side;
+    }
+    // Free perspective view: the depth divides, and unprojection at that depth comes back.
+    v.SetShowSide(0);
+    EXPECT_FALSE(v.ProjectOrthographic);
+    const TVector4 cam = v.CameraPoint(5, -3, 2);
+    int sx, sy;
+    float depth;
+    v.Project(5, -3, 2, sx, sy, depth);
+    EXPECT_EQ(sx, roundf_(F * cam.x / cam.z + 100));
+    EXPECT_EQ(sy, roundf_(80 - F * cam.y / cam.z));
+    const TVector4 back = v.Unproject(sx, sy, depth);
+    EXPECT_NEAR(back.x, 5, 0.05);
+    EXPECT_NEAR(back.y, -3, 0.05);
+    EXPECT_NEAR(back.z, 2, 0.05);
+}
+
+TEST(FrameCamera, FieldOfViewAndSides)
+{
+    THub h;
+    TTestView v(&h.hub, 200, 150);
+    EXPECT_EQ(v.FieldOfView(), 10);
+    v.UpdatePerspectiveScale(93);
+    v.IncreaseFieldOfView();
+    EXPECT_EQ(v.FieldOfView(), 95);
+    v.UpdatePerspectiveScale(7);
+    v.DecreaseFieldOfView();
+    EXPECT_EQ(v.FieldOfView(), 5);
+
+    // Fixed sides are orthographic whatever the choice; free and weapon follow it.
+    v.SetOrthographic(false);
+    for (int side : {1, 2, 3, 4, 5, 6}) {
+        v.SetShowSide(side);
+        EXPECT_TRUE(v.ProjectOrthographic) << side;
+    }
+    v.SetShowSide(7);
+    EXPECT_FALSE(v.ProjectOrthographic);
+    EXPECT_EQ(v.FieldOfView(), 15);
+    EXPECT_EQ(v.ViewCenterY, 140); // 14/15 of 150
+    EXPECT_EQ(v.ViewLabel(), "weapon");
+    const int before = v.repaints;
+    v.SetOrthographic(true);
+    EXPECT_TRUE(v.ProjectOrthographic);
+    EXPECT_EQ(v.repaints, before); // no repaint of its own
+    v.SetShowSide(3);
+    v.SetOrthographic(false);
+    EXPECT_TRUE(v.ProjectOrthographic);
+    EXPECT_EQ(v.ViewLabel(), "right");
+}
+
+TEST(FrameCore, SmallRules)
+{
+    // Masks of move, rotate, scale by axis (0 = whole object).
+    const int expected[3][4] = {{7, 1, 2, 4}, {56, 8, 16, 32}, {448, 64, 128, 256}};
+    for (int op = 0; op < 3; ++op)
+        for (int axis = 0; axis < 4; ++axis)
+            EXPECT_EQ(ChannelMask(op, axis), expected[op][axis]);
+    // A scene of frames 10-14 loops; a frame before the scene walks into it.
+    std::vector<int> shown;
+    int d = 13;
+    for (int k = 0; k < 4; ++k)
+        shown.push_back(d = NextDisplayFrame(d, 10, 14));
+    EXPECT_EQ(shown, (std::vector<int>{14, 10, 11, 12}));
+    EXPECT_EQ(NextDisplayFrame(3, 10, 14), 4);
+    EXPECT_EQ(TargetIntervalFor(40), 25);
+    EXPECT_EQ(TargetIntervalFor(3), 333);
+    EXPECT_EQ(TargetIntervalFor(1000), 1);
+    EXPECT_EQ(TargetIntervalFor(2000), 0);
+    EXPECT_EQ(TargetIntervalFor(0), 1000);
+}
+
+TEST(FrameCore, GridDragSteps)
+{
+    const float grid[3] = {0.1f, 0.1f, 0.1f}, ref[3] = {0, 0, 0}, origin[3] = {0, 0, 0};
+    float rem[3] = {0, 0, 0}, d[3];
+    const float step[3] = {0.04f, 0, 0};
+    std::vector<float> moves;
+    for (int k = 0; k < 4; ++k) {
+        GridDragStep(rem, origin, step, grid, false, ref, d);
+        moves.push_back(d[0]);
+        if (k == 1) {
+            EXPECT_NEAR(rem[0], -0.02f, 1e-5);
+        }
+    }
+    EXPECT_NEAR(moves[0], 0, 1e-6);
+    EXPECT_NEAR(moves[1], 0.1, 1e-6);
+    EXPECT_NEAR(moves[2], 0, 1e-6);
+    EXPECT_NEAR(moves[3], 0.1, 1e-6);
+
+    // Snapping: the reference at 0.27 dragged one step lands on 0.4.
+    float rem2[3] = {0, 0, 0};
+    const float one[3] = {0.1f, 0, 0}, r[3] = {0.27f, 0, 0};
+    ASSERT_TRUE(GridDragStep(rem2, origin, one, grid, true, r, d));
+    EXPECT_NEAR(r[0] + d[0], 0.4, 1e-5);
+}
+
+TEST(FrameCore, ZSorter)
+{
+    TZSorter s(3);
+    s.Add(5, 0);
+    s.Add(1, 1);
+    s.Add(3, 2);
+    s.Sort();
+    EXPECT_EQ(s.At(0).Index, 1);
+    EXPECT_EQ(s.At(2).Index, 0);
+    EXPECT_THROW(s.Add(0, 3), std::exception);
+    try {
+        (void)s.GetString(0);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Method TZBuffer.GetString not implemented");
+    }
+}
+
+// Top view, orthographic: bitmap (x, y) = (100 + F y / D, 80 + F x / D).
+struct TTopView {
+    TTopView() : v(&h.hub, 200, 160)
+    {
+        v.SetShowSide(5);
+        v.ViewCenterX = 100, v.ViewCenterY = 80;
+        v.GroundPlane = false;
+        v.PaintMode = 1;
+        k = v.PerspectiveScale / v.Distance; // pixels per model unit
+    }
+    // The model point shown at bitmap (x, y), at height z.
+    TMDLFrameVertex at(double x, double y, double z) const
+    {
+        return MakeVertex(float((y - 80) / k), float((x - 100) / k), float(z));
+    }
+    int vertexAt(double x, double y, double z)
+    {
+        const TMDLFrameVertex p = at(x, y, z);
+        return h.vertex(p.x, p.y, p.z);
+    }
+    THub h;
+    TTestView v;
+    double k;
+};
+
+TEST(FramePaint, CoverageAndDepthOrder)
+{
+    TTopView t;
+    // Two squares' worth of triangles: A (far, z = 0) covers x 40..120, B (near, z = 10)
+    // covers x 80..160; both y 40..120. Clockwise on screen.
+    auto quad = [&](int x0, int x1, double z) {
+        const int a = t.vertexAt(x0, 40, z), b = t.vertexAt(x1, 40, z), c = t.vertexAt(x1, 120, z),
+                  d = t.vertexAt(x0, 120, z);
+        return std::pair{t.h.triangle(a, b, c), t.h.triangle(a, c, d)};
+    };
+    quad(40, 120, 0);
+    const auto [n1, n2] = quad(80, 160, 10);
+    (*t.h.hub.Model->Triangles)[n1].Selected = 1;
+    (*t.h.hub.Model->Triangles)[n2].Selected = 1;
+    t.v.paint();
+
+    int r, g, b;
+    // Background outside both.
+    t.v.rgb(20, 20, r, g, b);
+    EXPECT_EQ(std::tuple(r, g, b), std::tuple(128, 128, 128));
+    t.v.rgb(20, 80, r, g, b);
+    EXPECT_EQ(std::tuple(r, g, b), std::tuple(128, 128, 128));
+    // Only A: white lit at the middle light row, a grey.
+    t.v.rgb(60, 80, r, g, b);
+    EXPECT_NEAR(r, g, 12);
+    EXPECT_NEAR(g, b, 12);
+    EXPECT_GT(r, 40);
+    EXPECT_NE(std::tuple(r, g, b), std::tuple(128, 128, 128));
+    // Where both lie, the nearer (selected, blue) one wins; and where only B lies.
+    for (int x : {100, 140}) {
+        t.v.rgb(x, 80, r, g, b);
+        EXPECT_GT(b, 150) << x;
+        EXPECT_LT(r, 60) << x;
+        EXPECT_LT(g, 60) << x;
+    }
+    // The drawn rectangle holds the vertices, widened by 1 and 2.
+    EXPECT_EQ(t.v.DrawnRect.Left, 39);
+    EXPECT_EQ(t.v.DrawnRect.Right, 162);
+    EXPECT_EQ(t.v.DrawnRect.Top, 39);
+    EXPECT_EQ(t.v.DrawnRect.Bottom, 122);
+
+    // Mode 0 without wire frame shows only selected faces; hidden triangles never show.
+    t.v.PaintMode = 0;
+    t.v.paint();
+    t.v.rgb(60, 80, r, g, b);
+    EXPECT_EQ(std::tuple(r, g, b), std::tuple(128, 128, 128));
+    t.v.rgb(140, 80, r, g, b);
+    EXPECT_GT(b, 150);
+    (*t.h.hub.Model->Triangles)[n1].Hidden = 1;
+    (*t.h.hub.Model->Triangles)[n2].Hidden = 1;
+    t.v.paint();
+    t.v.rgb(140, 80, r, g, b);
+    EXPECT_EQ(std::tuple(r, g, b), std::tuple(128, 128, 128));
+}
+
+TEST(FramePick, VertexRadiusAndDepthOrder)
+{
+    TTopView t;
+    const int a = t.vertexAt(50, 50, 0);
+    t.v.PickRadius = 4;
+    int nearest = -1;
+    EXPECT_EQ(t.v.PickVertex(54, 54, nearest), a);
+    EXPECT_EQ(t.v.PickVertex(55, 50, nearest), -1);
+    EXPECT_EQ(nearest, a);
+    EXPECT_EQ(t.v.PickVertex(50, 45, nearest), -1);
+
+    // Two vertices in the square: the one nearer the camera (higher z here) wins even
+    // though the other is right under the pointer.
+    const int under = t.vertexAt(100, 100, 0);
+    const int nearer = t.vertexAt(103, 103, 20);
+    EXPECT_EQ(t.v.PickVertex(100, 100, nearest), nearer);
+    EXPECT_EQ(nearest, nearer); // the walk ended at the first hit
+    // A hidden vertex is not a candidate.
+    t.h.hub.Model->Frames->VertexInfo(nearer).Hidden = 1;
+    EXPECT_EQ(t.v.PickVertex(100, 100, nearest), under);
+}
+
+TEST(FramePick, FaceFrontAndBack)
+{
+    TTopView t;
+    const int a = t.vertexAt(40, 40, 0), b = t.vertexAt(120, 40, 0), c = t.vertexAt(40, 120, 0);
+    const int front = t.h.triangle(a, b, c); // clockwise on screen
+    int s, tt;
+    EXPECT_EQ(t.v.PickFace(sideFront, 60, 60, s, tt), front);
+    EXPECT_EQ(t.v.PickFace(sideFront, 110, 110, s, tt), -1);
+    (*t.h.hub.Model->Triangles)[front] = TMDLTriangle{};
+    TMDLTriangle back;
+    back.Vertices[0] = a, back.Vertices[1] = c, back.Vertices[2] = b;
+    (*t.h.hub.Model->Triangles)[front] = back;
+    EXPECT_EQ(t.v.PickFace(sideFront, 60, 60, s, tt), -1);
+    EXPECT_EQ(t.v.PickFace(sideFront | sideBack, 60, 60, s, tt), front);
+    // Outside the bitmap nothing is picked.
+    EXPECT_EQ(t.v.PickFace(sideFront | sideBack, -5, 60, s, tt), -1);
+}
+
+TEST(FrameTools, VertexDragThroughTheHub)
+{
+    TTopView t;
+    const int a = t.vertexAt(100, 80, 0);
+    const int b = t.vertexAt(140, 80, 0);
+    const int c = t.vertexAt(20, 20, 0);
+    t.h.hub.SetCurrentTool(ToolVertex);
+    t.v.SetGridX(0.1f), t.v.SetGridY(0.1f), t.v.SetGridZ(0.1f);
+    bool capture = false;
+    t.v.PressAction(ssLeft, 100, 80, capture);
+    EXPECT_TRUE(capture);
+    EXPECT_TRUE(t.v.timer);
+    EXPECT_EQ(t.h.hub.CurrentVertexIndex, a);
+    // Shift-click adds b to the selection.
+    t.v.ReleaseAction(ssLeft, 100, 80);
+    t.v.PressAction(ssLeft | ssShift, 140, 80, capture);
+    t.v.ReleaseAction(ssLeft | ssShift, 140, 80);
+    ASSERT_TRUE(t.h.hub.Model->Frames->VertexInfo(b).Selected);
+    t.h.hub.SetModified(false);
+    t.h.events.clear();
+
+    // Drag a by 10 pixels to the right: +y in the top view.
+    const TMDLFrameVertex a0 = t.h.frame().Vertex(a), b0 = t.h.frame().Vertex(b), c0 = t.h.frame().Vertex(c);
+    t.v.PressAction(ssLeft, 100, 80, capture);
+    t.v.MoveAction(ssLeft, 100, 80, 110, 80);
+    EXPECT_TRUE(t.h.hub.Modified);
+    t.v.ReleaseAction(ssLeft, 110, 80);
+    EXPECT_FALSE(t.v.timer);
+    const double moved = std::nearbyint(10 / t.k / 0.1) * 0.1;
+    EXPECT_NEAR(t.h.frame().Vertex(a).y - a0.y, moved, 1e-4);
+    EXPECT_NEAR(t.h.frame().Vertex(b).y - b0.y, moved, 1e-4);
+    EXPECT_FLOAT_EQ(t.h.frame().Vertex(a).x, a0.x);
+    EXPECT_FLOAT_EQ(t.h.frame().Vertex(c).y, c0.y); // not selected
+    EXPECT_NE(std::find(t.h.events.begin(), t.h.events.end(), "Modify"), t.h.events.end());
+
+    // A plain click on empty space clears the vertex selection.
+    t.v.PressAction(ssLeft, 180, 150, capture);
+    EXPECT_EQ(t.h.hub.CurrentVertexIndex, -1);
+    EXPECT_FALSE(t.h.hub.Model->Frames->VertexInfo(b).Selected);
+}
+
+TEST(FrameTools, RubberBandAddsAndAltAddsVertex)
+{
+    TTopView t;
+    const int a = t.vertexAt(50, 50, 0), b = t.vertexAt(60, 60, 0), c = t.vertexAt(150, 150, 0);
+    t.h.hub.SetCurrentTool(ToolVertex);
+    t.h.hub.SetCurrentVertex(c);
+    bool capture;
+    t.v.PressAction(ssLeft | ssShift, 40, 40, capture);
+    t.v.MoveAction(ssLeft | ssShift, 40, 40, 70, 70);
+    t.v.ReleaseAction(ssLeft | ssShift, 70, 70);
+    const TMDLFrameList& f = *t.h.hub.Model->Frames;
+    EXPECT_TRUE(f.VertexInfo(a).Selected);
+    EXPECT_TRUE(f.VertexInfo(b).Selected);
+    EXPECT_TRUE(f.VertexInfo(c).Selected); // kept: the band only adds
+    EXPECT_EQ(t.h.hub.CurrentVertexIndex, a);
+
+    // Alt over empty space: a vertex at the origin's depth, owned by the root.
+    const int before = f.ModelVertexCount();
+    t.v.PressAction(ssLeft | ssAlt, 120, 30, capture);
+    ASSERT_EQ(f.ModelVertexCount(), before + 1);
+    const TMDLFrameVertex& nv = t.h.frame().Vertex(before);
+    EXPECT_NEAR(nv.z, 0, 1e-4);
+    EXPECT_NEAR(nv.y, (120 - 100) / t.k, 1e-3);
+    EXPECT_NEAR(nv.x, (30 - 80) / t.k, 1e-3);
+    EXPECT_EQ(f.VertexInfo(before).Owner, 0u);
+}
+
+TEST(FrameTools, CameraClicksAndTurns)
+{
+    TTopView t;
+    t.vertexAt(100, 80, 0);
+    t.h.hub.SetCurrentTool(ToolCamera);
+    t.v.UpdatePerspectiveScale(30);
+    bool capture;
+    auto click = [&](TShiftState s) {
+        t.v.PressAction(s, 50, 50, capture);
+        t.v.ReleaseAction(s, 50, 50);
+    };
+    click(ssLeft);
+    EXPECT_EQ(t.v.FieldOfView(), 20);
+    click(ssRight);
+    EXPECT_EQ(t.v.FieldOfView(), 30);
+    // The click that moved the focus here does not zoom.
+    t.v.SetFocused(true);
+    click(ssLeft);
+    EXPECT_EQ(t.v.FieldOfView(), 30);
+    click(ssLeft);
+    EXPECT_EQ(t.v.FieldOfView(), 20);
+    // A click with movement does not zoom; a right drag turns and frees the view.
+    t.v.PressAction(ssRight, 50, 50, capture);
+    t.v.MoveAction(ssRight, 50, 50, 45, 52);
+    t.v.ReleaseAction(ssRight, 45, 52);
+    EXPECT_EQ(t.v.FieldOfView(), 20);
+    EXPECT_NEAR(t.v.Yaw, 0.1, 1e-6);
+    EXPECT_NEAR(t.v.Pitch, -0.04, 1e-6);
+    EXPECT_EQ(t.v.ShowSide, 0);
+    EXPECT_FALSE(t.v.ProjectOrthographic);
+    EXPECT_FALSE(t.v.RightClick);
+}
+
+TEST(FramePlayback, PlayTickStop)
+{
+    THub h;
+    // Scene 1 of three copies of the base frame after the base scene.
+    TMDLFrameList& f = *h.hub.Model->Frames;
+    TMDLFrameGroup* scene = f.AddScene();
+    for (int k = 0; k < 3; ++k) {
+        auto frame = std::make_unique<TMDLFrame>(h.hub.Model.get());
+        frame->Assign(*f.Frames(0));
+        frame->SetName("run" + std::to_string(k + 1));
+        scene->Add(std::move(frame));
+    }
+    f.RebuildIndex();
+    h.hub.SetCurrentFrame(2);
+    ASSERT_EQ(h.hub.SceneFirstFrame, 1);
+    ASSERT_EQ(h.hub.SceneLastFrame, 3);
+    TTestView v(&h.hub, 100, 100);
+    v.SetFrameRate(40);
+    EXPECT_EQ(v.target, 25);
+    int changes = 0;
+    v.OnFrameChange = [&] { ++changes; };
+    v.Play();
+    EXPECT_TRUE(v.Playing());
+    EXPECT_EQ(v.DisplayFrame, 1);
+    std::vector<int> shown;
+    for (int k = 0; k < 4; ++k) {
+        v.AnimationTick();
+        shown.push_back(v.DisplayFrame);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{2, 3, 1, 2}));
+    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(v.PerformanceInfo.FrameName, "run2");
+    // Retargeting while playing keeps it playing.
+    v.SetFrameRate(3);
+    EXPECT_TRUE(v.Playing());
+    EXPECT_EQ(v.target, 333);
+    v.Stop();
+    EXPECT_FALSE(v.Playing());
+    EXPECT_EQ(v.DisplayFrame, 2);
+    // Stop while stopped: only the frame, no repaint.
+    const int repaints = v.repaints;
+    v.DisplayFrame = 3;
+    v.Stop();
+    EXPECT_EQ(v.DisplayFrame, 2);
+    EXPECT_EQ(v.repaints, repaints);
+    // A paint outside playback leaves the playback times at 0.
+    v.paint();
+    EXPECT_EQ(v.PerformanceInfo.FrameChangeTime, 0);
+    EXPECT_EQ(v.PerformanceInfo.SurfacePaintTime, 0);
+}
+
+TEST(FrameObserver, FollowsTheHub)
+{
+    THub h;
+    TTestView v(&h.hub, 100, 100);
+    v.Observer.Enabled = true;
+    h.hub.AddObserver(&v.Observer);
+    h.hub.SetCurrentTool(ToolVertex);
+    EXPECT_EQ(v.cursor, 14);
+    h.hub.SetCurrentTool(ToolPen);
+    EXPECT_EQ(v.cursor, 8);
+    h.hub.SetCurrentTool(ToolRotateObject);
+    EXPECT_EQ(v.cursor, 16);
+    h.hub.SetCurrentTool(ToolIKMoveObject);
+    EXPECT_EQ(v.cursor, 16); // unchanged
+    h.hub.SetCurrentTool(ToolCamera);
+    EXPECT_EQ(v.cursor, 5);
+    const int before = v.repaints;
+    h.hub.SetModified(true);
+    EXPECT_GT(v.repaints, before);
+}
