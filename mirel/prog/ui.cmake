@@ -41,4 +41,5 @@ suite_add_test(mirel_ui_tests GUI
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_progress_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_appwrap_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_controls_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ui_splitter_test.cpp
   LIBS mirel_ui)
