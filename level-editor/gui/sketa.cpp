@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "core/prompts.h"
 #include "core/strings.h"
+#include "core/mapsource.h"
 #include "qt/desktop.h"
 #include "draw/core/fgbuffer.h"
 #include "draw/core/rastel_binding.h"
@@ -142,6 +143,38 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
 
     TexView->Suspend();
     TexView->SetTextureList(textures_.get());
+
+    const std::string programDir = plat::includeTrailingSlash(plat::programDir().string());
+    brushLoader_ = std::make_unique<TBrushLoader>();
+    brushTree_ = std::make_unique<TTemplateTreeAdapter>(twBrushLoader, *brushLoader_);
+    brushLoader_->SetExtension("qbt");
+    brushLoader_->SetRootDir(plat::fixedFileIn(programDir, "brush").string() + "/");
+    entityLoader_ = std::make_unique<TEntityLoader>();
+    entityTree_ = std::make_unique<TTemplateTreeAdapter>(tvEntity, *entityLoader_);
+    entityLoader_->SetExtension("qet");
+    tvEntity->OnGetHint = [this](TTree2Node* node) {
+        std::string hint;
+        if (TTemplateNode* t = TTemplateTreeAdapter::NodeOf(node))
+            entityLoader_->GetHint(*t, hint);
+        return hint;
+    };
+    SetEntityClassSource(entityLoader_.get());
+    groupLoader_ = std::make_unique<TGroupLoader>();
+    groupTree_ = std::make_unique<TTemplateTreeAdapter>(twGroupLoader, *groupLoader_);
+    groupLoader_->SetExtension("qgp");
+    {
+        // Blanks and control characters around the setting do not count.
+        std::string dir = ini_->readString("setup", "GroupDir", ".\\Group\\");
+        auto junk = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+        while (!dir.empty() && junk(dir.front()))
+            dir.erase(dir.begin());
+        while (!dir.empty() && junk(dir.back()))
+            dir.pop_back();
+        dir = plat::toSlashes(dir);
+        if (dir.rfind("./", 0) == 0)
+            dir.erase(0, 2);
+        groupLoader_->SetRootDir(plat::isAbsolutePath(dir) ? dir : programDir + dir);
+    }
     if (SelectGame)
         SelectGame(settings_.LastGame);
     if (textures_->Contains(settings_.LastTex) && TTextureList::IsNormalTexture(settings_.LastTex))
@@ -159,7 +192,6 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
     SetPasteMode(settings_.pasteMode);
 
     // Project folder: as given, under the program folder, or the program folder itself.
-    const std::string programDir = plat::includeTrailingSlash(plat::programDir().string());
     const std::string initial = plat::toSlashes(settings_.InitialDir);
     if (!initial.empty() && plat::isAbsolutePath(initial) && std::filesystem::is_directory(initial))
         projectFolder_ = initial;
@@ -192,6 +224,7 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
 
     map_ = std::make_unique<TQMap>();
     map_->SetTree(tvMap);
+    map_->SetProjectWindow(this);
     map_->OnFileNameShown = [this](const std::string& name) { statusPanels_[1]->setText(QString::fromStdString(name)); };
     const std::uint8_t modes[4] = {0, 1, 2, 4}; // upper-left top, upper-right front, lower-left side, lower-right walk
     for (int i = 0; i < 4; ++i) {
@@ -215,6 +248,8 @@ TSketa::~TSketa()
     tvMap->Items()->Clear();
     if (map_)
         map_->SetTree(nullptr);
+    if (EntityClassSource() == entityLoader_.get())
+        SetEntityClassSource(nullptr);
 }
 
 void TSketa::buildLayout()
@@ -689,28 +724,90 @@ TVPicHost::TemplateKind TSketa::TemplateSource(QObject* source) const
     return TemplateKind::None;
 }
 
-const TQBrush* TSketa::CurrentBrushTemplate() const
-{
-    TTree2Node* n = twBrushLoader->Selected();
-    return n ? static_cast<const TQBrush*>(n->Data()) : nullptr;
-}
+const TQBrush* TSketa::CurrentBrushTemplate() const { return brushLoader_ ? brushLoader_->CurrentBrush() : nullptr; }
 
 bool TSketa::AssignEntityTemplate(TQEntity& entity) const
 {
-    TTree2Node* n = tvEntity->Selected();
-    const TEntityClassSource* classes = EntityClassSource();
-    if (!n || n->HasChildren() || !classes)
+    const TEntityTemplate* t = entityLoader_ ? entityLoader_->CurrentTemplate() : nullptr;
+    if (!t)
         return false;
-    if (!classes->HasTemplate(n->Text()))
-        return false;
-    classes->AssignClass(entity, n->Text());
+    entityLoader_->AssignClass(entity, t->className);
     return true;
 }
 
-const TQGroup* TSketa::CurrentGroupTemplate() const
+const TQGroup* TSketa::CurrentGroupTemplate() const { return groupLoader_ ? groupLoader_->CurrentGroup() : nullptr; }
+
+const TQBrush* TSketa::TemplateBrush(const std::string& name) { return brushLoader_->TemplateBrush(name); }
+
+std::string TSketa::FirstNormalTexture() { return textures_->FirstNormalTexture(); }
+
+void TSketa::StoreLayout(TProjectLayout& layout)
 {
-    TTree2Node* n = twGroupLoader->Selected();
-    return n ? static_cast<const TQGroup*>(n->Data()) : nullptr;
+    layout.game = currentGame < 0 ? 0 : currentGame;
+    // Upper-left, lower-left, upper-right, lower-right as the project file keeps them.
+    const int order[4] = {0, 2, 1, 3};
+    for (int i = 0; i < 4; ++i)
+        layout.display[i] = panes_[order[i]] ? panes_[order[i]]->Mode() : i;
+    layout.window[0] = lower_->sizes().value(0) > 0 ? views_->sizes().value(1) : 0;
+    layout.window[1] = upper_->sizes().value(0);
+    layout.window[2] = lower_->sizes().value(0);
+}
+
+void TSketa::ApplyLayout(const TProjectLayout& layout)
+{
+    if (SelectGame && layout.game != currentGame)
+        SelectGame(layout.game);
+    const int order[4] = {0, 2, 1, 3};
+    for (int i = 0; i < 4; ++i)
+        if (panes_[order[i]] && layout.display[i] >= 0 && layout.display[i] <= 6)
+            panes_[order[i]]->SetMode(static_cast<std::uint8_t>(layout.display[i]));
+    const int total = views_->height();
+    if (layout.window[0] > 0 && layout.window[0] < total)
+        views_->setSizes({total - layout.window[0], layout.window[0]});
+    const int width = upper_->width();
+    if (layout.window[1] > 0 && layout.window[1] < width)
+        upper_->setSizes({layout.window[1], width - layout.window[1]});
+    if (layout.window[2] > 0 && layout.window[2] < width)
+        lower_->setSizes({layout.window[2], width - layout.window[2]});
+}
+
+TTemplateTreeAdapter::TTemplateTreeAdapter(THintTree* view, TQMoveableLoader& loader) : view_(view), loader_(loader)
+{
+    loader_.SetTree(this);
+    view_->OnChange = [this](TCustomTree2View*, TTree2Node* node) { loader_.TreeChange(NodeOf(node)); };
+    view_->SetAutoDrag(true);
+}
+
+TTree2Node* TTemplateTreeAdapter::add(TTree2Node* parent, TTemplateNode& node)
+{
+    TTree2Node* n = view_->Items()->AddChildObject(parent, node.text, &node);
+    n->SetImageIndex(node.ImageIndex(loader_.FileImage()));
+    n->SetSelectedIndex(node.SelectedIndex(loader_.FileImage()));
+    for (auto& child : node.children)
+        add(n, *child);
+    return n;
+}
+
+void TTemplateTreeAdapter::TemplatesRebuilt(TQMoveableLoader& loader)
+{
+    view_->Items()->BeginUpdate();
+    view_->Items()->Clear();
+    for (auto& node : loader.Nodes())
+        add(nullptr, *node);
+    view_->Items()->EndUpdate();
+}
+
+void TTemplateTreeAdapter::TemplateNodeAdded(TQMoveableLoader&, TTemplateNode& node)
+{
+    TTree2Node* parent = nullptr;
+    if (node.parent) {
+        for (TTree2Node* n = view_->Items()->GetFirstNode(); n; n = n->GetNext())
+            if (NodeOf(n) == node.parent) {
+                parent = n;
+                break;
+            }
+    }
+    add(parent, node);
 }
 
 std::string TSketa::CurrentTexture() const { return TexView->CurrentPic(); }
@@ -771,7 +868,14 @@ void TSketa::SketaShow(const std::string& commandLineFile)
     layoutPanes();
     const std::string file =
         CommandLineProject(commandLineFile, plat::includeTrailingSlash(plat::programDir().string()));
-    if (!file.empty() && std::filesystem::exists(file) && OpenFile(file))
+    // A map source file named on the command line is imported.
+    const std::string asGiven = plat::toSlashes(commandLineFile);
+    if (plat::sameText(plat::extractFileExt(asGiven), ".map") && std::filesystem::is_regular_file(asGiven)) {
+        mNewClick();
+        ImportMapFile(asGiven);
+        return;
+    }
+    if (!file.empty() && std::filesystem::is_regular_file(file) && OpenFile(file))
         return;
     mNewClick();
 }
@@ -897,13 +1001,12 @@ void TSketa::mOpenClick()
 
 bool TSketa::OpenFile(const std::string& fileName)
 {
-    if (!files_.LoadProject) {
-        prompts_.message("Vantor", "Project files cannot be read by this build.", plat::PromptIcon::Error);
-        return false;
-    }
     try {
         SetMoveTarget(nullptr);
-        files_.LoadProject(*map_, fileName);
+        if (!map_->LoadFromFile(fileName)) {
+            prompts_.message("Vantor", fileName + " not found", plat::PromptIcon::Error);
+            return false;
+        }
     } catch (const std::exception& e) {
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return false;
@@ -928,14 +1031,15 @@ void TSketa::afterLoad(const std::string& fileName)
 void TSketa::mRevertClick()
 {
     const std::string file = map_->FileName();
-    if (!std::filesystem::exists(file) || !files_.LoadProject)
+    if (!std::filesystem::exists(file))
         return;
     if (prompts_.ask("Vantor", "Revert to previous saved version?", plat::PromptButtons::OkCancel,
                      plat::PromptIcon::Question) != plat::PromptAnswer::Ok)
         return;
     try {
         SetMoveTarget(nullptr);
-        files_.LoadProject(*map_, file);
+        if (!map_->LoadFromFile(file))
+            return;
     } catch (const std::exception& e) {
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return;
@@ -951,12 +1055,8 @@ bool TSketa::sbSaveClick()
 {
     if (plat::lowerCase(plat::extractFileName(map_->FileName())) == "untitled.vantor")
         return mSaveAsClick();
-    if (!files_.SaveProject) {
-        prompts_.message("Vantor", "Project files cannot be written by this build.", plat::PromptIcon::Error);
-        return false;
-    }
     try {
-        files_.SaveProject(*map_, map_->FileName());
+        map_->SaveToFile(map_->FileName());
     } catch (const std::exception& e) {
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return false;
@@ -976,20 +1076,17 @@ bool TSketa::mSaveAsClick()
     std::string file = *name;
     if (plat::extractFileExt(file).empty())
         file += ".Vantor";
-    if (!files_.SaveProject) {
-        prompts_.message("Vantor", "Project files cannot be written by this build.", plat::PromptIcon::Error);
-        return false;
-    }
     const std::string oldName = map_->FileName();
     map_->SetFileName(file);
     try {
-        files_.SaveProject(*map_, file);
+        map_->SaveToFile(file);
     } catch (const std::exception& e) {
         map_->SetFileName(oldName);
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return false;
     }
     projectFolder_ = plat::extractFilePath(file);
+    map_->SetMapFileName(plat::changeFileExt(file, ".MAP"));
     SetStatus(file + " saved.");
     mHist_->Add(file);
     return true;
@@ -1002,36 +1099,40 @@ void TSketa::mImportMAPClick()
     auto name = prompts_.chooseOpenFile("Import Level...", kMapFilter, projectFolder_);
     if (!name)
         return;
-    if (!files_.ImportMap) {
-        prompts_.message("Vantor", "Map source files cannot be read by this build.", plat::PromptIcon::Error);
-        return;
-    }
+    ImportMapFile(*name);
+}
+
+bool TSketa::ImportMapFile(const std::string& name)
+{
     try {
         SetMoveTarget(nullptr);
-        files_.ImportMap(*map_, *name);
+        map_->ImportMap(name, &prompts_);
     } catch (const std::exception& e) {
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         RefillTree();
-        return;
+        return false;
     }
     ResetViews();
-    map_->SetFileName(plat::changeFileExt(*name, ".VANTOR"));
+    map_->SetFileName(plat::changeFileExt(name, ".VANTOR"));
     RefillTree();
     RedrawViews();
+    return true;
 }
 
 bool TSketa::exportTo(const std::string& fileName, bool fullStop)
 {
     SetStatus("");
-    if (!files_.ExportMap) {
-        prompts_.message("Vantor", "Map source files cannot be written by this build.", plat::PromptIcon::Error);
-        return false;
-    }
     try {
-        map_->PrepareWad(*textures_, false, nullptr);
-        const bool visibleOnly = currentGame >= 0 &&
-            ini_->readBool("game" + std::to_string(currentGame), "visonlyexport", false);
-        files_.ExportMap(*map_, fileName, visibleOnly);
+        const std::string section = "game" + std::to_string(currentGame < 0 ? 0 : currentGame);
+        const bool wal = ini_->readBool(section, "WalFormat", false);
+        map_->PrepareWad(*textures_, wal, this);
+        const bool visibleOnly = ini_->readBool(section, "visonlyexport", false);
+        TMapSourceGame game;
+        game.name = ini_->readString(section, "Name", "");
+        game.walTextures = wal;
+        game.textures = textures_.get();
+        if (!map_->ExportMap(fileName, visibleOnly, game))
+            return false;
     } catch (const std::exception& e) {
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return false;
@@ -1214,9 +1315,9 @@ void TSketa::LoadClearPointFile()
 {
     if (map_->HasPointFile()) {
         map_->ClearPointFile();
-    } else if (LoadPointFile) {
+    } else {
         try {
-            LoadPointFile(*map_);
+            map_->LoadPointFile();
         } catch (const std::exception& e) {
             prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         }

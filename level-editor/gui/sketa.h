@@ -4,6 +4,7 @@
 // texture list, the palette and the shared off-screen buffer.
 #include "core/clipboard.h"
 #include "core/map.h"
+#include "core/templates.h"
 #include "gui/settings.h"
 #include "gui/vpic.h"
 #include "widgets/tree2view.h"
@@ -63,20 +64,28 @@ private:
     bool changeEnabled_ = true;
 };
 
-// Reading and writing the level's files. The project file and map source units fill these in
-// (LoadVantorFileHandlers); until they do, the commands say they cannot.
-struct TProjectFiles {
-    std::function<void(TQMap&, const std::string&)> LoadProject;
-    std::function<void(TQMap&, const std::string&)> SaveProject;
-    std::function<void(TQMap&, const std::string&)> ImportMap;
-    std::function<void(TQMap&, const std::string&, bool visibleOnly)> ExportMap;
+// A template library's folder tree shown in one of the window's template trees.
+class TTemplateTreeAdapter : public TTemplateTreeView {
+public:
+    TTemplateTreeAdapter(THintTree* view, TQMoveableLoader& loader);
+    void TemplatesRebuilt(TQMoveableLoader& loader) override;
+    void TemplateNodeAdded(TQMoveableLoader& loader, TTemplateNode& node) override;
+    static TTemplateNode* NodeOf(const TTree2Node* node)
+    {
+        return node ? static_cast<TTemplateNode*>(node->Data()) : nullptr;
+    }
+
+private:
+    TTree2Node* add(TTree2Node* parent, TTemplateNode& node);
+    THintTree* view_;
+    TQMoveableLoader& loader_;
 };
 
 // Implemented by the dialog units when they are linked: sets the handlers of the game setup,
 // build, preferences, texture manager and integrity commands and the game selection.
 void InstallVantorDialogs(TSketa& window) __attribute__((weak));
 
-class TSketa : public QMainWindow, public TVPicHost {
+class TSketa : public QMainWindow, public TVPicHost, public TProjectWindow, public TStatusSink {
     Q_OBJECT
 public:
     // The settings file is opened from `iniPath` (tests give a temporary one); prompts are the
@@ -103,6 +112,7 @@ public:
     bool sbSaveClick();
     bool mSaveAsClick();
     void mImportMAPClick();
+    bool ImportMapFile(const std::string& fileName);
     void mExportClick();
     void mExportAsClick();
     void mAboutClick();
@@ -174,7 +184,16 @@ public:
     std::string StatusText(int panel) const;
     TMenuList& RecentFiles() { return *mHist_; }
     TInternetMenu& InternetMenu() { return *internet_; }
-    TProjectFiles& ProjectFiles() { return files_; }
+    TBrushLoader& BrushLoader() { return *brushLoader_; }
+    TEntityLoader& EntityLoader() { return *entityLoader_; }
+    TGroupLoader& GroupLoader() { return *groupLoader_; }
+
+    // --- TProjectWindow and TStatusSink
+    void StoreLayout(TProjectLayout& layout) override;
+    void ApplyLayout(const TProjectLayout& layout) override;
+    void SetStatusText(const std::string& text) override { SetStatus(text); }
+    const TQBrush* TemplateBrush(const std::string& name) override;
+    std::string FirstNormalTexture() override;
     TTextureList& TextureList() { return *textures_; }
 
     // Set by the dialog units (InstallVantorDialogs); commands without one are disabled.
@@ -183,8 +202,6 @@ public:
     std::function<void(int index)> SelectGame;
     // Fills the property pages from the selection.
     std::function<void()> OnFillProperties;
-    // Loads the map's point file (".PTS" or ".LIN").
-    std::function<void(TQMap&)> LoadPointFile;
     std::int32_t currentGame = -1;
 
     // Controls by their form names.
@@ -242,7 +259,10 @@ private:
     TMenuList* mHist_ = nullptr;
     TInternetMenu* internet_ = nullptr;
     std::array<QLabel*, 4> statusPanels_{};
-    TProjectFiles files_;
+    std::unique_ptr<TBrushLoader> brushLoader_;
+    std::unique_ptr<TEntityLoader> entityLoader_;
+    std::unique_ptr<TGroupLoader> groupLoader_;
+    std::unique_ptr<TTemplateTreeAdapter> brushTree_, entityTree_, groupTree_;
     std::uint8_t editMode_ = 0;
     std::uint8_t pasteMode_ = 0;
     std::uint16_t gridSize_ = 64;
