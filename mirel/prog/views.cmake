@@ -1,7 +1,9 @@
-# The model editor's viewers and dialogs: skin texture surface and skin viewer.
+# The model editor's viewers and dialogs: skin texture surface, skin viewer and
+# skin group viewer.
 if(TARGET orvik_hub AND TARGET orvik_widgets)
   add_library(mirel_views STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.cpp ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.h)
+    ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.cpp ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.h
+    ${CMAKE_CURRENT_LIST_DIR}/SkinView.cpp ${CMAKE_CURRENT_LIST_DIR}/SkinView.h)
   target_include_directories(mirel_views PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(mirel_views PUBLIC orvik_hub orvik_widgets Qt6::Widgets)
 
@@ -9,5 +11,6 @@ if(TARGET orvik_hub AND TARGET orvik_widgets)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_support.h
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_mdltxt_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/views_skinview_test.cpp
     LIBS mirel_views)
 endif()
