@@ -20,7 +20,14 @@ void TQAttribute::ExportToFile(std::vector<std::string>& lines) const
 {
     if (key.empty() || value.empty() || key == "origin")
         return;
-    lines.push_back(QuoteStr(key) + QuoteStr(value));
+    // A line break would end the attribute line early for the compilers.
+    auto oneLine = [](std::string s) {
+        for (char& c : s)
+            if (c == '\r' || c == '\n')
+                c = ' ';
+        return s;
+    };
+    lines.push_back(QuoteStr(oneLine(key)) + QuoteStr(oneLine(value)));
 }
 
 void DrawOriginCross(TCamera& camera, const TVec3& o, TFastGraphBuffer& buffer)

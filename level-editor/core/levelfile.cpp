@@ -19,9 +19,19 @@ namespace {
 // edge building crawl.
 constexpr std::int32_t kMaxBrushItems = 4096;
 
+// Every item is one line: a line break inside a name or value would shift every line after
+// it and the file would no longer read back.
+std::string oneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
 std::string quotedLine(const std::string& key, const std::string& value)
 {
-    return QuoteStr(key) + QuoteStr(value);
+    return QuoteStr(oneLine(key)) + QuoteStr(oneLine(value));
 }
 
 std::string countLine(std::int64_t n, const char* tag) { return std::to_string(n) + tag; }
@@ -144,9 +154,9 @@ void TQBrush::WriteBlock(TTextFile& file)
     file.WriteInt(faces);
     for (int i = 0; i < faces; ++i) {
         const TQPlane* p = planes_.Get(i);
-        std::string line = QuoteStr(p->Name()) + QuoteStr(p->Texture()) + std::to_string(p->xOffset) + " " +
-                           std::to_string(p->yOffset) + " " + std::to_string(p->rotation) + " " +
-                           FloatToStr(p->XScale()) + " " + FloatToStr(p->YScale()) + " ";
+        std::string line = QuoteStr(oneLine(p->Name())) + QuoteStr(oneLine(p->Texture())) +
+                           std::to_string(p->xOffset) + " " + std::to_string(p->yOffset) + " " +
+                           std::to_string(p->rotation) + " " + FloatToStr(p->XScale()) + " " + FloatToStr(p->YScale()) + " ";
         line += std::to_string(FaceVertexCount(i)) + " ";
         for (int j = 0; j < FaceVertexCount(i); ++j)
             line += std::to_string(FaceVertexIndex(i, j)) + " ";

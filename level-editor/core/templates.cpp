@@ -47,7 +47,10 @@ void collect(const std::vector<std::unique_ptr<TTemplateNode>>& list, std::vecto
     }
 }
 
-std::string lastThree(const std::string& name) { return plat::lowerCase(name.size() >= 3 ? name.substr(name.size() - 3) : name); }
+std::string lastThree(const std::string& name)
+{
+    return plat::lowerCase(name.size() >= 3 ? name.substr(name.size() - 3) : name);
+}
 
 // The file name less its last four characters (the dot and the extension).
 std::string classOfFile(const std::string& path)
@@ -572,9 +575,9 @@ bool TBrushLoader::TreeDragDrop(TQMovable& selected, TTemplateNode* node, plat::
     if (existed) {
         // The file's own node shows the new shape from now on.
         TTemplateNode* own = nullptr;
-        for (auto& child : folder ? folder->children : const_cast<std::vector<std::unique_ptr<TTemplateNode>>&>(Nodes()))
-            if (child->data.isFile && child->fileName == plat::extractFileName(file))
-                own = child.get();
+        for (TTemplateNode* n : AllNodes())
+            if (n->parent == folder && n->data.isFile && n->fileName == plat::extractFileName(file))
+                own = n;
         if (own) {
             own->data.object.reset();
             ReadTemplate(*own, file);

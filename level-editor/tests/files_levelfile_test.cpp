@@ -120,6 +120,7 @@ void buildMap(TQMap& map)
     door->AddAttribute(TQAttribute("classname", "func_door"));
     door->AddAttribute(TQAttribute("angle", "-1"));
     door->AddAttribute(TQAttribute("targetname", "Door \"one\""));
+    door->AddAttribute(TQAttribute("message", "two\nlines"));
     door->SetName("");
     door->SetBrushEntity(true);
     door->SetExportOrigin(true);
@@ -178,6 +179,8 @@ TEST(LevelFile, SavedAndLoadedMapIsTheSame)
     // map was set so too).
     EXPECT_EQ(loaded.GetEntity(1)->Name(), "func_door");
     map.GetEntity(1)->SetName("func_door");
+    EXPECT_EQ(loaded.GetEntity(1)->FindAttribute("message")->value, "two lines");
+    map.GetEntity(1)->AddAttribute(TQAttribute("message", "two lines"));
     EXPECT_EQ(describe(loaded), describe(map));
     EXPECT_EQ(loaded.GetGroup(0)->GetGroup(0)->GetBrush(0)->ClassName(), "custom");
 
