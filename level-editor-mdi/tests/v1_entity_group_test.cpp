@@ -171,7 +171,34 @@ TEST(Vantor1Group, ScaleInSixtyFourthsMovesMembers)
     TQBrush* b = g.Brushes().GetBrush(0);
     double maxX = -1e9;
     for (int k = 0; k < b->VertexCount(); ++k)
-        maxX = std::max(maxX, b->GetWorkingVertex(k).p0);
+        {
+        const double x = b->GetWorkingVertex(k).p0;
+        maxX = std::max(maxX, x);
+    }
     // (32 + 8) doubled, then moved by 100.
     EXPECT_NEAR(maxX, 180, 1e-6);
+}
+
+TEST(Vantor1Entity, BrushesFollowTheEntityOriginAndBoundsSitAroundIt)
+{
+    TQEntity e;
+    e.AddAttribute("classname", "func_door");
+    e.SetBounds({-8, -8, 0}, {8, 8, 32});
+    e.AddBrush(cube("a", {16, 16, 16}, {0, 0, 0}).release());
+    e.SetOrigin({100, 0, 0});
+    TQBrush* b = e.Brushes().GetBrush(0);
+    for (int k = 0; k < b->VertexCount(); ++k) {
+        const double x = b->GetWorkingVertex(k).p0;
+        EXPECT_TRUE(x == 92 || x == 108) << x;
+    }
+    TQBrush* box = e.BoundsBox();
+    box->ApplyTransforms();
+    double lo = 1e9, hi = -1e9;
+    for (int k = 0; k < box->VertexCount(); ++k) {
+        const double z = box->GetWorkingVertex(k).p2;
+        lo = std::min(lo, z);
+        hi = std::max(hi, z);
+    }
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 32);
 }

@@ -10,7 +10,7 @@ using namespace vantor;
 
 void TQClipBoard::Copy(const TQMovable& object)
 {
-    switch (object.Kind()) {
+    switch (KindOf(&object)) {
     case TMovableKind::Brush: {
         const auto& brush = static_cast<const TQBrush&>(object);
         content_.reset(CopyBrush(brush));
@@ -94,7 +94,7 @@ TVec3 TQClipBoard::offsetFor(int n) const
 std::unique_ptr<TQMovable> TQClipBoard::makeCopy(const TQMap& map, const TVec3& t)
 {
     std::unique_ptr<TQMovable> copy;
-    switch (content_->Kind()) {
+    switch (KindOf(content_.get())) {
     case TMovableKind::Brush:
         copy.reset(CopyBrush(static_cast<const TQBrush&>(*content_)));
         break;
@@ -164,12 +164,12 @@ TQMovable* TQClipBoard::Paste(TQMap& map)
         }
     }
     TQMovable* result = copy.get();
-    switch (copy->Kind()) {
+    switch (KindOf(copy.get())) {
     case TMovableKind::Brush: {
         auto* b = static_cast<TQBrush*>(copy.release());
-        if (parent && parent->Kind() == TMovableKind::Entity)
+        if (parent && KindOf(parent) == TMovableKind::Entity)
             static_cast<TQEntity*>(parent)->AddBrush(b);
-        else if (parent && parent->Kind() == TMovableKind::Group)
+        else if (parent && KindOf(parent) == TMovableKind::Group)
             static_cast<TQGroup*>(parent)->AddBrush(b);
         else if (TQEntity* world = map.Worldspawn()) {
             world->AddBrush(b);
@@ -182,7 +182,7 @@ TQMovable* TQClipBoard::Paste(TQMap& map)
     }
     case TMovableKind::Entity: {
         auto* e = static_cast<TQEntity*>(copy.release());
-        if (parent && parent->Kind() == TMovableKind::Group) {
+        if (parent && KindOf(parent) == TMovableKind::Group) {
             static_cast<TQGroup*>(parent)->AddEntity(e);
         } else {
             parent = nullptr;
@@ -192,7 +192,7 @@ TQMovable* TQClipBoard::Paste(TQMap& map)
     }
     default: {
         auto* g = static_cast<TQGroup*>(copy.release());
-        if (parent && parent->Kind() == TMovableKind::Group) {
+        if (parent && KindOf(parent) == TMovableKind::Group) {
             static_cast<TQGroup*>(parent)->AddGroup(g);
         } else {
             parent = nullptr;
@@ -209,8 +209,8 @@ TQMovable* TQClipBoard::PasteInto(TQMap& map, TQMovable* target)
 {
     if (!content_)
         return nullptr;
-    const TMovableKind kind = content_->Kind();
-    const TMovableKind targetKind = target ? target->Kind() : TMovableKind::Other;
+    const TMovableKind kind = KindOf(content_.get());
+    const TMovableKind targetKind = KindOf(target);
     const bool fits = kind == TMovableKind::Brush
                           ? (targetKind == TMovableKind::Entity || targetKind == TMovableKind::Group)
                           : (!target || targetKind == TMovableKind::Group);

@@ -15,7 +15,7 @@ public:
     TQClipBoard(const TQClipBoard&) = delete;
     TQClipBoard& operator=(const TQClipBoard&) = delete;
 
-    vantor::TMovableKind ContentClass() const { return content_ ? content_->Kind() : vantor::TMovableKind::Other; }
+    vantor::TMovableKind ContentClass() const { return KindOf(content_.get()); }
     bool Empty() const { return !content_; }
     int PasteCount() const { return pasteCount_; }
     void SetPasteOffset(const TVec3& v) { pasteOffset_ = v; }

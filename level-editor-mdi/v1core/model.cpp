@@ -74,6 +74,15 @@ void brushesChanged(TQBrushList& list)
 
 } // namespace
 
+TMovableKind KindOf(const TQMovable* object)
+{
+    if (!object)
+        return TMovableKind::Other;
+    if (dynamic_cast<const TQEntity*>(object))
+        return TMovableKind::Entity;
+    return object->Kind();
+}
+
 // ---- attribute ----
 
 void TQAttribute::ExportToFile(std::vector<std::string>& lines) const
@@ -159,7 +168,7 @@ TTreeNodeRef* TQEntity::AddToTree(TObjectTree& tree, TTreeNodeRef* parentNode, b
 
 bool TQEntity::CanMoveTo(const TQMovable* target) const
 {
-    return !IsWorldspawn() && (!target || target->Kind() == TMovableKind::Group);
+    return !IsWorldspawn() && (!target || KindOf(target) == TMovableKind::Group);
 }
 
 void TQEntity::Assign(const TQEntity& source)
@@ -564,7 +573,7 @@ TTreeNodeRef* TQGroup::AddToTree(TObjectTree& tree, TTreeNodeRef* parentNode, bo
 
 bool TQGroup::CanMoveTo(const TQMovable* target) const
 {
-    return !target || (target->Kind() == TMovableKind::Group && target != this && !IsAncestorOf(target));
+    return !target || (KindOf(target) == TMovableKind::Group && target != this && !IsAncestorOf(target));
 }
 
 void TQGroup::Assign(const TQGroup& source)

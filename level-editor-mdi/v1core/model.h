@@ -61,7 +61,9 @@ public:
     TQEntity();
     ~TQEntity() override;
 
-    vantor::TMovableKind Kind() const override { return vantor::TMovableKind::Entity; }
+    // Not Entity: the level editor's brush takes a parent of that kind for its own entity class.
+    // Ours is told apart by KindOf.
+    vantor::TMovableKind Kind() const override { return vantor::TMovableKind::Other; }
     void Draw(vantor::TCamera& camera, std::int32_t colour, vantor::TFastGraphBuffer& buffer) override;
     // Also stores the origin as the "origin" attribute and marks the brushes changed.
     void SetOrigin(const TVec3& v) override;
@@ -164,6 +166,9 @@ private:
     vantor::TMyList<TQEntity> entities_;
     TQBrushList brushes_;
 };
+
+// Brush, Entity or Group for this edition's map objects (Other for none).
+vantor::TMovableKind KindOf(const vantor::TQMovable* object);
 
 // Brush blocks of the earlier and the earliest layout.
 void WriteBrushBlock(TQBrush& brush, TTextFile& file);
