@@ -21,7 +21,10 @@ add_library(mirel_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/HETreeView.cpp ${CMAKE_CURRENT_LIST_DIR}/HETreeView.h
   ${CMAKE_CURRENT_LIST_DIR}/BrowseDr.cpp ${CMAKE_CURRENT_LIST_DIR}/BrowseDr.h
   ${CMAKE_CURRENT_LIST_DIR}/mdlcursors.cpp ${CMAKE_CURRENT_LIST_DIR}/mdlcursors.h
-  ${CMAKE_CURRENT_LIST_DIR}/Splitter.cpp ${CMAKE_CURRENT_LIST_DIR}/Splitter.h)
+  ${CMAKE_CURRENT_LIST_DIR}/Splitter.cpp ${CMAKE_CURRENT_LIST_DIR}/Splitter.h
+  ${CMAKE_CURRENT_LIST_DIR}/RenderPrefSelect.cpp ${CMAKE_CURRENT_LIST_DIR}/RenderPrefSelect.h
+  ${CMAKE_CURRENT_LIST_DIR}/LayoutModeSelect.cpp ${CMAKE_CURRENT_LIST_DIR}/LayoutModeSelect.h
+  ${CMAKE_CURRENT_LIST_DIR}/IntervalEdit.cpp ${CMAKE_CURRENT_LIST_DIR}/IntervalEdit.h)
 target_link_libraries(mirel_ui PUBLIC mirel_ui_core orvik_core plat_qt Qt6::Widgets)
 
 suite_add_test(mirel_ui_core_tests
@@ -42,4 +45,5 @@ suite_add_test(mirel_ui_tests GUI
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_appwrap_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_controls_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_splitter_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ui_dropdowns_test.cpp
   LIBS mirel_ui)
