@@ -193,7 +193,7 @@ public:
 
     // Read again at every selection; nothing is cached on the node.
     void LoadTemplate(TTemplateNode& node, const std::string& path) override;
-    TQGroup* CurrentGroup() const { return group_.get(); }
+    TQGroup* CurrentGroup() const { return current_ ? group_.get() : nullptr; }
     bool TreeDragOver(const TQMovable* selected, const TTemplateNode* node) const override;
     bool TreeDragDrop(TQMovable& selected, TTemplateNode* node, plat::UserPrompts& prompts) override;
 

@@ -465,6 +465,7 @@ TEST(GroupTemplates, SaveSelectAndReplace)
     EXPECT_EQ(loader.CurrentGroup()->GetBrush(0)->Name(), "new floor");
     loader.TreeChange(node(loader, "rooms"));
     EXPECT_EQ(loader.Current(), nullptr);
+    EXPECT_EQ(loader.CurrentGroup(), nullptr);
 
     // A damaged library file reaches the caller as an error.
     testsupport::writeText(dir / "bad.qgp", "VANTOR LEVEL 1.5\r\nGrp { \r\n");
