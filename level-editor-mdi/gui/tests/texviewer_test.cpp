@@ -185,6 +185,7 @@ TEST_F(ViewerTest, SelectionByNameAndMouse)
 TEST_F(ViewerTest, ColumnsThatFit)
 {
     const int bar = viewer.ScrollBarWidth();
+    viewer.show();
     viewer.resize(270 + bar, 200);
     EXPECT_EQ(viewer.PicsAcross(), 4);
     viewer.resize(265 + bar, 200);
@@ -211,5 +212,5 @@ TEST(TextureViewerFixture, RealArchiveWithThePalette)
     viewer.SetCurrentPic(first);
     EXPECT_EQ(viewer.CurrentPic(), first);
     viewer.show();
-    testsupport::saveScreenshot(&viewer, "vantor1_texture_browser.png");
+    EXPECT_TRUE(testsupport::saveScreenshot(&viewer, testsupport::screenshotDir() + "/vantor1_texture_browser.png"));
 }

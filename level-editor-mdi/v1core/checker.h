@@ -1,0 +1,44 @@
+#pragma once
+// The integrity check's record for this edition's entities: the level editor's facts and
+// report, with the entities remembered as this edition's own.
+#include "core/checker.h"
+
+#include <string>
+#include <vector>
+
+namespace vantor1 {
+
+class TQEntity;
+class TQGroup;
+class TTemplateSource;
+
+class TIntegrityChecker : public vantor::TIntegrityChecker {
+public:
+    // `templates` answers whether a class needs brushes (none: no class does).
+    TIntegrityChecker(const std::vector<std::string>& knownTextures, vantor::TCheckReport& report,
+                      const TTemplateSource* templates)
+        : vantor::TIntegrityChecker(knownTextures, report), templates_(templates)
+    {
+    }
+
+    struct TNamed {
+        std::string value;
+        TQEntity* entity = nullptr;
+    };
+    TQEntity* goldKeyEntity = nullptr;
+    TQEntity* silverKeyEntity = nullptr;
+    TQEntity* needsGoldKeyEntity = nullptr;
+    TQEntity* needsSilverKeyEntity = nullptr;
+    std::vector<TNamed> targetList;
+    std::vector<TNamed> targetNameList;
+
+    bool NeedsBrushes(const std::string& className) const;
+
+private:
+    const TTemplateSource* templates_;
+};
+
+void CheckEntity(TQEntity& entity, TIntegrityChecker& checker, bool visibleOnly);
+void CheckGroup(TQGroup& group, TIntegrityChecker& checker, bool visibleOnly);
+
+} // namespace vantor1
