@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "CtrlsExQt.h"
+#include "mdlcursors.h"
 #include "core/registry.h"
 
 namespace mirel {
@@ -21,33 +22,6 @@ namespace mirel {
 using namespace orvik;
 
 namespace {
-
-// Stand-ins for the screen cursor table until the program's own cursor set is loaded:
-// the nearest standard shape for each number.
-Qt::CursorShape shapeFor(int number)
-{
-    switch (number) {
-    case 2: return Qt::OpenHandCursor;
-    case 5:
-    case 6:
-    case 7:
-    case 8: return Qt::CrossCursor;
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13: return Qt::PointingHandCursor;
-    case 14:
-    case 16:
-    case 17: return Qt::ArrowCursor;
-    case 15:
-    case 18: return Qt::SizeAllCursor;
-    case 19: return Qt::OpenHandCursor;
-    case 20: return Qt::SizeFDiagCursor;
-    case 21: return Qt::ClosedHandCursor;
-    default: return Qt::ArrowCursor;
-    }
-}
 
 const char* const RegistryRoot = "Software\\Ondrel\\Mirel\\3.10\\";
 
@@ -170,7 +144,7 @@ void TMDLFramePaintBox::ClearToBackground()
 void TMDLFramePaintBox::ApplyCursor(int number)
 {
     cursorNumber_ = number;
-    setCursor(shapeFor(number));
+    setCursor(ScreenCursor(number));
 }
 
 void TMDLFramePaintBox::SetRefreshTimer(bool enabled)

@@ -1328,7 +1328,6 @@ void TMDLFrameView::MoveAction(TShiftState shift, int x1, int y1, int x2, int y2
         if (shift & ssShift) {
             RubberBand.Right = x2;
             RubberBand.Bottom = y2;
-            RepaintNow();
         } else if (hub.CurrentVertexIndex != -1 && NormalizeRect(RubberBand).IsEmpty()) {
             Edited = true;
             DragVertices(shift, x1, y1, x2, y2);
@@ -1340,7 +1339,6 @@ void TMDLFrameView::MoveAction(TShiftState shift, int x1, int y1, int x2, int y2
         if (shift & ssShift) {
             RubberBand.Right = x2;
             RubberBand.Bottom = y2;
-            RepaintNow();
         } else if (hub.CurrentTriangleIndex == -1) {
             CameraDrag(shift, x1, y1, x2, y2);
         } else {
