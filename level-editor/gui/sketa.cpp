@@ -211,7 +211,6 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
     SetMoveTarget(nullptr);
     internet_ = new TInternetMenu(mInternet, this);
     internet_->BuildInternetMenu();
-    mInternet->menuAction()->setVisible(!mInternet->isEmpty() || mInternet->menuAction()->isVisible());
     buffer_->SetBackColor(settings_.colors.MapBackGround);
 
     // The first start writes RunOnce; the primer help exists only as the Help menu's document.

@@ -4,8 +4,10 @@
 
 #include "core/prompts.h"
 #include "core/profile.h"
+#include "core/strings.h"
 #include "screenshot.h"
 #include "testsupport.h"
+#include "gui/internetmenu.h"
 #include "widgets/menulist.h"
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace vantor;
 
@@ -500,4 +503,157 @@ TEST(VantorWindow, Screenshot)
         ASSERT_EQ(testsupport::runProgram({"identify", "-format", "%w %h", png.toStdString()}, &out), 0);
         EXPECT_EQ(out, std::to_string(s.width()) + " " + std::to_string(s.height()));
     }
+}
+
+namespace {
+
+// Counts the brushes of an entity list as a map source reader sees them: "{" lines at depth 1.
+int countSourceBrushes(const std::string& text)
+{
+    int depth = 0, brushes = 0;
+    for (char c : text) {
+        if (c == '{' && ++depth == 2)
+            ++brushes;
+        if (c == '}')
+            --depth;
+    }
+    return brushes;
+}
+
+int countBrushes(TQMap& map)
+{
+    int n = 0;
+    std::function<void(TQGroup*)> group = [&](TQGroup* g) {
+        n += g->BrushCount();
+        for (int i = 0; i < g->EntityCount(); ++i)
+            n += g->GetEntity(i)->BrushCount();
+        for (int i = 0; i < g->GroupCount(); ++i)
+            group(g->GetGroup(i));
+    };
+    for (int i = 0; i < map.EntityCount(); ++i)
+        n += map.GetEntity(i)->BrushCount();
+    for (int i = 0; i < map.GroupCount(); ++i)
+        group(map.GetGroup(i));
+    return n;
+}
+
+} // namespace
+
+TEST(VantorFiles, SaveAsExportAndReopenFromTheCommandLine)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    const std::string source = w.dir.copyFixture("map/cube.map").string();
+    const std::string expected = testsupport::readText(source);
+    ASSERT_TRUE(s.ImportMapFile(source));
+    const int brushes = countBrushes(s.Map());
+    EXPECT_EQ(brushes, countSourceBrushes(expected));
+    EXPECT_EQ(s.Map().FileName(), (w.dir / "cube.VANTOR").string());
+
+    // Save As names the project; Export then writes beside it without asking.
+    const std::string project = (w.dir / "Cube Level.Vantor").string();
+    w.prompts.files = {project};
+    ASSERT_TRUE(s.mSaveAsClick());
+    EXPECT_EQ(s.StatusText(0), project + " saved.");
+    EXPECT_EQ(s.StatusText(1), project);
+    EXPECT_TRUE(std::filesystem::exists(project));
+    const std::size_t choosers = w.prompts.chooserCaptions.size();
+    s.mExportClick();
+    EXPECT_EQ(w.prompts.chooserCaptions.size(), choosers);
+    const std::string exported = (w.dir / "Cube Level.MAP").string();
+    ASSERT_TRUE(std::filesystem::exists(exported));
+    EXPECT_EQ(s.StatusText(0), plat::lowerCase(exported) + " exported.");
+    EXPECT_EQ(countSourceBrushes(testsupport::readText(exported)), brushes);
+    // Export As: no full stop.
+    const std::string other = (w.dir / "other.MAP").string();
+    w.prompts.files = {other};
+    s.mExportAsClick();
+    EXPECT_EQ(s.StatusText(0), plat::lowerCase(other) + " exported");
+    EXPECT_EQ(s.RecentFiles().Entries()[0], project);
+    w.sketa.reset();
+
+    // A new start with the project on the command line opens it.
+    plat::ScriptedPrompts prompts;
+    TSketa again(w.dir / "VANTOR.INI", prompts);
+    again.SketaShow(project);
+    EXPECT_EQ(again.Map().FileName(), project);
+    EXPECT_EQ(countBrushes(again.Map()), brushes);
+    EXPECT_FALSE(again.Map().Modified());
+    EXPECT_TRUE(prompts.asked.empty());
+    again.Map().SetModified(false);
+}
+
+TEST(VantorFiles, CommandLineFileThatIsMissingGivesAnUntitledLevel)
+{
+    Window w;
+    plat::ScriptedPrompts prompts;
+    TSketa s(w.dir / "VANTOR.INI", prompts);
+    s.SketaShow((w.dir / "nothing-here").string());
+    EXPECT_EQ(s.Map().FileName(), "untitled.vantor");
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST(VantorFiles, CommandLineMapSourceIsImported)
+{
+    Window w;
+    const std::string source = w.dir.copyFixture("map/stairsteptest.map").string();
+    plat::ScriptedPrompts prompts;
+    TSketa s(w.dir / "VANTOR.INI", prompts);
+    s.SketaShow(source);
+    EXPECT_EQ(countBrushes(s.Map()), countSourceBrushes(testsupport::readText(source)));
+    EXPECT_GT(countBrushes(s.Map()), 0);
+    EXPECT_EQ(s.Map().FileName(), (w.dir / "stairsteptest.VANTOR").string());
+    s.Map().SetModified(false);
+}
+
+TEST(VantorFiles, ADamagedProjectIsReportedAndTheLevelStays)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    const std::string bad = (w.dir / "bad.Vantor").string();
+    testsupport::writeText(bad, "this is not a level\r\n{\r\n");
+    const int before = countBrushes(s.Map());
+    EXPECT_FALSE(s.OpenFile(bad));
+    EXPECT_FALSE(w.prompts.asked.empty());
+    EXPECT_EQ(s.Map().FileName(), "untitled.vantor");
+    EXPECT_EQ(countBrushes(s.Map()), before);
+    EXPECT_EQ(s.RecentFiles().Entries().Count(), 0);
+}
+
+TEST(VantorFiles, RevertOfANeverSavedLevelDoesNothing)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    s.Map().SetModified(true);
+    s.mRevertClick();
+    EXPECT_TRUE(w.prompts.asked.empty());
+    EXPECT_TRUE(s.Map().Modified());
+}
+
+TEST(VantorWindow, LinksMenuComesFromInternetIniBesideTheProgram)
+{
+    testsupport::TempDir program;
+    const std::string old = std::getenv("SUITE_PROGRAM_DIR") ? std::getenv("SUITE_PROGRAM_DIR") : "";
+    setenv("SUITE_PROGRAM_DIR", program.path().c_str(), 1);
+    {
+        plat::ScriptedPrompts prompts;
+        TSketa s(program / "VANTOR.INI", prompts);
+        EXPECT_FALSE(s.mInternet->menuAction()->isVisible());
+    }
+    testsupport::writeText(program / "internet.ini",
+                           "[Net]\r\nurl0=Home|https://example.org/\r\nurl1=Docs|manual.txt|x\r\nurl3=Late|https://late/\r\n");
+    {
+        plat::ScriptedPrompts prompts;
+        TSketa s(program / "VANTOR.INI", prompts);
+        EXPECT_TRUE(s.mInternet->menuAction()->isVisible());
+        ASSERT_EQ(s.mInternet->actions().size(), 2);
+        EXPECT_EQ(s.mInternet->actions()[0]->text(), "Home");
+        EXPECT_EQ(s.mInternet->actions()[1]->text(), "Docs");
+        ASSERT_EQ(s.InternetMenu().Links().size(), 2u);
+        EXPECT_EQ(s.InternetMenu().Links()[1].target, "manual.txt|x");
+    }
+    if (old.empty())
+        unsetenv("SUITE_PROGRAM_DIR");
+    else
+        setenv("SUITE_PROGRAM_DIR", old.c_str(), 1);
 }
