@@ -112,12 +112,14 @@ bool TQMap::ExportMap(const std::string& fileName, bool visibleOnly, const TMapS
 {
     mapFileName_ = fileName;
     std::vector<std::string> lines;
-    if (entities_.Count() > 0) {
+    // Entity 0 is worldspawn in every map the editor makes; an imported file may start with
+    // another entity, which a visible-only export can leave out entirely.
+    if (entities_.Count() > 0)
         entities_.Get(0)->ExportMap(lines, visibleOnly, game);
-        lines.pop_back();
-    } else {
+    if (lines.empty())
         lines.push_back("{   // map file for " + plat::lowerCase(game.name));
-    }
+    else
+        lines.pop_back();
     for (TQGroup* g : groups_)
         g->ExportBrushes(lines, visibleOnly, game);
     lines.push_back("}");

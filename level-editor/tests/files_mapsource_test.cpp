@@ -438,6 +438,26 @@ TEST(MapSourceExport, VisibleOnlyOriginsAndBackup)
         EXPECT_NE(kv.first, "origin");
 }
 
+TEST(MapSourceExport, FirstEntityOtherThanWorldspawn)
+{
+    // An imported file may begin with another entity; hidden, a visible-only export leaves it out.
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "odd.map", "{\n\"classname\" \"light\"\n\"origin\" \"1 2 3\"\n}\n"
+                                            "{\n\"classname\" \"worldspawn\"\n}\n");
+    TQMap map;
+    map.ImportMap((dir / "odd.map").string());
+    ASSERT_EQ(map.EntityCount(), 2);
+    map.GetEntity(0)->SetVisible(false);
+    const std::string file = (dir / "out.map").string();
+    map.ExportMap(file, true, TMapSourceGame{"Quake", false, nullptr});
+    const auto parsed = ParseSource(testsupport::readText(file));
+    ASSERT_EQ(parsed.size(), 2u);
+    EXPECT_TRUE(parsed[0].attributes.empty());
+    EXPECT_EQ(parsed[1].attributes[0].second, "worldspawn");
+    map.ExportMap(file, false, TMapSourceGame{"Quake", false, nullptr});
+    EXPECT_EQ(ParseSource(testsupport::readText(file))[0].attributes[0].second, "light");
+}
+
 TEST(MapSourceExport, AFaceWithoutPointsLeavesTheOldFile)
 {
     testsupport::TempDir dir;
