@@ -25,3 +25,11 @@ target_link_libraries(vantor_dialogs PUBLIC vantor_dialogs_core vantor_core vant
 suite_add_test(vantor_dialogs_tests GUI
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_dlg_dialogs_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_dlg_proppages_test.cpp
   LIBS vantor_dialogs)
+
+# The commands of the main window reach the dialogs through InstallVantorDialogs; as an object
+# file it is always part of the program.
+add_library(vantor_dialogs_install OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/gui/install.cpp)
+target_link_libraries(vantor_dialogs_install PUBLIC vantor_dialogs vantor_gui)
+if(TARGET vantor)
+  target_link_libraries(vantor PRIVATE vantor_dialogs_install vantor_dialogs)
+endif()

@@ -1,0 +1,182 @@
+// Connects the dialogs to the main window's commands: game setup, build, preferences and the
+// integrity tab.
+#include "gui/build.h"
+#include "gui/core_games.h"
+#include "gui/core_integrity.h"
+#include "gui/gamesetup.h"
+#include "gui/prefs.h"
+#include "gui/sketa.h"
+
+#include "core/colors.h"
+#include "core/mapsource.h"
+#include "draw/core/fgbuffer.h"
+#include "vcore/textures.h"
+#include "vcore/wad.h"
+
+#include "core/paths.h"
+#include "qt/qt_prompts.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+
+#include <memory>
+
+namespace vantor {
+
+namespace {
+
+class StatusOf : public TStatusSink {
+public:
+    explicit StatusOf(TSketa& w) : w_(w) {}
+    void SetStatusText(const std::string& text) override { w_.SetStatus(text); }
+
+private:
+    TSketa& w_;
+};
+
+std::vector<std::string> textureNames(TSketa& w)
+{
+    std::vector<std::string> names;
+    const TTextureList& list = w.TextureList();
+    for (int i = 0; i < list.TextureCount(); ++i)
+        if (const TTexture* t = list.Texture(i))
+            names.push_back(t->name);
+    return names;
+}
+
+} // namespace
+
+void InstallVantorDialogs(TSketa& w)
+{
+    auto prompts = std::make_shared<plat::QtPrompts>(&w);
+
+    w.mGameSetupClick = [&w, prompts] {
+        ShowGameSetup(w.Ini(), w.currentGame, plat::programDir(), *prompts, &w);
+        // Load the current game again with whatever the dialog changed.
+        const int game = w.currentGame;
+        w.currentGame = -1;
+        if (w.SelectGame && game >= 0)
+            w.SelectGame(game);
+    };
+
+    w.mBuildClick = [&w, prompts] {
+        if (w.currentGame < 0)
+            return;
+        TBuildEnv env;
+        env.ini = &w.Ini();
+        env.game = w.currentGame;
+        env.programDir = plat::writableProgramDir();
+        env.exportFile = w.Map().MapFileName();
+        env.prompts = prompts.get();
+        env.terminal = FindTerminal();
+        env.texturesEmpty = [&w] { return w.TextureList().TextureCount() == 0; };
+        env.exportMap = [&w, prompts, file = env.exportFile](bool visibleOnly) {
+            const std::string section = "game" + std::to_string(w.currentGame);
+            try {
+                StatusOf status(w);
+                const bool wal = w.Ini().readBool(section, "WalFormat", false);
+                w.Map().PrepareWad(w.TextureList(), wal, &status);
+                TMapSourceGame game;
+                game.name = w.Ini().readString(section, "Name", "");
+                game.walTextures = wal;
+                game.textures = &w.TextureList();
+                if (!w.Map().ExportMap(file, visibleOnly, game))
+                    return false;
+            } catch (const std::exception& e) {
+                prompts->message("Vantor", e.what(), plat::PromptIcon::Error);
+                return false;
+            }
+            w.SetStatus(file + " exported");
+            return true;
+        };
+        mBuildClick(env, &w);
+    };
+
+    // The game change as far as the window's public parts reach: the texture list, the work
+    // archive, the warning and the redraw. The window sets its own when it loads palettes itself.
+    if (!w.SelectGame) {
+        auto state = std::make_shared<TGameState>();
+        w.SelectGame = [&w, prompts, state](int index) {
+            state->index = w.currentGame;
+            TGameChangeSteps steps;
+            steps.loadPalette = [&w](const std::string&) { w.TextureList().Clear(); };
+            steps.loadWad = [&w](const std::string& file) {
+                try {
+                    w.TextureList().LoadWad(file);
+                } catch (const std::exception&) {
+                    // A damaged archive adds no textures; the empty-list warning tells the user.
+                }
+            };
+            steps.loadWalFolder = [&w](const std::string& folder) { w.TextureList().LoadWalFolder(folder); };
+            steps.texturesEmpty = [&w] { return w.TextureList().TextureCount() == 0; };
+            steps.warnTextures = [prompts] { prompts->message("Vantor", kTextureWarning, plat::PromptIcon::Warning); };
+            steps.status = [&w](const std::string& text) { w.SetStatus(text); };
+            steps.redraw = [&w] { w.RedrawViews(); };
+            vantor::SelectGame(w.Ini(), index, *state, WorkWadPath().parent_path(), steps);
+            w.currentGame = state->index;
+        };
+    }
+
+    auto* prefs = new TfPreferences(&w);
+    w.Preferences1Click = [&w, prefs] {
+        TPreferenceValues v;
+        v.colors = DrawSettings().colors;
+        v.pasteScale = w.ClipBoard().PasteScale();
+        v.pasteRotation = w.ClipBoard().PasteRotation();
+        v.pasteOffset = w.ClipBoard().PasteOffset();
+        v.pasteAdditive = w.ClipBoard().additive;
+        v.pasteTarget = w.ClipBoard().renameTargets;
+        v.labels = w.Settings().labels;
+        v.grid = w.GridOn();
+        v.snap = w.SnapOn();
+        v.drawGrid = DrawSettings().DrawGrid;
+        v.gridSize = w.GridSize();
+        if (!ShowPreferences(*prefs, v))
+            return;
+        DrawSettings().colors = v.colors;
+        w.WireBuffer().SetBackColor(v.colors.MapBackGround);
+        w.ClipBoard().SetPasteScale(v.pasteScale);
+        w.ClipBoard().SetPasteRotation(v.pasteRotation);
+        w.ClipBoard().SetPasteOffset(v.pasteOffset);
+        w.ClipBoard().additive = v.pasteAdditive;
+        w.ClipBoard().renameTargets = v.pasteTarget;
+        w.Settings().labels = v.labels;
+        if (v.grid != w.GridOn())
+            w.mGridOnClick();
+        if (v.snap != w.SnapOn())
+            w.mSnapClick();
+        DrawSettings().DrawGrid = v.drawGrid;
+        w.SetGridSize(v.gridSize);
+        w.RedrawViews();
+    };
+
+    // The integrity tab's list keeps the object of each finding for the click.
+    auto objects = std::make_shared<std::vector<TQMovable*>>();
+    auto* list = w.tsInteg ? w.tsInteg->findChild<QListWidget*>("lbInteg") : nullptr;
+    auto* visibleOnly = w.tsInteg ? w.tsInteg->findChild<QCheckBox*>() : nullptr;
+    w.IntegrityGoClick = [&w, list, visibleOnly, objects] {
+        if (!list)
+            return;
+        const std::vector<std::string> names = textureNames(w);
+        TCheckReport report;
+        TIntegrityChecker checker(names, report);
+        CheckIntegrity(w.Map(), checker, visibleOnly && visibleOnly->isChecked());
+        list->clear();
+        objects->clear();
+        for (const TReportLine& line : report) {
+            list->addItem(QString::fromStdString(line.text));
+            objects->push_back(line.object);
+        }
+    };
+    if (list)
+        QObject::connect(list, &QListWidget::itemClicked, &w, [&w, list, objects](QListWidgetItem* item) {
+            const int row = list->row(item);
+            if (row < 0 || std::size_t(row) >= objects->size())
+                return;
+            TQMovable* object = (*objects)[std::size_t(row)];
+            if (object && w.Map().Contains(object) && object->TreeNode())
+                w.tvMap->SelectNode(object->TreeNode());
+        });
+}
+
+} // namespace vantor
