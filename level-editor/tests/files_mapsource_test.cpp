@@ -49,39 +49,49 @@ TEST_P(MapSourceFixtures, ImportExportRoundTrip)
     }
     EXPECT_TRUE(map.GetEntity(0)->IsWorldspawn());
 
-    const std::string exported = (dir / "out.map").string();
-    TMapSourceGame game{"Quake", false, nullptr};
-    ASSERT_TRUE(map.ExportMap(exported, false, game));
-    EXPECT_EQ(map.MapFileName(), exported);
+    for (const char* gameName : {"Quake", "Hexen II"}) {
+        SCOPED_TRACE(gameName);
+        const std::string exported = (dir / "out.map").string();
+        TMapSourceGame game{gameName, false, nullptr};
+        ASSERT_TRUE(map.ExportMap(exported, false, game));
+        EXPECT_EQ(map.MapFileName(), exported);
 
-    const std::vector<SourceEntity> written = ParseSource(testsupport::readText(exported));
-    ASSERT_EQ(written.size(), original.size());
-    for (std::size_t e = 0; e < original.size(); ++e) {
-        ASSERT_EQ(written[e].brushes.size(), original[e].brushes.size());
-        for (std::size_t b = 0; b < original[e].brushes.size(); ++b) {
-            const auto& faces = written[e].brushes[b].planes;
-            EXPECT_GE(faces.size(), 4u);
-            for (const SourcePlane& f : faces) {
-                bool onOne = false;
-                for (const SourcePlane& o : original[e].brushes[b].planes)
-                    onOne = onOne || SamePlane(PlaneOf(o.p), f.p, 0.6);
-                EXPECT_TRUE(onOne) << GetParam() << " entity " << e << " brush " << b << " face "
-                                   << f.texture;
-                // Whole-number points, so the line reads back exactly.
-                for (const auto& q : f.p)
-                    for (double c : q)
-                        EXPECT_EQ(c, std::round(c));
+        const std::string text = testsupport::readText(exported);
+        const bool hexen = std::string(gameName) == "Hexen II";
+        for (const std::string& l : Lines(text)) {
+            if (!l.empty() && l[0] == ' ') {
+                EXPECT_EQ(l.size() > 3 && l.compare(l.size() - 3, 3, " -1") == 0, hexen) << l;
             }
         }
-    }
+        const std::vector<SourceEntity> written = ParseSource(text);
+        ASSERT_EQ(written.size(), original.size());
+        for (std::size_t e = 0; e < original.size(); ++e) {
+            ASSERT_EQ(written[e].brushes.size(), original[e].brushes.size());
+            for (std::size_t b = 0; b < original[e].brushes.size(); ++b) {
+                const auto& faces = written[e].brushes[b].planes;
+                EXPECT_GE(faces.size(), 4u);
+                for (const SourcePlane& f : faces) {
+                    bool onOne = false;
+                    for (const SourcePlane& o : original[e].brushes[b].planes)
+                        onOne = onOne || SamePlane(PlaneOf(o.p), f.p, 0.6);
+                    EXPECT_TRUE(onOne) << GetParam() << " entity " << e << " brush " << b << " face "
+                                       << f.texture;
+                    // Whole-number points, so the line reads back exactly.
+                    for (const auto& q : f.p)
+                        for (double c : q)
+                            EXPECT_EQ(c, std::round(c));
+                }
+            }
+        }
 
-    TQMap again;
-    again.ImportMap(exported, &prompts);
-    EXPECT_TRUE(prompts.asked.empty());
-    auto first = Corners(map), second = Corners(again);
-    ASSERT_EQ(first.size(), second.size());
-    for (std::size_t i = 0; i < first.size(); ++i)
-        EXPECT_TRUE(SameCorners(first[i], second[i], 0.02)) << GetParam() << " brush " << i;
+        TQMap again;
+        again.ImportMap(exported, &prompts);
+        EXPECT_TRUE(prompts.asked.empty());
+        auto first = Corners(map), second = Corners(again);
+        ASSERT_EQ(first.size(), second.size());
+        for (std::size_t i = 0; i < first.size(); ++i)
+            EXPECT_TRUE(SameCorners(first[i], second[i], 0.02)) << GetParam() << " brush " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MapSourceFixtures, ::testing::ValuesIn(kFixtureMaps));
