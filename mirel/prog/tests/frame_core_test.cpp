@@ -539,3 +539,81 @@ TEST(FrameObserver, FollowsTheHub)
     h.hub.SetModified(true);
     EXPECT_GT(v.repaints, before);
 }
+
+TEST(FrameTools, ObjectToolPicksAndMovesAlongAHandle)
+{
+    TTopView t;
+    const int a = t.vertexAt(60, 60, 0), b = t.vertexAt(120, 60, 0), c = t.vertexAt(60, 120, 0);
+    const int tri = t.h.triangle(a, b, c);
+    (void)tri;
+    TMDLFrameList& f = *t.h.hub.Model->Frames;
+    for (int v : {a, b, c})
+        f.VertexInfo(v).Selected = 1;
+    t.h.hub.NewObjectFromSelectedVertices();
+    ASSERT_EQ(t.h.hub.ObjectCount(), 2);
+    const std::uint32_t owner = f.VertexInfo(a).Owner;
+    ASSERT_NE(owner, 0u);
+    t.h.hub.SetCurrentObject(0);
+    t.h.hub.SetCurrentTool(ToolMoveObject);
+    bool capture;
+    // Over the triangle (no handle there): its owning object becomes current.
+    t.v.PressAction(ssLeft, 75, 75, capture);
+    t.v.ReleaseAction(ssLeft, 75, 75);
+    EXPECT_EQ(t.h.hub.CurrentObjectIndex, int(owner));
+    // Over empty space: the root.
+    t.v.PressAction(ssLeft, 180, 20, capture);
+    t.v.ReleaseAction(ssLeft, 180, 20);
+    EXPECT_EQ(t.h.hub.CurrentObjectIndex, 0);
+    t.h.hub.SetCurrentObject(int(owner));
+
+    // The X handle: the pose's origin plus 5 along x, which the top view shows downwards.
+    TMatrix4 m = f.Frames(0)->Meshes(int(owner))->Transform;
+    TVector4 o;
+    MatrixGetColumn(m, 4, o);
+    const int hx = int(std::lround(100 + t.k * o.y)), hy = int(std::lround(80 + t.k * (o.x + 5)));
+    t.v.PressAction(ssLeft, hx, hy, capture);
+    EXPECT_EQ(t.v.PickedAxis, 1);
+    const TMDLFrameVertex a0 = t.h.frame().Vertex(a);
+    t.h.hub.SetModified(false);
+    t.v.MoveAction(ssLeft, hx, hy, hx + 6, hy + 10); // only x may move
+    t.v.ReleaseAction(ssLeft, hx + 6, hy + 10);
+    EXPECT_NEAR(t.h.frame().Vertex(a).x - a0.x, 10 / t.k, 1e-3);
+    EXPECT_NEAR(t.h.frame().Vertex(a).y, a0.y, 1e-4);
+    EXPECT_TRUE(t.h.hub.Modified);
+}
+
+TEST(FrameObserver, ModelChangeRecentresAndRepaintsOnlyWhenTextured)
+{
+    THub h;
+    TTestView v(&h.hub, 100, 80);
+    v.Observer.Enabled = true;
+    h.hub.AddObserver(&v.Observer);
+    h.vertex(0, 0, 0);
+    h.vertex(10, 0, 0);
+    for (int mode : {0, 1, 2, 3}) {
+        v.PaintMode = std::uint8_t(mode);
+        v.ViewCenterX = 7;
+        const int before = v.repaints;
+        h.hub.NotifyMDLChange();
+        EXPECT_NE(v.ViewCenterX, 7) << mode;
+        EXPECT_EQ(v.repaints > before, mode >= 2) << mode;
+    }
+}
+
+TEST(FramePlayback, NothingToPlayWithoutAUsableModel)
+{
+    TMDLEditor hub; // no model loaded
+    TTestView v(&hub, 100, 100);
+    v.Play();
+    EXPECT_FALSE(v.Playing());
+    EXPECT_EQ(v.repaints, 1);
+    v.AnimationTick();
+    EXPECT_EQ(v.PerformanceInfo.FrameName, "");
+    int nearest = 7;
+    EXPECT_EQ(v.PickVertex(1, 1, nearest), -1);
+    EXPECT_EQ(nearest, 7);
+    bool capture = false;
+    hub.CurrentTool = ToolVertex;
+    v.PressAction(ssLeft, 1, 1, capture);
+    EXPECT_FALSE(capture);
+}
