@@ -1,5 +1,8 @@
 #include "v1core/brush.h"
 
+#include "draw/core/camera.h"
+#include "draw/core/polygon.h"
+#include "draw/core/rastel_binding.h"
 #include "vcore/helpers.h"
 #include "vcore/numbers.h"
 
@@ -198,6 +201,101 @@ Vertex TQBrush::GetFaceVertexRounded(int i, int j) const
     v.p1 = RoundEven(v.p1);
     v.p2 = RoundEven(v.p2);
     return v;
+}
+
+bool TQBrush::faceToDraw(int i, const TCamera& camera, TQPolygon& world) const
+{
+    const bool front = FaceFacesPoint(i, camera.Position());
+    if (front == Negative())
+        return false;
+    if (Negative())
+        FacePolygonReversed(i, world);
+    else
+        FacePolygon(i, world);
+    return true;
+}
+
+void TQBrush::DrawShaded(const TCamera& camera)
+{
+    if (!Visible() || !GeometryValid())
+        return;
+    if (Changed())
+        ApplyTransforms();
+    TQPolygon world, clipped;
+    for (int i = 0; i < FaceCount(); ++i) {
+        if (!faceToDraw(i, camera, world) || !camera.ClipPolygon(world, clipped))
+            continue;
+        Vertex* v = clipped.VertexData();
+        for (int k = 0; k < clipped.Count(); ++k) {
+            Vertex projected;
+            camera.ProjectVertex(v[k], projected);
+            v[k] = projected;
+        }
+        const TVec3 normal = GetPlane(i)->Normal();
+        const TVec3 view = camera.WorldToView(normal);
+        shaded.vertices = v;
+        shaded.count = clipped.Count();
+        shaded.normalX = normal.x;
+        shaded.normalY = normal.y;
+        shaded.normalZ = normal.z;
+        shaded.viewNormalAcross = view.x;
+        shaded.viewNormalDepth = view.y;
+        shaded.viewNormalUp = view.z;
+        if (std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z))
+            RastelDrawShadedPolygon(&shaded);
+        // The polygon goes with this face: the record must not keep its address.
+        shaded.vertices = nullptr;
+    }
+}
+
+void TQBrush::DrawTextured(const TCamera& camera, const TTexturePictures& pictures)
+{
+    if (!Visible() || !GeometryValid())
+        return;
+    if (Changed())
+        ApplyTransforms();
+    TQPolygon world, clipped;
+    for (int i = 0; i < FaceCount(); ++i) {
+        const TQPlane* plane = GetPlane(i);
+        const std::uint8_t* texels = nullptr;
+        std::int32_t w = 0, h = 0;
+        if (!pictures.FindPicture(plane->Texture(), texels, w, h) || !texels || w < 1 || h < 1)
+            continue;
+        if (!faceToDraw(i, camera, world) || !camera.ClipPolygon(world, clipped))
+            continue;
+        const int count = clipped.Count();
+        texturedVertices_.resize(static_cast<std::size_t>(count) * 2);
+        const Vertex* src = clipped.VertexData();
+        bool finite = true;
+        for (int k = 0; k < count; ++k) {
+            texturedVertices_[static_cast<std::size_t>(k)] = src[k];
+            camera.ProjectVertex(src[k], texturedVertices_[static_cast<std::size_t>(count + k)]);
+            finite = finite && std::isfinite(src[k].p0) && std::isfinite(src[k].p1) && std::isfinite(src[k].p2);
+        }
+        const TVec3 normal = plane->Normal();
+        TVec3 view = camera.WorldToView(normal);
+        if (!finite || !(VectorLength(view) > 0))
+            continue;
+        NormalizeVec(view);
+        textured.vertices = texturedVertices_.data();
+        textured.count = count;
+        textured.normalX = normal.x;
+        textured.normalY = normal.y;
+        textured.normalZ = normal.z;
+        textured.viewNormalAcross = view.x;
+        textured.viewNormalDepth = view.y;
+        textured.viewNormalUp = view.z;
+        textured.texels = const_cast<std::uint8_t*>(texels); // only read by the rasteriser
+        textured.textureWidth = w;
+        textured.textureHeight = h;
+        textured.offsetX = plane->xOffset;
+        textured.offsetY = plane->yOffset;
+        textured.rotation = plane->rotation;
+        textured.scaleX = plane->XScale();
+        textured.scaleY = plane->YScale();
+        RastelDrawTexturedPolygon(&textured);
+        textured.vertices = nullptr;
+    }
 }
 
 namespace {

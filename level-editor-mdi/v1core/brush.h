@@ -10,9 +10,22 @@
 #include <string>
 #include <vector>
 
+namespace vantor {
+class TCamera;
+}
+
 namespace vantor1 {
 
 using vantor::TVec3;
+
+// Where the textured drawing finds a texture's picture (the texture browser's open archives).
+class TTexturePictures {
+public:
+    virtual ~TTexturePictures() = default;
+    // The picture (width x height colour indices) of that name; false when no archive has it.
+    virtual bool FindPicture(const std::string& name, const std::uint8_t*& texels, std::int32_t& width,
+                             std::int32_t& height) const = 0;
+};
 using vantor::TQPlane;
 using vantor::Vertex;
 
@@ -34,11 +47,21 @@ public:
     // points, "}".
     void ExportMap(std::vector<std::string>& lines) const;
 
+    // Each face that shows to the camera (the inner faces of a negative brush) goes through
+    // the brush's own records to the rasteriser; a face whose texture is not found is not drawn.
+    void DrawShaded(const vantor::TCamera& camera);
+    void DrawTextured(const vantor::TCamera& camera, const TTexturePictures& pictures);
+
     std::int32_t Colour() const { return shaded.baseColour; }
     void SetColour(std::int32_t c) { shaded.baseColour = c; }
 
     DrawShadedPolygonData shaded{};
     DrawTexturedPolygonData textured{};
+
+private:
+    // True when the face is drawn from the camera's side; its world polygon in drawing order.
+    bool faceToDraw(int i, const vantor::TCamera& camera, vantor::TQPolygon& world) const;
+    std::vector<Vertex> texturedVertices_;
 };
 
 TQBrush* CopyBrush(const TQBrush& brush);

@@ -88,6 +88,21 @@ void TQWadFile::SaveToFile(const TQWadFile& source, const std::string& name)
     loadPictures();
 }
 
+bool TWadPictures::FindPicture(const std::string& name, const std::uint8_t*& texels, std::int32_t& width,
+                               std::int32_t& height) const
+{
+    for (const TQWadFile* a : archives) {
+        const int i = a ? a->IndexOf(name) : -1;
+        if (i < 0 || a->Picture(i).empty())
+            continue;
+        texels = a->Picture(i).data();
+        width = a->Width(i);
+        height = a->Height(i);
+        return true;
+    }
+    return false;
+}
+
 std::string PrepareWad(TQMap& map, const std::vector<const TQWadFile*>& archives, const std::filesystem::path& workFolder,
                        TStatusReport* status)
 {

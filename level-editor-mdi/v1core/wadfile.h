@@ -46,6 +46,14 @@ private:
     std::vector<std::int32_t> widths_, heights_;
 };
 
+// The pictures of a list of archives: the first archive that has the name gives it.
+class TWadPictures : public TTexturePictures {
+public:
+    std::vector<const TQWadFile*> archives;
+    bool FindPicture(const std::string& name, const std::uint8_t*& texels, std::int32_t& width,
+                     std::int32_t& height) const override;
+};
+
 // Names the archive the map's textures come from in worldspawn's "wad" and returns it: nothing
 // without archives; the one archive itself; otherwise the work archive "vantormain.wad" in
 // `workFolder`, given each used texture it lacks from the first archive that has it (textures
