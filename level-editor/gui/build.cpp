@@ -7,7 +7,10 @@
 #include "core/process.h"
 #include "core/strings.h"
 
+#include "qt/desktop.h"
+
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -38,6 +41,18 @@ bool StartDetached(const std::vector<std::string>& argv, const fs::path& dir)
     for (std::size_t i = 1; i < argv.size(); ++i)
         args << QString::fromStdString(argv[i]);
     return QProcess::startDetached(QString::fromStdString(argv[0]), args, QString::fromStdString(dir.string()));
+}
+
+bool ShowVantorHelp(plat::UserPrompts* prompts, const std::string& caption)
+{
+    const fs::path dir = plat::resolveCaseInsensitive(plat::programDir() / "help");
+    const fs::path file = plat::fixedFileIn(dir, "Vantor.Hlp");
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec) && plat::openDocument(file.string()))
+        return true;
+    if (prompts)
+        prompts->message(caption, "Cannot open the help file " + file.string(), plat::PromptIcon::Warning);
+    return false;
 }
 
 std::string FindTerminal() { return plat::findProgramOnPath("x-terminal-emulator"); }
@@ -127,6 +142,15 @@ void TFBuild::FormActivate()
     meBuild->verticalScrollBar()->setValue(0);
     meBuild->horizontalScrollBar()->setValue(0);
     cbOk->setEnabled(true);
+}
+
+void TFBuild::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowVantorHelp(env_.prompts, "build options");
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFBuild::cbBrowseClick()

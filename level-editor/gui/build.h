@@ -14,6 +14,7 @@
 #include <string>
 
 class QCheckBox;
+class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -39,6 +40,10 @@ struct TBuildEnv {
     std::string terminal;                  // a terminal program to show the batch's output, or empty
 };
 
+// F1 of the dialogs: the help file "help/Vantor.Hlp" beside the program opened with the desktop's
+// opener; a missing file is reported (with `prompts`), not run.
+bool ShowVantorHelp(plat::UserPrompts* prompts, const std::string& caption);
+
 // Starts a program without waiting (QProcess::startDetached, argument vector).
 bool StartDetached(const std::vector<std::string>& argv, const std::filesystem::path& dir);
 // The terminal found on PATH ("x-terminal-emulator"), or empty.
@@ -60,6 +65,9 @@ public:
     QPlainTextEdit* meBuild;
     QPushButton* cbOk;
     QPushButton* cbCancel;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 public slots:
     void FormActivate();

@@ -1,5 +1,7 @@
 #include "gui/prefs.h"
 
+#include "gui/build.h"
+
 #include "vcore/numbers.h"
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -307,6 +310,15 @@ void TfPreferences::lbEltDblClick(QListWidgetItem* item)
         colorsModified_ = true;
         lbElt->viewport()->update();
     }
+}
+
+void TfPreferences::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowVantorHelp(prompts, "preferences");
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfPreferences::cbDefaultClick()

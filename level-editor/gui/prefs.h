@@ -10,7 +10,12 @@
 #include <functional>
 #include <optional>
 
+namespace plat {
+class UserPrompts;
+}
+
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -52,6 +57,9 @@ public:
     TPreferenceValues Values(const TPreferenceValues& current) const;
     bool ColorsModified() const { return colorsModified_; }
 
+    // Where F1 reports a missing help file; none is needed.
+    plat::UserPrompts* prompts = nullptr;
+
     // The colour chooser of a double click (a QColorDialog unless a test gives another).
     std::function<std::optional<std::uint32_t>(std::uint32_t)> chooseColour;
 
@@ -75,6 +83,9 @@ public slots:
     void cbroclearClick();
     void cbtoClearClick();
     void tbGridSizeChange(int position);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setItemColour(int index, std::uint32_t colour);

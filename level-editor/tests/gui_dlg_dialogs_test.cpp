@@ -561,3 +561,14 @@ TEST(Integrity, VisibleOnlySkipsHiddenEntities)
     f.page.cbVisOnly->setChecked(true);
     EXPECT_EQ(f.run(), QStringList{"no errors found"});
 }
+
+TEST(BuildDialog, F1WithoutAHelpFileIsReported)
+{
+    BuildFixture f;
+    qputenv("SUITE_PROGRAM_DIR", QByteArray::fromStdString(f.prog.string()));
+    TFBuild dialog(f.env);
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    qunsetenv("SUITE_PROGRAM_DIR");
+    ASSERT_EQ(f.prompts.asked.size(), 1u);
+    EXPECT_EQ(f.prompts.asked[0].text, "Cannot open the help file " + (f.prog / "help/Vantor.Hlp").string());
+}
