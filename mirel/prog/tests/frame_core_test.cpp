@@ -617,3 +617,56 @@ TEST(FramePlayback, NothingToPlayWithoutAUsableModel)
     v.PressAction(ssLeft, 1, 1, capture);
     EXPECT_FALSE(capture);
 }
+
+TEST(FrameTools, PaintToolsWorkOnTheSkinThroughTheView)
+{
+    TTopView t;
+    TMDLEditor& hub = t.h.hub;
+    hub.SetSkinSize(64, 64);
+    TMDLBitmap& skin = *hub.GetCurrentSkin();
+    skin.Bitmap->Canvas().Brush.Color = PaletteIndex(10);
+    skin.Bitmap->Canvas().FillRect(Rect(0, 0, 64, 64));
+    // The triangle's corners carry the skin's corners: S runs with x, T with y.
+    TMDLVertexList& sv = *hub.Model->SkinVertices;
+    sv.Add(MakeSkinVertex(0, 0, 0));
+    sv.Add(MakeSkinVertex(63, 0, 0));
+    sv.Add(MakeSkinVertex(0, 63, 0));
+    const int a = t.vertexAt(40, 40, 0), b = t.vertexAt(120, 40, 0), c = t.vertexAt(40, 120, 0);
+    TMDLTriangle tr;
+    tr.Vertices[0] = a, tr.Vertices[1] = b, tr.Vertices[2] = c;
+    tr.SkinVertices[0] = 0, tr.SkinVertices[1] = 1, tr.SkinVertices[2] = 2;
+    hub.Model->Triangles->Add(tr);
+
+    hub.SetCurrentTool(ToolPen);
+    hub.CurrentColor = 200;
+    hub.PenSize = 1;
+    int cs = -1, ct = -1;
+    t.v.OnCursorMove = [&](int s, int tt) { cs = s, ct = tt; };
+    bool capture;
+    hub.SetModified(false);
+    t.v.PressAction(ssLeft, 60, 80, capture);
+    // A quarter of the way along x and half along y of the 80-pixel legs.
+    EXPECT_NEAR(cs, 16, 1);
+    EXPECT_NEAR(ct, 31, 1);
+    EXPECT_EQ(skin.Pixels(cs, ct), 200);
+    const int ps = cs, pt = ct;
+    t.v.MoveAction(ssLeft, 60, 80, 70, 80);
+    EXPECT_EQ(skin.Pixels(cs, ct), 200);
+    EXPECT_NEAR(cs, 24, 1);
+    t.v.ReleaseAction(ssLeft, 70, 80);
+    EXPECT_TRUE(hub.Modified);
+    // Over empty space the pen paints nothing.
+    cs = -1;
+    t.v.PressAction(ssLeft, 180, 150, capture);
+    EXPECT_EQ(cs, -1);
+
+    // The dropper picks the colour under it; the fill floods the region.
+    hub.SetCurrentTool(ToolDropper);
+    t.v.PressAction(ssLeft, 45, 100, capture);
+    EXPECT_EQ(hub.CurrentColor, 10);
+    hub.SetCurrentTool(ToolFill);
+    hub.CurrentColor = 77;
+    t.v.PressAction(ssLeft, 45, 100, capture);
+    EXPECT_EQ(skin.Pixels(5, 60), 77);
+    EXPECT_EQ(skin.Pixels(ps, pt), 200); // the stroke is another region
+}
