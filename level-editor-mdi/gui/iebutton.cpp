@@ -250,7 +250,7 @@ void TIEButton::paintEvent(QPaintEvent*)
         case TShown::Embossed: {
             // One bit: the picture's background colour is left out, every other pixel painted.
             const QBitmap bits = QBitmap::fromImage(
-                glyph_.createMaskFromColor(transparentInUse_ | 0xFF000000u, Qt::MaskOutColor));
+                glyph_.createMaskFromColor(transparentInUse_ | 0xFF000000u, Qt::MaskInColor));
             p.setBackgroundMode(Qt::TransparentMode);
             p.setPen(BtnHighlight());
             p.drawPixmap(at + QPoint(1, 1), bits);

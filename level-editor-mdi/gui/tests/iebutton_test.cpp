@@ -134,6 +134,15 @@ TEST(IEButton, PictureAndStateFollowTheMouse)
     QTest::mouseClick(b, Qt::RightButton, {}, QPoint(5, 5));
     b->setEnabled(false);
     EXPECT_EQ(b->ShownGlyph(), TIEButton::TShown::Embossed);
+    {
+        // The embossed picture: the picture's pixel in the shadow colour with the highlight one
+        // pixel right and down; its background leaves the button's colour.
+        b->SetColor(QColor(10, 20, 30));
+        const QImage shot = b->grab().toImage();
+        EXPECT_EQ(shot.pixel(16, 16) & 0xFFFFFF, TIEButton::BtnShadow().rgb() & 0xFFFFFF);
+        EXPECT_EQ(shot.pixel(17, 17) & 0xFFFFFF, TIEButton::BtnHighlight().rgb() & 0xFFFFFF);
+        EXPECT_EQ(shot.pixel(12, 12) & 0xFFFFFF, qRgb(10, 20, 30) & 0xFFFFFF);
+    }
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(clicks, 1);
     b->setEnabled(true);

@@ -7,6 +7,7 @@
 #include "screenshot.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
