@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 #include <cstdlib>
 #include <string>
 
@@ -234,4 +237,48 @@ TEST(FramePane, MouseDragMovesTheVertex)
     // Over the vertex the hover cursor says it can be moved.
     QTest::mouseMove(&p, QPoint(100 + int(std::lround(k * v.y)), 80 + int(std::lround(k * v.x))));
     EXPECT_EQ(p.CursorNumber(), 15);
+}
+
+TEST(FramePane, RightClickOpensTheMenuButARightDragDoesNot)
+{
+    TMDLEditor hub;
+    hub.NewModel();
+    TMDLFramePaintBox p(nullptr, &hub);
+    p.resize(200, 160);
+    p.show();
+    p.Loaded();
+    QMenu menu;
+    menu.addAction("Reset View");
+    p.PopupMenu = &menu;
+    hub.SetCurrentTool(ToolCamera);
+    QTest::mousePress(&p, Qt::RightButton, {}, QPoint(50, 50));
+    QTest::mouseMove(&p, QPoint(60, 55));
+    QTest::mouseRelease(&p, Qt::RightButton, {}, QPoint(60, 55));
+    EXPECT_FALSE(menu.isVisible());
+    QTest::mousePress(&p, Qt::RightButton, {}, QPoint(50, 50));
+    QTest::mouseRelease(&p, Qt::RightButton, {}, QPoint(50, 50));
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+}
+
+TEST(FramePane, DroppedModelIsMergedAtThePoint)
+{
+    TLoadedPane t("mdl/armor.mdl", 200, 160);
+    const int triangles = t.hub.Model->Triangles->Count();
+    const int objects = t.hub.ObjectCount();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(testsupport::fixture("mdl/armor.mdl").string()))});
+    QDragEnterEvent enter(QPoint(100, 80), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&t.pane, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 80), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&t.pane, &drop);
+    EXPECT_EQ(t.hub.Model->Triangles->Count(), 2 * triangles);
+    EXPECT_GT(t.hub.ObjectCount(), objects);
+    // Something that is not a file is refused.
+    QMimeData text;
+    text.setText("armor");
+    QDragEnterEvent other(QPoint(100, 80), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QApplication::sendEvent(&t.pane, &other);
+    EXPECT_FALSE(other.isAccepted());
 }
