@@ -138,6 +138,14 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
     if (InstallVantorDialogs)
         InstallVantorDialogs(*this);
 
+    // The tool bars' places from their own sections.
+    for (QToolBar* bar : {Toolbar97, tb97Paste}) {
+        const std::string section = bar->objectName().toStdString();
+        const int area = ini_->readInteger(section, "Area", int(Qt::TopToolBarArea));
+        if (area == Qt::LeftToolBarArea || area == Qt::RightToolBarArea || area == Qt::BottomToolBarArea)
+            addToolBar(Qt::ToolBarArea(area), bar);
+    }
+
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
     settings_ = ReadSketaSettings(*ini_, screen.width(), screen.height());
 
@@ -159,6 +167,24 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
         return hint;
     };
     SetEntityClassSource(entityLoader_.get());
+    brushLoader_->OnChange = [this](TQMoveableLoader&) { pbBrushLoader->update(); };
+    pbBrushLoader->OnPaint = [this](TPaintPanel* panel, QPainter& canvas) {
+        // The preview has its own picture: the panes' shared one keeps their frames.
+        if (!previewBuffer_) {
+            previewBuffer_ = std::make_unique<TFastGraphBuffer>();
+            previewBuffer_->CreateBuffer();
+        }
+        previewBuffer_->EnsureSize(panel->width(), panel->height());
+        TCamera& camera = brushLoader_->Camera();
+        camera.SetWidth(panel->width());
+        camera.SetHeight(panel->height());
+        struct Sink : TFrameSink {
+            QPainter& c;
+            explicit Sink(QPainter& p) : c(p) {}
+            void CopyFrame(const TFastGraphBuffer& b) override { CopyToCanvas(b, c); }
+        } sink(canvas);
+        brushLoader_->DrawPreview(*previewBuffer_, &sink);
+    };
     groupLoader_ = std::make_unique<TGroupLoader>();
     groupTree_ = std::make_unique<TTemplateTreeAdapter>(twGroupLoader, *groupLoader_);
     groupLoader_->SetExtension("qgp");
@@ -370,7 +396,7 @@ void TSketa::buildLayout()
     tsGroup = treeTab("tsGroup", "group", twGroupLoader, "twGroupLoader");
     tsEntity = treeTab("tsEntity", "entity", tvEntity, "tvEntity");
     tsBrush = treeTab("tsBrush", "brush", twBrushLoader, "twBrushLoader");
-    auto* pbBrushLoader = new QWidget(tsBrush);
+    pbBrushLoader = new TPaintPanel(tsBrush);
     pbBrushLoader->setObjectName("pbBrushLoader");
     pbBrushLoader->setMinimumHeight(96);
     tsBrush->layout()->addWidget(pbBrushLoader);
@@ -850,6 +876,63 @@ void TSketa::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     if (!panesPlaced_)
         layoutPanes();
+}
+
+void TSketa::SketaActivate()
+{
+    try {
+        if (!ini_->readBool("setup", "RunReadMe", false))
+            ini_->writeBool("setup", "RunReadMe", true);
+    } catch (const std::exception& e) {
+        SetStatus(e.what());
+    }
+}
+
+void TSketa::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !destroyed_)
+        SketaActivate();
+}
+
+void TSketa::SaveGroupLibrary()
+{
+    TQMovable* o = map_->SelectedObject();
+    if (!o || o->Kind() != TMovableKind::Group)
+        return;
+    std::string folder = groupLoader_->RootDir();
+    if (!std::filesystem::is_directory(folder))
+        folder = plat::programDir().string();
+    auto name = prompts_.chooseSaveFile("Save Group File As...", "Vantor Group Files (*qGP)|*.qGP", folder, o->Name());
+    if (!name)
+        return;
+    std::string file = *name;
+    if (plat::extractFileExt(file).empty())
+        file += ".QGP";
+    try {
+        static_cast<TQGroup*>(o)->SaveToFile(file);
+    } catch (const std::exception& e) {
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+    }
+}
+
+void TSketa::LoadGroupLibrary()
+{
+    auto name = prompts_.chooseOpenFile("Load Group...", "Vantor Group Files (*qGP)|*.qGP", groupLoader_->RootDir());
+    if (!name)
+        return;
+    auto group = std::make_unique<TQGroup>();
+    try {
+        group->LoadFromFile(*name, this);
+    } catch (const std::exception& e) {
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+        return;
+    }
+    TQGroup* g = group.release();
+    map_->AddGroup(g);
+    map_->SetModified(true);
+    AddObjectNode(g, nullptr);
+    RedrawViews();
 }
 
 void TSketa::SketaShow(const std::string& commandLineFile)

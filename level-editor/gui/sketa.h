@@ -102,6 +102,10 @@ public:
     // The first show: window state and bounds, then the command-line file or a new project.
     void SketaShow(const std::string& commandLineFile);
     bool SketaCloseQuery();
+    void SketaActivate();
+    // The group library: the selected group to a file, a file as a new top-level group.
+    void SaveGroupLibrary();
+    void LoadGroupLibrary();
     void SketaDestroy();
 
     // --- file commands
@@ -212,6 +216,7 @@ public:
     TQuakeTextureViewer* TexView;
     QListWidget* lbPlanes;
     THintTree *twGroupLoader, *tvEntity, *twBrushLoader;
+    TPaintPanel* pbBrushLoader;
     QToolBar *Toolbar97, *tb97Paste;
     QLineEdit *tb97sx, *tb97sy, *tb97sz;
     QToolButton *sbMode, *sbPasteMode;
@@ -227,6 +232,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildLayout();
@@ -251,6 +257,7 @@ private:
     std::unique_ptr<TQPalette> palette_;
     std::unique_ptr<TTextureList> textures_;
     std::unique_ptr<TFastGraphBuffer> buffer_;
+    std::unique_ptr<TFastGraphBuffer> previewBuffer_;
     std::unique_ptr<TQMap> map_;
     TQClipBoard clipboard_;
     std::array<std::unique_ptr<TVPic>, 4> panes_;

@@ -8,6 +8,7 @@
 #include "screenshot.h"
 #include "testsupport.h"
 #include "gui/internetmenu.h"
+#include "widgets/hinttree.h"
 #include "widgets/menulist.h"
 
 #include <QApplication>
@@ -656,4 +657,117 @@ TEST(VantorWindow, LinksMenuComesFromInternetIniBesideTheProgram)
         unsetenv("SUITE_PROGRAM_DIR");
     else
         setenv("SUITE_PROGRAM_DIR", old.c_str(), 1);
+}
+
+namespace {
+
+// Points the program folder at a temporary one for the life of the object.
+struct ProgramDir {
+    std::string old;
+    bool had;
+    explicit ProgramDir(const std::filesystem::path& dir)
+    {
+        const char* o = std::getenv("SUITE_PROGRAM_DIR");
+        had = o != nullptr;
+        old = o ? o : "";
+        setenv("SUITE_PROGRAM_DIR", dir.c_str(), 1);
+    }
+    ~ProgramDir()
+    {
+        if (had)
+            setenv("SUITE_PROGRAM_DIR", old.c_str(), 1);
+        else
+            unsetenv("SUITE_PROGRAM_DIR");
+    }
+};
+
+} // namespace
+
+TEST(VantorPane, BrushTemplateDrops)
+{
+    testsupport::TempDir program;
+    ProgramDir guard(program.path());
+    std::filesystem::create_directories(program / "brush");
+    {
+        TQBrush cube;
+        cube.MakeCube();
+        cube.SaveTemplate((program / "brush" / "block.qbt").string());
+    }
+    testsupport::writeText(program / "VANTOR.INI", "[setup]\nRunOnce=1\n");
+    plat::ScriptedPrompts prompts;
+    TSketa s(program / "VANTOR.INI", prompts);
+    s.resize(1200, 900);
+    s.show();
+    s.SketaShow("");
+    QApplication::processEvents();
+    TTree2Node* block = s.twBrushLoader->Items()->GetFirstNode();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->Text(), "block");
+    s.twBrushLoader->SetSelection(block);
+    ASSERT_NE(s.CurrentBrushTemplate(), nullptr);
+    TVPic& pane = *s.Pane(0);
+    EXPECT_TRUE(pane.vPicDragOver(s.PanePanel(0), s.twBrushLoader, 0, 0));
+    EXPECT_FALSE(pane.vPicDragOver(s.PanePanel(0), s.tvMap, 0, 0));
+
+    // Nothing selected: into worldspawn, at the point the camera looks at.
+    s.tvMap->SetSelection(s.tvMap->Items()->GetFirstNode());
+    TQEntity* world = s.Map().GetEntity(0);
+    const int before = world->BrushCount();
+    TVec3 ahead;
+    pane.Camera().TargetPoint(ahead);
+    pane.vPicDragDrop(s.PanePanel(0), s.twBrushLoader, 0, 0);
+    ASSERT_EQ(world->BrushCount(), before + 1);
+    TQBrush* dropped = world->GetBrush(before);
+    EXPECT_TRUE(VectorsEqual(dropped->Origin(), ahead));
+    EXPECT_EQ(s.Map().SelectedBrush(), dropped);
+    EXPECT_TRUE(s.Map().Modified());
+
+    // An entity selected: into that entity at its origin.
+    TTree2Node* start = nullptr;
+    for (TTree2Node* n = s.tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
+        if (n->Text() == "info_player_start")
+            start = n;
+    ASSERT_NE(start, nullptr);
+    s.tvMap->SetSelection(start);
+    auto* entity = static_cast<TQEntity*>(static_cast<TQMovable*>(start->Data()));
+    pane.vPicDragDrop(s.PanePanel(0), s.twBrushLoader, 0, 0);
+    ASSERT_EQ(entity->BrushCount(), 1);
+    EXPECT_TRUE(VectorsEqual(entity->GetBrush(0)->Origin(), {0, 0, 0}));
+    s.Map().SetModified(false);
+}
+
+TEST(VantorFiles, GroupLibraryRoundTrip)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    TTree2Node* room = w.findNode("start room");
+    s.tvMap->SetSelection(room);
+    auto* group = static_cast<TQGroup*>(static_cast<TQMovable*>(room->Data()));
+    const std::string file = (w.dir / "room.qGP").string();
+    w.prompts.files = {file};
+    s.SaveGroupLibrary();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const int groups = s.Map().GroupCount();
+    w.prompts.files = {file};
+    s.LoadGroupLibrary();
+    ASSERT_EQ(s.Map().GroupCount(), groups + 1);
+    TQGroup* loaded = s.Map().GetGroup(groups);
+    EXPECT_EQ(loaded->BrushCount(), group->BrushCount());
+    EXPECT_EQ(loaded->EntityCount(), group->EntityCount());
+    EXPECT_EQ(s.Map().SelectedObject(), loaded);
+    // A damaged file is reported and adds nothing.
+    testsupport::writeText(w.dir / "bad.qGP", "nonsense\r\n");
+    w.prompts.files = {(w.dir / "bad.qGP").string()};
+    const std::size_t asked = w.prompts.asked.size();
+    s.LoadGroupLibrary();
+    EXPECT_EQ(s.Map().GroupCount(), groups + 1);
+    EXPECT_EQ(w.prompts.asked.size(), asked + 1);
+}
+
+TEST(VantorWindow, ActivationWritesRunReadMeOnce)
+{
+    Window w;
+    w.sketa->SketaActivate();
+    plat::ProfileFile ini(w.dir / "VANTOR.INI");
+    EXPECT_TRUE(ini.readBool("setup", "RunReadMe", false));
 }
