@@ -47,3 +47,16 @@ suite_add_test(mirel_ui_tests GUI
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_splitter_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_dropdowns_test.cpp
   LIBS mirel_ui)
+
+# The controls that work on the model go with the model library's hub and surfaces.
+if(TARGET orvik_hub AND TARGET orvik_widgets)
+  add_library(mirel_ui_model STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/MDLColor.cpp ${CMAKE_CURRENT_LIST_DIR}/MDLColor.h
+    ${CMAKE_CURRENT_LIST_DIR}/colorbtn.cpp ${CMAKE_CURRENT_LIST_DIR}/colorbtn.h
+    ${CMAKE_CURRENT_LIST_DIR}/colorselect.cpp ${CMAKE_CURRENT_LIST_DIR}/colorselect.h)
+  target_link_libraries(mirel_ui_model PUBLIC mirel_ui orvik_hub orvik_widgets)
+
+  suite_add_test(mirel_ui_model_tests GUI
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ui_palette_test.cpp
+    LIBS mirel_ui_model)
+endif()
