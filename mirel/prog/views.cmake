@@ -1,16 +1,18 @@
 # The model editor's viewers and dialogs: skin texture surface, skin viewer and
 # skin group viewer.
-if(TARGET orvik_hub AND TARGET orvik_widgets)
+if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
   add_library(mirel_views STATIC
     ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.cpp ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.h
-    ${CMAKE_CURRENT_LIST_DIR}/SkinView.cpp ${CMAKE_CURRENT_LIST_DIR}/SkinView.h)
+    ${CMAKE_CURRENT_LIST_DIR}/SkinView.cpp ${CMAKE_CURRENT_LIST_DIR}/SkinView.h
+    ${CMAKE_CURRENT_LIST_DIR}/SkinGroupView.cpp ${CMAKE_CURRENT_LIST_DIR}/SkinGroupView.h)
   target_include_directories(mirel_views PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(mirel_views PUBLIC orvik_hub orvik_widgets Qt6::Widgets)
+  target_link_libraries(mirel_views PUBLIC orvik_hub orvik_widgets mirel_ui Qt6::Widgets)
 
   suite_add_test(mirel_views_tests GUI
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_support.h
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_mdltxt_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_skinview_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/views_skingroup_test.cpp
     LIBS mirel_views)
 endif()
