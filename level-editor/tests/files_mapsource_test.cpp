@@ -229,6 +229,37 @@ TEST(MapSourceImport, EntitiesBrushesAndFaceFields)
     EXPECT_NEAR(hi.z, 32, 1e-9);
 }
 
+TEST(MapSourceImport, BrushNamesKeepFourDigits)
+{
+    testsupport::TempDir dir;
+    std::string text = "{\n\"classname\" \"worldspawn\"\n";
+    for (int i = 0; i < 10002; ++i) {
+        const int x = (i % 100) * 16, y = (i / 100) * 16;
+        auto face = [](int ax, int ay, int az, int bx, int by, int bz, int cx, int cy, int cz) {
+            return "( " + std::to_string(ax) + " " + std::to_string(ay) + " " + std::to_string(az) + " ) ( " +
+                   std::to_string(bx) + " " + std::to_string(by) + " " + std::to_string(bz) + " ) ( " +
+                   std::to_string(cx) + " " + std::to_string(cy) + " " + std::to_string(cz) + " ) t 0 0 0 1 1\n";
+        };
+        text += "{\n";
+        text += face(x, 0, 0, x, 1, 0, x, 0, 1);
+        text += face(x + 8, 0, 0, x + 8, 0, 1, x + 8, 1, 0);
+        text += face(0, y, 0, 0, y, 1, 1, y, 0);
+        text += face(0, y + 8, 0, 1, y + 8, 0, 0, y + 8, 1);
+        text += face(0, 0, 0, 1, 0, 0, 0, 1, 0);
+        text += face(0, 0, 8, 0, 1, 8, 1, 0, 8);
+        text += "}\n";
+    }
+    text += "}\n";
+    testsupport::writeText(dir / "many.map", text);
+    TQMap map;
+    map.ImportMap((dir / "many.map").string());
+    TQEntity* world = map.GetEntity(0);
+    ASSERT_EQ(world->BrushCount(), 10002);
+    EXPECT_EQ(world->GetBrush(9999)->Name(), "Brush 9999");
+    EXPECT_EQ(world->GetBrush(10000)->Name(), "Brush 0000");
+    EXPECT_EQ(world->GetBrush(10001)->Name(), "Brush 0001");
+}
+
 TEST(MapSourceImport, MissingRightBraceKeepsTheEntitiesBeforeIt)
 {
     testsupport::TempDir dir;

@@ -103,6 +103,11 @@ TEST(TemplateTree, FoldersFilesAndPaths)
     EXPECT_EQ(loader.Current(), nullptr) << "a folder leaves no template to drag";
     EXPECT_EQ(changes, 1);
 
+    // Two nodes of one text: the first in the tree's order wins.
+    TQBrush* first = loader.TemplateBrush("ARCH");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, node(loader, "Arch")->data.object.get());
+
     loader.SetRootDir((dir / "missing").string());
     EXPECT_TRUE(loader.Nodes().empty());
 }
