@@ -632,6 +632,8 @@ void readNumbers(std::string line, std::int32_t* out, int n)
 
 void TQMap::LoadNewFormat(const std::string& fileName)
 {
+    // A refused file leaves the map as it was, its unsaved changes still marked.
+    const bool wasModified = modified_;
     loading_ = true;
     try {
         TTextFile file(fileName, TTextFile::ModeRead);
@@ -654,7 +656,7 @@ void TQMap::LoadNewFormat(const std::string& fileName)
             AddGroup(g.release());
         ClearSelection();
     } catch (...) {
-        modified_ = false;
+        modified_ = wasModified;
         loading_ = false;
         throw;
     }
@@ -664,6 +666,8 @@ void TQMap::LoadNewFormat(const std::string& fileName)
 
 void TQMap::LoadOldFormat(const std::string& fileName)
 {
+    // A refused file leaves the map as it was, its unsaved changes still marked.
+    const bool wasModified = modified_;
     loading_ = true;
     try {
         TTextFile file(fileName, TTextFile::ModeRead);
@@ -679,7 +683,7 @@ void TQMap::LoadOldFormat(const std::string& fileName)
             AddGroup(g.release());
         ClearSelection();
     } catch (...) {
-        modified_ = false;
+        modified_ = wasModified;
         loading_ = false;
         throw;
     }

@@ -425,6 +425,7 @@ TEST(LevelFile, DamagedFilesAreRefusedWhole)
         TQMap map;
         map.NewMap("a", "b", "c");
         TQEntity* world = map.GetEntity(0);
+        map.SetModified(true);
         try {
             map.LoadFromFile(path);
         } catch (const Exception& e) {
@@ -433,6 +434,7 @@ TEST(LevelFile, DamagedFilesAreRefusedWhole)
             EXPECT_EQ(map.EntityCount(), 1);
             EXPECT_EQ(map.GetEntity(0), world);
             EXPECT_FALSE(map.Loading());
+            EXPECT_TRUE(map.Modified()) << "the open map's changes are still unsaved";
         }
     }
     EXPECT_GT(refused, 50);
