@@ -2,6 +2,7 @@
 #include "v1core/wadfile.h"
 
 #include "draw/core/camera.h"
+#include "draw/core/fgbuffer.h"
 #include "draw/core/rastel_binding.h"
 #include "testsupport.h"
 
@@ -98,4 +99,39 @@ TEST(Vantor1Draw, TexturedFacesNeedTheirPicture)
             EXPECT_TRUE(inTexture[p]) << int(p);
         }
     }
+}
+
+TEST(Vantor1Draw, MapFramesDrawTheLevelAndPickingSelects)
+{
+    vantor::TQPalette palette(testsupport::fixture("palette/palette.lmp").string());
+    palette.BuildTranslation();
+    vantor::TFastGraphBuffer buffer;
+    buffer.SetPalette(&palette);
+    buffer.EnsureSize(128, 128);
+    TQMap map;
+    map.NewMap("a", "b", "c");
+    vantor::TCamera top;
+    top.SetWidth(128);
+    top.SetHeight(128);
+    top.SetPosition({0, 0, 2000});
+    top.LookAt({0, 0, 0});
+    top.Update();
+    map.DrawFrame(vantor::TFrameKind::Wireframe, top, buffer, nullptr, 0, 0, nullptr);
+    int drawn = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            drawn += buffer.PixelAt(x, y) != buffer.BackgroundColor();
+    EXPECT_GT(drawn, 200);
+
+    // The player start stands at (-216, 216): picking at its projection selects it.
+    vantor::Vertex v = vantor::MakeVertex({-216, 216, 32});
+    top.Project(v);
+    vantor::TQMovable* picked = map.PickAtScreen(top, v.x, v.y);
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked, map.Groups().First()->Entities().First());
+    EXPECT_EQ(map.SelectedEntity(), picked);
+    map.DrawFrame(vantor::TFrameKind::Wireframe, top, buffer, nullptr, 3, 0, nullptr);
+
+    TQMap empty;
+    EXPECT_EQ(empty.PickAtScreen(top, 10, 10), nullptr);
 }

@@ -1,5 +1,8 @@
 #include "v1core/map.h"
 
+#include "core/colors.h"
+#include "draw/core/camera.h"
+#include "draw/core/fgbuffer.h"
 #include "vcore/helpers.h"
 #include "vcore/numbers.h"
 
@@ -58,6 +61,7 @@ void TQMap::Clear()
 void TQMap::SelectEntity(TQEntity* e)
 {
     ClearSelection();
+    handle_.SetObject(e);
     selectedEntity_ = e;
     selected_ = e;
 }
@@ -65,6 +69,7 @@ void TQMap::SelectEntity(TQEntity* e)
 void TQMap::SelectBrush(TQBrush* b)
 {
     ClearSelection();
+    handle_.SetObject(b);
     selectedBrush_ = b;
     selected_ = b;
 }
@@ -72,12 +77,14 @@ void TQMap::SelectBrush(TQBrush* b)
 void TQMap::SelectGroup(TQGroup* g)
 {
     ClearSelection();
+    handle_.SetObject(g);
     selectedGroup_ = g;
     selected_ = g;
 }
 
 void TQMap::ClearSelection()
 {
+    handle_.SetObject(nullptr);
     selectedEntity_ = nullptr;
     selectedBrush_ = nullptr;
     selectedGroup_ = nullptr;
@@ -226,6 +233,143 @@ TQEntity* TQMap::Worldspawn() const
         if (e->IsWorldspawn())
             return e;
     return nullptr;
+}
+
+void TQMap::drawGrid(TCamera& camera, TFastGraphBuffer& buffer, std::int32_t axisPair)
+{
+    const std::int32_t step = std::max<std::int32_t>(DrawSettings().GridSize, 1);
+    buffer.SetColor(DrawSettings().colors.Grid);
+    int across = 0, up = 1;
+    if (axisPair == 1)
+        up = 2;
+    else if (axisPair == 2) {
+        across = 1;
+        up = 2;
+    }
+    auto point = [](int axis, double value, int otherAxis, double otherValue) {
+        double c[3] = {0, 0, 0};
+        c[axis] = value;
+        c[otherAxis] = otherValue;
+        return TVec3{c[0], c[1], c[2]};
+    };
+    // The grid spans -8192 to 8192.
+    const std::int32_t first = (-8192 / step) * step;
+    if (!camera.Perspective()) {
+        const std::int32_t count = 16384 / step;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const double pos = first + static_cast<double>(i) * step;
+            Vertex v = MakeVertex(point(across, pos, up, 0));
+            camera.Project(v);
+            buffer.MoveTo(v.x, 0);
+            buffer.LineTo(v.x, 2000);
+            Vertex h = MakeVertex(point(up, pos, across, 0));
+            camera.Project(h);
+            buffer.MoveTo(0, h.y);
+            buffer.LineTo(2000, h.y);
+        }
+        return;
+    }
+    for (std::int64_t pos = first; pos < 8193; pos += step)
+        for (int dir = 0; dir < 2; ++dir) {
+            const int axis = dir == 0 ? across : up, other = dir == 0 ? up : across;
+            TQEdge e;
+            e.vertex1 = MakeVertex(point(axis, static_cast<double>(pos), other, -8192));
+            e.vertex2 = MakeVertex(point(axis, static_cast<double>(pos), other, 8192));
+            if (!camera.ClipEdge(e))
+                continue;
+            camera.Project(e.vertex1);
+            camera.Project(e.vertex2);
+            buffer.MoveTo(e.vertex1.x, e.vertex1.y);
+            buffer.LineTo(e.vertex2.x, e.vertex2.y);
+        }
+}
+
+void TQMap::DrawFrame(TFrameKind kind, TCamera& camera, TFastGraphBuffer& buffer, TFrameSink* screen,
+                      std::int32_t axisPair, std::int32_t dragOperation, TFrameSink* viewBitmap,
+                      const TTexturePictures* pictures)
+{
+    const TDrawSettings& settings = DrawSettings();
+    const TMapColors& colours = settings.colors;
+    if (kind != TFrameKind::Wireframe)
+        InitNextFrame();
+    camera.Update();
+    if (!buffer.HasPicture())
+        buffer.CreateBuffer();
+    buffer.SetBackColor(colours.MapBackGround);
+    buffer.Clear();
+    if (settings.DrawGrid || dragOperation == 0 || dragOperation == 1) {
+        if (axisPair != 3)
+            drawGrid(camera, buffer, axisPair);
+        camera.DrawAxes(buffer, 1024, colours.xAxis, colours.yAxis, colours.zAxis);
+    }
+    if (kind == TFrameKind::Wireframe) {
+        for (TQEntity* e : entities_)
+            e->Draw(camera, static_cast<std::int32_t>(colours.UnselectedEntity), buffer);
+        for (TQGroup* g : groups_)
+            g->Draw(camera, kDefaultColour, buffer);
+    } else {
+        const TTexturePictures* p = kind == TFrameKind::Textured ? pictures : nullptr;
+        if (kind == TFrameKind::Shaded || p) {
+            for (TQEntity* e : entities_)
+                e->DrawFaces(camera, p);
+            for (TQGroup* g : groups_)
+                g->DrawFaces(camera, p);
+        }
+    }
+    if (viewBitmap)
+        viewBitmap->CopyFrame(buffer);
+    if (selected_) {
+        selected_->Draw(camera, static_cast<std::int32_t>(colours.SelectedObject), buffer);
+        handle_.SetCamera(&camera);
+        handle_.DrawOn(buffer, camera, colours.SizingBox);
+    }
+    if (screen)
+        screen->CopyFrame(buffer);
+}
+
+TQMovable* TQMap::PickAtScreen(TCamera& camera, std::int32_t x, std::int32_t y)
+{
+    double best = 100000;
+    TQMovable* found = nullptr;
+    auto entityAt = [&](TQEntity* e) {
+        if (!e->Visible() || e->IsWorldspawn())
+            return;
+        for (int i = 0; i < e->Brushes().Count(); ++i)
+            e->Brushes().GetBrush(i)->PickNearest(camera, best, found, x, y);
+        if (e->Brushes().Count() > 0)
+            return;
+        Vertex v = MakeVertex(e->GetAbsoluteOrigin());
+        if (!camera.VertexVisible(v))
+            return;
+        camera.Project(v);
+        const double d = Distance2D(v.x, v.y, x, y);
+        if (d < best) {
+            best = d;
+            found = e;
+        }
+    };
+    std::vector<TQGroup*> open(groups_.begin(), groups_.end());
+    for (TQEntity* e : entities_)
+        entityAt(e);
+    while (!open.empty()) {
+        TQGroup* g = open.back();
+        open.pop_back();
+        if (!g->Visible())
+            continue;
+        for (int i = 0; i < g->Brushes().Count(); ++i)
+            g->Brushes().GetBrush(i)->PickNearest(camera, best, found, x, y);
+        for (TQEntity* e : g->Entities())
+            entityAt(e);
+        for (TQGroup* s : g->Groups())
+            open.push_back(s);
+    }
+    if (!found)
+        return nullptr;
+    if (auto* b = dynamic_cast<TQBrush*>(found))
+        SelectBrush(b);
+    else if (auto* e = dynamic_cast<TQEntity*>(found))
+        SelectEntity(e);
+    return found;
 }
 
 bool TQMap::Contains(const TQMovable* object) const

@@ -4,6 +4,9 @@
 // layouts) and its Quake map source.
 #include "v1core/model.h"
 
+#include "core/map.h"
+#include "draw/core/sizinghandle.h"
+
 #include <string>
 #include <vector>
 
@@ -73,6 +76,16 @@ public:
     std::vector<std::string> CollectTargetNames() const;
     vantor::TObjectTree* Tree() const { return tree_; }
 
+    vantor::TQSizingHandle& SizingHandle() { return handle_; }
+    // One frame: axis pair 0 top, 1 front, 2 side, 3 no grid; drag operation 0 none, 1 move,
+    // others scale, rotate and shear. Textured frames need the pictures.
+    void DrawFrame(vantor::TFrameKind kind, vantor::TCamera& camera, vantor::TFastGraphBuffer& buffer,
+                   vantor::TFrameSink* screen, std::int32_t axisPair, std::int32_t dragOperation,
+                   vantor::TFrameSink* viewBitmap, const TTexturePictures* pictures = nullptr);
+    // The brush or point entity whose origin projects nearest to the pixel, made the selection;
+    // none when the map is empty.
+    vantor::TQMovable* PickAtScreen(vantor::TCamera& camera, std::int32_t x, std::int32_t y);
+
     // Level file. The previous file is kept under ".~va"; raises plat::FileError.
     void SaveToFile(const std::string& fileName);
     // False (nothing changed) for a missing file; raises plat::FileError when it cannot be read.
@@ -89,6 +102,7 @@ public:
     static constexpr const char* CreditMessage = "made with Vantor1";
 
 private:
+    void drawGrid(vantor::TCamera& camera, vantor::TFastGraphBuffer& buffer, std::int32_t axisPair);
     void loadOld(vantor::TTextFile& file);
     void loadOldest(vantor::TTextFile& file);
 
@@ -97,6 +111,7 @@ private:
     TQBrush* selectedBrush_ = nullptr;
     TQGroup* selectedGroup_ = nullptr;
     vantor::TQMovable* selected_ = nullptr;
+    vantor::TQSizingHandle handle_;
     vantor::TMyList<TQEntity> entities_;
     vantor::TMyList<TQGroup> groups_;
     bool modified_ = false;

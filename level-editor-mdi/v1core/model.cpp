@@ -2,6 +2,11 @@
 
 #include "v1core/tagloaders.h"
 
+#include "core/colors.h"
+#include "core/entity.h"
+#include "draw/core/camera.h"
+#include "draw/core/fgbuffer.h"
+
 #include "vcore/helpers.h"
 #include "vcore/numbers.h"
 
@@ -104,14 +109,39 @@ TQEntity::~TQEntity() = default;
 
 void TQEntity::Draw(TCamera& camera, std::int32_t colour, TFastGraphBuffer& buffer)
 {
+    if (visible_ && !IsWorldspawn()) {
+        const TVec3 o = GetAbsoluteOrigin();
+        if (boundsBox_ && brushes_.Count() == 0) {
+            boundsBox_->ApplyTransforms();
+            boundsBox_->Draw(camera, colour, buffer);
+        } else {
+            const std::int32_t c =
+                colour == kDefaultColour ? static_cast<std::int32_t>(DrawSettings().colors.UnselectedEntity) : colour;
+            buffer.SetColor(static_cast<std::uint32_t>(c));
+            DrawOriginCross(camera, o, buffer);
+        }
+        if (camera.PointVisible(o)) {
+            Vertex v = MakeVertex(o);
+            camera.Project(v);
+            buffer.FillBox(v.x - 2, v.y - 2, v.x + 2, v.y + 2);
+        }
+    }
+    for (int i = 0; i < brushes_.Count(); ++i)
+        brushes_.GetBrush(i)->Draw(camera, colour, buffer);
+}
+
+void TQEntity::DrawFaces(const TCamera& camera, const TTexturePictures* pictures)
+{
+    if (visible_ && !IsWorldspawn() && boundsBox_ && brushes_.Count() == 0) {
+        boundsBox_->ApplyTransforms();
+        boundsBox_->DrawShaded(camera);
+    }
     for (int i = 0; i < brushes_.Count(); ++i) {
         TQBrush* b = brushes_.GetBrush(i);
-        if (b->Visible())
-            b->Draw(camera, colour, buffer);
-    }
-    if (boundsBox_ && brushes_.Count() == 0) {
-        boundsBox_->ApplyTransforms();
-        boundsBox_->Draw(camera, colour, buffer);
+        if (pictures)
+            b->DrawTextured(camera, *pictures);
+        else
+            b->DrawShaded(camera);
     }
 }
 
@@ -494,16 +524,33 @@ TQGroup::TQGroup()
 
 void TQGroup::Draw(TCamera& camera, std::int32_t colour, TFastGraphBuffer& buffer)
 {
-    for (int i = 0; i < brushes_.Count(); ++i) {
-        TQBrush* b = brushes_.GetBrush(i);
-        if (b->Visible())
-            b->Draw(camera, colour, buffer);
+    if (colour != kDefaultColour && visible_) {
+        buffer.SetColor(static_cast<std::uint32_t>(colour));
+        DrawOriginCross(camera, GetAbsoluteOrigin(), buffer);
     }
-    for (TQEntity* e : entities_)
-        if (e->Visible())
-            e->Draw(camera, colour, buffer);
     for (TQGroup* g : groups_)
         g->Draw(camera, colour, buffer);
+    const std::int32_t members =
+        colour == static_cast<std::int32_t>(DrawSettings().colors.SelectedObject) ? colour : kDefaultColour;
+    for (int i = 0; i < brushes_.Count(); ++i)
+        brushes_.GetBrush(i)->Draw(camera, members, buffer);
+    for (TQEntity* e : entities_)
+        e->Draw(camera, members, buffer);
+}
+
+void TQGroup::DrawFaces(const TCamera& camera, const TTexturePictures* pictures)
+{
+    for (TQGroup* g : groups_)
+        g->DrawFaces(camera, pictures);
+    for (int i = 0; i < brushes_.Count(); ++i) {
+        TQBrush* b = brushes_.GetBrush(i);
+        if (pictures)
+            b->DrawTextured(camera, *pictures);
+        else
+            b->DrawShaded(camera);
+    }
+    for (TQEntity* e : entities_)
+        e->DrawFaces(camera, pictures);
 }
 
 void TQGroup::MarkChanged()

@@ -65,6 +65,8 @@ public:
     // Ours is told apart by KindOf.
     vantor::TMovableKind Kind() const override { return vantor::TMovableKind::Other; }
     void Draw(vantor::TCamera& camera, std::int32_t colour, vantor::TFastGraphBuffer& buffer) override;
+    // Shaded faces, or textured ones with pictures.
+    void DrawFaces(const vantor::TCamera& camera, const TTexturePictures* pictures);
     // Also stores the origin as the "origin" attribute and marks the brushes changed.
     void SetOrigin(const TVec3& v) override;
     void SetScale(const TVec3& v) override;
@@ -128,6 +130,7 @@ public:
 
     vantor::TMovableKind Kind() const override { return vantor::TMovableKind::Group; }
     void Draw(vantor::TCamera& camera, std::int32_t colour, vantor::TFastGraphBuffer& buffer) override;
+    void DrawFaces(const vantor::TCamera& camera, const TTexturePictures* pictures);
     void SetOrigin(const TVec3& v) override;
     // In sixty-fourths; no component below 1.
     void SetScale(const TVec3& v) override;

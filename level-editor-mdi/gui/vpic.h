@@ -1,0 +1,66 @@
+#pragma once
+// TVPic: one view pane of a level's child window, bound to a paint panel; it draws the level
+// through its own camera into the frame's shared off-screen buffer.
+#include "draw/core/camera.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <string>
+
+class QPainter;
+class QWidget;
+
+namespace vantor {
+class TFastGraphBuffer;
+class TPaintPanel;
+} // namespace vantor
+
+namespace vantor1 {
+
+class TQMap;
+
+// What a pane needs of the frame.
+class TViewHost {
+public:
+    virtual ~TViewHost() = default;
+    virtual vantor::TFastGraphBuffer& WireBuffer() = 0;
+    // The colour of one of the twelve elements (TColorIndex), Windows layout.
+    virtual std::uint32_t Color(int element) const = 0;
+    virtual bool GridOn() const = 0;
+    virtual int LabelMode() const = 0;
+};
+
+class TVPic {
+public:
+    TVPic(TQMap& map, vantor::TPaintPanel* panel, TViewHost* host);
+    ~TVPic();
+    TVPic(const TVPic&) = delete;
+    TVPic& operator=(const TVPic&) = delete;
+
+    void SetPanel(vantor::TPaintPanel* panel);
+    vantor::TPaintPanel* Panel() const { return panel_; }
+    // Stores the drawing mode (0 wireframe, 1 flat-shaded, 2 textured) and repaints.
+    void SetMode(std::uint8_t mode);
+    std::uint8_t Mode() const { return mode_; }
+    void SetChildWindow(QWidget* child) { child_ = child; }
+
+    vantor::TCamera& Camera() { return camera_; }
+    std::string name;
+    std::int32_t axisPair = 0;
+    std::uint8_t kind = 0;
+    std::uint8_t viewAxis = 0;
+
+    void vPicResize();
+    void vPicPaint(QPainter& canvas);
+
+private:
+    TQMap& map_;
+    vantor::TPaintPanel* panel_ = nullptr;
+    TViewHost* host_;
+    QWidget* child_ = nullptr;
+    std::uint8_t mode_ = 0;
+    vantor::TCamera camera_;
+};
+
+} // namespace vantor1
