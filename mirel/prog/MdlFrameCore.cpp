@@ -1451,7 +1451,9 @@ void TMDLFrameView::SetFrameRate(int framesPerSecond)
 
 void TMDLFrameView::AnimationTick()
 {
-    if (!IsModelUsable() || hub_->CurrentSceneFrameCount() < 1)
+    // A tick handed over just before playback stopped must not move the shown frame
+    // away from the hub's current one again.
+    if (!ThreadEnabled() || !IsModelUsable() || hub_->CurrentSceneFrameCount() < 1)
         return;
     const std::uint32_t t0 = TAnimationTimerThread::MilliClock();
     PerformanceInfo.Clear();

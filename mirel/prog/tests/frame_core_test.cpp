@@ -670,3 +670,23 @@ TEST(FrameTools, PaintToolsWorkOnTheSkinThroughTheView)
     EXPECT_EQ(skin.Pixels(5, 60), 77);
     EXPECT_EQ(skin.Pixels(ps, pt), 200); // the stroke is another region
 }
+
+TEST(FramePlayback, ATickAfterStopChangesNothing)
+{
+    THub h;
+    TMDLFrameList& f = *h.hub.Model->Frames;
+    TMDLFrameGroup* scene = f.AddScene();
+    for (int k = 0; k < 3; ++k) {
+        auto frame = std::make_unique<TMDLFrame>(h.hub.Model.get());
+        frame->Assign(*f.Frames(0));
+        scene->Add(std::move(frame));
+    }
+    f.RebuildIndex();
+    h.hub.SetCurrentFrame(1);
+    TTestView v(&h.hub, 50, 50);
+    v.Play();
+    v.Stop();
+    const int shown = v.DisplayFrame;
+    v.AnimationTick();
+    EXPECT_EQ(v.DisplayFrame, shown);
+}
