@@ -53,10 +53,13 @@ if(TARGET orvik_hub AND TARGET orvik_widgets)
   add_library(mirel_ui_model STATIC
     ${CMAKE_CURRENT_LIST_DIR}/MDLColor.cpp ${CMAKE_CURRENT_LIST_DIR}/MDLColor.h
     ${CMAKE_CURRENT_LIST_DIR}/colorbtn.cpp ${CMAKE_CURRENT_LIST_DIR}/colorbtn.h
-    ${CMAKE_CURRENT_LIST_DIR}/colorselect.cpp ${CMAKE_CURRENT_LIST_DIR}/colorselect.h)
+    ${CMAKE_CURRENT_LIST_DIR}/colorselect.cpp ${CMAKE_CURRENT_LIST_DIR}/colorselect.h
+    ${CMAKE_CURRENT_LIST_DIR}/JointsEditDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/JointsEditDialog.h)
   target_link_libraries(mirel_ui_model PUBLIC mirel_ui orvik_hub orvik_widgets)
 
   suite_add_test(mirel_ui_model_tests GUI
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ui_palette_test.cpp
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/ui_palette_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/ui_joints_test.cpp
     LIBS mirel_ui_model)
 endif()
