@@ -31,7 +31,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -309,11 +311,21 @@ void TSketa::buildLayout()
             dragSource_ = node;
             TQMovable* o = objectOf(node);
             v->SetAutoDrag(o && !o->IsWorldspawn());
+            dragScrollDeadline_ = QDateTime::currentMSecsSinceEpoch() + 100;
         } else if (b == Qt::RightButton && node) {
             v->SetSelection(node);
         }
     };
-    tvMap->OnDragOver = [this](TCustomTree2View* v, QObject* source, int, int) {
+    tvMap->OnDragOver = [this](TCustomTree2View* v, QObject* source, int, int y) {
+        // Near the top or bottom edge the tree scrolls one item at a time, every 100 ms.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const int height = v->viewport()->height();
+        if ((y <= 3 || y >= height - 3) && now >= dragScrollDeadline_) {
+            QScrollBar* bar = v->verticalScrollBar();
+            const int step = y <= 3 ? -bar->singleStep() : bar->singleStep();
+            bar->setValue(std::clamp(bar->value() + step, bar->minimum(), bar->maximum()));
+            dragScrollDeadline_ = now + 100;
+        }
         return source == v || TemplateSource(source) != TemplateKind::None;
     };
     tvMap->OnDragDrop = [this](TCustomTree2View* v, QObject* source, int x, int y) {
@@ -360,6 +372,7 @@ void TSketa::buildLayout()
     TexView->setObjectName("TexView");
     lbPlanes = new QListWidget(tbtex);
     lbPlanes->setObjectName("lbPlanes");
+    lbPlanes->installEventFilter(this);
     texLayout->addWidget(TexView, 3);
     texLayout->addWidget(lbPlanes, 1);
     pgLevel->addTab(tbtex, "texture");
@@ -684,6 +697,9 @@ bool TSketa::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == lbPlanes && event->type() == QEvent::KeyPress &&
+        GridKey(static_cast<QKeyEvent*>(event)->text()))
+        return true;
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && (edit == tb97sx || edit == tb97sy || edit == tb97sz)) {
         if (event->type() == QEvent::FocusIn) {

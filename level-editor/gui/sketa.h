@@ -180,6 +180,9 @@ public:
     std::uint16_t GridSize() const { return gridSize_; }
     bool SnapOn() const { return snapOn_; }
     std::uint8_t EditMode() const { return editMode_; }
+    // Set while a property text field has the focus: grid keys and Delete leave it alone.
+    void SetTextEditing(bool on) { textEditing_ = on; }
+    bool TextEditing() const { return textEditing_; }
     std::uint8_t PasteMode() const { return pasteMode_; }
     TQMovable* MoveTarget() const { return moveTarget_; }
     const std::string& ProjectFolder() const { return projectFolder_; }
@@ -278,6 +281,7 @@ private:
     bool textEditing_ = false;
     TQMovable* moveTarget_ = nullptr;
     TTree2Node* dragSource_ = nullptr;
+    qint64 dragScrollDeadline_ = 0;
     std::string projectFolder_;
     std::string pasteBoxText_;
     bool destroyed_ = false;
