@@ -527,6 +527,8 @@ TBrushLoader::TBrushLoader()
 
 void TBrushLoader::ReadTemplate(TTemplateNode& node, const std::string& path)
 {
+    // A template that cannot be read leaves nothing to drag, not the one selected before.
+    current_ = nullptr;
     if (!node.data.object)
         node.data.object = ReadBrushTemplate(path);
     current_ = node.data.object.get();

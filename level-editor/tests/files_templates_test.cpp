@@ -223,8 +223,11 @@ TEST(BrushTemplates, SavedBrushReadsBackAndDamageIsRefused)
     View view;
     loader.SetTree(&view);
     loader.SetRootDir(dir.path().string());
+    loader.TreeChange(node(loader, "pyramid"));
+    EXPECT_NE(loader.CurrentBrush(), nullptr);
     EXPECT_THROW(loader.TreeChange(node(loader, "bad")), Exception);
     EXPECT_EQ(node(loader, "bad")->data.object, nullptr);
+    EXPECT_EQ(loader.CurrentBrush(), nullptr);
     // Missing counts give an empty, negative brush.
     testsupport::writeText(dir / "empty.qbt", "[BrushDef]\nName=empty\n");
     auto empty = ReadBrushTemplate((dir / "empty.qbt").string());
