@@ -18,3 +18,9 @@ if(TARGET orvik_hub AND TARGET mirel_render AND TARGET mirel_gif AND TARGET orvi
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/frame_pane_test.cpp
     LIBS mirel_frame Qt6::Test)
 endif()
+
+if(TARGET mirel_frame_core)
+  suite_add_bench(mirel_frame_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/frame_bench.cpp
+    LIBS mirel_frame_core)
+endif()
