@@ -690,3 +690,37 @@ TEST(FramePlayback, ATickAfterStopChangesNothing)
     v.AnimationTick();
     EXPECT_EQ(v.DisplayFrame, shown);
 }
+
+TEST(FramePaint, SkinRecordingAndFacing)
+{
+    TTopView t;
+    TMDLEditor& hub = t.h.hub;
+    hub.SetSkinSize(64, 64);
+    TMDLBitmap& skin = *hub.GetCurrentSkin();
+    skin.Bitmap->Canvas().Brush.Color = PaletteIndex(15);
+    skin.Bitmap->Canvas().FillRect(Rect(0, 0, 64, 64));
+    TMDLVertexList& sv = *hub.Model->SkinVertices;
+    sv.Add(MakeSkinVertex(0, 0, 0));
+    sv.Add(MakeSkinVertex(63, 0, 0));
+    sv.Add(MakeSkinVertex(0, 63, 0));
+    const int a = t.vertexAt(40, 40, 0), b = t.vertexAt(120, 40, 0), c = t.vertexAt(40, 120, 0);
+    TMDLTriangle tr;
+    tr.Vertices[0] = a, tr.Vertices[1] = b, tr.Vertices[2] = c;
+    tr.SkinVertices[0] = 0, tr.SkinVertices[1] = 1, tr.SkinVertices[2] = 2;
+    hub.Model->Triangles->Add(tr);
+    EXPECT_TRUE(t.v.FacesViewer(0));
+    std::swap(tr.Vertices[1], tr.Vertices[2]);
+    hub.Model->Triangles->Add(tr);
+    EXPECT_FALSE(t.v.FacesViewer(1));
+    (*hub.Model->Triangles)[1].Hidden = 1;
+
+    // Recording: the visible texels of the face, lit, land in the recording bitmap.
+    t.v.PaintMode = 3;
+    t.v.paint();
+    ASSERT_EQ(t.v.RecordBitmap.Width(), 64);
+    ASSERT_EQ(t.v.RecordBitmap.Height(), 64);
+    const std::uint8_t lit = hub.GetCurrentColorMap().Light(32, 15);
+    EXPECT_EQ(t.v.RecordBitmap.Rows(10)[10], lit);
+    EXPECT_EQ(t.v.RecordBitmap.Rows(20)[30], lit);
+    EXPECT_EQ(t.v.RecordBitmap.Rows(60)[60], 0); // beyond the triangle's half of the skin
+}
