@@ -24,7 +24,8 @@ add_library(mirel_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Splitter.cpp ${CMAKE_CURRENT_LIST_DIR}/Splitter.h
   ${CMAKE_CURRENT_LIST_DIR}/RenderPrefSelect.cpp ${CMAKE_CURRENT_LIST_DIR}/RenderPrefSelect.h
   ${CMAKE_CURRENT_LIST_DIR}/LayoutModeSelect.cpp ${CMAKE_CURRENT_LIST_DIR}/LayoutModeSelect.h
-  ${CMAKE_CURRENT_LIST_DIR}/IntervalEdit.cpp ${CMAKE_CURRENT_LIST_DIR}/IntervalEdit.h)
+  ${CMAKE_CURRENT_LIST_DIR}/IntervalEdit.cpp ${CMAKE_CURRENT_LIST_DIR}/IntervalEdit.h
+  ${CMAKE_CURRENT_LIST_DIR}/LblEffct.cpp ${CMAKE_CURRENT_LIST_DIR}/LblEffct.h)
 target_link_libraries(mirel_ui PUBLIC mirel_ui_core orvik_core plat_qt Qt6::Widgets)
 
 suite_add_test(mirel_ui_core_tests
@@ -46,6 +47,7 @@ suite_add_test(mirel_ui_tests GUI
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_controls_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_splitter_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_dropdowns_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ui_labeleffect_test.cpp
   LIBS mirel_ui)
 
 # The controls that work on the model go with the model library's hub and surfaces.
