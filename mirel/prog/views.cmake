@@ -1,10 +1,11 @@
-# The model editor's viewers and dialogs: skin texture surface, skin viewer and
-# skin group viewer.
+# The model editor's viewers and dialogs: skin texture surface, skin viewer,
+# skin group viewer and skin colours dialog.
 if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
   add_library(mirel_views STATIC
     ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.cpp ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.h
     ${CMAKE_CURRENT_LIST_DIR}/SkinView.cpp ${CMAKE_CURRENT_LIST_DIR}/SkinView.h
-    ${CMAKE_CURRENT_LIST_DIR}/SkinGroupView.cpp ${CMAKE_CURRENT_LIST_DIR}/SkinGroupView.h)
+    ${CMAKE_CURRENT_LIST_DIR}/SkinGroupView.cpp ${CMAKE_CURRENT_LIST_DIR}/SkinGroupView.h
+    ${CMAKE_CURRENT_LIST_DIR}/ColorView.cpp ${CMAKE_CURRENT_LIST_DIR}/ColorView.h)
   target_include_directories(mirel_views PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(mirel_views PUBLIC orvik_hub orvik_widgets mirel_ui Qt6::Widgets)
 
@@ -14,5 +15,6 @@ if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_mdltxt_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_skinview_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_skingroup_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/views_colorview_test.cpp
     LIBS mirel_views)
 endif()
