@@ -126,6 +126,17 @@ TEST(FramePane, DrawsArmorWhereItsGeometryLies)
     p.BoundingBox = true;
     p.repaint();
     EXPECT_TRUE(testsupport::saveScreenshot(&p, testsupport::screenshotDir() + "/frame_pane_armor.png"));
+
+    // Front view, wire frame, vertex tool with a few selected vertices.
+    p.SetShowSide(1);
+    p.ResetView();
+    p.WireFrame = true;
+    p.PaintMode = 1;
+    for (int i = 0; i < 20; ++i)
+        t.hub.Model->Frames->VertexInfo(i).Selected = 1;
+    t.hub.SetCurrentTool(ToolVertex);
+    p.repaint();
+    EXPECT_TRUE(testsupport::saveScreenshot(&p, testsupport::screenshotDir() + "/frame_pane_armor_front.png"));
 }
 
 TEST(FramePane, SettingsByPaneNumber)
