@@ -33,3 +33,7 @@ target_link_libraries(vantor_dialogs_install PUBLIC vantor_dialogs vantor_gui)
 if(TARGET vantor)
   target_link_libraries(vantor PRIVATE vantor_dialogs_install vantor_dialogs)
 endif()
+
+suite_add_test(vantor_dialogs_window_tests GUI
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_dlg_window_test.cpp
+  LIBS vantor_dialogs_install vantor_dialogs vantor_gui)

@@ -5,6 +5,7 @@
 #include "gui/core_integrity.h"
 #include "gui/gamesetup.h"
 #include "gui/prefs.h"
+#include "gui/proppages.h"
 #include "gui/sketa.h"
 
 #include "core/colors.h"
@@ -12,11 +13,15 @@
 #include "draw/core/fgbuffer.h"
 #include "vcore/textures.h"
 #include "vcore/wad.h"
+#include "core/entity.h"
+#include "widgets/texviewer.h"
 
 #include "core/paths.h"
 #include "qt/qt_prompts.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLayout>
 #include <QListWidget>
 
 #include <memory>
@@ -149,6 +154,40 @@ void InstallVantorDialogs(TSketa& w)
         w.SetGridSize(v.gridSize);
         w.RedrawViews();
     };
+
+    // The property pages fill the window's two panels and serve its face list.
+    auto* pages = new TPropertyPages(&w);
+    pages->hide();
+    if (w.brPropPanel && w.brPropPanel->layout() && w.enPropPanel && w.enPropPanel->layout()) {
+        w.brPropPanel->layout()->addWidget(pages->brPropPanel);
+        w.enPropPanel->layout()->addWidget(pages->enPropPanel);
+        if (w.lbPlanes)
+            pages->UseFaceList(w.lbPlanes);
+        pages->map = [&w] { return &w.Map(); };
+        pages->redraw = [&w] { w.RedrawViews(); };
+        pages->status = [&w](const std::string& text) { w.SetStatus(text); };
+        pages->nodeTextChanged = [&w](TQMovable* object) {
+            if (TTreeNodeRef* node = object->TreeNode()) {
+                node->SetText(object->Kind() == TMovableKind::Entity ? static_cast<TQEntity*>(object)->DisplayName()
+                                                                     : object->Name());
+                w.tvMap->SortChildren(object->Parent() ? object->Parent()->TreeNode() : nullptr);
+            }
+        };
+        pages->currentTexture = [&w] { return w.CurrentTexture(); };
+        pages->setCurrentTexture = [&w](const std::string& name) { w.TexView->SetCurrentPic(name); };
+        pages->addRecentTexture = [&w](const std::string&) { w.TexView->AddRecent(); };
+        pages->quake2 = [&w] {
+            return w.currentGame >= 0 && w.Ini().readBool("game" + std::to_string(w.currentGame), "walformat", false);
+        };
+        pages->settings = &w.Ini();
+        pages->textures = &w.TextureList();
+        w.OnFillProperties = [&w, pages] {
+            pages->game = w.currentGame;
+            pages->FillProperties(true, false);
+        };
+        if (w.TexView && !w.TexView->OnDblClick)
+            w.TexView->OnDblClick = [&w, pages](TQuakeTextureViewer*) { pages->TexViewDblClick(w.CurrentTexture()); };
+    }
 
     // The integrity tab's list keeps the object of each finding for the click.
     auto objects = std::make_shared<std::vector<TQMovable*>>();

@@ -148,14 +148,23 @@ TPropertyPages::TPropertyPages(QWidget* parent) : QWidget(parent)
     connect(lbAttributes, &QListWidget::itemDoubleClicked, this, [this] { lbDblClick(); });
     connect(cbENew, &QPushButton::clicked, this, &TPropertyPages::cbENewClick);
     connect(cbEDel, &QPushButton::clicked, this, &TPropertyPages::cbEDelClick);
+    UseFaceList(lbPlanes);
+    connect(mEditProp, &QAction::triggered, this, &TPropertyPages::lbPlanesDblClick);
+    connect(mEditSurf, &QAction::triggered, this, &TPropertyPages::mEditSurfClick);
+}
+
+void TPropertyPages::UseFaceList(QListWidget* list)
+{
+    if (list != lbPlanes)
+        lbPlanes->disconnect(this);
+    lbPlanes = list;
+    lbPlanes->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lbPlanes, &QListWidget::itemClicked, this, [this] { lbPlanesClick(); });
     connect(lbPlanes, &QListWidget::itemDoubleClicked, this, [this] { lbPlanesDblClick(); });
     connect(lbPlanes, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         pmTexturePopup();
         pmTexture->popup(lbPlanes->viewport()->mapToGlobal(p));
     });
-    connect(mEditProp, &QAction::triggered, this, &TPropertyPages::lbPlanesDblClick);
-    connect(mEditSurf, &QAction::triggered, this, &TPropertyPages::mEditSurfClick);
 }
 
 bool TPropertyPages::exec(QDialog& dialog)

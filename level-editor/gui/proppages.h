@@ -57,6 +57,9 @@ public:
     void FillProperties(bool fillLists, bool fromHandle);
     // Applies the text fields to the selected object.
     void ApplyProperties();
+    // Serves the face list of the window's texture page instead of the page's own.
+    void UseFaceList(QListWidget* list);
+
     // True while a text field is being edited (the delete command and grid keys wait).
     bool TextEditing() const { return textEditing_; }
 
