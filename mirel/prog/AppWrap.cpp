@@ -112,6 +112,16 @@ void TApplication::ShowException(const std::exception& e)
     QMessageBox::critical(MainForm, Title.isEmpty() ? QApplication::applicationDisplayName() : Title, text);
 }
 
+bool TQtApplication::notify(QObject* receiver, QEvent* e)
+{
+    try {
+        return QApplication::notify(receiver, e);
+    } catch (const std::exception& ex) {
+        Application().HandleException(receiver, ex);
+    }
+    return false;
+}
+
 void InstallApplicationHooks()
 {
     static ApplicationHooks* hooks = nullptr;

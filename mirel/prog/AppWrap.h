@@ -2,6 +2,7 @@
 // The application object's event slots (idle, message, activation, exceptions, help,
 // hints, minimise, restore) and the wrapper that takes them over once and fans every
 // event out to any number of TAppObserver components, in registration order.
+#include <QApplication>
 #include <QObject>
 #include <QColor>
 #include <QStringList>
@@ -66,6 +67,14 @@ TApplication& Application();
 // Connects Qt's application events to Application(): activation, idle passes, the main
 // window's minimise and restore, status tips as hints.
 void InstallApplicationHooks();
+
+// The program's QApplication: an exception that leaves an event handler goes to
+// Application().HandleException instead of unwinding through Qt.
+class TQtApplication : public QApplication {
+public:
+    TQtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* e) override;
+};
 
 class TAppWrapper {
 public:

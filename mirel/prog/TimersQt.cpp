@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "AppWrap.h"
+
 namespace mirel {
 
 void EnsureTimerPoolDriver()
@@ -12,8 +14,14 @@ void EnsureTimerPoolDriver()
     driver = new QTimer(QCoreApplication::instance());
     driver->setInterval(50);
     QObject::connect(driver, &QTimer::timeout, [] {
-        if (TTimerPool* pool = TimerPool())
-            pool->Tick();
+        // A handler's exception ends this tick and goes to the application's exception
+        // handling; it must not unwind through the event loop.
+        try {
+            if (TTimerPool* pool = TimerPool())
+                pool->Tick();
+        } catch (const std::exception& e) {
+            Application().HandleException(driver, e);
+        }
     });
     QObject::connect(driver, &QObject::destroyed, [] { driver = nullptr; });
     driver->start();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "AppWrap.h"
 #include "TimersQt.h"
 
 using namespace mirel;
@@ -132,4 +133,22 @@ TEST(TimerComponents, TheWindowTimerDrivesThePoolOnTheRealClock)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(fired);
     EXPECT_GE(clock.elapsed(), 60);
+}
+
+TEST(TimerComponents, AHandlersExceptionReachesTheApplicationsExceptionHandling)
+{
+    QStringList shown;
+    Application().ExceptionBox = [&](const QString& t) { shown << t; };
+    TOneShotTimer t;
+    t.SetInterval(10);
+    t.OnTimer = [](TTimerPoolComponent*) { throw std::runtime_error("handler failed"); };
+    t.SetEnabled(true);
+    QElapsedTimer clock;
+    clock.start();
+    while (shown.isEmpty() && clock.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Application().ExceptionBox = nullptr;
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.front(), "handler failed");
+    EXPECT_EQ(shown.size(), 1); // the one-shot is finished, not fired again
 }
