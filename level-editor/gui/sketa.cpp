@@ -778,6 +778,40 @@ bool TSketa::AssignEntityTemplate(TQEntity& entity) const
 
 const TQGroup* TSketa::CurrentGroupTemplate() const { return groupLoader_ ? groupLoader_->CurrentGroup() : nullptr; }
 
+void TSketa::LoadGamePalette(const std::string& fileName)
+{
+    std::unique_ptr<TQPalette> palette;
+    try {
+        palette = std::make_unique<TQPalette>(fileName);
+    } catch (const std::exception& e) {
+        SetStatus(e.what());
+    }
+    TexView->Suspend();
+    // The texture list translates through the palette: it is made again for the new one, and
+    // nothing keeps pointing at the old palette once it goes.
+    auto textures = std::make_unique<TTextureList>(palette.get());
+    TexView->SetTextureList(textures.get());
+    TexView->SetPalette(palette.get());
+    buffer_->SetPalette(palette.get());
+    textures_ = std::move(textures);
+    palette_ = std::move(palette);
+    if (RastelInitialised())
+        RastelInitBuffer(*buffer_);
+    TexView->Refresh();
+}
+
+void TSketa::SetEntityFolder(const std::string& folder) { entityLoader_->SetRootDir(folder); }
+
+void TSketa::TexturesLoaded()
+{
+    TexView->Suspend();
+    TexView->SetTextureList(textures_.get());
+    const std::string current = TexView->CurrentPic();
+    if (current.empty() || !textures_->Contains(current))
+        TexView->SetCurrentPic(textures_->FirstNormalTexture());
+    TexView->Refresh();
+}
+
 const TQBrush* TSketa::TemplateBrush(const std::string& name) { return brushLoader_->TemplateBrush(name); }
 
 std::string TSketa::FirstNormalTexture() { return textures_->FirstNormalTexture(); }

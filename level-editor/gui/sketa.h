@@ -191,6 +191,16 @@ public:
     std::string StatusText(int panel) const;
     TMenuList& RecentFiles() { return *mHist_; }
     TInternetMenu& InternetMenu() { return *internet_; }
+    // The game change's steps on the window's own parts. A palette that cannot be read leaves
+    // the default colours and says so on the status bar; the texture list starts empty with
+    // the palette's translation; the off-screen picture and the rasteriser follow the palette.
+    void LoadGamePalette(const std::string& fileName);
+    // The entity templates' folder of the current game.
+    void SetEntityFolder(const std::string& folder);
+    // After the texture set changed: the browser shows the new list.
+    void TexturesLoaded();
+    const TQPalette* GamePalette() const { return palette_.get(); }
+
     TBrushLoader& BrushLoader() { return *brushLoader_; }
     TEntityLoader& EntityLoader() { return *entityLoader_; }
     TGroupLoader& GroupLoader() { return *groupLoader_; }

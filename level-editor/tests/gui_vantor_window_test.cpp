@@ -8,6 +8,7 @@
 #include "screenshot.h"
 #include "testsupport.h"
 #include "gui/internetmenu.h"
+#include "vcore/textures.h"
 #include "widgets/hinttree.h"
 #include "widgets/menulist.h"
 
@@ -770,4 +771,30 @@ TEST(VantorWindow, ActivationWritesRunReadMeOnce)
     w.sketa->SketaActivate();
     plat::ProfileFile ini(w.dir / "VANTOR.INI");
     EXPECT_TRUE(ini.readBool("setup", "RunReadMe", false));
+}
+
+TEST(VantorWindow, GamePaletteColoursThePanes)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    const std::string file = testsupport::fixture("palette/palette.lmp").string();
+    const std::vector<std::uint8_t> raw = testsupport::readBytes(file);
+    ASSERT_GE(raw.size(), 768u);
+    s.LoadGamePalette(file);
+    ASSERT_NE(s.GamePalette(), nullptr);
+    EXPECT_EQ(s.WireBuffer().Palette(), s.GamePalette());
+    EXPECT_EQ(s.TextureList().TextureCount(), 0);
+    // The shown colours are the palette's (the display translation may move entries; the
+    // background colour black is among them).
+    const TPaletteColors& colours = s.WireBuffer().Colors();
+    bool black = false;
+    for (const auto& c : colours)
+        black = black || (c.r == 0 && c.g == 0 && c.b == 0);
+    EXPECT_TRUE(black);
+    s.RedrawViews();
+    // A missing palette is said on the status bar and leaves the default colours.
+    s.LoadGamePalette((w.dir / "none.lmp").string());
+    EXPECT_EQ(s.GamePalette(), nullptr);
+    EXPECT_NE(s.StatusText(0).find("none.lmp"), std::string::npos);
+    s.RedrawViews();
 }
