@@ -7,6 +7,7 @@
 #include "colorselect.h"
 #include "MDLColor.h"
 #include "screenshot.h"
+#include "testsupport.h"
 
 using namespace mirel;
 using orvik::MDLEditor;
@@ -161,4 +162,44 @@ TEST(ColorButton, ClickRunsTheDialogAndReportsOnlyAConfirmedColour)
     const QImage img = b->grab().toImage();
     const QRect s = b->SwatchRect();
     EXPECT_EQ(img.pixelColor(s.center()), b->palette().color(QPalette::Button));
+}
+
+TEST(PaletteGrid, UnusedColoursOfTheSkinAreHiddenAndCrossedOut)
+{
+    testsupport::TempDir dir;
+    MDLEditor().ImportByFileName(dir.copyFixture("mdl/armor.mdl").string());
+    ASSERT_TRUE(MDLEditor().ModelUsable());
+    orvik::TMDLBitmap* skin = MDLEditor().GetCurrentSkin();
+    ASSERT_NE(skin, nullptr);
+    skin->CountColorUsage();
+    int used = -1, unused = -1;
+    for (int i = 1; i < 255; ++i) {
+        if (skin->ColorUsage[std::size_t(i)] != 0 && used < 0)
+            used = i;
+        if (skin->ColorUsage[std::size_t(i)] == 0 && unused < 0)
+            unused = i;
+    }
+    ASSERT_GE(used, 0);
+    ASSERT_GE(unused, 0);
+
+    ViewerGrid v;
+    v.grid->SetShowAllColors(false);
+    v.grid->SetMarkUnusedColors(true);
+    MDLEditor().SetCurrentColor(255);
+    v.grid->repaint();
+    const QImage img = v.grid->grab().toImage();
+    auto cellPixel = [&](int i, int dx, int dy) { return img.pixelColor((i % 16) * 12 + dx, (i / 16) * 12 + dy); };
+    EXPECT_EQ(cellPixel(used, 3, 6), paletteColor(used));
+    const QColor black = paletteColor(MDLEditor().GetCurrentColorMap().Palette().NearestIndex(orvik::RGB(0, 0, 0)));
+    EXPECT_EQ(cellPixel(unused, 5, 5), black); // on the diagonal
+    EXPECT_EQ(cellPixel(unused, 0, 4), black); // the outline
+    EXPECT_NE(cellPixel(unused, 6, 3), paletteColor(unused)); // the button-face fill, not the colour
+    EXPECT_TRUE(testsupport::saveScreenshot(v.grid, testsupport::screenshotDir() + "/mirel_ui_palettegrid_usage.png"));
+
+    // Every colour shown again, unused ones still crossed out.
+    v.grid->SetShowAllColors(true);
+    v.grid->repaint();
+    const QImage all = v.grid->grab().toImage();
+    EXPECT_EQ(all.pixelColor((unused % 16) * 12 + 6, (unused / 16) * 12 + 3), paletteColor(unused));
+    EXPECT_EQ(all.pixelColor((unused % 16) * 12 + 5, (unused / 16) * 12 + 5), black);
 }
