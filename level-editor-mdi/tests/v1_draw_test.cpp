@@ -60,7 +60,8 @@ TEST(Vantor1Draw, ShadedFacesUseTheBrushColourAndNormals)
     EXPECT_EQ(b->shaded.baseColour, 3 * 32);
     EXPECT_GT(b->shaded.count, 2);
     EXPECT_NEAR(std::hypot(b->shaded.normalX, b->shaded.normalY, b->shaded.normalZ), 1.0, 1e-9);
-    EXPECT_EQ(b->shaded.vertices, nullptr);
+    const vantor::Vertex* kept = b->shaded.vertices;
+    EXPECT_EQ(kept, nullptr);
     // Painted pixels lie in the brush's 16-entry shade ramp.
     for (std::uint8_t p : frame.pixels)
         if (p != 0) {

@@ -403,3 +403,70 @@ TEST(Vantor1MapSource, BadCoordinateIsReportedAndEndsThatEntitysBrushes)
     EXPECT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(map.Entities()[1]->Origin().z, 3);
 }
+
+TEST(Vantor1MapSource, DamagedMapSourceNeverCrashes)
+{
+    TempDir dir;
+    const std::string text = testsupport::readText(testsupport::fixture("map/q1_light_surflight_group.map"));
+    std::vector<std::string> damaged;
+    for (std::size_t cut = 0; cut < text.size(); cut += text.size() / 40 + 1)
+        damaged.push_back(text.substr(0, cut));
+    // Bytes replaced at fixed steps by characters that mean something to the reader.
+    const char marks[] = {'(', ')', '{', '}', '"', '[', 'x', '\n', '\0'};
+    for (std::size_t i = 0; i < 60; ++i) {
+        std::string t = text;
+        t[(i * 7919) % t.size()] = marks[i % sizeof marks];
+        damaged.push_back(t);
+    }
+    plat::ScriptedPrompts prompts;
+    int n = 0;
+    for (const std::string& d : damaged) {
+        const std::string path = (dir / ("m" + std::to_string(n++) + ".map")).string();
+        testsupport::writeText(path, d);
+        TQMap map;
+        map.SetPrompts(&prompts);
+        try {
+            map.ImportMap(path);
+        } catch (const vantor::Exception& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("bad map data. ", 0), 0u) << e.what();
+            EXPECT_EQ(map.Entities().Count(), 0);
+            continue;
+        }
+        for (TQEntity* e : map.Entities())
+            for (TQBrush* b : e->Brushes())
+                EXPECT_TRUE(b->GeometryValid()) << path;
+    }
+}
+
+TEST(Vantor1Map, FileNameRenamesTheTreeRoot)
+{
+    struct Node : vantor::TTreeNodeRef {
+        std::string text;
+        std::string Text() const override { return text; }
+        void SetText(const std::string& t) override { text = t; }
+        void SetImageIndex(int) override {}
+        void SetSelectedIndex(int) override {}
+    };
+    struct Tree : vantor::TObjectTree {
+        std::vector<std::unique_ptr<Node>> nodes;
+        void BeginUpdate() override {}
+        void EndUpdate() override {}
+        vantor::TTreeNodeRef* AddChildObject(vantor::TTreeNodeRef*, const std::string& text, vantor::TQMovable*) override
+        {
+            nodes.push_back(std::make_unique<Node>());
+            nodes.back()->text = text;
+            return nodes.back().get();
+        }
+        void SortChildren(vantor::TTreeNodeRef*) override {}
+    } tree;
+    TQMap map;
+    map.NewMap("a", "b", "c");
+    map.FillTree(tree);
+    ASSERT_FALSE(tree.nodes.empty());
+    EXPECT_EQ(tree.nodes[0]->text, "untitled.vantor");
+    // worldspawn, the group, its six brushes and the player start.
+    EXPECT_EQ(tree.nodes.size(), 1u + 1u + 1u + 6u + 1u);
+    map.SetFileName("/levels/Start.vantor");
+    EXPECT_EQ(tree.nodes[0]->text, "/levels/Start.vantor");
+    EXPECT_EQ(map.MapFileName(), "/levels/Start.map");
+}

@@ -94,6 +94,8 @@ void TQMap::ClearSelection()
 void TQMap::SetFileName(const std::string& name)
 {
     fileName_ = name;
+    if (rootNode_)
+        rootNode_->SetText(name);
     if (owner_)
         owner_->SetCaption(name);
     mapFileName_ = plat::changeFileExt(name, ".map");
@@ -154,6 +156,7 @@ void TQMap::FillTree(TObjectTree& tree)
     tree.BeginUpdate();
     try {
         TTreeNodeRef* root = tree.AddChildObject(nullptr, fileName_, nullptr);
+        rootNode_ = root;
         root->SetImageIndex(9);
         root->SetSelectedIndex(10);
         for (TQEntity* e : entities_)
@@ -510,20 +513,17 @@ void TQMap::ExportMap(const std::string& fileName, bool visibleOnly)
 {
     mapFileName_ = fileName;
     std::vector<std::string> lines;
+    // Worldspawn carries every group's brushes.
     TQEntity* world = Worldspawn();
     if (world) {
-        if (!(visibleOnly && !world->Visible() && !world->IsWorldspawn())) {
-            lines.push_back("{");
-            for (int i = 0; i < world->AttributeCount(); ++i)
-                if (world->Attribute(i)->key != "origin" || world->Brushes().Count() > 0 || !groups_.Empty()) {
-                    if (world->Attribute(i)->key != "origin")
-                        world->Attribute(i)->ExportToFile(lines);
-                }
-            world->Brushes().ExportMap(lines, visibleOnly);
-            for (TQGroup* g : groups_)
-                g->ExportBrushes(lines, visibleOnly);
-            lines.push_back("}");
-        }
+        lines.push_back("{");
+        for (int i = 0; i < world->AttributeCount(); ++i)
+            if (world->Attribute(i)->key != "origin")
+                world->Attribute(i)->ExportToFile(lines);
+        world->Brushes().ExportMap(lines, visibleOnly);
+        for (TQGroup* g : groups_)
+            g->ExportBrushes(lines, visibleOnly);
+        lines.push_back("}");
     }
     for (TQEntity* e : entities_)
         if (e != world)

@@ -63,6 +63,8 @@ public:
 
     // A worldspawn and the "start room" group with its six walls and the player start.
     void NewMap(const std::string& ceiling, const std::string& floor, const std::string& wall);
+    // The root node (the file name) and every object below it; the tree must outlive the map's
+    // use of the root node or be filled again.
     void FillTree(vantor::TObjectTree& tree);
     bool PlayerStartOrigin(TVec3& point) const;
     void SetAllVisible();
@@ -107,6 +109,7 @@ private:
     void loadOldest(vantor::TTextFile& file);
 
     vantor::TObjectTree* tree_ = nullptr;
+    vantor::TTreeNodeRef* rootNode_ = nullptr;
     TQEntity* selectedEntity_ = nullptr;
     TQBrush* selectedBrush_ = nullptr;
     TQGroup* selectedGroup_ = nullptr;

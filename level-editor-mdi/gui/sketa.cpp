@@ -1,0 +1,626 @@
+#include "sketa.h"
+
+#include "help.h"
+#include "iebutton.h"
+#include "splash.h"
+#include "splitter.h"
+#include "v1texviewer.h"
+
+#include "core/paths.h"
+#include "core/profile.h"
+#include "core/prompts.h"
+#include "core/strings.h"
+#include "draw/core/fgbuffer.h"
+#include "v1core/map.h"
+#include "vcore/errors.h"
+#include "vcore/palette.h"
+#include "widgets/tree2view.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace fs = std::filesystem;
+
+namespace vantor1 {
+
+TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
+    : QMainWindow(parent), prompts_(prompts), iniFile_(std::move(iniFile)),
+      buffer_(std::make_unique<vantor::TFastGraphBuffer>())
+{
+    setObjectName("Sketa");
+    setWindowTitle("Vantor");
+    resize(1024, 700);
+
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    buildToolBar();
+    outer->addWidget(Panel2);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(row, 1);
+
+    OuterLeftPanel = new QWidget(central);
+    OuterLeftPanel->setObjectName("OuterLeftPanel");
+    OuterLeftPanel->setFixedWidth(240);
+    auto* left = new TAlignLayout(OuterLeftPanel);
+    treepanel = new QWidget(OuterLeftPanel);
+    treepanel->setObjectName("treepanel");
+    treepanel->resize(240, 200);
+    treeStack_ = new QStackedLayout(treepanel);
+    JPSplitter1 = new TJPSplitter(OuterLeftPanel);
+    JPSplitter1->setObjectName("JPSplitter1");
+    JPSplitter1->SetOrientation(TOrientation::soHorizontal);
+    JPSplitter1->SetLeftTopControl(treepanel);
+    pgLevel = new QTabWidget(OuterLeftPanel);
+    pgLevel->setObjectName("pgLevel");
+    JPSplitter1->SetRightBottomControl(pgLevel);
+    SetAlign(treepanel, TAlign::alTop);
+    JPSplitter1->Loaded();
+    SetAlign(pgLevel, TAlign::alClient);
+    left->addWidget(treepanel);
+    left->addWidget(JPSplitter1);
+    left->addWidget(pgLevel);
+    row->addWidget(OuterLeftPanel);
+
+    auto tab = [this](const char* name, const char* caption) {
+        auto* w = new QWidget;
+        w->setObjectName(name);
+        pgLevel->addTab(w, caption);
+        return w;
+    };
+    tsProp = tab("tsProp", "properties");
+    tbtex = tab("tbtex", "texture");
+    tsBrush = tab("tsBrush", "brush");
+    tsEntity = tab("tsEntity", "entity");
+    tsInteg = tab("tsInteg", "integrity");
+    auto* texLayout = new QVBoxLayout(tbtex);
+    texLayout->setContentsMargins(0, 0, 0, 0);
+    texView_ = new TQuakeTextureViewer(tbtex);
+    texLayout->addWidget(texView_);
+    pgLevel->hide();
+
+    mdiArea = new QMdiArea(central);
+    mdiArea->setObjectName("mdiArea");
+    row->addWidget(mdiArea, 1);
+    setCentralWidget(central);
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (auto* child = sub ? qobject_cast<TfMdi*>(sub->widget()) : nullptr)
+            child->mdiActivate();
+    });
+
+    const int widths[5] = {384, 228, 72, 72, 50};
+    for (int i = 0; i < 5; ++i) {
+        status_[i] = new QLabel(this);
+        status_[i]->setObjectName(QString("sbStat%1").arg(i));
+        status_[i]->setMinimumWidth(widths[i]);
+        status_[i]->setFrameShape(QFrame::Panel);
+        status_[i]->setFrameShadow(QFrame::Sunken);
+        statusBar()->addWidget(status_[i], i == 0 ? 1 : 0);
+    }
+    statusBar()->setObjectName("sbStat");
+    buildMenus();
+}
+
+TSketa::~TSketa()
+{
+    // Children first: their panes use the buffer and their trees sit on the tree panel.
+    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        delete sub;
+    SketaDestroy();
+}
+
+void TSketa::buildToolBar()
+{
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName("Panel2");
+    auto* l = new QHBoxLayout(Panel2);
+    l->setContentsMargins(2, 2, 2, 2);
+    l->setSpacing(1);
+    auto button = [this, l](const char* name, const char* hint, const char* caption, std::function<void()> click) {
+        auto* b = new TIEButton(Panel2);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->SetCaption(caption);
+        b->setFixedSize(40, 28);
+        b->OnClick = std::move(click);
+        l->addWidget(b);
+        return b;
+    };
+    sbNew = button("sbNew", "new", "New", [this] { mNewClick(); });
+    sbOpen = button("sbOpen", "open", "Open", [this] { mOpenClick(); });
+    sbSave = button("sbSave", "save", "Save", [this] { sbSaveClick(); });
+    sbExprot = button("sbExprot", "export", "Exp", nullptr);
+    sbBuild = button("sbBuild", "build", "Build", nullptr);
+    sbCut = button("sbCut", "cut", "Cut", nullptr);
+    sbCopy = button("sbCopy", "copy", "Copy", nullptr);
+    sbPaste = button("sbPaste", "paste", "Paste", nullptr);
+    sbGrpAdd = button("sbGrpAdd", "new group", "Grp", nullptr);
+    sbGrid = button("sbGrid", "grid options", "Grid", [this] { sbGridClick(); });
+    sbScale = button("sbScale", "scale mode", "Scl", [this] { setMode(0); });
+    sbRot = button("sbRot", "rotate mode", "Rot", [this] { setMode(1); });
+    sbShear = button("sbShear", "shear mode", "Shr", [this] { setMode(2); });
+    // Commands that belong to editing a level's contents are not part of this frame yet.
+    for (TIEButton* b : {sbExprot, sbBuild, sbCut, sbCopy, sbPaste, sbGrpAdd})
+        b->setEnabled(false);
+    l->addStretch();
+}
+
+void TSketa::setMode(int mode)
+{
+    settings_.mode = mode;
+    // The three mode buttons act as one group: the chosen one stays coloured.
+    TIEButton* buttons[3] = {sbScale, sbRot, sbShear};
+    for (int i = 0; i < 3; ++i)
+        buttons[i]->SetStyle(i == mode ? bsUnfocusedColoured : 0), buttons[i]->SetColor(i == mode ? QColor(200, 200, 200) : palette().color(QPalette::Button));
+    RedrawViews();
+}
+
+void TSketa::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu("&File");
+    file->addAction("&New", QKeySequence("Ctrl+N"), this, [this] { mNewClick(); });
+    file->addAction("&Open...", QKeySequence("Ctrl+O"), this, [this] { mOpenClick(); });
+    file->addAction("&Save...", QKeySequence("Ctrl+S"), this, [this] { sbSaveClick(); });
+    file->addAction("Save &As...", this, [this] { mSaveAsClick(); });
+    file->addAction("&Close", this, [this] { mCloseClick(); });
+    file->addSeparator();
+    file->addAction("E&xit", this, [this] { close(); });
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->addAction("Preferences...", this, [this] { Preferences1Click(); });
+    QMenu* grid = menuBar()->addMenu("&Grid");
+    mGridOn = grid->addAction("Grid On", QKeySequence("Ctrl+G"), this, [this] { SetGrid(!gridOn_); });
+    mGridOn->setCheckable(true);
+    mSnap = grid->addAction("Snap To Grid", this, [this] { SetSnap(!snapOn_); });
+    mSnap->setCheckable(true);
+    grid->addAction("Grid Bigger", this, [this] { SketaKeyPress('+'); });
+    grid->addAction("Grid Smaller", this, [this] { SketaKeyPress('-'); });
+    QMenu* window = menuBar()->addMenu("&Window");
+    window->addAction("&Tile", mdiArea, &QMdiArea::tileSubWindows);
+    window->addAction("&Cascade", mdiArea, &QMdiArea::cascadeSubWindows);
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->addAction("&About", this, [this] { mAboutClick(); });
+    help->addAction("Topics", this, [this] { ShowHelp(&prompts_, "Vantor"); });
+}
+
+bool TSketa::SketaCreate()
+{
+    const fs::path programDir = plat::programDir();
+    ini_ = std::make_unique<plat::ProfileFile>(iniFile_);
+    settings_.Read(*ini_, programDir);
+    // The game program; the user may pick it once, else the program cannot run.
+    if (ExistingGameProgram(settings_.quakeLocation).empty()) {
+        const auto chosen = prompts_.chooseOpenFile("Please Locate QUAKE.EXE...", "EXE files|*.EXE", programDir.string());
+        if (chosen && !ExistingGameProgram(*chosen).empty()) {
+            settings_.quakeLocation = *chosen;
+            ini_->writeString("setup", "QuakeLocation", *chosen);
+        }
+    }
+    const std::string exe = ExistingGameProgram(settings_.quakeLocation);
+    if (exe.empty())
+        return false;
+    std::error_code ec;
+    fs::create_directories(plat::resolveCaseInsensitive(fs::path(exe).parent_path() / "ID1" / "MAPS"), ec);
+
+    try {
+        palette_ = std::make_unique<vantor::TQPalette>(
+            plat::resolveCaseInsensitive(programDir / plat::toSlashes(settings_.palette)).string());
+        palette_->BuildTranslation();
+        buffer_->SetPalette(palette_.get());
+        texView_->SetPalette(palette_.get());
+    } catch (const std::exception& e) {
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Warning);
+    }
+    texView_->PicProperties().SetSize(settings_.bigSize ? 64 : 32);
+    texView_->PicProperties().SetGapx(settings_.bigSize ? 2 : 12);
+    texView_->SetWadFiles(settings_.wadFiles);
+    for (const std::string& error : texView_->OpenErrors())
+        prompts_.message("Vantor", error, plat::PromptIcon::Warning);
+    texView_->SetCurrentPic(settings_.lastTex);
+    for (int i = 0; i < ciColorCount; ++i)
+        colors_[i] = settings_.colors[i];
+    buffer_->SetBackColor(colors_[ciMapBackGround]);
+    gridOn_ = settings_.grid;
+    snapOn_ = settings_.snap;
+    SetGridSize(settings_.gridSize);
+    SetGrid(gridOn_);
+    SetSnap(snapOn_);
+    setMode(settings_.mode);
+    prefs_ = std::make_unique<TfPreferences>(*this, prompts_, this);
+    created_ = true;
+    return true;
+}
+
+void TSketa::SketaShow(const std::string& argument)
+{
+    if (shown_)
+        return;
+    shown_ = true;
+    pgLevel->setCurrentWidget(tsProp);
+    if (argument.empty())
+        return;
+    // Paths keep their case here; the extension is compared without it.
+    std::string name = argument;
+    if (name.size() < 7 || !plat::sameText(name.substr(name.size() - 7), ".vantor"))
+        name += ".Vantor";
+    if (!plat::isAbsolutePath(plat::toSlashes(name)))
+        name = (plat::programDir() / plat::toSlashes(name)).string();
+    const fs::path found = plat::resolveCaseInsensitive(name);
+    std::error_code ec;
+    if (fs::is_regular_file(found, ec))
+        OpenFile(found.string());
+    else
+        mNewClick();
+}
+
+void TSketa::SketaDestroy()
+{
+    if (!created_ || !ini_)
+        return;
+    created_ = false;
+    settings_.grid = gridOn_;
+    settings_.snap = snapOn_;
+    settings_.gridSize = gridSize_;
+    settings_.bigSize = texView_->PicProperties().Size() == 64;
+    settings_.wadFiles = texView_->WadFiles();
+    settings_.lastTex = texView_->CurrentPic();
+    for (int i = 0; i < ciColorCount; ++i)
+        settings_.colors[i] = colors_[i];
+    try {
+        settings_.Write(*ini_, IsNormalTexture(settings_.lastTex));
+    } catch (const std::exception& e) {
+        prompts_.message("Vantor", std::string("The settings could not be written: ") + e.what(),
+                         plat::PromptIcon::Error);
+    }
+}
+
+void TSketa::closeEvent(QCloseEvent* e)
+{
+    mdiArea->closeAllSubWindows();
+    if (!mdiArea->subWindowList().isEmpty()) {
+        e->ignore();
+        return;
+    }
+    SketaDestroy();
+    e->accept();
+}
+
+TfMdi* TSketa::ActiveChild() const
+{
+    QMdiSubWindow* sub = mdiArea->currentSubWindow();
+    if (!sub && !mdiArea->subWindowList().isEmpty())
+        sub = mdiArea->subWindowList().last();
+    return sub ? qobject_cast<TfMdi*>(sub->widget()) : nullptr;
+}
+
+TQMap* TSketa::ActiveMap() const
+{
+    TfMdi* child = ActiveChild();
+    return child ? &child->Map() : nullptr;
+}
+
+int TSketa::ChildCount() const
+{
+    return int(mdiArea->subWindowList().size());
+}
+
+void TSketa::SetStatus(const std::string& text)
+{
+    status_[0]->setText(QString::fromStdString(text));
+}
+
+std::string TSketa::StatusText(int panel) const
+{
+    return panel >= 0 && panel < 5 ? status_[panel]->text().toStdString() : std::string();
+}
+
+void TSketa::RedrawViews()
+{
+    TfMdi* child = ActiveChild();
+    if (!child)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    child->update();
+    for (vantor::TPaintPanel* p : {child->dpSide, child->dpFront, child->dpTop, child->dpIso, child->dpWThru,
+                                   child->dpFlat, child->dpTex})
+        reinterpret_cast<QWidget*>(p)->update();
+    QApplication::restoreOverrideCursor();
+}
+
+TfMdi* TSketa::mNewClick()
+{
+    auto* child = new TfMdi(*this);
+    QMdiSubWindow* sub = mdiArea->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle("untitled.vantor");
+    pgLevel->show();
+    std::array<std::string, 3> rooms;
+    if (texView_->WadFiles().empty()) {
+        WarnNoTextures();
+        rooms = {ini_ ? ini_->readString("startroomtexture", "ceiling", "*") : "*",
+                 ini_ ? ini_->readString("startroomtexture", "floor  ", "*") : "*",
+                 ini_ ? ini_->readString("startroomtexture", "wall   ", "*") : "*"};
+    } else {
+        rooms = GetStartRoomTextures(
+            *ini_, [this](const std::string& name) { return texView_->ArchiveOf(name) != nullptr; },
+            texView_->FirstNormalTexture());
+    }
+    child->Map().NewMap(rooms[0], rooms[1], rooms[2]);
+    child->Map().FillTree(*child->Tree());
+    child->PlaceWalkCameras();
+    sub->showMaximized();
+    mdiArea->setActiveSubWindow(sub);
+    child->mdiActivate();
+    RedrawViews();
+    return child;
+}
+
+void TSketa::WarnNoTextures()
+{
+    prompts_.message("Vantor",
+                     "Warning: you currently have no textures available.\rYour level will not build correctly. "
+                     "To make textures\ravailable, select \"Texture Wads\" from the Preferences menu.",
+                     plat::PromptIcon::Warning);
+}
+
+bool TSketa::OpenFile(const std::string& fileName)
+{
+    const auto subs = mdiArea->subWindowList();
+    if (subs.size() == 1) {
+        auto* lone = qobject_cast<TfMdi*>(subs.first()->widget());
+        if (lone && plat::sameText(plat::extractFileName(lone->Map().FileName()), "untitled.vantor") &&
+            !lone->Map().Modified()) {
+            delete subs.first();
+            if (mdiArea->subWindowList().isEmpty())
+                pgLevel->hide();
+        }
+    }
+    auto* child = new TfMdi(*this);
+    bool read = false;
+    try {
+        read = child->Map().LoadFromFile(fileName);
+        if (!read)
+            prompts_.message("Vantor", "Cannot find " + fileName, plat::PromptIcon::Error);
+    } catch (const std::exception& e) {
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+    }
+    if (!read) {
+        delete child;
+        return false;
+    }
+    QMdiSubWindow* sub = mdiArea->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    pgLevel->show();
+    settings_.initialDir = plat::extractFilePath(fileName);
+    child->PlaceWalkCameras();
+    child->Map().SetFileName(fileName);
+    sub->setWindowTitle(QString::fromStdString(plat::extractFileName(fileName)));
+    child->Map().FillTree(*child->Tree());
+    sub->showMaximized();
+    mdiArea->setActiveSubWindow(sub);
+    child->mdiActivate();
+    status_[1]->setText(QString::fromStdString(fileName));
+    RedrawViews();
+    return true;
+}
+
+void TSketa::mOpenClick()
+{
+    if (const auto chosen = prompts_.chooseOpenFile("Open Vantor file...", "Vantor Files (*.Vantor)|*.Vantor",
+                                                    settings_.initialDir))
+        OpenFile(*chosen);
+}
+
+bool TSketa::saveTo(TfMdi* child, const std::string& fileName)
+{
+    try {
+        child->Map().SaveToFile(fileName);
+    } catch (const std::exception& e) {
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+        return false;
+    }
+    settings_.initialDir = plat::extractFilePath(fileName);
+    SetStatus(fileName + " saved.");
+    return true;
+}
+
+bool TSketa::SaveChild(TfMdi* child)
+{
+    if (!child)
+        return false;
+    const std::string name = child->Map().FileName();
+    if (!plat::sameText(plat::extractFileName(name), "untitled.vantor"))
+        return saveTo(child, name);
+    const auto chosen = prompts_.chooseSaveFile("Save As...", "Vantor Files (*.Vantor)|*.Vantor", settings_.initialDir,
+                                                "untitled.Vantor");
+    if (!chosen)
+        return false;
+    std::string fileName = *chosen;
+    if (plat::extractFileExt(fileName).empty())
+        fileName += ".Vantor";
+    child->Map().SetFileName(fileName);
+    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        if (sub->widget() == child)
+            sub->setWindowTitle(QString::fromStdString(plat::extractFileName(fileName)));
+    return saveTo(child, fileName);
+}
+
+bool TSketa::sbSaveClick()
+{
+    return SaveChild(ActiveChild());
+}
+
+bool TSketa::mSaveAsClick()
+{
+    TfMdi* child = ActiveChild();
+    if (!child)
+        return false;
+    const std::string keep = child->Map().FileName();
+    child->Map().SetFileName("untitled.vantor");
+    if (SaveChild(child))
+        return true;
+    child->Map().SetFileName(keep);
+    return false;
+}
+
+void TSketa::mCloseClick()
+{
+    if (QMdiSubWindow* sub = mdiArea->currentSubWindow())
+        sub->close();
+}
+
+void TSketa::ChildClosing(TfMdi*)
+{
+    if (mdiArea->subWindowList().size() < 2)
+        pgLevel->hide();
+}
+
+void TSketa::ChildActivated(TfMdi* child)
+{
+    status_[1]->setText(QString::fromStdString(child->Map().FileName()));
+    if (vantor::TTree2View* tree = child->Tree()) {
+        if (treeStack_->indexOf(tree) < 0)
+            treeStack_->addWidget(tree);
+        treeStack_->setCurrentWidget(tree);
+    }
+}
+
+void TSketa::Preferences1Click()
+{
+    prefs_->Execute(false);
+    RedrawViews();
+}
+
+void TSketa::sbGridClick()
+{
+    if (prefs_->Execute(true) == QDialog::Accepted)
+        RedrawViews();
+}
+
+void TSketa::mAboutClick()
+{
+    TqSplash about(this);
+    about.cbOk->show();
+    about.exec();
+}
+
+void TSketa::SetGrid(bool on)
+{
+    gridOn_ = on;
+    mGridOn->setChecked(on);
+    ShowGridStatus();
+    RedrawViews();
+}
+
+void TSketa::SetSnap(bool on)
+{
+    snapOn_ = on;
+    mSnap->setChecked(on);
+    ShowGridStatus();
+}
+
+void TSketa::SetGridSize(int size)
+{
+    if (size == 0)
+        size = 32;
+    gridSize_ = std::uint16_t(std::clamp(size, 1, 2048));
+    ShowGridStatus();
+}
+
+void TSketa::ShowGridStatus()
+{
+    status_[2]->setText(gridOn_ ? "grid: " + QString::number(gridSize_) : QString("grid: off"));
+    status_[3]->setText(QString("snap: ") + (snapOn_ ? "on" : "off"));
+}
+
+bool TSketa::SketaKeyPress(QChar key)
+{
+    const int n = int(std::floor(std::log2(double(std::max<int>(1, gridSize_)))));
+    if (key == '+' || key == '=') {
+        if (n < 11) {
+            SetGridSize(1 << (n + 1));
+            RedrawViews();
+        }
+        return true;
+    }
+    if (key == '-') {
+        if (n >= 2) {
+            SetGridSize(1 << (n - 1));
+            RedrawViews();
+        }
+        return true;
+    }
+    return false;
+}
+
+void TSketa::keyPressEvent(QKeyEvent* e)
+{
+    if (!e->text().isEmpty() && SketaKeyPress(e->text().at(0)))
+        return;
+    QMainWindow::keyPressEvent(e);
+}
+
+TPrefValues TSketa::PrefValues() const
+{
+    TPrefValues v;
+    v.colors = colors_;
+    v.wadFiles = texView_->WadFiles();
+    v.bigSize = texView_->PicProperties().Size() == 64;
+    v.pasteX = settings_.pasteOffset.x;
+    v.pasteY = settings_.pasteOffset.y;
+    v.pasteZ = settings_.pasteOffset.z;
+    v.pasteAdditive = settings_.pasteAdditive;
+    v.pasteTarget = settings_.pasteTarget;
+    v.labels = settings_.labels;
+    v.quakeLocation = settings_.quakeLocation;
+    v.quakeCmdLine = settings_.quakeCmdLine;
+    v.visOnlyExport = settings_.build.visOnlyExport;
+    v.grid = gridOn_;
+    v.snap = snapOn_;
+    v.drawGrid = settings_.drawGrid;
+    v.gridSize = gridSize_;
+    return v;
+}
+
+void TSketa::ApplyPreferences(const TPrefValues& v, bool colorsChanged, bool wadsChanged)
+{
+    if (colorsChanged) {
+        colors_ = v.colors;
+        buffer_->SetBackColor(colors_[ciMapBackGround]);
+    }
+    if (wadsChanged) {
+        texView_->Suspend();
+        texView_->PicProperties().SetSize(v.bigSize ? 64 : 32);
+        texView_->PicProperties().SetGapx(v.bigSize ? 2 : 12);
+        texView_->SetWadFiles(v.wadFiles);
+        texView_->Resume();
+        for (const std::string& error : texView_->OpenErrors())
+            prompts_.message("Vantor", error, plat::PromptIcon::Warning);
+    }
+    settings_.pasteOffset = {v.pasteX, v.pasteY, v.pasteZ};
+    settings_.pasteAdditive = v.pasteAdditive;
+    settings_.pasteTarget = v.pasteTarget;
+    settings_.labels = v.labels;
+    settings_.quakeLocation = v.quakeLocation;
+    settings_.quakeCmdLine = v.quakeCmdLine;
+    settings_.build.visOnlyExport = v.visOnlyExport;
+    settings_.drawGrid = v.drawGrid;
+    SetGrid(v.grid);
+    SetSnap(v.snap);
+    SetGridSize(v.gridSize);
+}
+
+} // namespace vantor1

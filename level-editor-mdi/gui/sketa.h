@@ -1,0 +1,137 @@
+#pragma once
+// TSketa: the earlier edition's main frame. It holds the child windows of the open levels,
+// the tree panel with the active level's tree, the pages below it, the tool bar, the status
+// bar and the menus, and everything the levels share: settings, palette, off-screen buffer,
+// texture browser and preferences.
+#include "mdi.h"
+#include "prefs.h"
+
+#include "v1core/settings.h"
+
+#include <QMainWindow>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QStackedLayout;
+class QTabWidget;
+
+namespace plat {
+class ProfileFile;
+class UserPrompts;
+} // namespace plat
+namespace vantor {
+class TFastGraphBuffer;
+class TQPalette;
+} // namespace vantor
+
+namespace vantor1 {
+
+class TIEButton;
+class TJPSplitter;
+class TQuakeTextureViewer;
+
+class TSketa : public QMainWindow, public TMdiHost, public TPrefHost {
+    Q_OBJECT
+public:
+    // `iniFile`: the settings file beside the program.
+    TSketa(plat::UserPrompts& prompts, std::filesystem::path iniFile, QWidget* parent = nullptr);
+    ~TSketa() override;
+
+    // Reads the settings and opens what they name; false when no game program is found or
+    // picked (the program then ends).
+    bool SketaCreate();
+    // The first show: opens the command line's level, or a new one when it names no file.
+    void SketaShow(const std::string& argument);
+
+    TfMdi* ActiveChild() const;
+    TQMap* ActiveMap() const;
+    int ChildCount() const;
+    void SetStatus(const std::string& text);
+    std::string StatusText(int panel) const;
+    void RedrawViews();
+
+    // Commands.
+    TfMdi* mNewClick();
+    bool OpenFile(const std::string& fileName);
+    void mOpenClick();
+    bool sbSaveClick();
+    bool mSaveAsClick();
+    void mCloseClick();
+    void Preferences1Click();
+    void sbGridClick();
+    void mAboutClick();
+    void SetGrid(bool on);
+    void SetSnap(bool on);
+    void SetGridSize(int size);
+    void ShowGridStatus();
+    // "+"/"=" and "-": the grid size doubles or halves within 2..2048; true when consumed.
+    bool SketaKeyPress(QChar key);
+    int GridSize() const { return gridSize_; }
+    bool GridIsOn() const { return gridOn_; }
+    bool SnapOn() const { return snapOn_; }
+    const TVantor1Settings& Settings() const { return settings_; }
+    TQuakeTextureViewer* TexView() const { return texView_; }
+    TfPreferences* Preferences() const { return prefs_.get(); }
+
+    // TMdiHost
+    vantor::TFastGraphBuffer& WireBuffer() override { return *buffer_; }
+    std::uint32_t Color(int element) const override { return colors_[element]; }
+    bool GridOn() const override { return gridOn_; }
+    int LabelMode() const override { return settings_.labels; }
+    bool SaveChild(TfMdi* child) override;
+    void ChildClosing(TfMdi* child) override;
+    void ChildActivated(TfMdi* child) override;
+    plat::UserPrompts& Prompts() override { return prompts_; }
+    QWidget* TreePanel() override { return treepanel; }
+
+    // TPrefHost
+    TPrefValues PrefValues() const override;
+    void ApplyPreferences(const TPrefValues& values, bool colorsChanged, bool wadsChanged) override;
+
+    QMdiArea* mdiArea;
+    QWidget* Panel2;
+    TIEButton *sbNew, *sbOpen, *sbSave, *sbExprot, *sbBuild, *sbCut, *sbCopy, *sbPaste, *sbGrpAdd, *sbGrid;
+    TIEButton *sbScale, *sbRot, *sbShear;
+    QWidget* OuterLeftPanel;
+    QWidget* treepanel;
+    TJPSplitter* JPSplitter1;
+    QTabWidget* pgLevel;
+    QWidget *tsProp, *tbtex, *tsBrush, *tsEntity, *tsInteg;
+    QAction *mGridOn, *mSnap;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void SketaDestroy();
+    bool saveTo(TfMdi* child, const std::string& fileName);
+    void WarnNoTextures();
+    void setMode(int mode);
+
+    plat::UserPrompts& prompts_;
+    std::filesystem::path iniFile_;
+    std::unique_ptr<plat::ProfileFile> ini_;
+    TVantor1Settings settings_;
+    TColors colors_ = DefaultColors();
+    std::unique_ptr<vantor::TQPalette> palette_;
+    std::unique_ptr<vantor::TFastGraphBuffer> buffer_;
+    std::unique_ptr<TfPreferences> prefs_;
+    TQuakeTextureViewer* texView_ = nullptr;
+    QStackedLayout* treeStack_ = nullptr;
+    QLabel* status_[5] = {};
+    std::uint16_t gridSize_ = 64;
+    bool gridOn_ = false;
+    bool snapOn_ = false;
+    bool created_ = false;
+    bool shown_ = false;
+};
+
+} // namespace vantor1

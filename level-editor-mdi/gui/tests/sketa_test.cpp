@@ -1,0 +1,181 @@
+#include "sketa.h"
+
+#include "core/profile.h"
+#include "core/prompts.h"
+#include "screenshot.h"
+#include "testsupport.h"
+#include "v1core/map.h"
+#include "v1texviewer.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace vantor1;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const noTextures =
+    "Warning: you currently have no textures available.\rYour level will not build correctly. To make textures\r"
+    "available, select \"Texture Wads\" from the Preferences menu.";
+
+struct FrameTest : ::testing::Test {
+    testsupport::TempDir dir;
+    plat::ScriptedPrompts prompts;
+    std::unique_ptr<TSketa> frame;
+
+    void SetUp() override
+    {
+        setenv("SUITE_PROGRAM_DIR", dir.path().c_str(), 1);
+        fs::create_directories(dir / "quake");
+        testsupport::writeText(dir / "quake" / "QUAKE.EXE", "program");
+        dir.copyFixture("palette/palette.lmp", "palette.lmp");
+        testsupport::writeText(dir / "vantor1.INI",
+                               "[setup]\r\nQuakeLocation=" + (dir / "quake" / "QUAKE.EXE").string() + "\r\nGridSize=48\r\n");
+        frame = std::make_unique<TSketa>(prompts, dir / "vantor1.INI");
+        ASSERT_TRUE(frame->SketaCreate());
+        frame->resize(1000, 700);
+        frame->show();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        unsetenv("SUITE_PROGRAM_DIR");
+    }
+};
+
+} // namespace
+
+TEST(FrameStart, MissingGameProgramThatIsNotPickedEndsTheStart)
+{
+    testsupport::TempDir dir;
+    plat::ScriptedPrompts prompts;
+    prompts.files = {std::nullopt};
+    TSketa frame(prompts, dir / "vantor1.INI");
+    EXPECT_FALSE(frame.SketaCreate());
+    EXPECT_EQ(prompts.chooserCaptions, (std::vector<std::string>{"Please Locate QUAKE.EXE..."}));
+}
+
+TEST_F(FrameTest, StartsWithoutLevelsAndCreatesTheMapsFolder)
+{
+    EXPECT_EQ(frame->ChildCount(), 0);
+    EXPECT_EQ(frame->ActiveMap(), nullptr);
+    EXPECT_FALSE(frame->pgLevel->isVisible());
+    EXPECT_TRUE(fs::is_directory(dir / "quake" / "ID1" / "MAPS"));
+    EXPECT_EQ(frame->StatusText(2), "grid: off");
+    EXPECT_EQ(frame->StatusText(3), "snap: off");
+    frame->SetGrid(true);
+    EXPECT_EQ(frame->StatusText(2), "grid: 48");
+}
+
+TEST_F(FrameTest, GridKeysStayWithinTwoAnd2048)
+{
+    struct Case {
+        int size;
+        char key;
+        int expected;
+    } cases[] = {{48, '+', 64}, {48, '-', 16}, {48, '=', 64}, {2048, '+', 2048}, {2, '-', 2}, {4, '-', 2}, {1024, '+', 2048}};
+    for (const Case& c : cases) {
+        frame->SetGridSize(c.size);
+        EXPECT_TRUE(frame->SketaKeyPress(QChar(c.key)));
+        EXPECT_EQ(frame->GridSize(), c.expected) << c.size << c.key;
+    }
+    EXPECT_FALSE(frame->SketaKeyPress(QChar('x')));
+    frame->SetGridSize(0);
+    EXPECT_EQ(frame->GridSize(), 32);
+    frame->SetGridSize(5000);
+    EXPECT_EQ(frame->GridSize(), 2048);
+}
+
+TEST_F(FrameTest, LevelsComeAndGoWithThePages)
+{
+    TfMdi* first = frame->mNewClick();
+    ASSERT_NE(first, nullptr);
+    ASSERT_FALSE(prompts.asked.empty());
+    EXPECT_EQ(prompts.asked.back().text, noTextures);
+    EXPECT_TRUE(frame->pgLevel->isVisible());
+    TfMdi* second = frame->mNewClick();
+    EXPECT_EQ(frame->ChildCount(), 2);
+    EXPECT_EQ(frame->ActiveChild(), second);
+    EXPECT_TRUE(frame->mdiArea->subWindowList().first()->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->ChildCount(), 1);
+    EXPECT_TRUE(frame->pgLevel->isVisible()) << "closing one of two keeps the pages";
+    frame->mCloseClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->ChildCount(), 0);
+    EXPECT_FALSE(frame->pgLevel->isVisible());
+}
+
+TEST_F(FrameTest, SaveOpenAndReplaceTheLoneUntitledLevel)
+{
+    TfMdi* child = frame->mNewClick();
+    const fs::path level = dir / "maps" / "Room.Vantor";
+    fs::create_directories(level.parent_path());
+    prompts.files = {level.string()};
+    EXPECT_TRUE(frame->sbSaveClick());
+    EXPECT_TRUE(fs::exists(level));
+    EXPECT_EQ(frame->StatusText(0), level.string() + " saved.");
+    EXPECT_EQ(child->Map().FileName(), level.string());
+
+    // The saved level opens in place of a lone untitled, unmodified level.
+    frame->mCloseClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frame->mNewClick();
+    ASSERT_TRUE(frame->OpenFile(level.string()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->ChildCount(), 1);
+    EXPECT_EQ(frame->ActiveMap()->FileName(), level.string());
+    EXPECT_EQ(frame->StatusText(1), level.string());
+    // With a modified untitled level, or with two levels, another window is added.
+    frame->mNewClick()->Map().SetModified(true);
+    ASSERT_TRUE(frame->OpenFile(level.string()));
+    EXPECT_EQ(frame->ChildCount(), 3);
+
+    // A level that cannot be read leaves no window behind.
+    fs::create_directories(dir / "bad.Vantor");
+    const std::size_t asked = prompts.asked.size();
+    EXPECT_FALSE(frame->OpenFile((dir / "bad.Vantor").string()));
+    EXPECT_EQ(frame->ChildCount(), 3);
+    EXPECT_GT(prompts.asked.size(), asked);
+    EXPECT_TRUE(testsupport::saveScreenshot(frame.get(), testsupport::screenshotDir() + "/vantor1_frame.png"));
+    frame->ActiveMap()->SetModified(false);
+    for (QMdiSubWindow* sub : frame->mdiArea->subWindowList())
+        qobject_cast<TfMdi*>(sub->widget())->Map().SetModified(false);
+}
+
+TEST_F(FrameTest, CommandLineLevelIsLookedUpBesideTheProgram)
+{
+    prompts.files = {(dir / "start.Vantor").string()};
+    frame->mNewClick();
+    ASSERT_TRUE(frame->sbSaveClick());
+    frame->mCloseClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(frame->ChildCount(), 0);
+    frame->SketaShow("START.VANTOR");
+    ASSERT_EQ(frame->ChildCount(), 1);
+    EXPECT_EQ(fs::path(frame->ActiveMap()->FileName()).filename(), "start.Vantor");
+}
+
+TEST_F(FrameTest, MissingCommandLineLevelGivesANewOne)
+{
+    frame->SketaShow("nothere");
+    ASSERT_EQ(frame->ChildCount(), 1);
+    EXPECT_EQ(frame->ActiveMap()->FileName(), "untitled.vantor");
+}
+
+TEST_F(FrameTest, SettingsWrittenAtExit)
+{
+    frame->SetGridSize(256);
+    frame->SetSnap(true);
+    frame.reset();
+    plat::ProfileFile ini(dir / "vantor1.INI");
+    EXPECT_EQ(ini.readInteger("setup", "GridSize", 0), 256);
+    EXPECT_TRUE(ini.readBool("setup", "Snap", false));
+    EXPECT_EQ(ini.readInteger("wad", "num", -1), 0);
+}
