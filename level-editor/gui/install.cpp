@@ -19,6 +19,7 @@
 #include "core/paths.h"
 #include "qt/qt_prompts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLayout>
@@ -196,6 +197,7 @@ void InstallVantorDialogs(TSketa& w)
     w.IntegrityGoClick = [&w, list, visibleOnly, objects] {
         if (!list)
             return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         const std::vector<std::string> names = textureNames(w);
         TCheckReport report;
         TIntegrityChecker checker(names, report);
@@ -206,6 +208,7 @@ void InstallVantorDialogs(TSketa& w)
             list->addItem(QString::fromStdString(line.text));
             objects->push_back(line.object);
         }
+        QApplication::restoreOverrideCursor();
     };
     if (list)
         QObject::connect(list, &QListWidget::itemClicked, &w, [&w, list, objects](QListWidgetItem* item) {
