@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QStatusTipEvent>
 #include <QTest>
 
 #include "AppWrap.h"
@@ -228,4 +229,32 @@ TEST(FormEx, WrapperOnAPlainFormComplainsWithTheClassName)
     none.ErrorBox = [&](const QString& t) { shown = t; };
     none.Loaded();
     EXPECT_EQ(shown, "FormExWrapper in [nil] used without FromEx form class");
+}
+
+TEST(AppWrapper, QtEventsReachTheObserversThroughTheHooks)
+{
+    InstallApplicationHooks();
+    TAppWrapper wrapper;
+    QWidget main;
+    main.setWindowTitle("Mirel");
+    Application().MainForm = &main;
+    struct Owner : QObject {} owner;
+    auto* o = new TAppObserver(&owner);
+    wrapper.AddObserver(o);
+    std::vector<std::string> seen;
+    o->OnHint = [&](QObject*) { seen.push_back("hint:" + Application().Hint.toStdString()); };
+    o->OnMinimize = [&](QObject*) { seen.push_back("min"); };
+    o->OnRestore = [&](QObject*) { seen.push_back("restore"); };
+
+    QStatusTipEvent tip("Open a model");
+    QApplication::sendEvent(&main, &tip);
+    main.show();
+    main.setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    main.setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<std::string>{"hint:Open a model", "min", "restore"}));
+    EXPECT_EQ(Application().Title, "Mirel");
+    wrapper.RemoveObserver(o);
+    Application().MainForm = nullptr;
 }
