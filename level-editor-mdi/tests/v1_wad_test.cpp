@@ -145,3 +145,26 @@ TEST(Vantor1Wad, OneArchiveIsNamedAndNothingWritten)
     EXPECT_EQ(PrepareWad(map, {}, dir.path(), nullptr), "");
     EXPECT_EQ(map.Worldspawn()->Value("wad"), only.FileName());
 }
+
+TEST(Vantor1Wad, MutatedArchivesGiveAMessageOrAUsableArchive)
+{
+    TempDir dir;
+    const auto original = testsupport::readBytes(testsupport::fixture("wad/cr8_a_excerpt.wad"));
+    const std::uint8_t values[] = {0x00, 0xFF, 0x7F, 0x80, 0x01};
+    int n = 0;
+    for (std::size_t at = 0; at < original.size(); at += original.size() / 97 + 1)
+        for (std::uint8_t value : values) {
+            auto bytes = original;
+            bytes[at] = value;
+            const auto path = dir / ("w" + std::to_string(n++) + ".wad");
+            testsupport::writeBytes(path, bytes);
+            try {
+                TQWadFile wad(path.string(), nullptr);
+                for (int i = 0; i < wad.Count(); ++i)
+                    EXPECT_EQ(wad.Picture(i).size(),
+                              static_cast<std::size_t>(wad.Width(i)) * static_cast<std::size_t>(wad.Height(i)));
+            } catch (const vantor::Exception& e) {
+                EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+            }
+        }
+}
