@@ -37,7 +37,9 @@ TMRUFileList::TMRUFileList(QObject* owner) : QObject(owner) {}
 
 TMRUFileList::~TMRUFileList()
 {
-    if (AutoSave && !saved_) {
+    // Only a list that was read at start can be written back: otherwise an empty list
+    // would replace the user's recent files.
+    if (AutoSave && loaded_ && !saved_) {
         try {
             SaveToRegistry();
         } catch (const std::exception&) {
@@ -77,8 +79,10 @@ void TMRUFileList::AddFile(const std::string& fileName)
 
 void TMRUFileList::Loaded()
 {
-    if (AutoSave)
+    if (AutoSave) {
         LoadFromRegistry();
+        loaded_ = true;
+    }
 }
 
 bool TMRUFileList::LoadFromRegistry()
@@ -182,7 +186,7 @@ TFileDialogs::TFileDialogs(QObject* owner) : TMRUFileList(owner) {}
 
 TFileDialogs::~TFileDialogs()
 {
-    if (AutoSave) {
+    if (AutoSave && loaded_) {
         try {
             SaveToRegistry();
         } catch (const std::exception&) {

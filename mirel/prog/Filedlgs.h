@@ -57,6 +57,7 @@ public:
 protected:
     // Set by a subclass that already saved in its own destructor.
     bool saved_ = false;
+    bool loaded_ = false;
     std::vector<std::string> entries_;
 
 private:

@@ -269,3 +269,23 @@ TEST(FileDialogs, OpenLoadsAddsToTheListAndFailuresKeepTheName)
         EXPECT_STREQ(e.what(), "No SaveDialog connected");
     }
 }
+
+TEST(MRUFileList, ListIsWrittenBackAtTheEndOnlyWhenItWasReadAtStart)
+{
+    PrivateRegistry reg;
+    plat::RegistryKey key("Software\\My Application\\MRU Items");
+    key.writeString("F0", "/keep/me.mdo");
+    {
+        TMRUFileList never; // settings made, but never loaded
+        never.AddFile("/other.mdo");
+    }
+    EXPECT_EQ(key.readString("F0", ""), "/keep/me.mdo");
+    {
+        TMRUFileList l;
+        l.Loaded();
+        EXPECT_EQ(l.Entries(), (std::vector<std::string>{"/keep/me.mdo"}));
+        l.AddFile("/new.mdo");
+    }
+    EXPECT_EQ(key.valueNames(), (std::vector<std::string>{"F0", "F1"}));
+    EXPECT_EQ(key.readString("F0", ""), "/new.mdo");
+}
