@@ -1898,7 +1898,8 @@ void TSketa::pmTreePopup()
     pmPaste->setEnabled(!clipboard_.Empty());
     auto templated = [](QAction* a, const char* word, const std::string& name, bool enabled) {
         a->setEnabled(enabled);
-        a->setText(enabled ? QString::fromStdString("\"" + name + "\"  " + word) : QString(word));
+        // The template's name in quotes, a blank, then the word with its own blank before it.
+        a->setText(enabled ? QString::fromStdString("\"" + name + "\" " + word) : QString(word).trimmed());
     };
     TTree2Node* gt = twGroupLoader->Selected();
     TTree2Node* et = tvEntity->Selected();

@@ -153,6 +153,8 @@ public:
     void SetMoveTarget(TQMovable* object);
     bool fDialogFind(const std::string& text);
     void RefillTree();
+    // Sets the tree pop-up's items for the selected node before it opens.
+    void pmTreePopup();
     void TreeTemplateDrop(TTree2Node* target, TemplateKind kind);
 
     // --- view-pane pop-up
@@ -256,7 +258,6 @@ private:
     bool askSaveChanges();
     void afterLoad(const std::string& fileName);
     bool exportTo(const std::string& fileName, bool fullStop);
-    void pmTreePopup();
     void deleteSelected();
     TTree2Node* nodeOf(const TQMovable* object) const;
     void removeFromParent(TQMovable* object);

@@ -734,6 +734,10 @@ TEST(VantorPane, BrushTemplateDrops)
     pane.vPicDragDrop(s.PanePanel(0), s.twBrushLoader, 0, 0);
     ASSERT_EQ(entity->BrushCount(), 1);
     EXPECT_TRUE(VectorsEqual(entity->GetBrush(0)->Origin(), {0, 0, 0}));
+    // The tree's pop-up names the template, two blanks before the word.
+    s.pmTreePopup();
+    EXPECT_TRUE(s.pmBrushItem->isEnabled());
+    EXPECT_EQ(s.pmBrushItem->text(), "\"block\"  brush");
     s.Map().SetModified(false);
 }
 
@@ -797,4 +801,80 @@ TEST(VantorWindow, GamePaletteColoursThePanes)
     EXPECT_EQ(s.GamePalette(), nullptr);
     EXPECT_NE(s.StatusText(0).find("none.lmp"), std::string::npos);
     s.RedrawViews();
+}
+
+TEST(VantorTree, PopupItemsFollowTheSelectedNode)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    s.tvMap->SetSelection(s.tvMap->Items()->GetFirstNode());
+    s.pmTreePopup();
+    EXPECT_EQ(s.pmShow->text(), "show all");
+    EXPECT_TRUE(s.pmhideall->isVisible());
+    EXPECT_FALSE(s.pmPaste->isEnabled());
+    EXPECT_FALSE(s.pmPasteHere->isEnabled());
+    EXPECT_TRUE(s.pmEmptyGroupItem->isEnabled());
+    EXPECT_FALSE(s.pmBrushItem->isEnabled());
+    EXPECT_EQ(s.pmGroupItem->text(), "group");
+
+    s.tvMap->SetSelection(w.findNode("floor"));
+    s.pmTreePopup();
+    EXPECT_EQ(s.pmShow->text(), "hide");
+    EXPECT_FALSE(s.pmhideall->isVisible());
+    EXPECT_TRUE(s.pmNormalize->isVisible());
+    EXPECT_EQ(s.pmNegBrush->text(), "negative brush");
+    EXPECT_TRUE(s.pmNegBrush->isEnabled());
+    EXPECT_FALSE(s.pmPasteHere->isEnabled());
+    EXPECT_FALSE(s.pmEmptyGroupItem->isEnabled());
+    s.pmNegBrushClick();
+    s.pmTreePopup();
+    EXPECT_EQ(s.pmNegBrush->text(), "positive brush");
+    s.sbCutClick(false);
+
+    s.tvMap->SetSelection(w.findNode("info_player_start"));
+    s.pmTreePopup();
+    EXPECT_EQ(s.pmNegBrush->text(), "subtract brushes");
+    EXPECT_FALSE(s.pmNormalize->isVisible());
+    EXPECT_TRUE(s.pmPaste->isEnabled());
+    EXPECT_TRUE(s.pmPasteHere->isEnabled()); // an entity takes a brush
+    EXPECT_FALSE(s.pmEmptyGroupItem->isEnabled());
+
+    s.tvMap->SetSelection(w.findNode("start room"));
+    s.pmTreePopup();
+    EXPECT_TRUE(s.pmPasteHere->isEnabled());
+    EXPECT_TRUE(s.pmEmptyGroupItem->isEnabled());
+    // Hiding the group hides it; the item then offers to show it.
+    s.pmShowHideClick(false);
+    s.pmTreePopup();
+    EXPECT_EQ(s.pmShow->text(), "show");
+    s.Map().SetModified(false);
+}
+
+TEST(VantorPane, ShiftClickPicksAndResizeFollowsThePanel)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    s.tvMap->SetSelection(s.tvMap->Items()->GetFirstNode());
+    // The floor's edge in the top view: its corner projected.
+    TQMovable* floor = static_cast<TQMovable*>(w.findNode("floor")->Data());
+    Vertex v{};
+    v.p0 = -256;
+    v.p1 = 0;
+    v.p2 = 0;
+    w.pane(0).Camera().Update();
+    w.pane(0).Camera().Project(v);
+    send(s.PanePanel(0), QEvent::MouseButtonPress, QPoint(v.x, v.y), Qt::LeftButton, Qt::LeftButton,
+         Qt::ShiftModifier);
+    EXPECT_FALSE(w.pane(0).ButtonDown());
+    EXPECT_NE(s.Map().SelectedObject(), nullptr);
+    (void)floor;
+
+    s.resize(1000, 700);
+    QApplication::processEvents();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(w.pane(i).Camera().Width(), s.PanePanel(i)->width()) << i;
+        EXPECT_EQ(w.pane(i).Camera().Height(), s.PanePanel(i)->height()) << i;
+        EXPECT_GE(s.WireBuffer().Width(), s.PanePanel(i)->width());
+        EXPECT_GE(s.WireBuffer().Height(), s.PanePanel(i)->height());
+    }
 }
