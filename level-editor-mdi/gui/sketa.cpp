@@ -10,6 +10,7 @@
 #include "core/profile.h"
 #include "core/prompts.h"
 #include "core/strings.h"
+#include "core/colors.h"
 #include "draw/core/fgbuffer.h"
 #include "v1core/map.h"
 #include "vcore/errors.h"
@@ -34,6 +35,32 @@
 namespace fs = std::filesystem;
 
 namespace vantor1 {
+
+namespace {
+
+// The textured view's pictures come from the texture browser's archives.
+class TBrowserPictures : public TTexturePictures {
+public:
+    explicit TBrowserPictures(const TQuakeTextureViewer& viewer) : viewer_(viewer) {}
+    bool FindPicture(const std::string& name, const std::uint8_t*& texels, std::int32_t& width,
+                     std::int32_t& height) const override
+    {
+        int w = -1, h = -1;
+        const std::vector<std::uint8_t>* picture = nullptr;
+        if (!viewer_.TextureInfo(name, w, h, &picture) || !picture ||
+            picture->size() < std::uint64_t(w) * std::uint64_t(h))
+            return false;
+        texels = picture->data();
+        width = w;
+        height = h;
+        return true;
+    }
+
+private:
+    const TQuakeTextureViewer& viewer_;
+};
+
+} // namespace
 
 TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
     : QMainWindow(parent), prompts_(prompts), iniFile_(std::move(iniFile)),
@@ -90,6 +117,7 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
     auto* texLayout = new QVBoxLayout(tbtex);
     texLayout->setContentsMargins(0, 0, 0, 0);
     texView_ = new TQuakeTextureViewer(tbtex);
+    pictures_ = std::make_unique<TBrowserPictures>(*texView_);
     texLayout->addWidget(texView_);
     pgLevel->hide();
 
@@ -196,6 +224,30 @@ void TSketa::buildMenus()
     help->addAction("Topics", this, [this] { ShowHelp(&prompts_, "Vantor"); });
 }
 
+const TTexturePictures* TSketa::Pictures() const
+{
+    return pictures_.get();
+}
+
+void TSketa::shareDrawSettings()
+{
+    // The map objects draw with the program's one set of drawing settings.
+    vantor::TDrawSettings& d = vantor::DrawSettings();
+    d.colors.MapBackGround = colors_[ciMapBackGround];
+    d.colors.xAxis = colors_[ciXAxis];
+    d.colors.yAxis = colors_[ciYAxis];
+    d.colors.zAxis = colors_[ciZAxis];
+    d.colors.SelectedObject = colors_[ciSelectedObject];
+    d.colors.SelectedPlane = colors_[ciSelectedPlane];
+    d.colors.SizingBox = colors_[ciSizingBox];
+    d.colors.Grid = colors_[ciGrid];
+    d.colors.UnselectedBrush = colors_[ciUnselectedBrush];
+    d.colors.NegativeBrush = colors_[ciNegativeBrush];
+    d.colors.UnselectedEntity = colors_[ciUnselectedEntity];
+    d.DrawGrid = settings_.drawGrid;
+    d.GridSize = gridSize_;
+}
+
 bool TSketa::SketaCreate()
 {
     const fs::path programDir = plat::programDir();
@@ -233,6 +285,7 @@ bool TSketa::SketaCreate()
     for (int i = 0; i < ciColorCount; ++i)
         colors_[i] = settings_.colors[i];
     buffer_->SetBackColor(colors_[ciMapBackGround]);
+    shareDrawSettings();
     gridOn_ = settings_.grid;
     snapOn_ = settings_.snap;
     SetGridSize(settings_.gridSize);
@@ -537,6 +590,7 @@ void TSketa::SetGridSize(int size)
     if (size == 0)
         size = 32;
     gridSize_ = std::uint16_t(std::clamp(size, 1, 2048));
+    shareDrawSettings();
     ShowGridStatus();
 }
 
@@ -618,6 +672,7 @@ void TSketa::ApplyPreferences(const TPrefValues& v, bool colorsChanged, bool wad
     settings_.quakeCmdLine = v.quakeCmdLine;
     settings_.build.visOnlyExport = v.visOnlyExport;
     settings_.drawGrid = v.drawGrid;
+    shareDrawSettings();
     SetGrid(v.grid);
     SetSnap(v.snap);
     SetGridSize(v.gridSize);

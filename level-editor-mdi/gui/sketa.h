@@ -83,6 +83,7 @@ public:
     std::uint32_t Color(int element) const override { return colors_[element]; }
     bool GridOn() const override { return gridOn_; }
     int LabelMode() const override { return settings_.labels; }
+    const TTexturePictures* Pictures() const override;
     bool SaveChild(TfMdi* child) override;
     void ChildClosing(TfMdi* child) override;
     void ChildActivated(TfMdi* child) override;
@@ -115,6 +116,7 @@ private:
     bool saveTo(TfMdi* child, const std::string& fileName);
     void WarnNoTextures();
     void setMode(int mode);
+    void shareDrawSettings();
 
     plat::UserPrompts& prompts_;
     std::filesystem::path iniFile_;
@@ -126,6 +128,7 @@ private:
     std::unique_ptr<TfPreferences> prefs_;
     TQuakeTextureViewer* texView_ = nullptr;
     QStackedLayout* treeStack_ = nullptr;
+    std::unique_ptr<TTexturePictures> pictures_;
     QLabel* status_[5] = {};
     std::uint16_t gridSize_ = 64;
     bool gridOn_ = false;

@@ -6,6 +6,9 @@
 #include "draw/core/fgbuffer.h"
 #include "draw/qt/paintpanel.h"
 
+#include "draw/core/rastel_binding.h"
+
+#include <QApplication>
 #include <QPainter>
 
 namespace vantor1 {
@@ -48,13 +51,55 @@ void TVPic::SetMode(std::uint8_t mode)
         panel_->update();
 }
 
+namespace {
+
+// The finished frame onto the panel, and the pane's own copy of it (without the selection).
+class TCanvasSink : public vantor::TFrameSink {
+public:
+    explicit TCanvasSink(QPainter& canvas) : canvas_(canvas) {}
+    void CopyFrame(const vantor::TFastGraphBuffer& buffer) override { vantor::CopyToCanvas(buffer, canvas_); }
+
+private:
+    QPainter& canvas_;
+};
+
+class TBitmapSink : public vantor::TFrameSink {
+public:
+    explicit TBitmapSink(QImage& image) : image_(image) {}
+    void CopyFrame(const vantor::TFastGraphBuffer& buffer) override
+    {
+        const QImage frame = vantor::BufferImage(buffer);
+        if (image_.isNull() || frame.isNull())
+            return;
+        QPainter p(&image_);
+        p.drawImage(0, 0, frame);
+    }
+
+private:
+    QImage& image_;
+};
+
+} // namespace
+
 void TVPic::vPicResize()
 {
-    if (!panel_ || panel_->width() <= 0 || panel_->height() <= 0)
+    if (!panel_ || !host_)
         return;
-    camera_.SetWidth(panel_->width());
-    camera_.SetHeight(panel_->height());
+    const int w = std::max(1, panel_->width());
+    const int h = std::max(1, panel_->height());
+    // The rasteriser draws for the largest pane: the buffer grows with it and the library is
+    // started again on the moved picture.
+    vantor::RastelNotePaneSize(w, h);
+    camera_.SetWidth(w);
+    camera_.SetHeight(h);
     camera_.Update();
+    if (viewBitmap_.width() != w || viewBitmap_.height() != h) {
+        viewBitmap_ = QImage(w, h, QImage::Format_RGB32);
+        viewBitmap_.fill(Qt::black);
+    }
+    vantor::RastelInitBuffer(host_->WireBuffer());
+    vantor::SetRastelInitialised(true);
+    panel_->update();
 }
 
 void TVPic::vPicPaint(QPainter& canvas)
@@ -65,24 +110,21 @@ void TVPic::vPicPaint(QPainter& canvas)
     const int w = panel_->width(), h = panel_->height();
     if (w <= 0 || h <= 0)
         return;
-    buffer.EnsureSize(w, h);
-    buffer.SetBackColor(host_->Color(ciMapBackGround));
-    buffer.Clear();
-    camera_.SetWidth(w);
-    camera_.SetHeight(h);
-    camera_.Update();
-    // Every object in its own colour, then the selection over it.
-    for (TQEntity* e : map_.Entities())
-        e->Draw(camera_, std::int32_t(host_->Color(ciUnselectedEntity)), buffer);
-    for (TQGroup* g : map_.Groups())
-        g->Draw(camera_, std::int32_t(host_->Color(ciUnselectedBrush)), buffer);
-    if (vantor::TQMovable* selected = map_.SelectedObject())
-        selected->Draw(camera_, std::int32_t(host_->Color(ciSelectedObject)), buffer);
-    vantor::CopyToCanvas(buffer, canvas);
-    const int labels = host_->LabelMode();
-    if (!name.empty() && labels != 0) {
-        canvas.setPen(Qt::white);
-        canvas.drawText(4, 14, QString::fromStdString(name));
+    if (buffer.Width() < w || buffer.Height() < h) {
+        vantor::RastelNotePaneSize(w, h);
+        vantor::RastelInitBuffer(buffer);
+        vantor::SetRastelInitialised(true);
+    }
+    TCanvasSink screen(canvas);
+    TBitmapSink bitmap(viewBitmap_);
+    const std::int32_t axis = host_->GridOn() ? axisPair : 3;
+    const vantor::TFrameKind kind = mode_ == 1   ? vantor::TFrameKind::Shaded
+                                    : mode_ == 2 ? vantor::TFrameKind::Textured
+                                                 : vantor::TFrameKind::Wireframe;
+    map_.DrawFrame(kind, camera_, buffer, &screen, axis, 0, &bitmap, host_->Pictures());
+    if (!name.empty()) {
+        canvas.setPen(QApplication::palette().color(QPalette::Button));
+        canvas.drawText(4, 4 + canvas.fontMetrics().ascent(), QString::fromStdString(name));
     }
 }
 

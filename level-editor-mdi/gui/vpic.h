@@ -19,6 +19,7 @@ class TPaintPanel;
 namespace vantor1 {
 
 class TQMap;
+class TTexturePictures;
 
 // What a pane needs of the frame.
 class TViewHost {
@@ -29,6 +30,8 @@ public:
     virtual std::uint32_t Color(int element) const = 0;
     virtual bool GridOn() const = 0;
     virtual int LabelMode() const = 0;
+    // The texture pictures of the textured view (none: that view draws nothing but the grid).
+    virtual const TTexturePictures* Pictures() const = 0;
 };
 
 class TVPic {
@@ -56,6 +59,7 @@ public:
 
 private:
     TQMap& map_;
+    QImage viewBitmap_;
     vantor::TPaintPanel* panel_ = nullptr;
     TViewHost* host_;
     QWidget* child_ = nullptr;

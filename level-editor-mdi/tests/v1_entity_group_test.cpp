@@ -202,3 +202,28 @@ TEST(Vantor1Entity, BrushesFollowTheEntityOriginAndBoundsSitAroundIt)
     EXPECT_EQ(lo, 0);
     EXPECT_EQ(hi, 32);
 }
+
+#include "v1core/map.h"
+
+TEST(Vantor1Selection, TheSizingHandleFollowsOneSelectedObject)
+{
+    TQMap map;
+    map.NewMap("a", "b", "c");
+    TQEntity* start = map.Groups().First()->Entities().First();
+    map.SelectEntity(start);
+    EXPECT_EQ(start->Follower(), &map.SizingHandle());
+    start->SetOrigin({10, 20, 30});
+    EXPECT_EQ(map.SizingHandle().Origin().x, 10);
+    TQGroup* room = map.Groups().First();
+    map.SelectGroup(room);
+    EXPECT_EQ(start->Follower(), nullptr);
+    EXPECT_EQ(room->Follower(), &map.SizingHandle());
+    room->SetOrigin({0, 0, 5});
+    EXPECT_EQ(map.SizingHandle().Origin().z, 5);
+    // Worldspawn never carries the handle.
+    map.SelectEntity(map.Worldspawn());
+    EXPECT_EQ(room->Follower(), nullptr);
+    EXPECT_EQ(map.Worldspawn()->Follower(), nullptr);
+    map.ClearSelection();
+    EXPECT_EQ(map.SelectedObject(), nullptr);
+}

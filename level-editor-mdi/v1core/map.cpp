@@ -58,33 +58,56 @@ void TQMap::Clear()
     groups_.Clear();
 }
 
+void TQMap::attachHandle(TQMovable* object)
+{
+    // One object at a time carries the handle; one that has left the map may be freed already
+    // and is not touched.
+    if (selectedEntity_ && selectedEntity_ != object && Contains(selectedEntity_))
+        selectedEntity_->SetFollower(nullptr);
+    if (selectedBrush_ && selectedBrush_ != object && Contains(selectedBrush_))
+        selectedBrush_->SetFollower(nullptr);
+    if (selectedGroup_ && selectedGroup_ != object && Contains(selectedGroup_))
+        selectedGroup_->SetFollower(nullptr);
+    handle_.SetObject(object);
+    handle_.SetShown(object != nullptr);
+}
+
 void TQMap::SelectEntity(TQEntity* e)
 {
-    ClearSelection();
-    handle_.SetObject(e);
+    attachHandle(e && !e->IsWorldspawn() ? e : nullptr);
+    selectedBrush_ = nullptr;
+    selectedGroup_ = nullptr;
+    if (e && !e->IsWorldspawn())
+        e->SetFollower(&handle_);
     selectedEntity_ = e;
     selected_ = e;
 }
 
 void TQMap::SelectBrush(TQBrush* b)
 {
-    ClearSelection();
-    handle_.SetObject(b);
+    attachHandle(b);
+    selectedEntity_ = nullptr;
+    selectedGroup_ = nullptr;
+    if (b)
+        b->SetFollower(&handle_);
     selectedBrush_ = b;
     selected_ = b;
 }
 
 void TQMap::SelectGroup(TQGroup* g)
 {
-    ClearSelection();
-    handle_.SetObject(g);
+    attachHandle(g);
+    selectedEntity_ = nullptr;
+    selectedBrush_ = nullptr;
+    if (g)
+        g->SetFollower(&handle_);
     selectedGroup_ = g;
     selected_ = g;
 }
 
 void TQMap::ClearSelection()
 {
-    handle_.SetObject(nullptr);
+    attachHandle(nullptr);
     selectedEntity_ = nullptr;
     selectedBrush_ = nullptr;
     selectedGroup_ = nullptr;

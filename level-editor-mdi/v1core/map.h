@@ -104,6 +104,7 @@ public:
     static constexpr const char* CreditMessage = "made with Vantor1";
 
 private:
+    void attachHandle(vantor::TQMovable* object);
     void drawGrid(vantor::TCamera& camera, vantor::TFastGraphBuffer& buffer, std::int32_t axisPair);
     void loadOld(vantor::TTextFile& file);
     void loadOldest(vantor::TTextFile& file);

@@ -145,9 +145,28 @@ void TQEntity::DrawFaces(const TCamera& camera, const TTexturePictures* pictures
     }
 }
 
+void TQEntity::SetFollower(TQMovable* follower)
+{
+    follower_ = follower;
+    if (!follower_)
+        return;
+    if (boundsBox_) {
+        follower_->SetScale(boundsBox_->Scale());
+        follower_->SetOrigin(VectorAdd(origin_, boxCentre_));
+        follower_->SetRotation(boundsBox_->Rotation());
+    } else {
+        follower_->SetScale({64, 64, 64});
+        follower_->SetOrigin(origin_);
+        follower_->SetRotation(rotation_);
+    }
+    follower_->SetShear({0, 0, 0});
+}
+
 void TQEntity::SetOrigin(const TVec3& v)
 {
     TQMovable::SetOrigin(v);
+    if (follower_)
+        follower_->SetOrigin(boundsBox_ ? VectorAdd(v, boxCentre_) : v);
     AddAttribute("origin", FloatToStr(v.x) + " " + FloatToStr(v.y) + " " + FloatToStr(v.z));
     brushesChanged(brushes_);
     if (boundsBox_)
@@ -562,21 +581,38 @@ void TQGroup::MarkChanged()
         g->MarkChanged();
 }
 
+void TQGroup::SetFollower(TQMovable* follower)
+{
+    follower_ = follower;
+    if (!follower_)
+        return;
+    follower_->SetScale(scale_);
+    follower_->SetRotation(rotation_);
+    follower_->SetOrigin(origin_);
+    follower_->SetShear({0, 0, 0});
+}
+
 void TQGroup::SetOrigin(const TVec3& v)
 {
     TQMovable::SetOrigin(v);
+    if (follower_)
+        follower_->SetOrigin(origin_);
     MarkChanged();
 }
 
 void TQGroup::SetScale(const TVec3& v)
 {
     TQMovable::SetScale({std::max(1.0, v.x), std::max(1.0, v.y), std::max(1.0, v.z)});
+    if (follower_)
+        follower_->SetScale(scale_);
     MarkChanged();
 }
 
 void TQGroup::SetRotation(const TVec3& v)
 {
     TQMovable::SetRotation(v);
+    if (follower_)
+        follower_->SetRotation(rotation_);
     MarkChanged();
 }
 

@@ -97,6 +97,10 @@ public:
     void SetBounds(const TVec3& min, const TVec3& max);
     const TVec3& BoxCentre() const { return boxCentre_; }
     std::int32_t SpawnFlags() const { return spawnFlags_; }
+    // The sizing handle while the entity is selected: it takes the entity's place and size and
+    // then follows its moves; none detaches it.
+    void SetFollower(vantor::TQMovable* follower);
+    vantor::TQMovable* Follower() const { return follower_; }
     std::string DisplayName() const { return Name().empty() ? ClassName() : Name(); }
     // Moves the entity to the centre of its brushes, the brushes staying where they are.
     void CentreOnBrushes();
@@ -119,6 +123,7 @@ private:
     vantor::TMyList<TQAttribute> attributes_;
     TVec3 boxCentre_{0, 0, 0};
     std::int32_t spawnFlags_ = 0;
+    vantor::TQMovable* follower_ = nullptr;
 };
 
 class TQGroup : public vantor::TQMovable {
@@ -140,6 +145,8 @@ public:
     bool CanMoveTo(const vantor::TQMovable* target) const override;
 
     void Assign(const TQGroup& source);
+    void SetFollower(vantor::TQMovable* follower);
+    vantor::TQMovable* Follower() const { return follower_; }
     void AddGroup(TQGroup* group);
     void AddEntity(TQEntity* entity);
     void AddBrush(TQBrush* brush);
@@ -168,6 +175,7 @@ private:
     vantor::TMyList<TQGroup> groups_;
     vantor::TMyList<TQEntity> entities_;
     TQBrushList brushes_;
+    vantor::TQMovable* follower_ = nullptr;
 };
 
 // Brush, Entity or Group for this edition's map objects (Other for none).

@@ -34,6 +34,7 @@ struct Host : TMdiHost {
     std::uint32_t Color(int element) const override { return colors[element]; }
     bool GridOn() const override { return false; }
     int LabelMode() const override { return 1; }
+    const TTexturePictures* Pictures() const override { return nullptr; }
     bool SaveChild(TfMdi*) override
     {
         ++saves;
