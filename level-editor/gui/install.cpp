@@ -98,14 +98,14 @@ void InstallVantorDialogs(TSketa& w)
         mBuildClick(env, &w);
     };
 
-    // The game change as far as the window's public parts reach: the texture list, the work
-    // archive, the warning and the redraw. The window sets its own when it loads palettes itself.
+    // The game change: the window's own services load the palette, the textures and the
+    // template folders; the settings decide which.
     if (!w.SelectGame) {
         auto state = std::make_shared<TGameState>();
         w.SelectGame = [&w, prompts, state](int index) {
             state->index = w.currentGame;
             TGameChangeSteps steps;
-            steps.loadPalette = [&w](const std::string&) { w.TextureList().Clear(); };
+            steps.loadPalette = [&w](const std::string& palette) { w.LoadGamePalette(palette); };
             steps.loadWad = [&w](const std::string& file) {
                 try {
                     w.TextureList().LoadWad(file);
@@ -116,6 +116,18 @@ void InstallVantorDialogs(TSketa& w)
             steps.loadWalFolder = [&w](const std::string& folder) { w.TextureList().LoadWalFolder(folder); };
             steps.texturesEmpty = [&w] { return w.TextureList().TextureCount() == 0; };
             steps.warnTextures = [prompts] { prompts->message("Vantor", kTextureWarning, plat::PromptIcon::Warning); };
+            steps.texturesLoaded = [&w, state] {
+                w.TexView->SetLargeThumbs(state->largeThumbnails);
+                w.TexturesLoaded();
+            };
+            steps.setTemplateFolders = [&w](const std::string& entDir, const std::string& grpDir) {
+                // Relative folders count from the program folder, the editor's current folder.
+                auto resolve = [](const std::string& folder) {
+                    return plat::isAbsolutePath(folder) ? folder : (plat::programDir() / folder).string();
+                };
+                w.SetEntityFolder(resolve(entDir));
+                w.GroupLoader().SetRootDir(resolve(grpDir));
+            };
             steps.status = [&w](const std::string& text) { w.SetStatus(text); };
             steps.redraw = [&w] { w.RedrawViews(); };
             vantor::SelectGame(w.Ini(), index, *state, WorkWadPath().parent_path(), steps);
