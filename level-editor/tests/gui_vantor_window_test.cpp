@@ -735,6 +735,7 @@ TEST(VantorPane, BrushTemplateDrops)
     ASSERT_EQ(entity->BrushCount(), 1);
     EXPECT_TRUE(VectorsEqual(entity->GetBrush(0)->Origin(), {0, 0, 0}));
     // The tree's pop-up names the template, two blanks before the word.
+    s.tvMap->SetSelection(start);
     s.pmTreePopup();
     EXPECT_TRUE(s.pmBrushItem->isEnabled());
     EXPECT_EQ(s.pmBrushItem->text(), "\"block\"  brush");
