@@ -293,3 +293,26 @@ TEST(FramePane, DroppedModelIsMergedAtThePoint)
     QApplication::sendEvent(&t.pane, &other);
     EXPECT_FALSE(other.isAccepted());
 }
+
+TEST(FramePane, ViewLabelHiddenWhilePlaying)
+{
+    TLoadedPane t("md2/faerie.md2", 200, 150);
+    t.hub.SetCurrentFrame(1);
+    TMDLFramePaintBox& p = t.pane;
+    p.SetShowSide(1);
+    auto labelPixels = [&] {
+        const QImage img = p.grab().toImage();
+        int n = 0;
+        for (int y = 8; y < 30; ++y)
+            for (int x = 8; x < 60; ++x)
+                if (img.pixelColor(x, y) == QColor(192, 192, 192))
+                    ++n;
+        return n;
+    };
+    EXPECT_GT(labelPixels(), 10);
+    p.SetFrameRate(1); // slow ticks: the grab below is what paints
+    p.Play();
+    EXPECT_EQ(labelPixels(), 0);
+    p.Stop();
+    EXPECT_GT(labelPixels(), 10);
+}
