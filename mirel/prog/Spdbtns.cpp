@@ -10,18 +10,22 @@ TSpeedBtnMenu::TSpeedBtnMenu(QWidget* parent) : QToolButton(parent)
 
 void TSpeedBtnMenu::SetMenu(QMenu* menu)
 {
+    // A menu assigned again must not report each click twice.
+    for (const auto& c : wiring_)
+        disconnect(c);
+    wiring_.clear();
     menu_ = menu;
     if (!menu)
         return;
-    connect(menu, &QMenu::aboutToShow, this, &TSpeedBtnMenu::UpdateItems, Qt::UniqueConnection);
+    wiring_.push_back(connect(menu, &QMenu::aboutToShow, this, &TSpeedBtnMenu::UpdateItems));
     // Items added later are not wired, as with the original control.
     for (QAction* a : menu->actions()) {
         if (a->isSeparator())
             continue;
-        connect(a, &QAction::triggered, this, [this, a] {
+        wiring_.push_back(connect(a, &QAction::triggered, this, [this, a] {
             if (OnItemClick)
                 OnItemClick(a, a->text());
-        });
+        }));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <functional>
+#include <vector>
 
 namespace mirel {
 
@@ -25,6 +26,7 @@ public:
 private:
     void clicked();
     QPointer<QMenu> menu_;
+    std::vector<QMetaObject::Connection> wiring_;
 };
 
 } // namespace mirel

@@ -44,8 +44,15 @@ TEST(SpeedBtnMenu, MenuOpensBelowTheButtonWithTheOwnersChecks)
     // Without OnEnableItem the enabled states stay as they were.
     EXPECT_FALSE(menu.actions()[4]->isEnabled());
     EXPECT_TRUE(menu.actions()[0]->isEnabled());
+    int clicks = 0;
+    btn->OnItemClick = [&](QAction*, const QString& caption) {
+        chosen = caption;
+        ++clicks;
+    };
+    btn->SetMenu(&menu); // assigned again: still one report a click
     menu.actions()[1]->trigger();
     EXPECT_EQ(chosen, "1");
+    EXPECT_EQ(clicks, 1);
     menu.hide();
 
     btn->OnEnableItem = [](QAction*, const QString& caption, bool& enabled) { enabled = caption != "0"; };
