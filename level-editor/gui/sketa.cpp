@@ -245,8 +245,13 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
     if (!settings_.RunOnce) {
         try {
             ini_->writeBool("setup", "RunOnce", true);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            SetStatus(e.what());
         }
+        // The primer once, when it is installed beside the program.
+        const auto primer = plat::findCaseInsensitive(plat::programDir(), "primer.hlp");
+        if (primer)
+            plat::openDocument(primer->string());
     }
 
     map_ = std::make_unique<TQMap>();
@@ -998,6 +1003,9 @@ void TSketa::SketaShow(const std::string& commandLineFile)
     else
         setWindowState(Qt::WindowMaximized);
     layoutPanes();
+    // On a low screen the brush templates get no more room than the face list.
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->size().height() < 601)
+        twBrushLoader->setMaximumHeight(lbPlanes->height());
     const std::string file =
         CommandLineProject(commandLineFile, plat::includeTrailingSlash(plat::programDir().string()));
     // A map source file named on the command line is imported.
