@@ -1,13 +1,15 @@
 # The model editor's viewers and dialogs: skin texture surface, skin viewer,
 # skin group viewer and skin colours dialog,
-# colour-map dialog.
+# colour-map dialog and
+# model properties dialog.
 if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
   add_library(mirel_views STATIC
     ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.cpp ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.h
     ${CMAKE_CURRENT_LIST_DIR}/SkinView.cpp ${CMAKE_CURRENT_LIST_DIR}/SkinView.h
     ${CMAKE_CURRENT_LIST_DIR}/SkinGroupView.cpp ${CMAKE_CURRENT_LIST_DIR}/SkinGroupView.h
     ${CMAKE_CURRENT_LIST_DIR}/ColorView.cpp ${CMAKE_CURRENT_LIST_DIR}/ColorView.h
-    ${CMAKE_CURRENT_LIST_DIR}/ColorMapDlg.cpp ${CMAKE_CURRENT_LIST_DIR}/ColorMapDlg.h)
+    ${CMAKE_CURRENT_LIST_DIR}/ColorMapDlg.cpp ${CMAKE_CURRENT_LIST_DIR}/ColorMapDlg.h
+    ${CMAKE_CURRENT_LIST_DIR}/ModelPropEditDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/ModelPropEditDialog.h)
   target_include_directories(mirel_views PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(mirel_views PUBLIC orvik_hub orvik_widgets mirel_ui Qt6::Widgets)
 
@@ -19,5 +21,6 @@ if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_skingroup_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_colorview_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_colormap_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/views_modelprops_test.cpp
     LIBS mirel_views)
 endif()
