@@ -180,3 +180,19 @@ TEST(SplitterWnd, PanesLeaveAndMoveAndZeroSizesDoNotDivideByZero)
     z.resize(300, 100);
     EXPECT_EQ(p->PaneSize() + q->PaneSize(), 100);
 }
+
+TEST(SplitterWnd, AtMost255PanesAndARefusedPaneIsNotLeftBehind)
+{
+    TSplitterWnd w;
+    w.resize(4000, 100);
+    for (int i = 0; i < 255; ++i)
+        w.NewPane();
+    const int children = static_cast<int>(w.findChildren<TPane*>().size());
+    EXPECT_THROW(w.NewPane(), std::length_error);
+    EXPECT_EQ(w.PaneCount(), 255);
+    EXPECT_EQ(static_cast<int>(w.findChildren<TPane*>().size()), children);
+    int sum = 0;
+    for (int i = 0; i < w.PaneCount(); ++i)
+        sum += w.Panes(i)->PaneSize();
+    EXPECT_EQ(sum, 4000);
+}
