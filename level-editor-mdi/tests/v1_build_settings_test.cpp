@@ -132,3 +132,30 @@ TEST(Vantor1Settings, StartRoomTexturesAreCorrectedAtOnce)
     EXPECT_EQ(ini.readString("startroomtexture", "floor", "?"), "ground1");
     EXPECT_EQ(ini.readString("startroomtexture", "wall", "?"), "ground1");
 }
+
+#include "batch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// The batch as written runs in the suite's command interpreter: the compiled level and its
+// point file land in the game's maps folder.
+TEST(Vantor1BuildBatch, TheCopyLinesRunInTheInterpreter)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir / "maps");
+    std::filesystem::create_directories(dir / "quake/id1/maps");
+    testsupport::writeText(dir / "maps/e1m1.bsp", "bsp");
+    testsupport::writeText(dir / "maps/e1m1.pts", "pts");
+    TBuildChoices none{0, 0, 0, 0, false, false};
+    const auto lines = BuildBatchLines(none, (dir / "maps/e1m1.map").string(), (dir / "quake/quake").string(), "");
+    const auto batch = WriteBuildBatch(dir.path(), lines);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    plat::BatchInterpreter interpreter(dir.path(), {in, out, out});
+    interpreter.runFile(batch.filename().string(), {});
+    ::close(in);
+    ::close(out);
+    EXPECT_EQ(testsupport::readText(dir / "quake/id1/maps/e1m1.bsp"), "bsp");
+    EXPECT_EQ(testsupport::readText(dir / "quake/id1/maps/e1m1.pts"), "pts");
+}
