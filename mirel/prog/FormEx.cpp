@@ -111,6 +111,26 @@ void TFormEx::showEvent(QShowEvent* e)
     QWidget::showEvent(e);
 }
 
+void TFormEx::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    // The maximised place and size: each value only when its option is set; the window
+    // system's choice stays for the others.
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized) && MaximizedSizeOptions) {
+        QRect g = geometry();
+        if (MaximizedSizeOptions & mmMaximizedPosLeft)
+            g.moveLeft(MaximizedPosLeft);
+        if (MaximizedSizeOptions & mmMaximizedPosTop)
+            g.moveTop(MaximizedPosTop);
+        if (MaximizedSizeOptions & mmMaximizedSizeWidth)
+            g.setWidth(MaximizedSizeWidth);
+        if (MaximizedSizeOptions & mmMaximizedSizeHeight)
+            g.setHeight(MaximizedSizeHeight);
+        if (g != geometry())
+            setGeometry(g);
+    }
+}
+
 bool TFormEx::eventFilter(QObject* watched, QEvent* e)
 {
     if (embedded_ && watched == parentWidget() && e->type() == QEvent::Resize)

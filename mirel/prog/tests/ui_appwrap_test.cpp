@@ -258,3 +258,15 @@ TEST(AppWrapper, QtEventsReachTheObserversThroughTheHooks)
     wrapper.RemoveObserver(o);
     Application().MainForm = nullptr;
 }
+
+TEST(FormEx, MaximisedSizeOptionsSetOnlyTheirValues)
+{
+    TFormEx f;
+    f.show();
+    f.MaximizedSizeOptions = mmMaximizedSizeWidth;
+    f.MaximizedSizeWidth = 500;
+    f.showMaximized();
+    QApplication::processEvents();
+    EXPECT_EQ(f.width(), 500);
+    EXPECT_GT(f.height(), 0);
+}
