@@ -386,8 +386,8 @@ TEST(VantorTree, DeleteCopyPasteAndFind)
     TTree2Node* next = w.findNode("floor")->GetNextSibling();
     s.mDeleteClick();
     EXPECT_EQ(room->BrushCount(), brushes);
-    if (next)
-        EXPECT_EQ(s.tvMap->Selected(), next);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(s.tvMap->Selected(), next);
 
     s.tvMap->SetSelection(s.tvMap->Items()->GetFirstNode());
     EXPECT_TRUE(s.fDialogFind("WEST"));
