@@ -26,40 +26,117 @@ void TPerformanceInfo::Clear()
     TextureMapCycles = 0;
 }
 
-TZSorter::TZSorter(int capacity) : items_(std::size_t(std::max(capacity, 0))) {}
+TZSorter::TZSorter(int capacity) : items_(std::size_t(std::max(capacity, 0)), nullptr)
+{
+    SetSortable(true);
+    SetDuplicates(dupAccept);
+}
+
+TZSorter::~TZSorter()
+{
+    for (int i = 0; i < count_; ++i)
+        DisposeAt(i);
+    count_ = 0;
+}
+
+const TStreamableClass& TZSorter::StaticClass()
+{
+    static const TStreamableClass cls = MakeStreamableClass<TZSorter>("TZSorter", &TContainer::StaticClass());
+    return cls;
+}
+
+namespace {
+const bool zSorterRegistered = (RegisterStreamable(TZSorter::StaticClass()), true);
+}
+
+void TZSorter::check(int index, int limit) const
+{
+    if (index < 0 || index > limit)
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+}
 
 void TZSorter::Add(float depth, std::int32_t index)
 {
-    // The table's size is fixed; a pair beyond it is refused rather than written past it.
-    if (count_ >= Capacity())
-        throw std::out_of_range("TZSorter capacity exceeded");
-    items_[std::size_t(count_++)] = TPair{depth, index};
+    auto pair = std::make_unique<TPair>(TPair{depth, index});
+    Insert(pair.get());
+    pair.release();
 }
 
-int TZSorter::Compare(const TPair& a, const TPair& b)
+int TZSorter::Compare(const void* a, const void* b) const
 {
-    if (a.Depth < b.Depth)
+    const float da = static_cast<const TPair*>(a)->Depth, db = static_cast<const TPair*>(b)->Depth;
+    if (da < db)
         return -1;
-    if (a.Depth > b.Depth)
+    if (da > db)
         return 1;
     return 0;
 }
 
+TContainer::TItem TZSorter::GetItem(int index) const
+{
+    check(index, count_ - 1);
+    return items_[std::size_t(index)];
+}
+
+void TZSorter::InsertItem(int index, TItem item)
+{
+    check(index, count_);
+    // The table never grows past the size it was made with.
+    if (count_ >= Capacity())
+        throw EListError("List capacity exceeded (" + std::to_string(Capacity()) + ")");
+    for (int i = count_; i > index; --i)
+        items_[std::size_t(i)] = items_[std::size_t(i - 1)];
+    items_[std::size_t(index)] = static_cast<TPair*>(item);
+    ++count_;
+}
+
+void TZSorter::PutItem(int index, TItem item)
+{
+    check(index, count_ - 1);
+    items_[std::size_t(index)] = static_cast<TPair*>(item);
+}
+
+void TZSorter::DeleteItem(int index)
+{
+    check(index, count_ - 1);
+    for (int i = index; i + 1 < count_; ++i)
+        items_[std::size_t(i)] = items_[std::size_t(i + 1)];
+    items_[std::size_t(--count_)] = nullptr;
+}
+
+void TZSorter::FreeItem(TItem item) { delete static_cast<TPair*>(item); }
+
 void TZSorter::PutAt(int i, const TPair& pair)
 {
-    items_.at(std::size_t(i)) = pair;
+    check(i, Capacity() - 1);
+    TPair*& slot = items_[std::size_t(i)];
+    if (slot)
+        *slot = pair;
+    else
+        slot = new TPair(pair);
+    // Slots skipped over hold empty pairs, never nothing.
+    for (int k = count_; k < i; ++k)
+        if (!items_[std::size_t(k)])
+            items_[std::size_t(k)] = new TPair();
     if (i >= count_)
         count_ = i + 1;
 }
 
-void TZSorter::ReplaceAt(int i, const TPair& pair) { items_.at(std::size_t(i)) = pair; }
-
-void TZSorter::DisposeAt(int i) { items_.at(std::size_t(i)) = TPair{}; }
-
-void TZSorter::Sort()
+void TZSorter::ReplaceAt(int i, const TPair& pair)
 {
-    std::sort(items_.begin(), items_.begin() + count_,
-              [](const TPair& a, const TPair& b) { return Compare(a, b) < 0; });
+    check(i, Capacity() - 1);
+    TPair*& slot = items_[std::size_t(i)];
+    if (slot)
+        *slot = pair;
+    else
+        slot = new TPair(pair);
+}
+
+void TZSorter::DisposeAt(int i)
+{
+    check(i, Capacity() - 1);
+    delete items_[std::size_t(i)];
+    items_[std::size_t(i)] = nullptr;
 }
 
 std::string TZSorter::GetString(int) const { throw Exception("Method TZBuffer.GetString not implemented"); }

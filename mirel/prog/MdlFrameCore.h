@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Algebra.h"
+#include "Containr.h"
 #include "MDLEdit.h"
 #include "MdlRend.h"
 #include "OrvikTypes.h"
@@ -37,28 +38,42 @@ public:
     double TrianglePaintingTime = 0;
 };
 
-// (Depth, Index) pairs sorted nearest first for the vertex pick.
-class TZSorter {
+// (Depth, Index) pairs sorted nearest first for the vertex pick. The item table's size
+// is fixed when the sorter is made; each pair is allocated on its own.
+class TZSorter : public orvik::TContainer {
 public:
     struct TPair {
         float Depth = 0;
         std::int32_t Index = 0;
     };
+    TZSorter() : TZSorter(0) {}
     explicit TZSorter(int capacity);
+    ~TZSorter() override;
+
+    static const orvik::TStreamableClass& StaticClass();
+    const orvik::TStreamableClass& ClassType() const override { return StaticClass(); }
+
     void Add(float depth, std::int32_t index);
-    static int Compare(const TPair& a, const TPair& b);
-    const TPair& At(int i) const { return items_.at(std::size_t(i)); }
-    int Count() const { return count_; }
+    int Compare(const void* a, const void* b) const override;
+    const TPair& At(int i) const { return *static_cast<const TPair*>(GetItem(i)); }
     int Capacity() const { return int(items_.size()); }
+    using TContainer::GetItem;
     void GetItem(int i, TPair& pair) const { pair = At(i); }
     void PutAt(int i, const TPair& pair);
     void ReplaceAt(int i, const TPair& pair);
     void DisposeAt(int i);
-    void Sort();
-    [[noreturn]] std::string GetString(int i) const;
+    std::string GetString(int index) const override;
+
+    TItem GetItem(int index) const override;
+    int GetCount() const override { return count_; }
+    void InsertItem(int index, TItem item) override;
+    void PutItem(int index, TItem item) override;
+    void DeleteItem(int index) override;
+    void FreeItem(TItem item) override;
 
 private:
-    std::vector<TPair> items_;
+    void check(int index, int limit) const;
+    std::vector<TPair*> items_;
     int count_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MdlFrameCore.h"
+#include "Filters.h"
 #include "OrvikErrors.h"
 
 using namespace mirel;
@@ -239,6 +240,18 @@ TEST(FrameCore, ZSorter)
     EXPECT_EQ(s.At(0).Index, 1);
     EXPECT_EQ(s.At(2).Index, 0);
     EXPECT_THROW(s.Add(0, 3), std::exception);
+    EXPECT_EQ(s.Count(), 3);
+    EXPECT_NE(FindStreamable("TZSorter"), nullptr);
+
+    TZSorter p(4);
+    p.PutAt(2, {7, 9});
+    EXPECT_EQ(p.Count(), 3);
+    EXPECT_EQ(p.At(1).Depth, 0);
+    p.ReplaceAt(0, {-1, 4});
+    EXPECT_EQ(p.Count(), 3);
+    p.Sort();
+    EXPECT_EQ(p.At(0).Index, 4);
+    EXPECT_EQ(p.At(2).Index, 9);
     try {
         (void)s.GetString(0);
         FAIL();
