@@ -1,7 +1,8 @@
 # The model editor's viewers and dialogs: skin texture surface, skin viewer,
 # skin group viewer and skin colours dialog,
 # colour-map dialog and
-# model properties dialog.
+# model properties dialog,
+# entity template export and the Help menu's link items.
 if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
   add_library(mirel_views STATIC
     ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.cpp ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.h
@@ -9,9 +10,11 @@ if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
     ${CMAKE_CURRENT_LIST_DIR}/SkinGroupView.cpp ${CMAKE_CURRENT_LIST_DIR}/SkinGroupView.h
     ${CMAKE_CURRENT_LIST_DIR}/ColorView.cpp ${CMAKE_CURRENT_LIST_DIR}/ColorView.h
     ${CMAKE_CURRENT_LIST_DIR}/ColorMapDlg.cpp ${CMAKE_CURRENT_LIST_DIR}/ColorMapDlg.h
-    ${CMAKE_CURRENT_LIST_DIR}/ModelPropEditDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/ModelPropEditDialog.h)
+    ${CMAKE_CURRENT_LIST_DIR}/ModelPropEditDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/ModelPropEditDialog.h
+    ${CMAKE_CURRENT_LIST_DIR}/EntityExport.cpp ${CMAKE_CURRENT_LIST_DIR}/EntityExport.h
+    ${CMAKE_CURRENT_LIST_DIR}/LinkMenu.cpp ${CMAKE_CURRENT_LIST_DIR}/LinkMenu.h)
   target_include_directories(mirel_views PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(mirel_views PUBLIC orvik_hub orvik_widgets mirel_ui Qt6::Widgets)
+  target_link_libraries(mirel_views PUBLIC orvik_hub orvik_widgets mirel_ui plat_qt Qt6::Widgets)
 
   suite_add_test(mirel_views_tests GUI
     SOURCES
@@ -22,5 +25,6 @@ if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_colorview_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_colormap_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_modelprops_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/views_entity_links_test.cpp
     LIBS mirel_views)
 endif()
