@@ -879,3 +879,37 @@ TEST(VantorPane, ShiftClickPicksAndResizeFollowsThePanel)
         EXPECT_GE(s.WireBuffer().Height(), s.PanePanel(i)->height());
     }
 }
+
+TEST(VantorFiles, RevertAndRecentFiles)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    const std::string project = (w.dir / "room.Vantor").string();
+    w.prompts.files = {project};
+    ASSERT_TRUE(s.mSaveAsClick());
+    const int brushes = countBrushes(s.Map());
+    s.tvMap->SetSelection(w.findNode("floor"));
+    s.mDeleteClick();
+    ASSERT_EQ(countBrushes(s.Map()), brushes - 1);
+    // Cancel keeps the change; OK reads the saved file again.
+    w.prompts.answers = {plat::PromptAnswer::Cancel};
+    s.mRevertClick();
+    EXPECT_EQ(countBrushes(s.Map()), brushes - 1);
+    EXPECT_EQ(w.prompts.asked.back().text, "Revert to previous saved version?");
+    w.prompts.answers = {plat::PromptAnswer::Ok};
+    s.mRevertClick();
+    EXPECT_EQ(countBrushes(s.Map()), brushes);
+    EXPECT_FALSE(s.Map().Modified());
+
+    // A recent file deleted meanwhile stays listed; clicking it opens nothing.
+    s.RecentFiles().Add((w.dir / "gone.Vantor").string());
+    const std::size_t asked = w.prompts.asked.size();
+    s.RecentFiles().ItemClick(0);
+    EXPECT_EQ(s.Map().FileName(), project);
+    EXPECT_EQ(w.prompts.asked.size(), asked);
+    EXPECT_EQ(s.RecentFiles().Entries()[0], (w.dir / "gone.Vantor").string());
+    // Clicking the project reopens it.
+    s.RecentFiles().ItemClick(1);
+    EXPECT_EQ(s.Map().FileName(), project);
+    EXPECT_EQ(s.RecentFiles().Entries()[0], project);
+}
