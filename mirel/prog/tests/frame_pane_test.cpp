@@ -316,3 +316,28 @@ TEST(FramePane, ViewLabelHiddenWhilePlaying)
     p.Stop();
     EXPECT_GT(labelPixels(), 10);
 }
+
+TEST(FramePane, DestroyedWhilePlayingReceivesNoTick)
+{
+    TMDLEditor hub;
+    hub.ImportByFileName(testsupport::fixture("md2/faerie.md2").string());
+    hub.SetCurrentFrame(1);
+    int ticks = 0;
+    {
+        auto pane = std::make_unique<TMDLFramePaintBox>(nullptr, &hub);
+        pane->resize(80, 60);
+        pane->show();
+        pane->OnFrameChange = [&] { ++ticks; };
+        pane->SetFrameRate(500);
+        pane->Play();
+        QElapsedTimer clock;
+        clock.start();
+        while (ticks < 2 && clock.elapsed() < 3000)
+            QTest::qWait(2);
+        pane.reset();
+    }
+    const int atDestruction = ticks;
+    QTest::qWait(50);
+    EXPECT_EQ(ticks, atDestruction);
+    EXPECT_GE(ticks, 2);
+}
