@@ -470,3 +470,21 @@ TEST(Vantor1Map, FileNameRenamesTheTreeRoot)
     EXPECT_EQ(tree.nodes[0]->text, "/levels/Start.vantor");
     EXPECT_EQ(map.MapFileName(), "/levels/Start.map");
 }
+
+TEST(Vantor1Map, TextureUseAndNearestEntity)
+{
+    TQMap map;
+    map.NewMap("sky1", "FLOOR1", "wall1");
+    map.Groups().First()->Brushes().GetBrush(1)->GetPlane(0)->SetTexture("floor1");
+    vantor::TTextureUsageList list;
+    map.CountTextureUse(list);
+    ASSERT_EQ(list.size(), 3u);
+    // Six faces each for floor and ceiling, one ceiling face renamed to the floor's texture.
+    EXPECT_EQ(list[0].caption, "FLOOR1");
+    EXPECT_EQ(list[0].count, "7");
+    EXPECT_EQ(list[1].count, "5");
+    EXPECT_EQ(list[2].count, "24");
+    TQEntity* start = map.PickNearest({-200, 200, 0});
+    EXPECT_EQ(start, map.Groups().First()->Entities().First());
+    EXPECT_EQ(map.SelectedEntity(), start);
+}

@@ -398,6 +398,68 @@ TQMovable* TQMap::PickAtScreen(TCamera& camera, std::int32_t x, std::int32_t y)
     return found;
 }
 
+namespace {
+
+template <class F>
+void forEachEntity(const TMyList<TQEntity>& entities, const TMyList<TQGroup>& groups, F f)
+{
+    for (TQEntity* e : entities)
+        f(*e);
+    std::vector<TQGroup*> open(groups.begin(), groups.end());
+    while (!open.empty()) {
+        TQGroup* g = open.back();
+        open.pop_back();
+        for (TQEntity* e : g->Entities())
+            f(*e);
+        for (TQGroup* s : g->Groups())
+            open.push_back(s);
+    }
+}
+
+template <class F>
+void forEachBrush(const TMyList<TQEntity>& entities, const TMyList<TQGroup>& groups, F f)
+{
+    forEachEntity(entities, groups, [&](TQEntity& e) {
+        for (TQBrush* b : e.Brushes())
+            f(*b);
+    });
+    std::vector<TQGroup*> open(groups.begin(), groups.end());
+    while (!open.empty()) {
+        TQGroup* g = open.back();
+        open.pop_back();
+        for (TQBrush* b : g->Brushes())
+            f(*b);
+        for (TQGroup* s : g->Groups())
+            open.push_back(s);
+    }
+}
+
+} // namespace
+
+TQEntity* TQMap::PickNearest(const TVec3& point)
+{
+    double best = 100000.0;
+    TQEntity* found = nullptr;
+    forEachEntity(entities_, groups_, [&](TQEntity& e) {
+        const double d = VectorLength(VectorSubtract(e.GetAbsoluteOrigin(), point));
+        if (d < best) {
+            best = d;
+            found = &e;
+        }
+    });
+    if (found)
+        SelectEntity(found);
+    return found;
+}
+
+void TQMap::CountTextureUse(TTextureUsageList& list) const
+{
+    forEachBrush(entities_, groups_, [&](TQBrush& b) {
+        for (int i = 0; i < b.PlaneCount(); ++i)
+            vantor::CountTextureUse(list, b.GetPlane(i)->Texture(), true);
+    });
+}
+
 bool TQMap::Contains(const TQMovable* object) const
 {
     if (!object)

@@ -86,6 +86,11 @@ public:
                    vantor::TFrameSink* viewBitmap, const TTexturePictures* pictures = nullptr);
     // The brush or point entity whose origin projects nearest to the pixel, made the selection;
     // none when the map is empty.
+    // The entity whose absolute origin lies nearest to the point (within 100000), made the
+    // selection; none when there is none.
+    TQEntity* PickNearest(const TVec3& point);
+    // One row per texture name (without regard to case) with the number of faces using it.
+    void CountTextureUse(vantor::TTextureUsageList& list) const;
     vantor::TQMovable* PickAtScreen(vantor::TCamera& camera, std::int32_t x, std::int32_t y);
 
     // Level file. The previous file is kept under ".~va"; raises plat::FileError.
