@@ -9,7 +9,11 @@
 #include "draw/core/rastel_binding.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vantor1 {
 
@@ -41,6 +45,13 @@ void TVPic::SetPanel(vantor::TPaintPanel* panel)
         return;
     panel_->OnPaint = [this](vantor::TPaintPanel*, QPainter& c) { vPicPaint(c); };
     panel_->OnResize = [this](vantor::TPaintPanel*) { vPicResize(); };
+    panel_->OnMouseDown = [this](vantor::TPaintPanel*, vantor::TMouseButton b, vantor::TShiftState sh, int x, int y) {
+        vPicMouseDown(int(b), sh, x, y);
+    };
+    panel_->OnMouseMove = [this](vantor::TPaintPanel*, vantor::TShiftState sh, int x, int y) { vPicMouseMove(sh, x, y); };
+    panel_->OnMouseUp = [this](vantor::TPaintPanel*, vantor::TMouseButton b, vantor::TShiftState sh, int x, int y) {
+        vPicMouseUp(int(b), sh, x, y);
+    };
     vPicResize();
 }
 
@@ -126,6 +137,174 @@ void TVPic::vPicPaint(QPainter& canvas)
         canvas.setPen(QApplication::palette().color(QPalette::Button));
         canvas.drawText(4, 4 + canvas.fontMetrics().ascent(), QString::fromStdString(name));
     }
+}
+
+void TVPic::vPicMouseDown(int button, unsigned shift, int x, int y)
+{
+    if (shift & vantor::ssShift) {
+        map_.PickAtScreen(camera_, x, y);
+        if (host_)
+            host_->ShowProperties(true, false);
+        if (panel_)
+            panel_->update();
+        return;
+    }
+    lastX_ = x;
+    lastY_ = y;
+    buttonDown_ = true;
+    if (panel_)
+        panel_->setCursor(Qt::BlankCursor);
+    const bool left = button == int(vantor::mbLeft);
+    if (shift & vantor::ssCtrl) {
+        vantor::RastelSystemSpeed();
+        dragOperation_ = kind == 0 ? 5 : left ? 3 : 6;
+        return;
+    }
+    if (shift & vantor::ssAlt) {
+        vantor::RastelSystemSpeed();
+        dragOperation_ = kind == 0 ? 4 : kind == 1 ? (left ? 2 : 6) : (left ? 7 : 6);
+        return;
+    }
+    // No modifier: the selection box, except on worldspawn; no pop-up menu on these panes.
+    vantor::TQMovable* selected = map_.SelectedObject();
+    vantor::TQSizingHandle& handle = map_.SizingHandle();
+    if (selected && !selected->IsWorldspawn()) {
+        dragOperation_ = 1;
+        handle.SetCamera(&camera_);
+        if (handle.HandleAt(x, y, viewAxis) && panel_) {
+            QImage frame = viewBitmap_;
+            if (!frame.isNull()) {
+                QPainter p(&frame);
+                vantor::TCanvasTarget target(p);
+                handle.DrawActiveHandle(65535, target);
+            }
+            panel_->update();
+        }
+        handle.SetShown(true);
+    } else if (selected) {
+        handle.SetShown(false);
+    } else {
+        handle.SetShown(false);
+        buttonDown_ = false;
+        if (panel_)
+            panel_->unsetCursor();
+    }
+}
+
+void TVPic::vPicMouseMove(unsigned shift, int x, int y)
+{
+    if (!buttonDown_ || !panel_)
+        return;
+    const int cx = panel_->width() / 2, cy = panel_->height() / 2;
+    if (std::abs(x - cx) > panel_->width() / 4 || std::abs(y - cy) > panel_->height() / 4) {
+        // The hidden pointer goes back to the centre so a drag has no end.
+        QCursor::setPos(panel_->mapToGlobal(QPoint(cx, cy)));
+        lastX_ = cx;
+        lastY_ = cy;
+        return;
+    }
+    const int dx = x - lastX_, dy = y - lastY_;
+    switch (dragOperation_) {
+    case 5:
+        camera_.MoveSideways(dx);
+        camera_.MoveAlongUp(dy);
+        break;
+    case 6: {
+        const TVec3 p = camera_.Position();
+        camera_.SetPosition({p.x, p.y, p.z + dy});
+        break;
+    }
+    case 3:
+        camera_.MoveAhead(2 * dy);
+        camera_.MoveSideways(dx);
+        break;
+    case 4: {
+        const double scale = std::clamp(camera_.ParallelScale() * (dy * 0.01 + 1.0), 0.05, 5.0);
+        camera_.SetParallelScale(scale);
+        break;
+    }
+    case 2: {
+        TVec3 t;
+        camera_.TargetPoint(t);
+        const double d = camera_.LookDistance();
+        const int yaw = camera_.Yaw() + dx / 5;
+        const int pitch = std::clamp(camera_.Pitch() - dy / 5, 0, 90);
+        camera_.SetYaw(((yaw % 360) + 360) % 360);
+        camera_.SetPitch(pitch);
+        const double rad = 3.14159265358979323846 / 180.0;
+        const int y360 = camera_.Yaw();
+        const double across = d * std::sin((90 - pitch) * rad);
+        const TVec3 p = camera_.Position();
+        camera_.SetPosition({t.x - std::cos(y360 * rad) * across, t.y - std::sin(y360 * rad) * across, p.z});
+        break;
+    }
+    case 7:
+        camera_.Turn((lastX_ - x) / 2);
+        camera_.MoveAhead(lastY_ - y);
+        break;
+    case 1: {
+        vantor::TQSizingHandle& handle = map_.SizingHandle();
+        handle.Drag(dx, lastY_ - y, viewAxis, kind, shift);
+        lastX_ = x;
+        lastY_ = y;
+        if (host_)
+            host_->ShowProperties(false, true);
+        panel_->update();
+        return;
+    }
+    default:
+        break;
+    }
+    camera_.Update();
+    panel_->update();
+    lastX_ = x;
+    lastY_ = y;
+}
+
+void TVPic::vPicMouseUp(int, unsigned, int, int)
+{
+    if (!buttonDown_)
+        return;
+    if (dragOperation_ == 1) {
+        vantor::TQSizingHandle& handle = map_.SizingHandle();
+        if (vantor::TQMovable* selected = map_.SelectedObject()) {
+            switch (selected->Kind()) {
+            case vantor::TMovableKind::Group:
+                selected->SetScale(handle.Scale());
+                selected->SetOrigin(handle.Origin());
+                selected->SetRotation(handle.Rotation());
+                break;
+            default:
+                if (auto* entity = dynamic_cast<TQEntity*>(selected)) {
+                    const TVec3 o = handle.Origin(), c = entity->BoxCentre();
+                    entity->SetOrigin({o.x - c.x, o.y - c.y, o.z - c.z});
+                } else {
+                    selected->SetScale(handle.Scale());
+                    selected->SetOrigin(handle.Origin());
+                    selected->SetRotation(handle.Rotation());
+                    selected->SetShear(handle.Shear());
+                }
+                break;
+            }
+            if (handle.HasActiveHandle() && panel_) {
+                vantor::TPoint p{};
+                handle.GetHandleScreenPos(p);
+                QCursor::setPos(panel_->mapToGlobal(QPoint(p.x, p.y)));
+            }
+            if (host_)
+                host_->ShowProperties(true, false);
+            map_.SetModified(true);
+        }
+    }
+    buttonDown_ = false;
+    dragOperation_ = 0;
+    if (panel_)
+        panel_->unsetCursor();
+    vantor::RastelSystemSpeed();
+    if (child_)
+        child_->update();
+    if (panel_)
+        panel_->update();
 }
 
 } // namespace vantor1

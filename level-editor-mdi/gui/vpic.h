@@ -32,6 +32,8 @@ public:
     virtual int LabelMode() const = 0;
     // The texture pictures of the textured view (none: that view draws nothing but the grid).
     virtual const TTexturePictures* Pictures() const = 0;
+    // The property page from the selection (or from the sizing handle while it is dragged).
+    virtual void ShowProperties(bool /*refill*/, bool /*fromHandle*/) {}
 };
 
 class TVPic {
@@ -56,6 +58,12 @@ public:
 
     void vPicResize();
     void vPicPaint(QPainter& canvas);
+    // `shift` holds the sizing handle's TShiftFlag bits; `button` 0 left, 1 right, 2 middle.
+    void vPicMouseDown(int button, unsigned shift, int x, int y);
+    void vPicMouseMove(unsigned shift, int x, int y);
+    void vPicMouseUp(int button, unsigned shift, int x, int y);
+    bool ButtonDown() const { return buttonDown_; }
+    std::uint8_t DragOperation() const { return dragOperation_; }
 
 private:
     TQMap& map_;
@@ -64,6 +72,9 @@ private:
     TViewHost* host_;
     QWidget* child_ = nullptr;
     std::uint8_t mode_ = 0;
+    bool buttonDown_ = false;
+    std::int32_t lastX_ = 0, lastY_ = 0;
+    std::uint8_t dragOperation_ = 0;
     vantor::TCamera camera_;
 };
 

@@ -161,3 +161,78 @@ TEST(MapChildWindow, NewLevelIsDrawnInTheTwoDViews)
     EXPECT_GT(drawn, 50) << "the start room's walls show in the top view";
     EXPECT_TRUE(testsupport::saveScreenshot(&child, testsupport::screenshotDir() + "/vantor1_child_2d.png"));
 }
+
+TEST(ViewPane, CameraDragsByModifier)
+{
+    Host host;
+    TfMdi child(host);
+    child.resize(640, 480);
+    child.show();
+    QApplication::processEvents();
+    TVPic& top = child.Top();
+    const int cx = child.dpTop->width() / 2, cy = child.dpTop->height() / 2;
+
+    // Ctrl pans one unit per pointer pixel, whatever the zoom.
+    for (double scale : {0.3, 2.0}) {
+        top.Camera().SetParallelScale(scale);
+        const TVec3 before = top.Camera().Position();
+        top.vPicMouseDown(0, vantor::ssCtrl, cx, cy);
+        EXPECT_EQ(top.DragOperation(), 5);
+        top.vPicMouseMove(vantor::ssCtrl, cx + 10, cy);
+        top.vPicMouseUp(0, 0, cx + 10, cy);
+        const TVec3 after = top.Camera().Position();
+        EXPECT_NEAR(std::hypot(after.x - before.x, after.y - before.y, after.z - before.z), 10.0, 1e-6) << scale;
+        EXPECT_FALSE(top.ButtonDown());
+    }
+
+    // Alt zooms a plan view between 0.05 and 5.0.
+    top.Camera().SetParallelScale(0.3);
+    for (int i = 0; i < 20; ++i) {
+        top.vPicMouseDown(0, vantor::ssAlt, cx, cy);
+        top.vPicMouseMove(vantor::ssAlt, cx, cy + 40);
+        top.vPicMouseUp(0, 0, cx, cy + 40);
+    }
+    EXPECT_DOUBLE_EQ(top.Camera().ParallelScale(), 5.0);
+    for (int i = 0; i < 20; ++i) {
+        top.vPicMouseDown(0, vantor::ssAlt, cx, cy);
+        top.vPicMouseMove(vantor::ssAlt, cx, cy - 40);
+        top.vPicMouseUp(0, 0, cx, cy - 40);
+    }
+    EXPECT_DOUBLE_EQ(top.Camera().ParallelScale(), 0.05);
+}
+
+TEST(ViewPane, PressWithoutModifierFollowsTheSelection)
+{
+    Host host;
+    TfMdi child(host);
+    child.Map().NewMap("a", "b", "c");
+    child.resize(640, 480);
+    child.show();
+    QApplication::processEvents();
+    TVPic& top = child.Top();
+
+    // No selection: nothing is dragged and the button counts as up.
+    child.Map().ClearSelection();
+    top.vPicMouseDown(1, 0, 50, 50);
+    EXPECT_FALSE(top.ButtonDown());
+    EXPECT_EQ(top.DragOperation(), 0);
+
+    // worldspawn: the box is switched off, the button stays down without a drag.
+    child.Map().SelectEntity(child.Map().Worldspawn());
+    child.Map().SizingHandle().SetShown(true);
+    top.vPicMouseDown(0, 0, 50, 50);
+    EXPECT_TRUE(top.ButtonDown());
+    EXPECT_EQ(top.DragOperation(), 0);
+    EXPECT_FALSE(child.Map().SizingHandle().Shown());
+    top.vPicMouseUp(0, 0, 50, 50);
+    EXPECT_FALSE(child.Map().Modified());
+
+    // Any other object: the selection box.
+    ASSERT_FALSE(child.Map().Groups().Count() == 0);
+    child.Map().SelectGroup(child.Map().Groups()[0]);
+    top.vPicMouseDown(0, 0, 50, 50);
+    EXPECT_EQ(top.DragOperation(), 1);
+    EXPECT_TRUE(child.Map().SizingHandle().Shown());
+    top.vPicMouseUp(0, 0, 50, 50);
+    EXPECT_TRUE(child.Map().Modified());
+}
