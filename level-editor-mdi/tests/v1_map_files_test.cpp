@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <unistd.h>
+
 using namespace vantor1;
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -487,4 +489,24 @@ TEST(Vantor1Map, TextureUseAndNearestEntity)
     TQEntity* start = map.PickNearest({-200, 200, 0});
     EXPECT_EQ(start, map.Groups().First()->Entities().First());
     EXPECT_EQ(map.SelectedEntity(), start);
+}
+
+TEST(Vantor1LevelFile, AFailedSaveLeavesTheOldFile)
+{
+    TempDir dir;
+    const auto file = dir / "kept.vantor";
+    testsupport::writeText(file, "old level");
+    // A read-only folder makes the write fail (where permissions are enforced).
+    TQMap map;
+    map.NewMap("a", "b", "c");
+    std::filesystem::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const bool writable = ::access(dir.path().c_str(), W_OK) == 0; // root ignores permissions
+    if (!writable) {
+        EXPECT_ANY_THROW(map.SaveToFile(file.string()));
+        EXPECT_EQ(testsupport::readText(file), "old level");
+    }
+    std::filesystem::permissions(dir.path(), fs::perms::owner_all);
+    map.SaveToFile(file.string());
+    EXPECT_EQ(testsupport::readText(dir / "kept.~va"), "old level");
+    EXPECT_EQ(testsupport::readText(file).rfind("VANTOR LEVEL ", 0), 0u);
 }

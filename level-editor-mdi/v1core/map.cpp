@@ -28,9 +28,10 @@ void KeepBackup(const std::string& fileName, const std::string& backupExtension)
     std::error_code ec;
     if (!fs::exists(fileName, ec))
         return;
+    // A copy rather than a move: until the new file is complete the old one stays in place.
     const std::string backup = plat::changeFileExt(fileName, backupExtension);
     fs::remove(backup, ec);
-    fs::rename(fileName, backup, ec);
+    fs::copy_file(fileName, backup, fs::copy_options::overwrite_existing, ec);
     if (ec)
         throw plat::FileError("cannot keep the backup " + backup + ": " + ec.message());
 }
