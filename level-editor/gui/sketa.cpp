@@ -29,6 +29,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygon>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QDateTime>
@@ -101,6 +104,42 @@ double parseInt(const std::string& text)
     if (t.empty() || ec != std::errc() || ptr != t.data() + t.size())
         return 0;
     return static_cast<double>(v);
+}
+
+// The tree images in their fixed order: root, group, entity, brush, negative brush, the four
+// hidden forms, closed and open folder. Drawn here: hidden ones are the shown ones faded.
+std::vector<QIcon> treeImages()
+{
+    struct Shape {
+        QColor colour;
+        char kind; // r root, g group, e entity, b brush, f folder
+    } const shapes[11] = {
+        {QColor(0, 0, 128), 'r'},   {QColor(0, 128, 0), 'g'},   {QColor(192, 0, 0), 'e'},
+        {QColor(0, 0, 192), 'b'},   {QColor(96, 96, 96), 'b'},  {QColor(0, 128, 0), 'g'},
+        {QColor(192, 0, 0), 'e'},   {QColor(0, 0, 192), 'b'},   {QColor(96, 96, 96), 'b'},
+        {QColor(192, 160, 0), 'f'}, {QColor(224, 192, 32), 'f'},
+    };
+    std::vector<QIcon> icons;
+    for (int i = 0; i < 11; ++i) {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        QColor c = shapes[i].colour;
+        if (i >= 5 && i <= 8)
+            c.setAlpha(90);
+        p.setPen(c.darker(150));
+        p.setBrush(c);
+        switch (shapes[i].kind) {
+        case 'r': p.drawRect(2, 2, 11, 11); break;
+        case 'g': p.drawRect(1, 4, 6, 6); p.drawRect(8, 4, 6, 6); break;
+        case 'e': p.drawEllipse(3, 3, 10, 10); break;
+        case 'b': p.drawPolygon(QPolygon({QPoint(2, 5), QPoint(9, 2), QPoint(14, 6), QPoint(7, 13)})); break;
+        default: p.drawRect(1, 4, 14, 10); break;
+        }
+        p.end();
+        icons.emplace_back(pm);
+    }
+    return icons;
 }
 
 } // namespace
@@ -296,6 +335,7 @@ void TSketa::buildLayout()
     tvMap->setObjectName("tvMap");
     tvMap->setHeaderHidden(true);
     tvMap->SetSortType(stData);
+    tvMap->SetImages(treeImages());
     tvMap->OnCompare = compareNodes;
     tvMap->OnChange = [this](TCustomTree2View* v, TTree2Node* node) {
         if (static_cast<TMapTreeView*>(v)->ChangeEventEnabled())
@@ -407,6 +447,7 @@ void TSketa::buildLayout()
         tree = new THintTree(page);
         tree->setObjectName(treeName);
         tree->setHeaderHidden(true);
+        tree->SetImages(treeImages());
         l->addWidget(tree);
         pgLevel->addTab(page, caption);
         return page;
