@@ -737,3 +737,40 @@ TEST(FramePaint, SkinRecordingAndFacing)
     EXPECT_EQ(t.v.RecordBitmap.Rows(20)[30], lit);
     EXPECT_EQ(t.v.RecordBitmap.Rows(60)[60], 0); // beyond the triangle's half of the skin
 }
+
+TEST(FrameCamera, LookAtResolutionAndLight)
+{
+    TTopView t;
+    t.v.LookAt(3, 4, 5);
+    int sx, sy;
+    float c;
+    t.v.Project(3, 4, 5, sx, sy, c);
+    EXPECT_EQ(sx, 100);
+    EXPECT_EQ(sy, 80);
+
+    const float f = t.v.PerspectiveScale;
+    t.v.ViewCenterX = 101, t.v.ViewCenterY = 60;
+    t.v.SetResolution(50);
+    EXPECT_NEAR(t.v.PerspectiveScale, f / 2, 1e-3);
+    EXPECT_EQ(t.v.ViewCenterX, 50); // 50.5 rounds to even
+    EXPECT_EQ(t.v.ViewCenterY, 30);
+    EXPECT_EQ(t.v.bmp.Width(), 100);
+    EXPECT_EQ(t.v.FieldOfView(), 10); // the field of view is kept
+
+    // Light: without lighting the middle row less the gamma; with it, from the normals.
+    t.h.hub.Gamma = 4;
+    EXPECT_EQ(t.v.VertexLight(0), 28);
+    t.v.Lighting = true;
+    // Normal 5 of the table points straight up (0, 0, 1): against the default light
+    // (0, 0, -1) it is fully lit.
+    EXPECT_NEAR(VertexNormals[5].z, 1.0, 1e-4);
+    EXPECT_EQ(t.v.VertexLight(5), 0);
+    // The light follows a camera that turns when asked to.
+    t.v.LightFollowsCamera = true;
+    t.v.SetShowSide(0);
+    t.v.SnapLightToCamera();
+    // The camera sits at D (cos y sin p, sin y sin p, cos p): the light shines back from it.
+    EXPECT_NEAR(t.v.LightVector.x, -std::cos(0.7) * std::sin(1.1), 1e-4);
+    EXPECT_NEAR(t.v.LightVector.y, -std::sin(0.7) * std::sin(1.1), 1e-4);
+    EXPECT_NEAR(t.v.LightVector.z, -std::cos(1.1), 1e-4);
+}
