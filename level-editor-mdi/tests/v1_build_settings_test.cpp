@@ -159,3 +159,13 @@ TEST(Vantor1BuildBatch, TheCopyLinesRunInTheInterpreter)
     EXPECT_EQ(testsupport::readText(dir / "quake/id1/maps/e1m1.bsp"), "bsp");
     EXPECT_EQ(testsupport::readText(dir / "quake/id1/maps/e1m1.pts"), "pts");
 }
+
+TEST(Vantor1Settings, GameMapsFolderIsCreatedOrFoundInAnyCase)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir / "quake/id1/maps");
+    EXPECT_EQ(EnsureGameMapsFolder((dir / "quake/quake.exe").string()), dir / "quake/id1/maps");
+    EXPECT_EQ(EnsureGameMapsFolder((dir / "other/quake.exe").string()), dir / "other/ID1/MAPS");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "other/ID1/MAPS"));
+    EXPECT_TRUE(EnsureGameMapsFolder("xxx").empty());
+}

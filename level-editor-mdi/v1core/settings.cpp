@@ -2,6 +2,7 @@
 
 #include "vcore/helpers.h"
 
+#include "core/files.h"
 #include "core/paths.h"
 
 #include <cmath>
@@ -150,6 +151,20 @@ void TVantor1Settings::Write(plat::ProfileFile& ini, bool lastTexUsable) const
     ini.writeBool("setup", "pastetarget", pasteTarget);
     ini.writeInteger("setup", "labels", labels);
     ini.writeString("setup", "QuakeCMDLine", quakeCmdLine);
+}
+
+fs::path EnsureGameMapsFolder(const std::string& quakeLocation)
+{
+    const std::string program = plat::fromWindowsPath(quakeLocation);
+    const std::string folder = plat::extractFilePath(program);
+    if (folder.empty())
+        return {};
+    const fs::path maps = plat::resolveCaseInsensitive(fs::path(folder) / "ID1" / "MAPS");
+    std::error_code ec;
+    fs::create_directories(maps, ec);
+    if (ec)
+        throw plat::FileError("cannot create " + maps.string() + ": " + ec.message());
+    return maps;
 }
 
 std::array<std::string, 3> GetStartRoomTextures(plat::ProfileFile& ini, const std::function<bool(const std::string&)>& known,

@@ -60,6 +60,11 @@ std::string FolderUnderProgram(const std::filesystem::path& programDir, const st
 // [setup] GroupDir, read when the group library is used.
 std::string ReadGroupDir(const plat::ProfileFile& ini, const std::filesystem::path& programDir);
 
+// The game's maps folder (the game program's folder, then "ID1\MAPS"), created when missing;
+// existing folders are found without regard to case. Its path; empty when the game program
+// path names no folder. Raises plat::FileError when it cannot be created.
+std::filesystem::path EnsureGameMapsFolder(const std::string& quakeLocation);
+
 // [startroomtexture]: each name that `known` refuses is replaced by `fallback`, which is
 // written to the file at once. Ceiling, floor, wall.
 std::array<std::string, 3> GetStartRoomTextures(plat::ProfileFile& ini, const std::function<bool(const std::string&)>& known,
