@@ -774,3 +774,41 @@ TEST(FrameCamera, LookAtResolutionAndLight)
     EXPECT_NEAR(t.v.LightVector.y, -std::sin(0.7) * std::sin(1.1), 1e-4);
     EXPECT_NEAR(t.v.LightVector.z, -std::cos(1.1), 1e-4);
 }
+
+TEST(FrameTools, TriangleToolPicksTogglesAndBands)
+{
+    TTopView t;
+    TMDLEditor& hub = t.h.hub;
+    // Two triangles side by side, both clockwise on screen.
+    const int a = t.vertexAt(20, 20, 0), b = t.vertexAt(60, 20, 0), c = t.vertexAt(20, 60, 0);
+    const int d = t.vertexAt(120, 20, 0), e = t.vertexAt(160, 20, 0), f = t.vertexAt(120, 60, 0);
+    const int t1 = t.h.triangle(a, b, c), t2 = t.h.triangle(d, e, f);
+    hub.SetCurrentTool(ToolTriangle);
+    bool capture;
+    auto click = [&](TShiftState s, int x, int y) {
+        t.v.PressAction(s, x, y, capture);
+        t.v.ReleaseAction(s, x, y);
+    };
+    click(ssLeft, 30, 30);
+    EXPECT_EQ(hub.CurrentTriangleIndex, t1);
+    click(ssLeft, 100, 140);
+    EXPECT_EQ(hub.CurrentTriangleIndex, -1);
+    click(ssLeft | ssShift, 30, 30);
+    EXPECT_EQ(hub.CurrentTriangleIndex, t1);
+    // With a current triangle, Shift toggles another one quietly, with its vertices.
+    t.h.events.clear();
+    t.v.PressAction(ssLeft | ssShift, 130, 30, capture);
+    EXPECT_TRUE((*hub.Model->Triangles)[t2].Selected);
+    EXPECT_TRUE(hub.Model->Frames->VertexInfo(e).Selected);
+    EXPECT_TRUE(t.h.events.empty());
+    t.v.ReleaseAction(ssLeft | ssShift, 130, 30);
+    click(ssLeft | ssShift, 130, 30);
+    EXPECT_FALSE((*hub.Model->Triangles)[t2].Selected);
+
+    // A band around the second triangle selects it (all three vertices inside).
+    t.v.PressAction(ssLeft | ssShift, 110, 10, capture);
+    t.v.MoveAction(ssLeft | ssShift, 110, 10, 170, 70);
+    t.v.ReleaseAction(ssLeft | ssShift, 170, 70);
+    EXPECT_TRUE((*hub.Model->Triangles)[t2].Selected);
+    EXPECT_EQ(t.v.RubberBand, Rect(170, 70, 170, 70));
+}
