@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -296,6 +297,8 @@ TEST(FramePane, DroppedModelIsMergedAtThePoint)
 
 TEST(FramePane, ViewLabelHiddenWhilePlaying)
 {
+    if (QFontDatabase::families().isEmpty())
+        GTEST_SKIP() << "no fonts to draw the label with";
     TLoadedPane t("md2/faerie.md2", 200, 150);
     t.hub.SetCurrentFrame(1);
     TMDLFramePaintBox& p = t.pane;
