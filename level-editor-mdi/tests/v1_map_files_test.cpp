@@ -118,6 +118,10 @@ TEST(Vantor1LevelFile, SavedLevelReadsBackAndKeepsABackup)
     EXPECT_EQ(lineStarting(text, "Entity   { \"Y\" \"light\""), "Entity   { \"Y\" \"light\" \"\" \"3\" ");
     EXPECT_NE(text.find("\"origin\" \"10.5 -20 30\" "), std::string::npos);
     EXPECT_NE(text.find("}  EndBrush \r\n"), std::string::npos);
+    // A custom brush: vertex count, eight vertex lines in fixed notation, face count.
+    EXPECT_NE(text.find("Brush { \"Y\" \"custom\" \"odd\" \"32 16 8\" \"0 0 0\" \"0 0 0\" \"0 0 0\" \"Y\" \r\n8\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\r\n-0.500000 -0.500000 -0.500000\r\n"), std::string::npos);
 
     TQMap back;
     ASSERT_TRUE(back.LoadFromFile(file));
@@ -207,9 +211,9 @@ TEST(Vantor1LevelFile, DamagedFilesNeverCrash)
         damaged.push_back(text.substr(0, cut));
     for (const char* bad : {"99999999", "-5", "2147483647", "x"}) {
         std::string t = text;
-        auto pos = t.find("8    //# vertices");
+        auto pos = t.find("\r\n8\r\n");
         if (pos != std::string::npos)
-            t.replace(pos, 1, bad);
+            t.replace(pos + 2, 1, bad);
         damaged.push_back(t);
         t = text;
         pos = t.find("4 0 1 3 2 ");

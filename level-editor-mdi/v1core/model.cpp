@@ -867,11 +867,11 @@ void WriteBrushBlock(TQBrush& brush, TTextFile& file)
                  QuoteStr(VectorToStr(brush.Rotation())) + QuoteStr(VectorToStr(brush.Origin())) +
                  QuoteStr(VectorToStr(brush.Shear())) + QuoteStr(BoolToYN(brush.Negative())));
     if (custom) {
-        file.WriteLn(std::to_string(brush.VertexCount()) + "    //# vertices");
+        file.WriteInt(brush.VertexCount());
         for (int k = 0; k < brush.VertexCount(); ++k)
             file.WriteVector(VertexPosition(brush.GetVertex(k)));
     }
-    file.WriteLn(std::to_string(brush.PlaneCount()) + "    //# faces");
+    file.WriteInt(brush.PlaneCount());
     for (int i = 0; i < brush.PlaneCount(); ++i) {
         const TQPlane* p = brush.GetPlane(i);
         file.WriteLn(QuoteStr(p->Name()) + QuoteStr(p->Texture()) + std::to_string(p->xOffset) + " " +
