@@ -113,8 +113,10 @@ void saveLines(const fs::path& path, const std::vector<Line>& lines)
 // Index of the first header line of `section`, or npos.
 std::size_t findSection(const std::vector<Line>& lines, std::string_view section)
 {
+    // Blanks round a name are not part of it, in the file or in the caller's text.
+    const std::string name = trim(section);
     for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].kind == Line::Section && sameText(lines[i].name, section))
+        if (lines[i].kind == Line::Section && sameText(lines[i].name, name))
             return i;
     return std::string::npos;
 }
@@ -130,9 +132,10 @@ std::size_t sectionEnd(const std::vector<Line>& lines, std::size_t header)
 
 std::size_t findKey(const std::vector<Line>& lines, std::size_t header, std::string_view key)
 {
+    const std::string name = trim(key);
     std::size_t end = sectionEnd(lines, header);
     for (std::size_t i = header + 1; i < end; ++i)
-        if (lines[i].kind == Line::Value && sameText(lines[i].name, key))
+        if (lines[i].kind == Line::Value && sameText(lines[i].name, name))
             return i;
     return std::string::npos;
 }

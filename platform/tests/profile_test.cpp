@@ -204,3 +204,17 @@ TEST(Profile, FailedOrUnsafeWritesLeaveTheFileAlone)
     }
     EXPECT_EQ(bytes(p), "[a]\r\nk=v\r\n");
 }
+
+TEST(Profile, BlanksRoundTheCallersNamesDoNotCount)
+{
+    testsupport::TempDir dir;
+    plat::ProfileFile ini((dir / "colors.ini").string());
+    ini.writeString("colors", "NegativeBrush ", "255");
+    EXPECT_EQ(ini.readString(" colors", "NegativeBrush", "xxx"), "255");
+    EXPECT_EQ(ini.readString("colors", " NegativeBrush  ", "xxx"), "255");
+    ini.writeString(" colors ", "negativebrush", "128");
+    EXPECT_EQ(ini.keys("colors").size(), 1u);
+    EXPECT_EQ(ini.readInteger("COLORS", "NegativeBrush ", 0), 128);
+    ini.deleteKey("colors ", " NEGATIVEBRUSH");
+    EXPECT_FALSE(ini.valueExists("colors", "NegativeBrush"));
+}
