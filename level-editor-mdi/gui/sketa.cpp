@@ -14,13 +14,17 @@
 #include "draw/core/fgbuffer.h"
 #include "v1core/map.h"
 #include "vcore/errors.h"
+#include "vcore/numbers.h"
 #include "vcore/palette.h"
 #include "widgets/tree2view.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -114,6 +118,7 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
     tsBrush = tab("tsBrush", "brush");
     tsEntity = tab("tsEntity", "entity");
     tsInteg = tab("tsInteg", "integrity");
+    buildProperties();
     auto* texLayout = new QVBoxLayout(tbtex);
     texLayout->setContentsMargins(0, 0, 0, 0);
     texView_ = new TQuakeTextureViewer(tbtex);
@@ -149,6 +154,254 @@ TSketa::~TSketa()
     for (QMdiSubWindow* sub : mdiArea->subWindowList())
         delete sub;
     SketaDestroy();
+}
+
+namespace {
+
+// Enter, leaving and the focus of the property fields.
+class TFieldWatch : public QObject {
+public:
+    TFieldWatch(QObject* parent, std::function<void(QLineEdit*)> entered, std::function<void(QLineEdit*)> left)
+        : QObject(parent), entered_(std::move(entered)), left_(std::move(left))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* field = qobject_cast<QLineEdit*>(o);
+        if (!field)
+            return false;
+        if (e->type() == QEvent::FocusIn)
+            entered_(field);
+        else if (e->type() == QEvent::FocusOut)
+            left_(field);
+        return false;
+    }
+
+private:
+    std::function<void(QLineEdit*)> entered_, left_;
+};
+
+QString general(double v)
+{
+    return QString::fromStdString(vantor::FloatToStr(v));
+}
+
+double number(const QLineEdit* e)
+{
+    try {
+        return vantor::StrToDouble(e->text().toStdString());
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
+
+} // namespace
+
+void TSketa::buildProperties()
+{
+    auto* layout = new QVBoxLayout(tsProp);
+    auto* watch = new TFieldWatch(this, [this](QLineEdit* f) { fieldEntered(f); }, [this](QLineEdit* f) { fieldLeft(f); });
+    auto edit = [watch](QWidget* parent, const char* name) {
+        auto* e = new QLineEdit(parent);
+        e->setObjectName(name);
+        e->installEventFilter(watch);
+        return e;
+    };
+    auto row = [&](QWidget* panel, QVBoxLayout* l, const char* caption, std::array<QLineEdit**, 3> fields,
+                   std::array<const char*, 3> names, int tag) {
+        auto* box = new QGroupBox(caption, panel);
+        auto* h = new QHBoxLayout(box);
+        for (int i = 0; i < 3; ++i) {
+            *fields[i] = edit(box, names[i]);
+            h->addWidget(*fields[i]);
+        }
+        auto* clear = new QPushButton("clear", box);
+        clear->setProperty("tag", tag);
+        connect(clear, &QPushButton::clicked, this, [this, tag] {
+            TQMap* map = ActiveMap();
+            vantor::TQMovable* o = map ? map->SelectedObject() : nullptr;
+            if (!o)
+                return;
+            const bool brush = KindOf(o) == vantor::TMovableKind::Brush;
+            if (tag == 0)
+                o->SetScale(brush ? TVec3{1, 1, 1} : TVec3{64, 64, 64});
+            else if (tag == 1)
+                o->SetRotation({0, 0, 0});
+            else if (tag == 2 || tag == 3)
+                o->SetOrigin({0, 0, 0});
+            else if (tag == 4 && brush)
+                o->SetShear({0, 0, 0});
+            ShowProperties(true, false);
+            RedrawViews();
+        });
+        h->addWidget(clear);
+        l->addWidget(box);
+        return box;
+    };
+    brPropPanel = new QWidget(tsProp);
+    brPropPanel->setObjectName("brPropPanel");
+    auto* bl = new QVBoxLayout(brPropPanel);
+    auto* nameBox = new QGroupBox("name", brPropPanel);
+    (new QHBoxLayout(nameBox))->addWidget(tbBName = edit(nameBox, "tbBName"));
+    bl->addWidget(nameBox);
+    auto* classBox = new QGroupBox("class", brPropPanel);
+    lbBrushClass = new QLabel(classBox);
+    lbBrushClass->setObjectName("lbBrushClass");
+    (new QHBoxLayout(classBox))->addWidget(lbBrushClass);
+    bl->addWidget(classBox);
+    row(brPropPanel, bl, "size <x,y,z>", {&tbsx, &tbsy, &tbsz}, {"tbsx", "tbsy", "tbsz"}, 0);
+    row(brPropPanel, bl, "rotate <x,y,z>", {&tbrx, &tbry, &tbrz}, {"tbrx", "tbry", "tbrz"}, 1);
+    row(brPropPanel, bl, "translate <x,y,z>", {&tbtx, &tbty, &tbtz}, {"tbtx", "tbty", "tbtz"}, 2);
+    shearRow = row(brPropPanel, bl, "shear <x,y,z>", {&tbhx, &tbhy, &tbhz}, {"tbhx", "tbhy", "tbhz"}, 4);
+    bl->addStretch();
+
+    enPropPanel = new QWidget(tsProp);
+    enPropPanel->setObjectName("enPropPanel");
+    auto* el = new QVBoxLayout(enPropPanel);
+    auto* eName = new QGroupBox("name", enPropPanel);
+    (new QHBoxLayout(eName))->addWidget(tbEName = edit(eName, "tbEName"));
+    el->addWidget(eName);
+    auto* attrBox = new QGroupBox("attributes", enPropPanel);
+    auto* al = new QVBoxLayout(attrBox);
+    lbAttributes = new QListWidget(attrBox);
+    lbAttributes->setObjectName("lbAttributes");
+    al->addWidget(lbAttributes);
+    el->addWidget(attrBox);
+    row(enPropPanel, el, "translate <x,y,z>", {&tbEtx, &tbEty, &tbEtz}, {"tbEtx", "tbEty", "tbEtz"}, 3);
+    el->addStretch();
+    // The two panels share one place; at most one shows.
+    layout->addWidget(brPropPanel);
+    layout->addWidget(enPropPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    brPropPanel->hide();
+    enPropPanel->hide();
+}
+
+void TSketa::fieldEntered(QLineEdit* field)
+{
+    editing_ = true;
+    editText_ = field->text();
+}
+
+void TSketa::fieldLeft(QLineEdit* field)
+{
+    editing_ = false;
+    if (ActiveMap() && field->text() != editText_) {
+        ApplyProperties();
+        ActiveMap()->SetModified(true);
+    }
+}
+
+void TSketa::TreeChange(vantor::TTree2Node* node)
+{
+    TQMap* map = ActiveMap();
+    if (!node || !map)
+        return;
+    auto* object = static_cast<vantor::TQMovable*>(node->Data());
+    if (!object) {
+        brPropPanel->hide();
+        enPropPanel->hide();
+        map->ClearSelection();
+    } else {
+        switch (KindOf(object)) {
+        case vantor::TMovableKind::Entity:
+            map->SelectEntity(static_cast<TQEntity*>(object));
+            break;
+        case vantor::TMovableKind::Group:
+            map->SelectGroup(static_cast<TQGroup*>(object));
+            break;
+        case vantor::TMovableKind::Brush:
+            map->SelectBrush(static_cast<TQBrush*>(object));
+            break;
+        default:
+            break;
+        }
+        map->SizingHandle().SetMode(std::uint8_t(settings_.mode));
+        ShowProperties(true, false);
+    }
+    RedrawViews();
+}
+
+void TSketa::ShowProperties(bool refill, bool fromHandle)
+{
+    TQMap* map = ActiveMap();
+    vantor::TQMovable* o = map ? map->SelectedObject() : nullptr;
+    if (!o) {
+        brPropPanel->hide();
+        enPropPanel->hide();
+        return;
+    }
+    const vantor::TQMovable& values = fromHandle ? static_cast<vantor::TQMovable&>(map->SizingHandle()) : *o;
+    auto set3 = [](QLineEdit* x, QLineEdit* y, QLineEdit* z, const TVec3& v, const std::function<QString(double)>& f) {
+        x->setText(f(v.x));
+        y->setText(f(v.y));
+        z->setText(f(v.z));
+    };
+    const vantor::TMovableKind kind = KindOf(o);
+    if (kind == vantor::TMovableKind::Entity) {
+        brPropPanel->hide();
+        enPropPanel->show();
+        auto* entity = static_cast<TQEntity*>(o);
+        TVec3 t = entity->Origin();
+        if (fromHandle) {
+            const TVec3 h = map->SizingHandle().Origin(), c = entity->BoxCentre();
+            t = {h.x - c.x, h.y - c.y, h.z - c.z};
+        }
+        set3(tbEtx, tbEty, tbEtz, t, general);
+        tbEName->setText(QString::fromStdString(entity->Name()));
+        if (refill) {
+            lbAttributes->clear();
+            for (int i = 0; i < entity->AttributeCount(); ++i) {
+                const TQAttribute* a = entity->Attribute(i);
+                QString key = QString::fromStdString(a->key).leftJustified(16, ' ', true);
+                lbAttributes->addItem(key + "\t" + QString::fromStdString(a->value));
+            }
+        }
+        return;
+    }
+    enPropPanel->hide();
+    brPropPanel->show();
+    const bool brush = kind == vantor::TMovableKind::Brush;
+    shearRow->setVisible(brush);
+    tbBName->setText(QString::fromStdString(o->Name()));
+    lbBrushClass->setText(QString::fromStdString(o->ClassName()));
+    if (brush)
+        set3(tbsx, tbsy, tbsz, values.Scale(), general);
+    else
+        set3(tbsx, tbsy, tbsz, values.Scale(), [](double v) { return QString::number(v / 64.0, 'f', 3); });
+    set3(tbrx, tbry, tbrz, values.Rotation(), general);
+    set3(tbtx, tbty, tbtz, values.Origin(), general);
+    set3(tbhx, tbhy, tbhz, values.Shear(), [](double v) { return QString::number(v, 'f', 3); });
+}
+
+void TSketa::ApplyProperties()
+{
+    TQMap* map = ActiveMap();
+    vantor::TQMovable* o = map ? map->SelectedObject() : nullptr;
+    if (!o)
+        return;
+    auto vec = [](QLineEdit* x, QLineEdit* y, QLineEdit* z) { return TVec3{number(x), number(y), number(z)}; };
+    const vantor::TMovableKind kind = KindOf(o);
+    if (kind == vantor::TMovableKind::Entity) {
+        o->SetName(tbEName->text().toStdString());
+        o->SetOrigin(vec(tbEtx, tbEty, tbEtz));
+    } else {
+        o->SetName(tbBName->text().toStdString());
+        TVec3 scale = vec(tbsx, tbsy, tbsz);
+        if (kind == vantor::TMovableKind::Group)
+            scale = {scale.x * 64, scale.y * 64, scale.z * 64};
+        o->SetScale(scale);
+        o->SetRotation(vec(tbrx, tbry, tbrz));
+        o->SetOrigin(vec(tbtx, tbty, tbtz));
+        if (kind == vantor::TMovableKind::Brush)
+            o->SetShear(vec(tbhx, tbhy, tbhz));
+    }
+    if (vantor::TTreeNodeRef* node = o->TreeNode())
+        node->SetText(o->Name().empty() ? o->ClassName() : o->Name());
+    ShowProperties(true, false);
+    RedrawViews();
 }
 
 void TSketa::buildToolBar()
@@ -545,10 +798,13 @@ void TSketa::ChildActivated(TfMdi* child)
 {
     status_[1]->setText(QString::fromStdString(child->Map().FileName()));
     if (vantor::TTree2View* tree = child->Tree()) {
-        if (treeStack_->indexOf(tree) < 0)
+        if (treeStack_->indexOf(tree) < 0) {
             treeStack_->addWidget(tree);
+            tree->OnChange = [this](vantor::TCustomTree2View*, vantor::TTree2Node* node) { TreeChange(node); };
+        }
         treeStack_->setCurrentWidget(tree);
     }
+    ShowProperties(true, false);
 }
 
 void TSketa::Preferences1Click()

@@ -16,6 +16,8 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QMdiArea;
 class QStackedLayout;
 class QTabWidget;
@@ -27,6 +29,7 @@ class UserPrompts;
 namespace vantor {
 class TFastGraphBuffer;
 class TQPalette;
+class TTree2Node;
 } // namespace vantor
 
 namespace vantor1 {
@@ -78,6 +81,18 @@ public:
     TQuakeTextureViewer* TexView() const { return texView_; }
     TfPreferences* Preferences() const { return prefs_.get(); }
 
+    // The map tree's selection becomes the map's.
+    void TreeChange(vantor::TTree2Node* node);
+    void ShowProperties(bool refill, bool fromHandle) override;
+    void ApplyProperties();
+
+    QWidget *brPropPanel, *enPropPanel;
+    QLineEdit *tbBName, *tbsx, *tbsy, *tbsz, *tbrx, *tbry, *tbrz, *tbtx, *tbty, *tbtz, *tbhx, *tbhy, *tbhz;
+    QLineEdit *tbEName, *tbEtx, *tbEty, *tbEtz;
+    QLabel* lbBrushClass;
+    QListWidget* lbAttributes;
+    QWidget* shearRow;
+
     // TMdiHost
     vantor::TFastGraphBuffer& WireBuffer() override { return *buffer_; }
     std::uint32_t Color(int element) const override { return colors_[element]; }
@@ -111,6 +126,9 @@ protected:
 
 private:
     void buildMenus();
+    void buildProperties();
+    void fieldEntered(QLineEdit* field);
+    void fieldLeft(QLineEdit* field);
     void buildToolBar();
     void SketaDestroy();
     bool saveTo(TfMdi* child, const std::string& fileName);
@@ -135,6 +153,8 @@ private:
     bool snapOn_ = false;
     bool created_ = false;
     bool shown_ = false;
+    bool editing_ = false;
+    QString editText_;
 };
 
 } // namespace vantor1

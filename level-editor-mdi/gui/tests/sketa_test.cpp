@@ -6,8 +6,13 @@
 #include "testsupport.h"
 #include "v1core/map.h"
 #include "v1texviewer.h"
+#include "widgets/tree2view.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTest>
@@ -178,4 +183,46 @@ TEST_F(FrameTest, SettingsWrittenAtExit)
     EXPECT_EQ(ini.readInteger("setup", "GridSize", 0), 256);
     EXPECT_TRUE(ini.readBool("setup", "Snap", false));
     EXPECT_EQ(ini.readInteger("wad", "num", -1), 0);
+}
+
+TEST_F(FrameTest, TreeSelectionFillsAndAppliesThePropertyPage)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    ASSERT_GT(map.Groups().Count(), 0);
+    TQGroup* group = map.Groups()[0];
+    auto* node = dynamic_cast<vantor::TTree2Node*>(group->TreeNode());
+    ASSERT_NE(node, nullptr);
+    frame->TreeChange(node);
+    EXPECT_EQ(map.SelectedGroup(), group);
+    EXPECT_FALSE(frame->brPropPanel->isHidden());
+    EXPECT_TRUE(frame->enPropPanel->isHidden());
+    EXPECT_TRUE(frame->shearRow->isHidden()) << "no shear row for a group";
+    EXPECT_EQ(frame->tbsx->text().toStdString(),
+              QString::number(group->Scale().x / 64.0, 'f', 3).toStdString());
+
+    frame->tbsx->setText("2");
+    frame->tbtz->setText("16");
+    frame->tbBName->setText("room");
+    frame->ApplyProperties();
+    EXPECT_DOUBLE_EQ(group->Scale().x, 128.0);
+    EXPECT_DOUBLE_EQ(group->Origin().z, 16.0);
+    EXPECT_EQ(group->Name(), "room");
+    EXPECT_EQ(node->Text(), "room");
+
+    // "clear" on a group's size row gives the scale 64, shown as 1.000.
+    for (QPushButton* b : frame->brPropPanel->findChildren<QPushButton*>())
+        if (b->property("tag").toInt() == 0)
+            QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(group->Scale().x, 64.0);
+    EXPECT_EQ(frame->tbsx->text(), "1.000");
+
+    auto* worldNode = dynamic_cast<vantor::TTree2Node*>(map.Worldspawn()->TreeNode());
+    ASSERT_NE(worldNode, nullptr);
+    frame->TreeChange(worldNode);
+    EXPECT_EQ(map.SelectedEntity(), map.Worldspawn());
+    EXPECT_FALSE(frame->enPropPanel->isHidden());
+    EXPECT_TRUE(frame->brPropPanel->isHidden());
+    ASSERT_GT(frame->lbAttributes->count(), 0);
+    EXPECT_EQ(frame->lbAttributes->item(0)->text(), "classname       \tworldspawn");
 }
