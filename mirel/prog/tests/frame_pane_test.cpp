@@ -203,6 +203,8 @@ TEST(FramePane, PlaysTheSceneOnItsThread)
 
 TEST(FramePane, RecordsTheSceneAsALoopingGif)
 {
+    if (testsupport::runProgram({"/usr/bin/python3", "-c", "import PIL"}) != 0)
+        GTEST_SKIP() << "python3 with PIL is needed to read the file back";
     TLoadedPane t("md2/faerie.md2", 160, 120);
     t.hub.SetCurrentFrame(1);
     const int frames = t.hub.CurrentSceneFrameCount();
