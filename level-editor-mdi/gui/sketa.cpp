@@ -11,6 +11,7 @@
 #include "core/prompts.h"
 #include "core/strings.h"
 #include "core/colors.h"
+#include "qt/desktop.h"
 #include "draw/core/fgbuffer.h"
 #include "v1core/map.h"
 #include "vcore/errors.h"
@@ -123,6 +124,7 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
     texLayout->setContentsMargins(0, 0, 0, 0);
     texView_ = new TQuakeTextureViewer(tbtex);
     pictures_ = std::make_unique<TBrowserPictures>(*texView_);
+    texView_->OnDblClick = [this](TQuakeTextureViewer*) { TexViewDblClick(); };
     texLayout->addWidget(texView_);
     pgLevel->hide();
 
@@ -404,6 +406,153 @@ void TSketa::ApplyProperties()
     RedrawViews();
 }
 
+void TSketa::sbModeClick(int mode)
+{
+    setMode(mode);
+    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        if (auto* child = qobject_cast<TfMdi*>(sub->widget()))
+            if (child->Map().SelectedObject())
+                child->Map().SizingHandle().SetMode(std::uint8_t(mode));
+    RedrawViews();
+}
+
+void TSketa::DeleteSelection()
+{
+    TQMap* map = ActiveMap();
+    vantor::TQMovable* o = map ? map->SelectedObject() : nullptr;
+    if (!o)
+        return;
+    const vantor::TMovableKind kind = KindOf(o);
+    if (kind == vantor::TMovableKind::Entity && o->IsWorldspawn()) {
+        SetStatus("cannot delete worldspawn entity");
+        return;
+    }
+    vantor::TQMovable* parent = o->Parent();
+    const bool inGroup = parent && KindOf(parent) == vantor::TMovableKind::Group;
+    if (kind == vantor::TMovableKind::Group) {
+        if (inGroup)
+            static_cast<TQGroup*>(parent)->Groups().Remove(static_cast<TQGroup*>(o));
+        else
+            map->Groups().Remove(static_cast<TQGroup*>(o));
+    } else if (kind == vantor::TMovableKind::Entity) {
+        if (inGroup)
+            static_cast<TQGroup*>(parent)->Entities().Remove(static_cast<TQEntity*>(o));
+        else
+            map->Entities().Remove(static_cast<TQEntity*>(o));
+    } else if (kind == vantor::TMovableKind::Brush) {
+        if (inGroup)
+            static_cast<TQGroup*>(parent)->Brushes().Remove(static_cast<TQBrush*>(o));
+        else if (parent)
+            static_cast<TQEntity*>(parent)->Brushes().Remove(static_cast<TQBrush*>(o));
+    } else {
+        return;
+    }
+    map->ClearSelection();
+    if (auto* node = dynamic_cast<vantor::TTree2Node*>(o->TreeNode()))
+        node->Delete();
+    delete o;
+    map->SetModified(true);
+    brPropPanel->hide();
+    enPropPanel->hide();
+    RedrawViews();
+}
+
+void TSketa::mCutClick(int tag)
+{
+    TQMap* map = ActiveMap();
+    vantor::TQMovable* o = map ? map->SelectedObject() : nullptr;
+    if (!o)
+        return;
+    if (o->IsWorldspawn()) {
+        SetStatus("cannot cut/copy worldspawn entity");
+        return;
+    }
+    clipboard_.Copy(*o);
+    if (tag == 1)
+        DeleteSelection();
+    RedrawViews();
+}
+
+void TSketa::Paste1Click()
+{
+    TQMap* map = ActiveMap();
+    if (!map || clipboard_.Empty())
+        return;
+    clipboard_.SetPasteOffset(settings_.pasteOffset);
+    clipboard_.Paste(*map);
+    RedrawViews();
+}
+
+void TSketa::mNewBrushGroupClick()
+{
+    TfMdi* child = ActiveChild();
+    if (!child)
+        return;
+    auto* group = new TQGroup;
+    group->SetName("<new group>");
+    child->Map().AddGroup(group);
+    child->Map().SetModified(true);
+    vantor::TTree2View* tree = child->Tree();
+    auto* root = tree && tree->topLevelItemCount() > 0 ? dynamic_cast<vantor::TTree2Node*>(tree->topLevelItem(0)) : nullptr;
+    if (tree) {
+        auto* node = dynamic_cast<vantor::TTree2Node*>(group->AddToTree(*tree, root, true));
+        if (node) {
+            tree->setCurrentItem(node);
+            tree->setFocus();
+            tree->editItem(node);
+        }
+    }
+    child->Map().SelectGroup(group);
+    ShowProperties(true, false);
+    RedrawViews();
+}
+
+namespace {
+
+void textureGroup(TQGroup& g, const std::string& name)
+{
+    g.Brushes().SetAllTextures(name);
+    for (TQEntity* e : g.Entities())
+        e->Brushes().SetAllTextures(name);
+    for (TQGroup* sub : g.Groups())
+        textureGroup(*sub, name);
+}
+
+} // namespace
+
+void TSketa::TexViewDblClick()
+{
+    TfMdi* child = ActiveChild();
+    TQMap* map = child ? &child->Map() : nullptr;
+    vantor::TQMovable* o = map ? map->SelectedObject() : nullptr;
+    if (!o) {
+        SetStatus("cannot add texture to this object");
+        return;
+    }
+    const std::string t = texView_->CurrentPic();
+    map->SetModified(true);
+    switch (KindOf(o)) {
+    case vantor::TMovableKind::Brush:
+        static_cast<TQBrush*>(o)->SetAllTextures(t);
+        SetStatus("texture " + t + " applied to brush \"" + o->Name() + "\"");
+        break;
+    case vantor::TMovableKind::Entity: {
+        auto* e = static_cast<TQEntity*>(o);
+        e->Brushes().SetAllTextures(t);
+        SetStatus("texture " + t + " applied to all brushes of entity \"" + e->DisplayName() + "\"");
+        break;
+    }
+    case vantor::TMovableKind::Group:
+        textureGroup(*static_cast<TQGroup*>(o), t);
+        SetStatus("texture " + t + " applied to all brushes under group \"" + o->Name() + "\"");
+        break;
+    default:
+        break;
+    }
+    if (child->cPage->currentIndex() == TfMdi::pgTex)
+        RedrawViews();
+}
+
 void TSketa::buildToolBar()
 {
     Panel2 = new QWidget(this);
@@ -426,16 +575,16 @@ void TSketa::buildToolBar()
     sbSave = button("sbSave", "save", "Save", [this] { sbSaveClick(); });
     sbExprot = button("sbExprot", "export", "Exp", nullptr);
     sbBuild = button("sbBuild", "build", "Build", nullptr);
-    sbCut = button("sbCut", "cut", "Cut", nullptr);
-    sbCopy = button("sbCopy", "copy", "Copy", nullptr);
-    sbPaste = button("sbPaste", "paste", "Paste", nullptr);
-    sbGrpAdd = button("sbGrpAdd", "new group", "Grp", nullptr);
+    sbCut = button("sbCut", "cut", "Cut", [this] { mCutClick(1); });
+    sbCopy = button("sbCopy", "copy", "Copy", [this] { mCutClick(0); });
+    sbPaste = button("sbPaste", "paste", "Paste", [this] { Paste1Click(); });
+    sbGrpAdd = button("sbGrpAdd", "new group", "Grp", [this] { mNewBrushGroupClick(); });
     sbGrid = button("sbGrid", "grid options", "Grid", [this] { sbGridClick(); });
-    sbScale = button("sbScale", "scale mode", "Scl", [this] { setMode(0); });
-    sbRot = button("sbRot", "rotate mode", "Rot", [this] { setMode(1); });
-    sbShear = button("sbShear", "shear mode", "Shr", [this] { setMode(2); });
+    sbScale = button("sbScale", "scale mode", "Scl", [this] { sbModeClick(0); });
+    sbRot = button("sbRot", "rotate mode", "Rot", [this] { sbModeClick(1); });
+    sbShear = button("sbShear", "shear mode", "Shr", [this] { sbModeClick(2); });
     // Commands that belong to editing a level's contents are not part of this frame yet.
-    for (TIEButton* b : {sbExprot, sbBuild, sbCut, sbCopy, sbPaste, sbGrpAdd})
+    for (TIEButton* b : {sbExprot, sbBuild})
         b->setEnabled(false);
     l->addStretch();
 }
@@ -461,7 +610,14 @@ void TSketa::buildMenus()
     file->addSeparator();
     file->addAction("E&xit", this, [this] { close(); });
     QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->addAction("Cu&t", QKeySequence("Ctrl+X"), this, [this] { mCutClick(1); });
+    edit->addAction("&Copy", QKeySequence("Ctrl+C"), this, [this] { mCutClick(0); });
+    edit->addAction("&Paste", QKeySequence("Ctrl+V"), this, [this] { Paste1Click(); });
+    edit->addAction("&Delete", QKeySequence("Ctrl+Del"), this, [this] { DeleteSelection(); });
+    edit->addSeparator();
     edit->addAction("Preferences...", this, [this] { Preferences1Click(); });
+    QMenu* group = menuBar()->addMenu("G&roup");
+    group->addAction("New &Group", this, [this] { mNewBrushGroupClick(); });
     QMenu* grid = menuBar()->addMenu("&Grid");
     mGridOn = grid->addAction("Grid On", QKeySequence("Ctrl+G"), this, [this] { SetGrid(!gridOn_); });
     mGridOn->setCheckable(true);
@@ -474,7 +630,20 @@ void TSketa::buildMenus()
     window->addAction("&Cascade", mdiArea, &QMdiArea::cascadeSubWindows);
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction("&About", this, [this] { mAboutClick(); });
+    help->addAction("Context Sensitive", QKeySequence("F1"), this, [this] { ShowHelp(&prompts_, "Vantor"); });
     help->addAction("Topics", this, [this] { ShowHelp(&prompts_, "Vantor"); });
+    help->addAction("&Tutorial", this, [this] {
+        const fs::path file = plat::fixedFileIn(plat::resolveCaseInsensitive(plat::programDir() / "help"), "Tutor.Hlp");
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec) || !plat::openDocument(file.string()))
+            prompts_.message("Vantor", "Cannot open the help file " + file.string(), plat::PromptIcon::Warning);
+    });
+    help->addAction("Primer", this, [this] {
+        const fs::path file = plat::fixedFileIn(plat::resolveCaseInsensitive(plat::programDir() / "help"), "primer.hlp");
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec) || !plat::openDocument(file.string()))
+            prompts_.message("Vantor", "Cannot open the help file " + file.string(), plat::PromptIcon::Warning);
+    });
 }
 
 const TTexturePictures* TSketa::Pictures() const

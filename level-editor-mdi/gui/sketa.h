@@ -6,6 +6,7 @@
 #include "mdi.h"
 #include "prefs.h"
 
+#include "v1core/clipboard.h"
 #include "v1core/settings.h"
 
 #include <QMainWindow>
@@ -81,6 +82,15 @@ public:
     TQuakeTextureViewer* TexView() const { return texView_; }
     TfPreferences* Preferences() const { return prefs_.get(); }
 
+    void DeleteSelection();
+    // Tag 0 copies, tag 1 cuts.
+    void mCutClick(int tag);
+    void Paste1Click();
+    void mNewBrushGroupClick();
+    void TexViewDblClick();
+    void sbModeClick(int mode);
+    TQClipBoard& ClipBoard() { return clipboard_; }
+
     // The map tree's selection becomes the map's.
     void TreeChange(vantor::TTree2Node* node);
     void ShowProperties(bool refill, bool fromHandle) override;
@@ -140,6 +150,7 @@ private:
     std::filesystem::path iniFile_;
     std::unique_ptr<plat::ProfileFile> ini_;
     TVantor1Settings settings_;
+    TQClipBoard clipboard_;
     TColors colors_ = DefaultColors();
     std::unique_ptr<vantor::TQPalette> palette_;
     std::unique_ptr<vantor::TFastGraphBuffer> buffer_;

@@ -226,3 +226,52 @@ TEST_F(FrameTest, TreeSelectionFillsAndAppliesThePropertyPage)
     ASSERT_GT(frame->lbAttributes->count(), 0);
     EXPECT_EQ(frame->lbAttributes->item(0)->text(), "classname       \tworldspawn");
 }
+
+TEST_F(FrameTest, EditingCommandsOnTheSelection)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    // worldspawn is never cut, copied or deleted.
+    map.SelectEntity(map.Worldspawn());
+    frame->mCutClick(0);
+    EXPECT_EQ(frame->StatusText(0), "cannot cut/copy worldspawn entity");
+    frame->mCutClick(1);
+    EXPECT_EQ(frame->StatusText(0), "cannot cut/copy worldspawn entity");
+    frame->DeleteSelection();
+    EXPECT_EQ(frame->StatusText(0), "cannot delete worldspawn entity");
+    EXPECT_TRUE(frame->ClipBoard().Empty());
+    EXPECT_NE(map.Worldspawn(), nullptr);
+
+    // Nothing selected: no texture to apply.
+    map.ClearSelection();
+    frame->TexViewDblClick();
+    EXPECT_EQ(frame->StatusText(0), "cannot add texture to this object");
+
+    // Copy and paste a group, then cut the copy.
+    TQGroup* room = map.Groups()[0];
+    const int groups = map.Groups().Count();
+    map.SelectGroup(room);
+    frame->mCutClick(0);
+    EXPECT_FALSE(frame->ClipBoard().Empty());
+    frame->Paste1Click();
+    EXPECT_EQ(map.Groups().Count(), groups + 1);
+    map.SelectGroup(map.Groups()[groups]);
+    frame->mCutClick(1);
+    EXPECT_EQ(map.Groups().Count(), groups);
+    EXPECT_EQ(map.SelectedObject(), nullptr);
+
+    // A brush of the room is deleted from its group.
+    ASSERT_GT(room->Brushes().Count(), 0);
+    const int brushes = room->Brushes().Count();
+    map.SelectBrush(room->Brushes().GetBrush(0));
+    frame->DeleteSelection();
+    EXPECT_EQ(room->Brushes().Count(), brushes - 1);
+
+    // A new group joins the top level, selected.
+    frame->mNewBrushGroupClick();
+    EXPECT_EQ(map.Groups().Count(), groups + 1);
+    ASSERT_NE(map.SelectedGroup(), nullptr);
+    EXPECT_EQ(map.SelectedGroup()->Name(), "<new group>");
+    EXPECT_TRUE(map.Modified());
+    map.SetModified(false);
+}
