@@ -2,7 +2,7 @@
 # skin group viewer and skin colours dialog,
 # colour-map dialog and
 # model properties dialog,
-# entity template export and the Help menu's link items, pivot limit popup.
+# entity template export and the Help menu's link items, pivot limit popup and tool box.
 if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
   add_library(mirel_views STATIC
     ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.cpp ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.h
@@ -13,7 +13,8 @@ if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
     ${CMAKE_CURRENT_LIST_DIR}/ModelPropEditDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/ModelPropEditDialog.h
     ${CMAKE_CURRENT_LIST_DIR}/EntityExport.cpp ${CMAKE_CURRENT_LIST_DIR}/EntityExport.h
     ${CMAKE_CURRENT_LIST_DIR}/LinkMenu.cpp ${CMAKE_CURRENT_LIST_DIR}/LinkMenu.h
-    ${CMAKE_CURRENT_LIST_DIR}/MinMaxSelect.cpp ${CMAKE_CURRENT_LIST_DIR}/MinMaxSelect.h)
+    ${CMAKE_CURRENT_LIST_DIR}/MinMaxSelect.cpp ${CMAKE_CURRENT_LIST_DIR}/MinMaxSelect.h
+    ${CMAKE_CURRENT_LIST_DIR}/ToolBoxView.cpp ${CMAKE_CURRENT_LIST_DIR}/ToolBoxView.h)
   target_include_directories(mirel_views PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(mirel_views PUBLIC orvik_hub orvik_widgets mirel_ui plat_qt Qt6::Widgets)
 
@@ -28,5 +29,6 @@ if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_modelprops_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_entity_links_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_minmax_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/views_toolbox_test.cpp
     LIBS mirel_views)
 endif()
