@@ -155,7 +155,6 @@ void TQMap::NewMap(const std::string& ceiling, const std::string& floor, const s
         auto b = std::make_unique<TQBrush>();
         b->MakeCube();
         b->SetName(w.name);
-        b->SetClassName("cube");
         b->SetAllTextures(*w.texture);
         b->SetScale(w.scale);
         b->SetOrigin(w.origin);
