@@ -168,3 +168,36 @@ TEST(Vantor1Wad, MutatedArchivesGiveAMessageOrAUsableArchive)
             }
         }
 }
+
+TEST(Vantor1Wad, EntriesDrawFittedAndTiled)
+{
+    TQWadFile wad(testsupport::fixture("wad/cr8_czg.wad").string(), nullptr);
+    const int i = 0;
+    const std::int32_t w = wad.Width(i), h = wad.Height(i);
+    const auto& pic = wad.Picture(i);
+    const std::string name = "cr8_czg_1";
+
+    // Room enough: unscaled at the rectangle's corner.
+    std::vector<std::uint8_t> big(static_cast<std::size_t>(w + 10) * (h + 10), 0);
+    TIndexedTarget t{big.data(), w + 10, h + 10, w + 10};
+    ASSERT_TRUE(wad.DrawEntry(name, t, {5, 5, w + 10, h + 10}));
+    EXPECT_EQ(big[5 * (w + 10) + 5], pic[0]);
+    EXPECT_EQ(big[static_cast<std::size_t>(5 + h - 1) * (w + 10) + 5 + w - 1], pic[pic.size() - 1]);
+
+    // Too small: halved until it fits; nothing outside the halved size is touched.
+    std::vector<std::uint8_t> small(static_cast<std::size_t>(w) * h, 0);
+    TIndexedTarget s{small.data(), w, h, w};
+    ASSERT_TRUE(wad.DrawEntry(name, s, {0, 0, w - 1, h - 1}));
+    EXPECT_EQ(small[0], pic[0]);
+    EXPECT_EQ(small[1], pic[2]);
+    EXPECT_EQ(small[static_cast<std::size_t>(w) * (h - 1) + w - 1], 0);
+
+    // Tiled: the texel at (x mod w, y mod h) everywhere.
+    std::vector<std::uint8_t> tiles(static_cast<std::size_t>(3 * w) * (2 * h), 0);
+    TIndexedTarget tt{tiles.data(), 3 * w, 2 * h, 3 * w};
+    ASSERT_TRUE(wad.DrawEntryTiled(name, tt, 2 * h, 3 * w));
+    for (int y = 0; y < 2 * h; y += 7)
+        for (int x = 0; x < 3 * w; x += 5)
+            ASSERT_EQ(tiles[static_cast<std::size_t>(y) * 3 * w + x], pic[static_cast<std::size_t>(y % h) * w + x % w]);
+    EXPECT_FALSE(wad.DrawEntry("nothing", t, {0, 0, 1, 1}));
+}

@@ -2,6 +2,7 @@
 
 #include "vcore/errors.h"
 #include "vcore/helpers.h"
+#include "vcore/textures.h"
 
 #include "core/bytes.h"
 #include "core/paths.h"
@@ -78,6 +79,56 @@ const std::vector<std::uint8_t>& TQWadFile::Picture(int index) const
 {
     static const std::vector<std::uint8_t> none;
     return index >= 0 && index < static_cast<int>(pictures_.size()) ? pictures_[static_cast<std::size_t>(index)] : none;
+}
+
+namespace {
+
+// The picture scaled to w x h (nearest texel) at (x, y), clipped to the target.
+void blit(const std::vector<std::uint8_t>& picture, std::int32_t pw, std::int32_t ph, TIndexedTarget& target,
+          std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
+{
+    if (!target.pixels || w <= 0 || h <= 0 || pw <= 0 || ph <= 0)
+        return;
+    for (std::int32_t row = 0; row < h; ++row) {
+        const std::int64_t ty = static_cast<std::int64_t>(y) + row;
+        if (ty < 0 || ty >= target.height)
+            continue;
+        const std::int64_t sy = static_cast<std::int64_t>(row) * ph / h;
+        std::uint8_t* out = target.pixels + ty * target.stride;
+        for (std::int32_t col = 0; col < w; ++col) {
+            const std::int64_t tx = static_cast<std::int64_t>(x) + col;
+            if (tx < 0 || tx >= target.width)
+                continue;
+            const std::int64_t sx = static_cast<std::int64_t>(col) * pw / w;
+            out[tx] = picture[static_cast<std::size_t>(sy * pw + sx)];
+        }
+    }
+}
+
+} // namespace
+
+bool TQWadFile::DrawEntry(const std::string& name, TIndexedTarget& target, const TTargetRect& rect) const
+{
+    const int i = IndexOf(name);
+    if (i < 0 || Picture(i).empty())
+        return false;
+    int w = 0, h = 0;
+    TTexture::FitSize(Width(i), Height(i), rect.right - rect.left, rect.bottom - rect.top, w, h);
+    blit(Picture(i), Width(i), Height(i), target, rect.left, rect.top, w, h);
+    return true;
+}
+
+bool TQWadFile::DrawEntryTiled(const std::string& name, TIndexedTarget& target, std::int32_t height,
+                               std::int32_t width) const
+{
+    const int i = IndexOf(name);
+    if (i < 0 || Picture(i).empty())
+        return false;
+    const std::int32_t w = Width(i), h = Height(i);
+    for (std::int64_t y = 0; y <= height && y < target.height; y += h)
+        for (std::int64_t x = 0; x <= width && x < target.width; x += w)
+            blit(Picture(i), w, h, target, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), w, h);
+    return true;
 }
 
 void TQWadFile::SaveToFile(const TQWadFile& source, const std::string& name)

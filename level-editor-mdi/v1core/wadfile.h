@@ -15,6 +15,18 @@
 
 namespace vantor1 {
 
+// An 8-bit picture the archive draws into (palette indices, rows top first).
+struct TIndexedTarget {
+    std::uint8_t* pixels = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t stride = 0; // bytes from one row to the next
+};
+
+struct TTargetRect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0; // right and bottom exclusive
+};
+
 class TQWadFile {
 public:
     // Reads the directory and every picture. A missing file is an error unless
@@ -33,6 +45,12 @@ public:
     std::int32_t Height(int index) const;
     // width x height colour indices, row after row; empty outside the directory.
     const std::vector<std::uint8_t>& Picture(int index) const;
+    // The texture at the rectangle's top-left corner: unscaled when it fits, otherwise halved
+    // (width and height together) until it does; false for an unknown name. Clipped to the target.
+    bool DrawEntry(const std::string& name, TIndexedTarget& target, const TTargetRect& rect) const;
+    // Copies of the texture at every multiple of its size from (0, 0) while the position is at
+    // most the given width and height.
+    bool DrawEntryTiled(const std::string& name, TIndexedTarget& target, std::int32_t height, std::int32_t width) const;
     // Appends the source's entry of that name (when absent here) and reads the archive again.
     void SaveToFile(const TQWadFile& source, const std::string& name);
     const std::string& FileName() const { return archive_->FileName(); }
