@@ -14,6 +14,7 @@
 #include "qt/desktop.h"
 #include "draw/core/fgbuffer.h"
 #include "v1core/map.h"
+#include "v1core/wadfile.h"
 #include "vcore/errors.h"
 #include "vcore/numbers.h"
 #include "vcore/palette.h"
@@ -573,7 +574,7 @@ void TSketa::buildToolBar()
     sbNew = button("sbNew", "new", "New", [this] { mNewClick(); });
     sbOpen = button("sbOpen", "open", "Open", [this] { mOpenClick(); });
     sbSave = button("sbSave", "save", "Save", [this] { sbSaveClick(); });
-    sbExprot = button("sbExprot", "export", "Exp", nullptr);
+    sbExprot = button("sbExprot", "export", "Exp", [this] { mExportClick(); });
     sbBuild = button("sbBuild", "build", "Build", nullptr);
     sbCut = button("sbCut", "cut", "Cut", [this] { mCutClick(1); });
     sbCopy = button("sbCopy", "copy", "Copy", [this] { mCutClick(0); });
@@ -584,7 +585,7 @@ void TSketa::buildToolBar()
     sbRot = button("sbRot", "rotate mode", "Rot", [this] { sbModeClick(1); });
     sbShear = button("sbShear", "shear mode", "Shr", [this] { sbModeClick(2); });
     // Commands that belong to editing a level's contents are not part of this frame yet.
-    for (TIEButton* b : {sbExprot, sbBuild})
+    for (TIEButton* b : {sbBuild})
         b->setEnabled(false);
     l->addStretch();
 }
@@ -606,7 +607,12 @@ void TSketa::buildMenus()
     file->addAction("&Open...", QKeySequence("Ctrl+O"), this, [this] { mOpenClick(); });
     file->addAction("&Save...", QKeySequence("Ctrl+S"), this, [this] { sbSaveClick(); });
     file->addAction("Save &As...", this, [this] { mSaveAsClick(); });
+    file->addAction("Re&vert", this, [this] { mRevertClick(); });
     file->addAction("&Close", this, [this] { mCloseClick(); });
+    file->addSeparator();
+    file->addAction("Import &MAP...", this, [this] { mImportMAPClick(); });
+    file->addAction("&Export...", this, [this] { mExportClick(); });
+    file->addAction("Export As...", this, [this] { mExportAsClick(); });
     file->addSeparator();
     file->addAction("E&xit", this, [this] { close(); });
     QMenu* edit = menuBar()->addMenu("&Edit");
@@ -851,18 +857,32 @@ void TSketa::WarnNoTextures()
                      plat::PromptIcon::Warning);
 }
 
-bool TSketa::OpenFile(const std::string& fileName)
+void TSketa::replaceLoneUntitled()
 {
     const auto subs = mdiArea->subWindowList();
-    if (subs.size() == 1) {
-        auto* lone = qobject_cast<TfMdi*>(subs.first()->widget());
-        if (lone && plat::sameText(plat::extractFileName(lone->Map().FileName()), "untitled.vantor") &&
-            !lone->Map().Modified()) {
-            delete subs.first();
-            if (mdiArea->subWindowList().isEmpty())
-                pgLevel->hide();
-        }
+    if (subs.size() != 1)
+        return;
+    auto* lone = qobject_cast<TfMdi*>(subs.first()->widget());
+    if (lone && plat::sameText(plat::extractFileName(lone->Map().FileName()), "untitled.vantor") &&
+        !lone->Map().Modified()) {
+        delete subs.first();
+        if (mdiArea->subWindowList().isEmpty())
+            pgLevel->hide();
     }
+}
+
+QMdiSubWindow* TSketa::addChild(TfMdi* child, const std::string& title)
+{
+    QMdiSubWindow* sub = mdiArea->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(QString::fromStdString(title));
+    pgLevel->show();
+    return sub;
+}
+
+bool TSketa::OpenFile(const std::string& fileName)
+{
+    replaceLoneUntitled();
     auto* child = new TfMdi(*this);
     bool read = false;
     try {
@@ -876,13 +896,10 @@ bool TSketa::OpenFile(const std::string& fileName)
         delete child;
         return false;
     }
-    QMdiSubWindow* sub = mdiArea->addSubWindow(child);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    pgLevel->show();
+    QMdiSubWindow* sub = addChild(child, plat::extractFileName(fileName));
     settings_.initialDir = plat::extractFilePath(fileName);
     child->PlaceWalkCameras();
     child->Map().SetFileName(fileName);
-    sub->setWindowTitle(QString::fromStdString(plat::extractFileName(fileName)));
     child->Map().FillTree(*child->Tree());
     sub->showMaximized();
     mdiArea->setActiveSubWindow(sub);
@@ -890,6 +907,131 @@ bool TSketa::OpenFile(const std::string& fileName)
     status_[1]->setText(QString::fromStdString(fileName));
     RedrawViews();
     return true;
+}
+
+bool TSketa::ImportMap(const std::string& fileName)
+{
+    replaceLoneUntitled();
+    auto* child = new TfMdi(*this);
+    child->Map().SetPrompts(&prompts_);
+    try {
+        std::error_code ec;
+        if (!fs::is_regular_file(fileName, ec))
+            throw vantor::Exception("Cannot find " + fileName);
+        child->Map().ImportMap(fileName);
+    } catch (const std::exception& e) {
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+        delete child;
+        return false;
+    }
+    const std::string levelName = plat::changeFileExt(fileName, ".VANTOR");
+    QMdiSubWindow* sub = addChild(child, plat::extractFileName(levelName));
+    child->PlaceWalkCameras();
+    child->Map().SetFileName(levelName);
+    child->Map().FillTree(*child->Tree());
+    sub->showMaximized();
+    mdiArea->setActiveSubWindow(sub);
+    child->mdiActivate();
+    RedrawViews();
+    return true;
+}
+
+void TSketa::mImportMAPClick()
+{
+    if (const auto chosen = prompts_.chooseOpenFile("Import Level...", "MAP Files (*.MAP)|*.MAP", settings_.initialDir))
+        ImportMap(*chosen);
+}
+
+namespace {
+
+class TStatusTo : public TStatusReport {
+public:
+    explicit TStatusTo(TSketa& frame) : frame_(frame) {}
+    void Status(const std::string& text) override { frame_.SetStatus(text); }
+
+private:
+    TSketa& frame_;
+};
+
+} // namespace
+
+bool TSketa::exportTo(TfMdi* child, const std::string& fileName, const std::string& suffix)
+{
+    SetStatus("");
+    TStatusTo status(*this);
+    std::vector<const TQWadFile*> archives;
+    for (const auto& a : texView_->Archives())
+        archives.push_back(a.get());
+    bool done = false;
+    try {
+        PrepareWad(child->Map(), archives, plat::writableProgramDir(), &status);
+        child->Map().ExportMap(fileName, settings_.build.visOnlyExport);
+        SetStatus(plat::lowerCase(fileName) + suffix);
+        if (archives.empty())
+            WarnNoTextures();
+        done = true;
+    } catch (const std::exception& e) {
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+    }
+    ShowProperties(true, false);
+    return done;
+}
+
+bool TSketa::mExportClick()
+{
+    TfMdi* child = ActiveChild();
+    if (!child)
+        return false;
+    // An untitled level has no place of its own: its map source goes where the user says.
+    const std::string name = child->Map().MapFileName();
+    if (name == "*" || plat::sameText(plat::extractFileName(child->Map().FileName()), "untitled.vantor"))
+        return mExportAsClick();
+    return exportTo(child, name, " exported.");
+}
+
+bool TSketa::mExportAsClick()
+{
+    TfMdi* child = ActiveChild();
+    if (!child)
+        return false;
+    const auto chosen = prompts_.chooseSaveFile("Export As...", "MAP Files (*.MAP)|*.MAP", settings_.initialDir,
+                                                plat::extractFileName(child->Map().MapFileName()));
+    if (!chosen)
+        return false;
+    return exportTo(child, *chosen, " exported");
+}
+
+void TSketa::mRevertClick()
+{
+    TfMdi* child = ActiveChild();
+    if (!child)
+        return;
+    const std::string name = child->Map().FileName();
+    std::error_code ec;
+    if (!fs::is_regular_file(name, ec))
+        return;
+    if (prompts_.ask("Vantor", "Revert to previous saved version?", plat::PromptButtons::OkCancel,
+                     plat::PromptIcon::Question) != plat::PromptAnswer::Ok)
+        return;
+    try {
+        child->Map().ClearSelection();
+        child->Tree()->clear();
+        if (!child->Map().LoadFromFile(name)) {
+            child->Map().FillTree(*child->Tree());
+            return;
+        }
+    } catch (const std::exception& e) {
+        // The level stays as it was: its tree comes back.
+        child->Map().FillTree(*child->Tree());
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+        return;
+    }
+    // The old nodes went with the tree's clearing: the new root comes before the name.
+    child->Map().FillTree(*child->Tree());
+    child->Map().SetFileName(name);
+    child->PlaceWalkCameras();
+    ShowProperties(true, false);
+    RedrawViews();
 }
 
 void TSketa::mOpenClick()

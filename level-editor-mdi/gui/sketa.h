@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMdiArea;
+class QMdiSubWindow;
 class QStackedLayout;
 class QTabWidget;
 
@@ -82,6 +83,11 @@ public:
     TQuakeTextureViewer* TexView() const { return texView_; }
     TfPreferences* Preferences() const { return prefs_.get(); }
 
+    bool ImportMap(const std::string& fileName);
+    void mImportMAPClick();
+    bool mExportClick();
+    bool mExportAsClick();
+    void mRevertClick();
     void DeleteSelection();
     // Tag 0 copies, tag 1 cuts.
     void mCutClick(int tag);
@@ -145,6 +151,9 @@ private:
     void WarnNoTextures();
     void setMode(int mode);
     void shareDrawSettings();
+    void replaceLoneUntitled();
+    bool exportTo(TfMdi* child, const std::string& fileName, const std::string& suffix);
+    QMdiSubWindow* addChild(TfMdi* child, const std::string& title);
 
     plat::UserPrompts& prompts_;
     std::filesystem::path iniFile_;

@@ -1,6 +1,7 @@
 #include "sketa.h"
 
 #include "core/profile.h"
+#include "core/strings.h"
 #include "core/prompts.h"
 #include "screenshot.h"
 #include "testsupport.h"
@@ -274,4 +275,42 @@ TEST_F(FrameTest, EditingCommandsOnTheSelection)
     EXPECT_EQ(map.SelectedGroup()->Name(), "<new group>");
     EXPECT_TRUE(map.Modified());
     map.SetModified(false);
+}
+
+TEST_F(FrameTest, ImportExportAndRevert)
+{
+    const fs::path source = dir.copyFixture("map/cube.map", "Cube.map");
+    ASSERT_TRUE(frame->ImportMap(source.string()));
+    TQMap* map = frame->ActiveMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(fs::path(map->FileName()).filename(), "Cube.VANTOR");
+    EXPECT_GT(map->Entities().Count(), 0);
+    EXPECT_EQ(map->Entities()[0]->ClassName(), "worldspawn");
+
+    // Export As writes the map source and tells where.
+    const fs::path out = dir / "out.map";
+    prompts.files = {out.string()};
+    ASSERT_TRUE(frame->mExportAsClick());
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_EQ(frame->StatusText(0), plat::lowerCase(out.string()) + " exported");
+    EXPECT_EQ(prompts.asked.back().text, noTextures);
+
+    // A missing source file opens nothing.
+    EXPECT_FALSE(frame->ImportMap((dir / "nothere.map").string()));
+    EXPECT_EQ(frame->ChildCount(), 1);
+
+    // Revert reads the saved level again after the question.
+    const fs::path level = dir / "cube.Vantor";
+    prompts.files = {level.string()};
+    ASSERT_TRUE(frame->mSaveAsClick());
+    const int entities = map->Entities().Count();
+    map->SelectEntity(map->Entities()[entities - 1]);
+    if (!map->SelectedObject()->IsWorldspawn())
+        frame->DeleteSelection();
+    prompts.answers = {plat::PromptAnswer::Cancel, plat::PromptAnswer::Ok};
+    frame->mRevertClick();
+    frame->mRevertClick();
+    EXPECT_EQ(prompts.asked.back().text, "Revert to previous saved version?");
+    EXPECT_EQ(frame->ActiveMap()->Entities().Count(), entities);
+    frame->ActiveMap()->SetModified(false);
 }
