@@ -2,7 +2,8 @@
 # skin group viewer and skin colours dialog,
 # colour-map dialog and
 # model properties dialog,
-# entity template export and the Help menu's link items, pivot limit popup and tool box.
+# entity template export and the Help menu's link items, pivot limit popup, tool box
+# and the General and Import/Export option pages.
 if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
   add_library(mirel_views STATIC
     ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.cpp ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.h
@@ -14,7 +15,8 @@ if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
     ${CMAKE_CURRENT_LIST_DIR}/EntityExport.cpp ${CMAKE_CURRENT_LIST_DIR}/EntityExport.h
     ${CMAKE_CURRENT_LIST_DIR}/LinkMenu.cpp ${CMAKE_CURRENT_LIST_DIR}/LinkMenu.h
     ${CMAKE_CURRENT_LIST_DIR}/MinMaxSelect.cpp ${CMAKE_CURRENT_LIST_DIR}/MinMaxSelect.h
-    ${CMAKE_CURRENT_LIST_DIR}/ToolBoxView.cpp ${CMAKE_CURRENT_LIST_DIR}/ToolBoxView.h)
+    ${CMAKE_CURRENT_LIST_DIR}/ToolBoxView.cpp ${CMAKE_CURRENT_LIST_DIR}/ToolBoxView.h
+    ${CMAKE_CURRENT_LIST_DIR}/ModelViewOptions.cpp ${CMAKE_CURRENT_LIST_DIR}/ModelViewOptions.h)
   target_include_directories(mirel_views PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(mirel_views PUBLIC orvik_hub orvik_widgets mirel_ui plat_qt Qt6::Widgets)
 
@@ -30,5 +32,6 @@ if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_entity_links_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_minmax_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_toolbox_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/views_options_test.cpp
     LIBS mirel_views)
 endif()
