@@ -18,6 +18,7 @@
 #include "vcore/errors.h"
 #include "vcore/numbers.h"
 #include "vcore/palette.h"
+#include "widgets/menulist.h"
 #include "widgets/tree2view.h"
 
 #include <QApplication>
@@ -147,6 +148,9 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
         status_[i]->setFrameShadow(QFrame::Sunken);
         statusBar()->addWidget(status_[i], i == 0 ? 1 : 0);
     }
+    // A press on the grid or snap panel switches it.
+    status_[2]->installEventFilter(this);
+    status_[3]->installEventFilter(this);
     statusBar()->setObjectName("sbStat");
     buildMenus();
 }
@@ -605,6 +609,16 @@ void TSketa::buildMenus()
     QMenu* file = menuBar()->addMenu("&File");
     file->addAction("&New", QKeySequence("Ctrl+N"), this, [this] { mNewClick(); });
     file->addAction("&Open...", QKeySequence("Ctrl+O"), this, [this] { mOpenClick(); });
+    mReopen = file->addMenu("Reopen");
+    mHist = new vantor::TMenuList(this);
+    mHist->SetNumItems(8);
+    mHist->SetAutoAdd(true);
+    mHist->SetParentMenu(mReopen);
+    mHist->OnItemClick = [this](vantor::TMenuList*, const std::string& name) {
+        std::error_code ec;
+        if (fs::is_regular_file(name, ec))
+            OpenFile(name);
+    };
     file->addAction("&Save...", QKeySequence("Ctrl+S"), this, [this] { sbSaveClick(); });
     file->addAction("Save &As...", this, [this] { mSaveAsClick(); });
     file->addAction("Re&vert", this, [this] { mRevertClick(); });
@@ -676,10 +690,27 @@ void TSketa::shareDrawSettings()
     d.GridSize = gridSize_;
 }
 
+bool TSketa::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonPress) {
+        if (o == status_[2]) {
+            SetGrid(!gridOn_);
+            return true;
+        }
+        if (o == status_[3]) {
+            SetSnap(!snapOn_);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(o, e);
+}
+
 bool TSketa::SketaCreate()
 {
     const fs::path programDir = plat::programDir();
     ini_ = std::make_unique<plat::ProfileFile>(iniFile_);
+    mHist->SetIniFile(iniFile_.string());
+    mHist->Load();
     settings_.Read(*ini_, programDir);
     // The game program; the user may pick it once, else the program cannot run.
     if (ExistingGameProgram(settings_.quakeLocation).empty()) {
@@ -761,6 +792,7 @@ void TSketa::SketaDestroy()
     for (int i = 0; i < ciColorCount; ++i)
         settings_.colors[i] = colors_[i];
     try {
+        mHist->Store();
         settings_.Write(*ini_, IsNormalTexture(settings_.lastTex));
     } catch (const std::exception& e) {
         prompts_.message("Vantor", std::string("The settings could not be written: ") + e.what(),
@@ -905,6 +937,7 @@ bool TSketa::OpenFile(const std::string& fileName)
     mdiArea->setActiveSubWindow(sub);
     child->mdiActivate();
     status_[1]->setText(QString::fromStdString(fileName));
+    mHist->Add(fileName);
     RedrawViews();
     return true;
 }
@@ -1051,6 +1084,7 @@ bool TSketa::saveTo(TfMdi* child, const std::string& fileName)
     }
     settings_.initialDir = plat::extractFilePath(fileName);
     SetStatus(fileName + " saved.");
+    mHist->Add(fileName);
     return true;
 }
 

@@ -21,6 +21,7 @@ class QLineEdit;
 class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 class QStackedLayout;
 class QTabWidget;
 
@@ -32,6 +33,7 @@ namespace vantor {
 class TFastGraphBuffer;
 class TQPalette;
 class TTree2Node;
+class TMenuList;
 } // namespace vantor
 
 namespace vantor1 {
@@ -135,8 +137,11 @@ public:
     QTabWidget* pgLevel;
     QWidget *tsProp, *tbtex, *tsBrush, *tsEntity, *tsInteg;
     QAction *mGridOn, *mSnap;
+    QMenu* mReopen;
+    vantor::TMenuList* mHist;
 
 protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 

@@ -7,6 +7,7 @@
 #include "testsupport.h"
 #include "v1core/map.h"
 #include "v1texviewer.h"
+#include "widgets/menulist.h"
 #include "widgets/tree2view.h"
 
 #include <QLabel>
@@ -313,4 +314,23 @@ TEST_F(FrameTest, ImportExportAndRevert)
     EXPECT_EQ(prompts.asked.back().text, "Revert to previous saved version?");
     EXPECT_EQ(frame->ActiveMap()->Entities().Count(), entities);
     frame->ActiveMap()->SetModified(false);
+}
+
+TEST_F(FrameTest, StatusPanelsSwitchGridAndSnapAndRecentLevelsAreKept)
+{
+    QTest::mouseClick(frame->findChild<QLabel*>("sbStat2"), Qt::LeftButton);
+    EXPECT_TRUE(frame->GridIsOn());
+    EXPECT_EQ(frame->StatusText(2), "grid: 48");
+    QTest::mouseClick(frame->findChild<QLabel*>("sbStat3"), Qt::LeftButton);
+    EXPECT_TRUE(frame->SnapOn());
+    EXPECT_EQ(frame->StatusText(3), "snap: on");
+
+    frame->mNewClick();
+    const fs::path level = dir / "kept.Vantor";
+    prompts.files = {level.string()};
+    ASSERT_TRUE(frame->sbSaveClick());
+    ASSERT_EQ(frame->mHist->Entries().Count(), 1);
+    frame.reset();
+    plat::ProfileFile ini(dir / "vantor1.INI");
+    EXPECT_EQ(ini.readString("Recent Files", "File0", ""), level.string());
 }
