@@ -488,8 +488,10 @@ void TQBrush::ApplyTransforms()
             MatrixMultiply(t, m3, s);
         }
         TVec3 boxCentre{0, 0, 0};
+        // Another edition's entity may report the same kind: only ours has a box centre.
         if (kind == TMovableKind::Entity)
-            boxCentre = static_cast<TQEntity*>(o)->BoxCentre();
+            if (auto* entity = dynamic_cast<TQEntity*>(o))
+                boxCentre = entity->BoxCentre();
         const TVec3 scale = o->Scale();
         for (int k = 0; k < working_.Count(); ++k) {
             Vertex v = working_.GetVertex(k);
