@@ -3,7 +3,7 @@
 # colour-map dialog and
 # model properties dialog,
 # entity template export and the Help menu's link items, pivot limit popup, tool box
-# and the General and Import/Export option pages.
+# the General and Import/Export option pages and the track viewer.
 if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
   add_library(mirel_views STATIC
     ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.cpp ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.h
@@ -16,7 +16,8 @@ if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
     ${CMAKE_CURRENT_LIST_DIR}/LinkMenu.cpp ${CMAKE_CURRENT_LIST_DIR}/LinkMenu.h
     ${CMAKE_CURRENT_LIST_DIR}/MinMaxSelect.cpp ${CMAKE_CURRENT_LIST_DIR}/MinMaxSelect.h
     ${CMAKE_CURRENT_LIST_DIR}/ToolBoxView.cpp ${CMAKE_CURRENT_LIST_DIR}/ToolBoxView.h
-    ${CMAKE_CURRENT_LIST_DIR}/ModelViewOptions.cpp ${CMAKE_CURRENT_LIST_DIR}/ModelViewOptions.h)
+    ${CMAKE_CURRENT_LIST_DIR}/ModelViewOptions.cpp ${CMAKE_CURRENT_LIST_DIR}/ModelViewOptions.h
+    ${CMAKE_CURRENT_LIST_DIR}/TrackView.cpp ${CMAKE_CURRENT_LIST_DIR}/TrackView.h)
   target_include_directories(mirel_views PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(mirel_views PUBLIC orvik_hub orvik_widgets mirel_ui plat_qt Qt6::Widgets)
 
@@ -33,5 +34,6 @@ if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_minmax_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_toolbox_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_options_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/views_track_test.cpp
     LIBS mirel_views)
 endif()
