@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -21,6 +22,18 @@ TTrackViewer* TrackViewer = nullptr;
 
 namespace {
 QString CellText(float v) { return QString::fromStdString(FormatFloat("###.##;;0", v)); }
+
+// Cells show selection by their own colours (key red, tween green), not the style's.
+class TCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
 } // namespace
 
 TTrackViewer::TTrackViewer(QWidget* parent) : QWidget(parent), tracks_(std::make_unique<TMDLTrackList>())
@@ -84,6 +97,7 @@ TTrackViewer::TTrackViewer(QWidget* parent) : QWidget(parent), tracks_(std::make
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     Grid->installEventFilter(this);
+    Grid->setItemDelegate(new TCellDelegate(Grid));
     connect(Grid, &QTableWidget::cellClicked, this, [this](int row, int column) {
         // A title selects its whole row or column.
         if (row == 0 && column >= 1) {
