@@ -3,6 +3,7 @@
 #include "help.h"
 #include "iebutton.h"
 #include "splash.h"
+#include "planedlg.h"
 #include "splitter.h"
 #include "v1texviewer.h"
 
@@ -124,6 +125,14 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
     buildProperties();
     auto* texLayout = new QVBoxLayout(tbtex);
     texLayout->setContentsMargins(0, 0, 0, 0);
+    lbPlanes = new QListWidget(tbtex);
+    lbPlanes->setObjectName("lbPlanes");
+    lbPlanes->setMaximumHeight(130);
+    texLayout->addWidget(lbPlanes);
+    connect(lbPlanes, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { lbPlanesClick(lbPlanes->row(i)); });
+    connect(lbPlanes, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* i) { lbPlanesDblClick(lbPlanes->row(i)); });
+    ExecPlaneDialog = [](TfPlane& dlg) { return dlg.exec() == QDialog::Accepted; };
     texView_ = new TQuakeTextureViewer(tbtex);
     pictures_ = std::make_unique<TBrowserPictures>(*texView_);
     texView_->OnDblClick = [this](TQuakeTextureViewer*) { TexViewDblClick(); };
@@ -307,7 +316,9 @@ void TSketa::TreeChange(vantor::TTree2Node* node)
     if (!node || !map)
         return;
     auto* object = static_cast<vantor::TQMovable*>(node->Data());
+    selectedFace_ = -1;
     if (!object) {
+        lbPlanes->clear();
         brPropPanel->hide();
         enPropPanel->hide();
         map->ClearSelection();
@@ -350,6 +361,8 @@ void TSketa::ShowProperties(bool refill, bool fromHandle)
     if (kind == vantor::TMovableKind::Entity) {
         brPropPanel->hide();
         enPropPanel->show();
+        if (refill)
+            lbPlanes->clear();
         auto* entity = static_cast<TQEntity*>(o);
         TVec3 t = entity->Origin();
         if (fromHandle) {
@@ -381,6 +394,8 @@ void TSketa::ShowProperties(bool refill, bool fromHandle)
     set3(tbrx, tbry, tbrz, values.Rotation(), general);
     set3(tbtx, tbty, tbtz, values.Origin(), general);
     set3(tbhx, tbhy, tbhz, values.Shear(), [](double v) { return QString::number(v, 'f', 3); });
+    if (refill)
+        ShowPlanes();
 }
 
 void TSketa::ApplyProperties()
@@ -525,6 +540,54 @@ void textureGroup(TQGroup& g, const std::string& name)
 
 } // namespace
 
+void TSketa::ShowPlanes()
+{
+    lbPlanes->clear();
+    TQMap* map = ActiveMap();
+    TQBrush* brush = map ? map->SelectedBrush() : nullptr;
+    if (!brush)
+        return;
+    for (const vantor::TFaceListLine& line : brush->FillFaceList())
+        lbPlanes->addItem(QString::fromStdString(line.text));
+    if (selectedFace_ >= 0 && selectedFace_ + 1 < lbPlanes->count())
+        lbPlanes->setCurrentRow(selectedFace_ + 1);
+}
+
+void TSketa::lbPlanesClick(int item)
+{
+    TQMap* map = ActiveMap();
+    TQBrush* brush = map ? map->SelectedBrush() : nullptr;
+    if (!brush)
+        return;
+    if (item <= 0 || item - 1 >= brush->PlaneCount()) {
+        selectedFace_ = -1;
+    } else {
+        selectedFace_ = item - 1;
+        texView_->SetCurrentPic(brush->GetPlane(selectedFace_)->Texture());
+    }
+    RedrawViews();
+}
+
+void TSketa::lbPlanesDblClick(int item)
+{
+    TQMap* map = ActiveMap();
+    TQBrush* brush = map ? map->SelectedBrush() : nullptr;
+    if (!brush || item <= 0 || item - 1 >= brush->PlaneCount())
+        return;
+    selectedFace_ = item - 1;
+    vantor::TQPlane* plane = brush->GetPlane(selectedFace_);
+    TfPlane dlg(this, &prompts_);
+    // Over the property area.
+    dlg.move(mapToGlobal(QPoint(OuterLeftPanel->x() + 8, OuterLeftPanel->y() + pgLevel->y() + 16)));
+    dlg.SetPlane(*plane);
+    if (!ExecPlaneDialog(dlg))
+        return;
+    dlg.ApplyTo(*plane);
+    map->SetModified(true);
+    ShowProperties(true, false);
+    RedrawViews();
+}
+
 void TSketa::TexViewDblClick()
 {
     TfMdi* child = ActiveChild();
@@ -537,10 +600,19 @@ void TSketa::TexViewDblClick()
     const std::string t = texView_->CurrentPic();
     map->SetModified(true);
     switch (KindOf(o)) {
-    case vantor::TMovableKind::Brush:
-        static_cast<TQBrush*>(o)->SetAllTextures(t);
-        SetStatus("texture " + t + " applied to brush \"" + o->Name() + "\"");
+    case vantor::TMovableKind::Brush: {
+        auto* brush = static_cast<TQBrush*>(o);
+        if (selectedFace_ >= 0 && selectedFace_ < brush->PlaneCount()) {
+            vantor::TQPlane* plane = brush->GetPlane(selectedFace_);
+            plane->SetTexture(t);
+            SetStatus("texture " + t + " applied to brush \"" + o->Name() + "\", Plane " + plane->Name());
+        } else {
+            brush->SetAllTextures(t);
+            SetStatus("texture " + t + " applied to brush \"" + o->Name() + "\"");
+        }
+        ShowPlanes();
         break;
+    }
     case vantor::TMovableKind::Entity: {
         auto* e = static_cast<TQEntity*>(o);
         e->Brushes().SetAllTextures(t);
@@ -1141,6 +1213,7 @@ void TSketa::ChildClosing(TfMdi*)
 
 void TSketa::ChildActivated(TfMdi* child)
 {
+    selectedFace_ = -1;
     status_[1]->setText(QString::fromStdString(child->Map().FileName()));
     if (vantor::TTree2View* tree = child->Tree()) {
         if (treeStack_->indexOf(tree) < 0) {

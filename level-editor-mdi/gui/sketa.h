@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -97,6 +98,13 @@ public:
     void mNewBrushGroupClick();
     void TexViewDblClick();
     void sbModeClick(int mode);
+    void ShowPlanes();
+    void lbPlanesClick(int item);
+    void lbPlanesDblClick(int item);
+    int SelectedFace() const { return selectedFace_; }
+    // Shows the face dialog modally; tests answer it themselves.
+    std::function<bool(class TfPlane&)> ExecPlaneDialog;
+    QListWidget* lbPlanes;
     TQClipBoard& ClipBoard() { return clipboard_; }
 
     // The map tree's selection becomes the map's.
@@ -179,6 +187,7 @@ private:
     bool created_ = false;
     bool shown_ = false;
     bool editing_ = false;
+    int selectedFace_ = -1;
     QString editText_;
 };
 

@@ -1,3 +1,4 @@
+#include "planedlg.h"
 #include "sketa.h"
 
 #include "core/profile.h"
@@ -333,4 +334,49 @@ TEST_F(FrameTest, StatusPanelsSwitchGridAndSnapAndRecentLevelsAreKept)
     frame.reset();
     plat::ProfileFile ini(dir / "vantor1.INI");
     EXPECT_EQ(ini.readString("Recent Files", "File0", ""), level.string());
+}
+
+TEST_F(FrameTest, FaceListAndTheFaceDialog)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    TQBrush* brush = map.Groups()[0]->Brushes().GetBrush(0);
+    auto* node = dynamic_cast<vantor::TTree2Node*>(brush->TreeNode());
+    ASSERT_NE(node, nullptr);
+    frame->TreeChange(node);
+    ASSERT_EQ(map.SelectedBrush(), brush);
+    EXPECT_FALSE(frame->shearRow->isHidden());
+    ASSERT_EQ(frame->lbPlanes->count(), int(brush->FillFaceList().size()));
+    ASSERT_GT(brush->PlaneCount(), 0);
+
+    int shown = 0;
+    bool answer = false;
+    frame->ExecPlaneDialog = [&](TfPlane& dlg) {
+        ++shown;
+        dlg.tbPName->setText("north");
+        dlg.tbPxScl->setText("0");
+        dlg.tbPxOff->setText("x");
+        return answer;
+    };
+    frame->lbPlanesDblClick(0);  // item 0 is the brush, no face
+    EXPECT_EQ(shown, 0);
+    const double before = brush->GetPlane(0)->XScale();
+    frame->lbPlanesDblClick(1);  // cancelled: nothing changes
+    EXPECT_EQ(shown, 1);
+    EXPECT_DOUBLE_EQ(brush->GetPlane(0)->XScale(), before);
+    answer = true;
+    brush->GetPlane(0)->SetXScale(3);
+    frame->lbPlanesDblClick(1);
+    EXPECT_EQ(brush->GetPlane(0)->Name(), "north");
+    EXPECT_DOUBLE_EQ(brush->GetPlane(0)->XScale(), 1.0);
+    EXPECT_EQ(brush->GetPlane(0)->xOffset, 0);
+
+    // A texture goes onto the selected face only.
+    frame->lbPlanesClick(1);
+    EXPECT_EQ(frame->SelectedFace(), 0);
+    const std::string other = brush->GetPlane(1)->Texture();
+    frame->TexViewDblClick();
+    EXPECT_NE(frame->StatusText(0).find(", Plane north"), std::string::npos);
+    EXPECT_EQ(brush->GetPlane(1)->Texture(), other);
+    map.SetModified(false);
 }
