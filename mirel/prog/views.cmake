@@ -3,7 +3,8 @@
 # colour-map dialog and
 # model properties dialog,
 # entity template export and the Help menu's link items, pivot limit popup, tool box
-# the General and Import/Export option pages and the track viewer.
+# the General and Import/Export option pages the track viewer and
+# the model and motion libraries.
 if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
   add_library(mirel_views STATIC
     ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.cpp ${CMAKE_CURRENT_LIST_DIR}/MdlTxt.h
@@ -17,7 +18,9 @@ if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
     ${CMAKE_CURRENT_LIST_DIR}/MinMaxSelect.cpp ${CMAKE_CURRENT_LIST_DIR}/MinMaxSelect.h
     ${CMAKE_CURRENT_LIST_DIR}/ToolBoxView.cpp ${CMAKE_CURRENT_LIST_DIR}/ToolBoxView.h
     ${CMAKE_CURRENT_LIST_DIR}/ModelViewOptions.cpp ${CMAKE_CURRENT_LIST_DIR}/ModelViewOptions.h
-    ${CMAKE_CURRENT_LIST_DIR}/TrackView.cpp ${CMAKE_CURRENT_LIST_DIR}/TrackView.h)
+    ${CMAKE_CURRENT_LIST_DIR}/TrackView.cpp ${CMAKE_CURRENT_LIST_DIR}/TrackView.h
+    ${CMAKE_CURRENT_LIST_DIR}/ModelLibView.cpp ${CMAKE_CURRENT_LIST_DIR}/ModelLibView.h
+    ${CMAKE_CURRENT_LIST_DIR}/MotionLibView.h)
   target_include_directories(mirel_views PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(mirel_views PUBLIC orvik_hub orvik_widgets mirel_ui plat_qt Qt6::Widgets)
 
@@ -35,5 +38,6 @@ if(TARGET orvik_hub AND TARGET orvik_widgets AND TARGET mirel_ui)
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_toolbox_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_options_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/views_track_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/views_library_test.cpp
     LIBS mirel_views)
 endif()
