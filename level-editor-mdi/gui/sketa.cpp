@@ -19,6 +19,7 @@
 #include "vcore/errors.h"
 #include "vcore/numbers.h"
 #include "vcore/palette.h"
+#include "widgets/attredit.h"
 #include "widgets/menulist.h"
 #include "widgets/tree2view.h"
 
@@ -284,6 +285,18 @@ void TSketa::buildProperties()
     lbAttributes = new QListWidget(attrBox);
     lbAttributes->setObjectName("lbAttributes");
     al->addWidget(lbAttributes);
+    auto* attrButtons = new QHBoxLayout;
+    auto* cbENew = new QPushButton("new", attrBox);
+    cbENew->setObjectName("cbENew");
+    auto* cbEDel = new QPushButton("del", attrBox);
+    cbEDel->setObjectName("cbEDel");
+    attrButtons->addWidget(cbENew);
+    attrButtons->addWidget(cbEDel);
+    al->addLayout(attrButtons);
+    connect(cbENew, &QPushButton::clicked, this, [this] { cbENewClick(); });
+    connect(cbEDel, &QPushButton::clicked, this, [this] { cbEDelClick(); });
+    connect(lbAttributes, &QListWidget::itemDoubleClicked, this, [this] { lbDblClick(); });
+    ExecAttrDialog = [](vantor::TfAttrEdit& dlg) { return dlg.exec() == QDialog::Accepted; };
     el->addWidget(attrBox);
     row(enPropPanel, el, "translate <x,y,z>", {&tbEtx, &tbEty, &tbEtz}, {"tbEtx", "tbEty", "tbEtz"}, 3);
     el->addStretch();
@@ -539,6 +552,86 @@ void textureGroup(TQGroup& g, const std::string& name)
 }
 
 } // namespace
+
+namespace {
+
+// A key compared without case takes the value; another key is added.
+void setEntityAttribute(TQEntity& e, const std::string& key, const std::string& value)
+{
+    const int i = e.IndexOfKey(key);
+    if (i >= 0) {
+        TQAttribute* a = e.Attribute(i);
+        a->value = value;
+        e.ApplySpecialKey(*a);
+    } else {
+        e.AddAttribute(key, value);
+    }
+}
+
+} // namespace
+
+void TSketa::lbDblClick()
+{
+    TQMap* map = ActiveMap();
+    TQEntity* e = map ? map->SelectedEntity() : nullptr;
+    const int row = lbAttributes->currentRow();
+    if (!e || row < 0 || row >= e->AttributeCount())
+        return;
+    vantor::TfAttrEdit dlg(this);
+    dlg.SetAttribute(e->Attribute(row)->key, e->Attribute(row)->value);
+    dlg.PlaceAt(enPropPanel->mapToGlobal(QPoint(enPropPanel->width(), 0)));
+    if (!ExecAttrDialog(dlg))
+        return;
+    const std::string key = plat::trim(dlg.Key());
+    if (key.empty()) {
+        SetStatus("entity attribute cannot have blank entries");
+        return;
+    }
+    setEntityAttribute(*e, dlg.Key(), dlg.Value());
+    if (plat::sameText(key, "classname") && e->TreeNode())
+        e->TreeNode()->SetText(e->DisplayName());
+    map->SetModified(true);
+    ShowProperties(true, false);
+    lbAttributes->setCurrentRow(std::min(row, lbAttributes->count() - 1));
+    RedrawViews();
+}
+
+void TSketa::cbENewClick()
+{
+    TQMap* map = ActiveMap();
+    TQEntity* e = map ? map->SelectedEntity() : nullptr;
+    if (!e)
+        return;
+    vantor::TfAttrEdit dlg(this);
+    dlg.SetAttribute("<new attribute>", "<new value>");
+    dlg.PlaceAt(enPropPanel->mapToGlobal(QPoint(enPropPanel->width(), 0)));
+    if (!ExecAttrDialog(dlg))
+        return;
+    if (plat::trim(dlg.Key()).empty() || plat::trim(dlg.Value()).empty())
+        return;
+    setEntityAttribute(*e, dlg.Key(), dlg.Value());
+    map->SetModified(true);
+    ShowProperties(true, false);
+    lbAttributes->setCurrentRow(lbAttributes->count() - 1);
+    RedrawViews();
+}
+
+void TSketa::cbEDelClick()
+{
+    TQMap* map = ActiveMap();
+    TQEntity* e = map ? map->SelectedEntity() : nullptr;
+    const int row = lbAttributes->currentRow();
+    if (!e || row < 0 || row >= e->AttributeCount())
+        return;
+    if (e->Attribute(row)->key == "classname") {
+        SetStatus("Cannot Delete <classname> attribute");
+        return;
+    }
+    e->DeleteAttribute(row);
+    map->SetModified(true);
+    ShowProperties(true, false);
+    lbAttributes->setCurrentRow(std::min(row, lbAttributes->count() - 1));
+}
 
 void TSketa::ShowPlanes()
 {

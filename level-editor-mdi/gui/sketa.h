@@ -35,6 +35,7 @@ class TFastGraphBuffer;
 class TQPalette;
 class TTree2Node;
 class TMenuList;
+class TfAttrEdit;
 } // namespace vantor
 
 namespace vantor1 {
@@ -105,6 +106,10 @@ public:
     // Shows the face dialog modally; tests answer it themselves.
     std::function<bool(class TfPlane&)> ExecPlaneDialog;
     QListWidget* lbPlanes;
+    void lbDblClick();
+    void cbENewClick();
+    void cbEDelClick();
+    std::function<bool(vantor::TfAttrEdit&)> ExecAttrDialog;
     TQClipBoard& ClipBoard() { return clipboard_; }
 
     // The map tree's selection becomes the map's.

@@ -8,6 +8,7 @@
 #include "testsupport.h"
 #include "v1core/map.h"
 #include "v1texviewer.h"
+#include "widgets/attredit.h"
 #include "widgets/menulist.h"
 #include "widgets/tree2view.h"
 
@@ -378,5 +379,47 @@ TEST_F(FrameTest, FaceListAndTheFaceDialog)
     frame->TexViewDblClick();
     EXPECT_NE(frame->StatusText(0).find(", Plane north"), std::string::npos);
     EXPECT_EQ(brush->GetPlane(1)->Texture(), other);
+    map.SetModified(false);
+}
+
+TEST_F(FrameTest, EntityAttributes)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    TQEntity* world = map.Worldspawn();
+    frame->TreeChange(dynamic_cast<vantor::TTree2Node*>(world->TreeNode()));
+    const int count = world->AttributeCount();
+
+    // "classname" itself cannot be deleted.
+    frame->lbAttributes->setCurrentRow(world->IndexOfKey("classname"));
+    frame->cbEDelClick();
+    EXPECT_EQ(frame->StatusText(0), "Cannot Delete <classname> attribute");
+    EXPECT_EQ(world->AttributeCount(), count);
+
+    std::string key = "ClassName", value = "x";
+    frame->ExecAttrDialog = [&](vantor::TfAttrEdit& dlg) {
+        dlg.tbAttr->setText(QString::fromStdString(key));
+        dlg.tbValue->setText(QString::fromStdString(value));
+        return true;
+    };
+    // A new attribute whose key differs from "classname" only in case is added, and can be deleted.
+    key = "sounds";
+    value = "4";
+    frame->cbENewClick();
+    ASSERT_EQ(world->AttributeCount(), count + 1);
+    EXPECT_EQ(world->Value("sounds"), "4");
+    EXPECT_EQ(frame->lbAttributes->currentRow(), count);
+    frame->lbAttributes->setCurrentRow(count);
+    key = "  ";
+    frame->lbDblClick();
+    EXPECT_EQ(frame->StatusText(0), "entity attribute cannot have blank entries");
+    key = "SOUNDS";
+    value = "2";
+    frame->lbDblClick();
+    EXPECT_EQ(world->AttributeCount(), count + 1);
+    EXPECT_EQ(world->Value("sounds"), "2");
+    frame->lbAttributes->setCurrentRow(count);
+    frame->cbEDelClick();
+    EXPECT_EQ(world->AttributeCount(), count);
     map.SetModified(false);
 }
