@@ -104,6 +104,12 @@ TModelViewerOptions::TModelViewerOptions(QWidget* parent) : QWidget(parent)
         ModelViewerOptions = this;
 }
 
+TModelViewerOptions::~TModelViewerOptions()
+{
+    if (ModelViewerOptions == this)
+        ModelViewerOptions = nullptr;
+}
+
 void TModelViewerOptions::SetNewFillColor(TColor color)
 {
     fillColor_ = color;
@@ -210,6 +216,12 @@ TImportExportOptions::TImportExportOptions(QWidget* parent) : QWidget(parent)
     ReadSettings();
     if (!ImportExportOptions)
         ImportExportOptions = this;
+}
+
+TImportExportOptions::~TImportExportOptions()
+{
+    if (ImportExportOptions == this)
+        ImportExportOptions = nullptr;
 }
 
 void TImportExportOptions::SetMirror(bool value)

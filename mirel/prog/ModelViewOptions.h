@@ -20,6 +20,7 @@ class TModelViewerOptions : public QWidget {
     Q_OBJECT
 public:
     explicit TModelViewerOptions(QWidget* parent = nullptr);
+    ~TModelViewerOptions() override;
 
     QCheckBox* ShowHintsChk = nullptr;
     QSpinBox* GammaUpDown = nullptr;
@@ -58,6 +59,7 @@ class TImportExportOptions : public QWidget {
     Q_OBJECT
 public:
     explicit TImportExportOptions(QWidget* parent = nullptr);
+    ~TImportExportOptions() override;
 
     QCheckBox* LWOMirrorCheck = nullptr;
     QCheckBox* AskChk = nullptr;

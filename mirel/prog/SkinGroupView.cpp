@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "BmpFiler.h"
+#include "ModelViewOptions.h"
 #include "OrvikErrors.h"
 #include "Format.h"
 
@@ -582,6 +583,13 @@ void TSkinGroupViewer::PantsCmdBtnCheckItem()
 bool TSkinGroupViewer::askOptions(const QString& caption)
 {
     TSkinImportSettings& s = *importSettings_;
+    // Without settings of its own the viewer uses the "Import/Export" options page.
+    TImportExportOptions* page = importSettings_ == &ownSettings_ ? ImportExportOptions : nullptr;
+    if (page) {
+        s.AskImportOptions = page->AskImportOptions();
+        s.ReplaceSkins = page->ReplaceSkins();
+        s.CropSkins = page->CropSkins();
+    }
     if (!s.AskImportOptions)
         return true;
     TSkinImportSettings chosen = s;
@@ -591,6 +599,11 @@ bool TSkinGroupViewer::askOptions(const QString& caption)
     s.ReplaceSkins = chosen.ReplaceSkins;
     s.CropSkins = chosen.CropSkins;
     s.AskImportOptions = !dontAsk;
+    if (page) {
+        page->SetReplaceSkins(s.ReplaceSkins);
+        page->SetCropSkins(s.CropSkins);
+        page->SetAskImportOptions(s.AskImportOptions);
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "OrvikErrors.h"
+#include "ModelViewOptions.h"
 #include "SkinGroupView.h"
 #include "screenshot.h"
 #include "views_support.h"
@@ -267,6 +268,35 @@ TEST_F(SkinGroupTest, ImportAndPasteFollowTheOptions)
     std::string size;
     ASSERT_EQ(testsupport::runProgram({"identify", "-format", "%wx%h", out.string()}, &size), 0);
     EXPECT_EQ(size, std::to_string(skin().Width()) + "x" + std::to_string(skin().Height()));
+}
+
+TEST_F(SkinGroupTest, WithoutOwnSettingsTheImportExportPageDecides)
+{
+    const auto pic = temp.path() / "pic.bmp";
+    ASSERT_EQ(testsupport::runProgram({"convert", "-size", "16x16", "xc:blue", "-type", "Palette", "BMP3:" + pic.string()}), 0);
+    mirel::TImportExportOptions page;
+    ASSERT_EQ(mirel::ImportExportOptions, &page);
+    page.SetAskImportOptions(false);
+    page.SetReplaceSkins(false);
+    TSkinGroupViewer plain;
+    int asked = 0;
+    plain.AskOptions = [&](const QString&, TSkinImportSettings& s, bool& dontAsk) {
+        ++asked;
+        EXPECT_FALSE(s.ReplaceSkins);
+        s.ReplaceSkins = true;
+        dontAsk = true;
+        return true;
+    };
+    plain.SkinDialogsLoad(pic.string());
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(mdl().Skins->SkinCount, 4);
+    // Asking again: the answers go back to the page.
+    page.SetAskImportOptions(true);
+    plain.SkinDialogsLoad(pic.string());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(mdl().Skins->SkinCount, 4);
+    EXPECT_TRUE(page.ReplaceSkins());
+    EXPECT_FALSE(page.AskImportOptions());
 }
 
 TEST_F(SkinGroupTest, Screenshot)
