@@ -27,7 +27,9 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
+#include <QTreeWidgetItemIterator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -633,6 +635,106 @@ void TSketa::cbEDelClick()
     lbAttributes->setCurrentRow(std::min(row, lbAttributes->count() - 1));
 }
 
+void TSketa::FindInTree(const std::string& text)
+{
+    TfMdi* child = ActiveChild();
+    if (!child || text.empty())
+        return;
+    vantor::TTree2View* tree = child->Tree();
+    const std::string wanted = plat::lowerCase(text);
+    QTreeWidgetItem* selected = tree->currentItem();
+    bool passed = selected == nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (!passed) {
+            passed = *it == selected;
+            continue;
+        }
+        auto* node = dynamic_cast<vantor::TTree2Node*>(*it);
+        if (node && plat::lowerCase(node->Text()).rfind(wanted, 0) == 0) {
+            tree->setCurrentItem(node);
+            return;
+        }
+    }
+    SetStatus("\"" + text + "\" not found");
+}
+
+void TSketa::Find1Click()
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, "Find", "Find what:", QLineEdit::Normal, QString(), &ok);
+    if (ok)
+        FindInTree(text.toStdString());
+}
+
+void TSketa::pmhideClick(bool show)
+{
+    TQMap* map = ActiveMap();
+    if (!map)
+        return;
+    if (vantor::TQMovable* o = map->SelectedObject()) {
+        o->SetVisible(show);
+    } else {
+        for (TQEntity* e : map->Entities())
+            e->SetVisible(show);
+        for (TQGroup* g : map->Groups())
+            g->SetVisible(show);
+    }
+    if (TfMdi* child = ActiveChild())
+        child->Tree()->viewport()->update();
+    RedrawViews();
+}
+
+void TSketa::pmCenterViewClick()
+{
+    TfMdi* child = ActiveChild();
+    if (!child || !child->Map().SelectedObject())
+        return;
+    child->CenterOn(child->Map().SelectedObject());
+    RedrawViews();
+}
+
+void TSketa::pmTreePopup(const QPoint& at)
+{
+    TfMdi* child = ActiveChild();
+    if (!child)
+        return;
+    vantor::TTree2View* tree = child->Tree();
+    if (QTreeWidgetItem* item = tree->itemAt(at))
+        tree->setCurrentItem(item);
+    vantor::TQMovable* o = child->Map().SelectedObject();
+    QMenu menu(this);
+    menu.setObjectName("pmTree");
+    if (o) {
+        menu.addAction("hide", this, [this] { pmhideClick(false); })->setEnabled(o->Visible());
+        menu.addAction("show", this, [this] { pmhideClick(true); })->setEnabled(!o->Visible());
+        menu.addAction("center view on", this, [this] { pmCenterViewClick(); });
+        menu.addAction("expand", this, [tree] {
+            if (tree->currentItem())
+                tree->currentItem()->setExpanded(true);
+        });
+        menu.addAction("collapse", this, [tree] {
+            if (tree->currentItem())
+                tree->currentItem()->setExpanded(false);
+        });
+        menu.addSeparator();
+        menu.addAction("cut", this, [this] { mCutClick(1); });
+        menu.addAction("copy", this, [this] { mCutClick(0); });
+        menu.addAction("paste", this, [this] { Paste1Click(); })->setEnabled(!clipboard_.Empty());
+        menu.addAction("delete", this, [this] { DeleteSelection(); });
+        menu.addAction("rename", QKeySequence("F2"), this, [tree] {
+            if (tree->currentItem())
+                tree->editItem(tree->currentItem());
+        });
+    } else {
+        menu.addAction("hide all", this, [this] { pmhideClick(false); });
+        menu.addAction("show all", this, [this] { pmhideClick(true); });
+        menu.addAction("expand all", tree, &QTreeWidget::expandAll);
+        menu.addAction("collapse all", tree, &QTreeWidget::collapseAll);
+        menu.addAction("paste", this, [this] { Paste1Click(); })->setEnabled(!clipboard_.Empty());
+    }
+    menu.exec(tree->viewport()->mapToGlobal(at));
+}
+
 void TSketa::ShowPlanes()
 {
     lbPlanes->clear();
@@ -799,6 +901,7 @@ void TSketa::buildMenus()
     edit->addAction("&Copy", QKeySequence("Ctrl+C"), this, [this] { mCutClick(0); });
     edit->addAction("&Paste", QKeySequence("Ctrl+V"), this, [this] { Paste1Click(); });
     edit->addAction("&Delete", QKeySequence("Ctrl+Del"), this, [this] { DeleteSelection(); });
+    edit->addAction("&Find...", QKeySequence("Ctrl+F"), this, [this] { Find1Click(); });
     edit->addSeparator();
     edit->addAction("Preferences...", this, [this] { Preferences1Click(); });
     QMenu* group = menuBar()->addMenu("G&roup");
@@ -1312,6 +1415,8 @@ void TSketa::ChildActivated(TfMdi* child)
         if (treeStack_->indexOf(tree) < 0) {
             treeStack_->addWidget(tree);
             tree->OnChange = [this](vantor::TCustomTree2View*, vantor::TTree2Node* node) { TreeChange(node); };
+            tree->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { pmTreePopup(at); });
         }
         treeStack_->setCurrentWidget(tree);
     }

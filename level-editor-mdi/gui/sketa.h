@@ -106,6 +106,12 @@ public:
     // Shows the face dialog modally; tests answer it themselves.
     std::function<bool(class TfPlane&)> ExecPlaneDialog;
     QListWidget* lbPlanes;
+    // The next node after the selected one whose text begins with `text`, without case.
+    void FindInTree(const std::string& text);
+    void Find1Click();
+    void pmTreePopup(const QPoint& at);
+    void pmhideClick(bool show);
+    void pmCenterViewClick();
     void lbDblClick();
     void cbENewClick();
     void cbEDelClick();

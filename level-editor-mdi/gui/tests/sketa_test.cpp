@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QMdiSubWindow>
 #include <QTabWidget>
+#include <QTreeWidgetItemIterator>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -422,4 +423,45 @@ TEST_F(FrameTest, EntityAttributes)
     frame->cbEDelClick();
     EXPECT_EQ(world->AttributeCount(), count);
     map.SetModified(false);
+}
+
+TEST_F(FrameTest, FindInTheTreeNeverWraps)
+{
+    TfMdi* child = frame->mNewClick();
+    vantor::TTree2View* tree = child->Tree();
+    tree->expandAll();
+    // The last node in the tree's order.
+    QTreeWidgetItem* last = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        last = *it;
+    ASSERT_NE(last, nullptr);
+    const std::string worldText = dynamic_cast<vantor::TTree2Node*>(child->Map().Worldspawn()->TreeNode())->Text();
+    tree->setCurrentItem(last);
+    frame->FindInTree(worldText.substr(0, 3));
+    EXPECT_EQ(tree->currentItem(), last);
+    EXPECT_EQ(frame->StatusText(0), "\"" + worldText.substr(0, 3) + "\" not found");
+
+    tree->setCurrentItem(tree->topLevelItem(0));
+    frame->FindInTree(plat::upperCase(worldText.substr(0, 3)));
+    auto* found = dynamic_cast<vantor::TTree2Node*>(tree->currentItem());
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(plat::lowerCase(found->Text()).rfind(plat::lowerCase(worldText.substr(0, 3)), 0), 0u);
+}
+
+TEST_F(FrameTest, HideAndShowTheSelectionOrEverything)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    TQGroup* room = map.Groups()[0];
+    map.SelectGroup(room);
+    frame->pmhideClick(false);
+    EXPECT_FALSE(room->Visible());
+    EXPECT_TRUE(map.Worldspawn()->Visible());
+    map.ClearSelection();
+    frame->pmhideClick(true);
+    EXPECT_TRUE(room->Visible());
+    frame->pmhideClick(false);
+    EXPECT_FALSE(map.Worldspawn()->Visible());
+    EXPECT_FALSE(room->Visible());
+    frame->pmhideClick(true);
 }
