@@ -18,6 +18,7 @@
 #include "v1core/wadfile.h"
 #include "vcore/errors.h"
 #include "vcore/numbers.h"
+#include "vcore/vector.h"
 #include "vcore/palette.h"
 #include "widgets/attredit.h"
 #include "widgets/menulist.h"
@@ -666,6 +667,26 @@ void TSketa::Find1Click()
         FindInTree(text.toStdString());
 }
 
+void TSketa::FindEntityAt(const std::string& text)
+{
+    TfMdi* child = ActiveChild();
+    if (!child || plat::trim(text).empty())
+        return;
+    TQEntity* e = nullptr;
+    try {
+        e = child->Map().PickNearest(vantor::StrToVector(text));
+    } catch (const std::exception& ex) {
+        SetStatus(ex.what());
+        return;
+    }
+    if (e) {
+        if (auto* node = dynamic_cast<vantor::TTree2Node*>(e->TreeNode()))
+            child->Tree()->setCurrentItem(node);
+        ShowProperties(true, false);
+    }
+    RedrawViews();
+}
+
 void TSketa::pmhideClick(bool show)
 {
     TQMap* map = ActiveMap();
@@ -902,6 +923,13 @@ void TSketa::buildMenus()
     edit->addAction("&Paste", QKeySequence("Ctrl+V"), this, [this] { Paste1Click(); });
     edit->addAction("&Delete", QKeySequence("Ctrl+Del"), this, [this] { DeleteSelection(); });
     edit->addAction("&Find...", QKeySequence("Ctrl+F"), this, [this] { Find1Click(); });
+    edit->addAction("Find Entity At...", this, [this] {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, "Find Entity Closest To", "Ex: 100 200 300",
+                                                   QLineEdit::Normal, QString(), &ok);
+        if (ok)
+            FindEntityAt(text.toStdString());
+    });
     edit->addSeparator();
     edit->addAction("Preferences...", this, [this] { Preferences1Click(); });
     QMenu* group = menuBar()->addMenu("G&roup");

@@ -109,6 +109,8 @@ public:
     // The next node after the selected one whose text begins with `text`, without case.
     void FindInTree(const std::string& text);
     void Find1Click();
+    // Selects the entity closest to the point typed as "x y z"; an empty text does nothing.
+    void FindEntityAt(const std::string& text);
     void pmTreePopup(const QPoint& at);
     void pmhideClick(bool show);
     void pmCenterViewClick();

@@ -465,3 +465,17 @@ TEST_F(FrameTest, HideAndShowTheSelectionOrEverything)
     EXPECT_FALSE(room->Visible());
     frame->pmhideClick(true);
 }
+
+TEST_F(FrameTest, FindEntityClosestToAPoint)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    TVec3 start{};
+    ASSERT_TRUE(map.PlayerStartOrigin(start));
+    frame->FindEntityAt("");
+    EXPECT_EQ(map.SelectedObject(), nullptr);
+    frame->FindEntityAt(std::to_string(int(start.x)) + " " + std::to_string(int(start.y)) + " " +
+                        std::to_string(int(start.z)));
+    ASSERT_NE(map.SelectedEntity(), nullptr);
+    EXPECT_EQ(map.SelectedEntity()->ClassName(), "info_player_start");
+}
