@@ -406,7 +406,8 @@ template <class Nearest, class Prepare>
 void TWinGColorMap::buildTables(Nearest nearest, Prepare prepare)
 {
     const std::uint8_t* rgb = palette_.RGBTriples();
-    const int fullbright = FullbrightCount & 0xFF;
+    // The count is a whole number of colours, 0 to 256 (256 keeps every column as it is).
+    const int fullbright = std::clamp(FullbrightCount, 0, 256);
     const int shaded = 256 - fullbright;
     for (int row = 0; row < LightRows; ++row) {
         const long double scale = (1.0L - row * (1.0L / 63.0L)) * BrightnessRange;

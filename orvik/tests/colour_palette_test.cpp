@@ -195,7 +195,7 @@ TEST(ColourMap, FullbrightColumnsKeepTheirIndex)
     struct Case {
         int fullbright;
         int firstKept; // columns from here to 255 map to themselves
-    } cases[] = {{32, 224}, {0, 256}, {1, 255}, {256, 256}, {288, 224}};
+    } cases[] = {{32, 224}, {0, 256}, {1, 255}, {256, 0}, {288, 0}}; // 256 and more keep every column
     TWinGColorMap cm;
     loadGamePalette(cm);
     for (const auto& c : cases) {
