@@ -172,7 +172,7 @@ TfMdi::~TfMdi()
     tex_.reset();
     map_->SetTree(nullptr);
     map_.reset();
-    delete tree_;
+    delete tree_.data();
 }
 
 void TfMdi::PlaceWalkCameras()

@@ -3,6 +3,9 @@
 // panes on the pages "2D", "Iso", "WalkThru", "Flat-Shaded" and "Texture Mapped".
 #include "vpic.h"
 
+#include "widgets/tree2view.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -16,7 +19,6 @@ class UserPrompts;
 namespace vantor {
 class TPaintPanel;
 class TQMovable;
-class TTree2View;
 } // namespace vantor
 
 namespace vantor1 {
@@ -47,7 +49,7 @@ public:
     ~TfMdi() override;
 
     TQMap& Map() { return *map_; }
-    vantor::TTree2View* Tree() const { return tree_; }
+    vantor::TTree2View* Tree() const { return tree_.data(); }
 
     TVPic& Top() { return *top_; }
     TVPic& Front() { return *front_; }
@@ -79,7 +81,8 @@ private:
 
     TMdiHost& host_;
     std::unique_ptr<TQMap> map_;
-    vantor::TTree2View* tree_ = nullptr;
+    // The tree sits on the frame's panel and may go with it first.
+    QPointer<vantor::TTree2View> tree_;
     std::unique_ptr<TVPic> side_, front_, top_, iso_, wThru_, flat_, tex_;
     int currentPage_ = pg2D;
 };

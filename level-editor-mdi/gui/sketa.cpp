@@ -171,7 +171,8 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
 TSketa::~TSketa()
 {
     // Children first: their panes use the buffer and their trees sit on the tree panel.
-    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+    // Closed windows waiting for their deletion count too.
+    for (QMdiSubWindow* sub : mdiArea->findChildren<QMdiSubWindow*>())
         delete sub;
     SketaDestroy();
 }

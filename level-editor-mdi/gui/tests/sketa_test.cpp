@@ -479,3 +479,14 @@ TEST_F(FrameTest, FindEntityClosestToAPoint)
     ASSERT_NE(map.SelectedEntity(), nullptr);
     EXPECT_EQ(map.SelectedEntity()->ClassName(), "info_player_start");
 }
+
+TEST_F(FrameTest, CancelInALevelsQuestionStopsTheFramesClose)
+{
+    frame->mNewClick()->Map().SetModified(true);
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(frame->ChildCount(), 1);
+    EXPECT_EQ(prompts.asked.back().text, "Save changes to untitled.vantor?");
+    prompts.answers = {plat::PromptAnswer::No};
+    EXPECT_TRUE(frame->close());
+}
