@@ -26,19 +26,6 @@ std::string fmt(const char* f, long long a, long long b = 0)
     return buf;
 }
 
-std::vector<std::uint8_t> readToEnd(TStream& stream)
-{
-    std::vector<std::uint8_t> data;
-    std::uint8_t chunk[16384];
-    for (;;) {
-        const std::int64_t n = stream.Read(chunk, sizeof chunk);
-        if (n <= 0)
-            break;
-        data.insert(data.end(), chunk, chunk + n);
-    }
-    return data;
-}
-
 int lowBit(std::uint32_t mask)
 {
     int s = 0;
@@ -461,7 +448,7 @@ void TBitmapFiler::DrawPicture(const TWinGBitmap& picture)
 
 void TBMPFormat::ImportFromStream(TStream& stream)
 {
-    const auto data = readToEnd(stream);
+    const auto data = ReadToEnd(stream);
     TWinGBitmap picture;
     PictureToBitmap(DecodeBMP(data.data(), data.size()), picture);
     filer_.DrawPicture(picture);
@@ -480,7 +467,7 @@ void TPCXFormat::ExportToStream(TStream& stream) { WritePCX(stream, filer_.Bitma
 
 void TJPGFormat::ImportFromStream(TStream& stream)
 {
-    const auto data = readToEnd(stream);
+    const auto data = ReadToEnd(stream);
     // Without quantising, the decoder reduces the picture to 236 colours of its choice.
     TWinGBitmap picture;
     PictureToBitmap(DecodeJPEG(data.data(), data.size(), filer_.QuantizeColors ? 0 : 236), picture);

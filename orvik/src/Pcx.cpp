@@ -20,19 +20,6 @@ std::string fmt(const char* f, long long a, long long b = 0)
     return buf;
 }
 
-std::vector<std::uint8_t> readToEnd(TStream& stream)
-{
-    std::vector<std::uint8_t> data;
-    std::uint8_t chunk[8192];
-    for (;;) {
-        const std::int64_t n = stream.Read(chunk, sizeof chunk);
-        if (n <= 0)
-            break;
-        data.insert(data.end(), chunk, chunk + n);
-    }
-    return data;
-}
-
 } // namespace
 
 void ReadPCXBytes(const std::uint8_t* data, std::size_t size, TWinGBitmap& bitmap)
@@ -142,7 +129,7 @@ void ReadPCXBytes(const std::uint8_t* data, std::size_t size, TWinGBitmap& bitma
 
 void ReadPCX(TStream& stream, TWinGBitmap& bitmap)
 {
-    auto data = readToEnd(stream);
+    auto data = ReadToEnd(stream);
     ReadPCXBytes(data.data(), data.size(), bitmap);
 }
 

@@ -246,4 +246,17 @@ void TFileStream::SetSize(std::int64_t newSize)
         SetPosition(newSize);
 }
 
+std::vector<std::uint8_t> ReadToEnd(TStream& stream)
+{
+    std::vector<std::uint8_t> data;
+    std::uint8_t chunk[16384];
+    for (;;) {
+        const std::int64_t n = stream.Read(chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        data.insert(data.end(), chunk, chunk + n);
+    }
+    return data;
+}
+
 } // namespace orvik

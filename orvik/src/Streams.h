@@ -102,4 +102,7 @@ private:
     std::filesystem::path fileName_;
 };
 
+// Everything from the stream's position to its end.
+std::vector<std::uint8_t> ReadToEnd(TStream& stream);
+
 } // namespace orvik
