@@ -19,7 +19,7 @@ target_link_libraries(vantor_core PUBLIC vcommon_core vdraw_core)
 
 file(GLOB vantor_core_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_*.cpp)
 if(vantor_core_test_sources)
-  suite_add_test(vantor_core_tests GUI SOURCES ${vantor_core_test_sources} LIBS vantor_core Qt6::Gui)
+  suite_add_test(vantor_core_tests GUI NO_UNITY SOURCES ${vantor_core_test_sources} LIBS vantor_core Qt6::Gui)
 endif()
 
 file(GLOB vantor_files_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/files_*.cpp)

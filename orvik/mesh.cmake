@@ -27,7 +27,7 @@ if(TARGET orvik_mesh AND TARGET orvik_qt)
 endif()
 
 if(TARGET orvik_mesh)
-  suite_add_test(orvik_mesh_tests
+  suite_add_test(orvik_mesh_tests NO_UNITY
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/mesh_filer_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/mesh_formats_test.cpp

@@ -514,7 +514,8 @@ TEST_F(PemroseGui, SecondStartHandsItsFileToTheFirst)
     t.start();
     while (!dlg->texture() && t.elapsed() < 10000)
         QTest::qWait(20);
-    ASSERT_TRUE(second.waitForFinished(10000));
+    // The event loop above may already have seen it end; waitForFinished is false then.
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(10000));
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(dlg->texture());
     EXPECT_EQ(dlg->texture()->name(), "lavatest");
@@ -532,7 +533,7 @@ TEST_F(PemroseGui, SecondStartHandsItsFileToTheFirst)
     t.restart();
     while (dlg->texture()->name() != "watertest" && t.elapsed() < 10000)
         QTest::qWait(20);
-    ASSERT_TRUE(third.waitForFinished(10000));
+    ASSERT_TRUE(third.state() == QProcess::NotRunning || third.waitForFinished(10000));
     EXPECT_EQ(dlg->texture()->name(), "watertest");
     qunsetenv("XDG_RUNTIME_DIR");
 }
