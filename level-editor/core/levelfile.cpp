@@ -449,6 +449,18 @@ struct DepthGuard {
     }
     ~DepthGuard() { --reader.depth; }
 };
+
+// One member list of a group block: its count, then that many blocks read by `read`.
+template <class T, class Add>
+void readMembers(TLevelReader& reader, void (T::*read)(TLevelReader&), Add add)
+{
+    const std::int32_t count = reader.Count();
+    for (std::int32_t i = 0; i < count; ++i) {
+        auto member = std::make_unique<T>();
+        ((*member).*read)(reader);
+        add(member.release());
+    }
+}
 } // namespace
 
 void TQGroup::ReadBlock(TLevelReader& reader)
@@ -461,24 +473,9 @@ void TQGroup::ReadBlock(TLevelReader& reader)
     SetRotation(LevelVector(reader.Value()));
     SetOrigin(LevelVector(reader.Value()));
     className_ = "group";
-    const std::int32_t groups = reader.Count();
-    for (std::int32_t i = 0; i < groups; ++i) {
-        auto g = std::make_unique<TQGroup>();
-        g->ReadBlock(reader);
-        AddGroup(g.release());
-    }
-    const std::int32_t brushes = reader.Count();
-    for (std::int32_t i = 0; i < brushes; ++i) {
-        auto b = std::make_unique<TQBrush>();
-        b->ReadBlock(reader);
-        AddBrush(b.release());
-    }
-    const std::int32_t entities = reader.Count();
-    for (std::int32_t i = 0; i < entities; ++i) {
-        auto e = std::make_unique<TQEntity>();
-        e->ReadBlock(reader);
-        AddEntity(e.release());
-    }
+    readMembers(reader, &TQGroup::ReadBlock, [this](TQGroup* g) { AddGroup(g); });
+    readMembers(reader, &TQBrush::ReadBlock, [this](TQBrush* b) { AddBrush(b); });
+    readMembers(reader, &TQEntity::ReadBlock, [this](TQEntity* e) { AddEntity(e); });
     reader.Line();
 }
 
@@ -500,24 +497,9 @@ void TQGroup::ReadOldBlock(TLevelReader& reader)
     SetRotation(LevelVector(rotation));
     SetOrigin(LevelVector(origin));
     className_ = "group";
-    const std::int32_t groups = reader.Count();
-    for (std::int32_t i = 0; i < groups; ++i) {
-        auto g = std::make_unique<TQGroup>();
-        g->ReadOldBlock(reader);
-        AddGroup(g.release());
-    }
-    const std::int32_t brushes = reader.Count();
-    for (std::int32_t i = 0; i < brushes; ++i) {
-        auto b = std::make_unique<TQBrush>();
-        b->ReadOldBlock(reader);
-        AddBrush(b.release());
-    }
-    const std::int32_t entities = reader.Count();
-    for (std::int32_t i = 0; i < entities; ++i) {
-        auto e = std::make_unique<TQEntity>();
-        e->ReadOldBlock(reader);
-        AddEntity(e.release());
-    }
+    readMembers(reader, &TQGroup::ReadOldBlock, [this](TQGroup* g) { AddGroup(g); });
+    readMembers(reader, &TQBrush::ReadOldBlock, [this](TQBrush* b) { AddBrush(b); });
+    readMembers(reader, &TQEntity::ReadOldBlock, [this](TQEntity* e) { AddEntity(e); });
     reader.Line();
 }
 
