@@ -222,30 +222,9 @@ void TQBrush::DrawShaded(const TCamera& camera)
     if (Changed())
         ApplyTransforms();
     TQPolygon world, clipped;
-    for (int i = 0; i < FaceCount(); ++i) {
-        if (!faceToDraw(i, camera, world) || !camera.ClipPolygon(world, clipped))
-            continue;
-        Vertex* v = clipped.VertexData();
-        for (int k = 0; k < clipped.Count(); ++k) {
-            Vertex projected;
-            camera.ProjectVertex(v[k], projected);
-            v[k] = projected;
-        }
-        const TVec3 normal = GetPlane(i)->Normal();
-        const TVec3 view = camera.WorldToView(normal);
-        shaded.vertices = v;
-        shaded.count = clipped.Count();
-        shaded.normalX = normal.x;
-        shaded.normalY = normal.y;
-        shaded.normalZ = normal.z;
-        shaded.viewNormalAcross = view.x;
-        shaded.viewNormalDepth = view.y;
-        shaded.viewNormalUp = view.z;
-        if (std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z))
-            RastelDrawShadedPolygon(&shaded);
-        // The polygon goes with this face: the record must not keep its address.
-        shaded.vertices = nullptr;
-    }
+    for (int i = 0; i < FaceCount(); ++i)
+        if (faceToDraw(i, camera, world))
+            RastelDrawShadedFace(shaded, camera, world, GetPlane(i)->Normal(), clipped);
 }
 
 void TQBrush::DrawTextured(const TCamera& camera, const TTexturePictures& pictures)
@@ -259,42 +238,10 @@ void TQBrush::DrawTextured(const TCamera& camera, const TTexturePictures& pictur
         const TQPlane* plane = GetPlane(i);
         const std::uint8_t* texels = nullptr;
         std::int32_t w = 0, h = 0;
-        if (!pictures.FindPicture(plane->Texture(), texels, w, h) || !texels || w < 1 || h < 1)
+        if (!pictures.FindPicture(plane->Texture(), texels, w, h))
             continue;
-        if (!faceToDraw(i, camera, world) || !camera.ClipPolygon(world, clipped))
-            continue;
-        const int count = clipped.Count();
-        texturedVertices_.resize(static_cast<std::size_t>(count) * 2);
-        const Vertex* src = clipped.VertexData();
-        bool finite = true;
-        for (int k = 0; k < count; ++k) {
-            texturedVertices_[static_cast<std::size_t>(k)] = src[k];
-            camera.ProjectVertex(src[k], texturedVertices_[static_cast<std::size_t>(count + k)]);
-            finite = finite && std::isfinite(src[k].p0) && std::isfinite(src[k].p1) && std::isfinite(src[k].p2);
-        }
-        const TVec3 normal = plane->Normal();
-        TVec3 view = camera.WorldToView(normal);
-        if (!finite || !(VectorLength(view) > 0))
-            continue;
-        NormalizeVec(view);
-        textured.vertices = texturedVertices_.data();
-        textured.count = count;
-        textured.normalX = normal.x;
-        textured.normalY = normal.y;
-        textured.normalZ = normal.z;
-        textured.viewNormalAcross = view.x;
-        textured.viewNormalDepth = view.y;
-        textured.viewNormalUp = view.z;
-        textured.texels = const_cast<std::uint8_t*>(texels); // only read by the rasteriser
-        textured.textureWidth = w;
-        textured.textureHeight = h;
-        textured.offsetX = plane->xOffset;
-        textured.offsetY = plane->yOffset;
-        textured.rotation = plane->rotation;
-        textured.scaleX = plane->XScale();
-        textured.scaleY = plane->YScale();
-        RastelDrawTexturedPolygon(&textured);
-        textured.vertices = nullptr;
+        if (faceToDraw(i, camera, world))
+            RastelDrawTexturedFace(textured, texturedVertices_, camera, world, *plane, texels, w, h, clipped);
     }
 }
 

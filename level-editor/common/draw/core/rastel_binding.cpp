@@ -145,6 +145,13 @@ std::int32_t RastelInitBuffer(TFastGraphBuffer& buffer)
 bool RastelDrawShadedFace(const TCamera& camera, const TQPolygon& world, const TVec3& normal,
                           std::int32_t baseColour, TQPolygon& clipped)
 {
+    g_shaded.baseColour = baseColour;
+    return RastelDrawShadedFace(g_shaded, camera, world, normal, clipped);
+}
+
+bool RastelDrawShadedFace(DrawShadedPolygonData& rec, const TCamera& camera, const TQPolygon& world,
+                          const TVec3& normal, TQPolygon& clipped)
+{
     if (!camera.ClipPolygon(world, clipped))
         return false;
     Vertex* v = clipped.VertexData();
@@ -154,10 +161,8 @@ bool RastelDrawShadedFace(const TCamera& camera, const TQPolygon& world, const T
         v[i] = projected;
     }
     TVec3 viewNormal = camera.WorldToView(normal);
-    DrawShadedPolygonData& rec = g_shaded;
     rec.vertices = v;
     rec.count = clipped.Count();
-    rec.baseColour = baseColour;
     rec.normalX = normal.x;
     rec.normalY = normal.y;
     rec.normalZ = normal.z;
@@ -167,6 +172,7 @@ bool RastelDrawShadedFace(const TCamera& camera, const TQPolygon& world, const T
     if (!finite3(normal.x, normal.y, normal.z) || !holdInFrame(v, rec.count))
         return false;
     RastelDrawShadedPolygon(&rec);
+    rec.vertices = nullptr; // the polygon goes with this face
     return true;
 }
 
@@ -175,6 +181,14 @@ bool RastelDrawTexturedFace(const TCamera& camera, const TQPolygon& world, const
 {
     int texWidth = 0, texHeight = 0;
     const std::uint8_t* texels = textures.GetTextureInfo(plane.Texture(), texWidth, texHeight);
+    return RastelDrawTexturedFace(g_textured, g_texturedVertices, camera, world, plane, texels, texWidth, texHeight,
+                                  clipped);
+}
+
+bool RastelDrawTexturedFace(DrawTexturedPolygonData& rec, std::vector<Vertex>& vertices, const TCamera& camera,
+                            const TQPolygon& world, const TQPlane& plane, const std::uint8_t* texels,
+                            std::int32_t texWidth, std::int32_t texHeight, TQPolygon& clipped)
+{
     if (!texels || texWidth < 1 || texHeight < 1)
         return false;
     if (!camera.ClipPolygon(world, clipped))
@@ -183,19 +197,18 @@ bool RastelDrawTexturedFace(const TCamera& camera, const TQPolygon& world, const
     // duplicate test of AddVertex: a projection that happened to equal the last world point
     // would otherwise be dropped and shift every later point against its texture position.
     const int count = clipped.Count();
-    g_texturedVertices.resize(static_cast<std::size_t>(count) * 2);
+    vertices.resize(static_cast<std::size_t>(count) * 2);
     const Vertex* w = clipped.VertexData();
     for (int i = 0; i < count; ++i) {
-        g_texturedVertices[static_cast<std::size_t>(i)] = w[i];
-        camera.ProjectVertex(w[i], g_texturedVertices[static_cast<std::size_t>(count + i)]);
+        vertices[static_cast<std::size_t>(i)] = w[i];
+        camera.ProjectVertex(w[i], vertices[static_cast<std::size_t>(count + i)]);
     }
     TVec3 normal = plane.Normal();
     TVec3 viewNormal = camera.WorldToView(normal);
     if (!(VectorLength(viewNormal) > 0))
         return false;
     NormalizeVec(viewNormal);
-    DrawTexturedPolygonData& rec = g_textured;
-    rec.vertices = g_texturedVertices.data();
+    rec.vertices = vertices.data();
     rec.count = count;
     rec.normalX = normal.x;
     rec.normalY = normal.y;
@@ -216,9 +229,10 @@ bool RastelDrawTexturedFace(const TCamera& camera, const TQPolygon& world, const
     for (int i = 0; i < count; ++i)
         if (!finite3(w[i].p0, w[i].p1, w[i].p2))
             return false;
-    if (!holdInFrame(g_texturedVertices.data() + count, count))
+    if (!holdInFrame(vertices.data() + count, count))
         return false;
     RastelDrawTexturedPolygon(&rec);
+    rec.vertices = nullptr; // the vertices go with this face
     return true;
 }
 

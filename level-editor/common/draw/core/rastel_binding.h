@@ -8,6 +8,7 @@
 #include "rastel/rastel.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vantor {
 
@@ -50,5 +51,13 @@ bool RastelDrawShadedFace(const TCamera& camera, const TQPolygon& world, const T
                           std::int32_t baseColour, TQPolygon& clipped);
 bool RastelDrawTexturedFace(const TCamera& camera, const TQPolygon& world, const TQPlane& plane,
                             const TTextureList& textures, TQPolygon& clipped);
+// The same with the caller's own record (the earlier edition's brushes each own theirs; the
+// shaded record's colour is the caller's) and, for a textured face, the caller's picture and
+// the buffer that holds its world points followed by their projections.
+bool RastelDrawShadedFace(DrawShadedPolygonData& rec, const TCamera& camera, const TQPolygon& world,
+                          const TVec3& normal, TQPolygon& clipped);
+bool RastelDrawTexturedFace(DrawTexturedPolygonData& rec, std::vector<Vertex>& vertices, const TCamera& camera,
+                            const TQPolygon& world, const TQPlane& plane, const std::uint8_t* texels,
+                            std::int32_t texWidth, std::int32_t texHeight, TQPolygon& clipped);
 
 } // namespace vantor
