@@ -1,14 +1,14 @@
-#include "BuildModel.h"
+#include "build-tool/BuildModel.h"
 
-#include "TolvTools.h"
+#include "build-tool/TolvTools.h"
 
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/process.h"
-#include "core/profile.h"
-#include "core/prompts.h"
-#include "core/registry.h"
-#include "core/strings.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/process.h"
+#include "platform/core/profile.h"
+#include "platform/core/prompts.h"
+#include "platform/core/registry.h"
+#include "platform/core/strings.h"
 
 #include <filesystem>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "Console.h"
+#include "build-tool/Console.h"
 
-#include "core/process.h"
+#include "platform/core/process.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
-#include "Redirect.h"
+#include "build-tool/Redirect.h"
 
-#include "core/paths.h"
-#include "core/strings.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
 
 #include <cstring>
 #include <filesystem>

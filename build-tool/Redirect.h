@@ -3,7 +3,7 @@
 // pipes of ours. A poll thread watches the output pipes and the child and
 // hands every chunk and the end of the child to the owner's thread, in order;
 // the owner's events run there only.
-#include "core/process.h"
+#include "platform/core/process.h"
 
 #include <condition_variable>
 #include <cstdint>

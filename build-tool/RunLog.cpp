@@ -1,4 +1,4 @@
-#include "RunLog.h"
+#include "build-tool/RunLog.h"
 
 namespace tolvh2 {
 

@@ -1,8 +1,8 @@
-#include "TolvTools.h"
+#include "build-tool/TolvTools.h"
 
-#include "core/paths.h"
-#include "core/prompts.h"
-#include "core/strings.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompts.h"
+#include "platform/core/strings.h"
 
 #include <filesystem>
 #include <vector>

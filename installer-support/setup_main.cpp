@@ -2,8 +2,8 @@
 // suite, as an installer does: loads libtolvins.so from beside this program and calls
 // TolvIns_SetINI and then TolvIns_DelFiles for FOLDER (default: this program's folder).
 // Exit code 0 when the settings file was written, 1 otherwise.
-#include "core/paths.h"
-#include "qt/qt_prompts.h"
+#include "platform/core/paths.h"
+#include "platform/qt/qt_prompts.h"
 
 #include <QApplication>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "tolvins.h"
+#include "installer-support/tolvins.h"
 
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/profile.h"
-#include "core/prompts.h"
-#include "core/strings.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "platform/core/prompts.h"
+#include "platform/core/strings.h"
 
 #include <array>
 #include <cstdio>

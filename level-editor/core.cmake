@@ -14,7 +14,6 @@ add_library(vantor_core STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/core/mapsource.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/mapsource.h
   ${CMAKE_CURRENT_SOURCE_DIR}/core/templates.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/templates.h)
 # Headers are included as "core/<unit>.h".
-target_include_directories(vantor_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(vantor_core PUBLIC vcommon_core vdraw_core)
 
 file(GLOB vantor_core_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_*.cpp)

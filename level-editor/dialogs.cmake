@@ -4,7 +4,6 @@ add_library(vantor_dialogs_core STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/gui/core_build.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/core_build.h
   ${CMAKE_CURRENT_SOURCE_DIR}/gui/core_games.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/core_games.h
   ${CMAKE_CURRENT_SOURCE_DIR}/gui/core_integrity.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/core_integrity.h)
-target_include_directories(vantor_dialogs_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(vantor_dialogs_core PUBLIC vantor_core vcommon_core plat_core)
 
 suite_add_test(vantor_dialogs_core_tests

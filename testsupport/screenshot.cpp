@@ -1,4 +1,4 @@
-#include "screenshot.h"
+#include "testsupport/screenshot.h"
 
 #include <QCoreApplication>
 #include <QDir>

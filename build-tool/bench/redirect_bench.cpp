@@ -1,7 +1,7 @@
 // How quickly console output reaches the run window: the round trip of one line
 // through a child on pipes, and the line handling of the run window's list.
-#include "Redirect.h"
-#include "RunLog.h"
+#include "build-tool/Redirect.h"
+#include "build-tool/RunLog.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
-#include "About.h"
+#include "build-tool/gui/About.h"
 
-#include "TolvPrompts.h"
+#include "build-tool/gui/TolvPrompts.h"
 
 #include <QFont>
 #include <QFrame>

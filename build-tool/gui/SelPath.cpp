@@ -1,6 +1,6 @@
-#include "SelPath.h"
+#include "build-tool/gui/SelPath.h"
 
-#include "TolvTools.h"
+#include "build-tool/TolvTools.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // The path dialog: the output folder must be a MAPS folder under a game folder.
-#include "BuildModel.h"
-#include "TolvPrompts.h"
+#include "build-tool/BuildModel.h"
+#include "build-tool/gui/TolvPrompts.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "SetOpts.h"
+#include "build-tool/gui/SetOpts.h"
 
-#include "TolvPrompts.h"
+#include "build-tool/gui/TolvPrompts.h"
 
-#include "core/paths.h"
+#include "platform/core/paths.h"
 
 #include <QFont>
 #include <QGridLayout>

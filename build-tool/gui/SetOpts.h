@@ -1,7 +1,7 @@
 #pragma once
 // The options dialog: extra arguments for the game and the three compilers,
 // in effect as soon as they are typed.
-#include "BuildModel.h"
+#include "build-tool/BuildModel.h"
 
 #include <QDialog>
 

@@ -1,15 +1,15 @@
-#include "TolvH2Build.h"
+#include "build-tool/gui/TolvH2Build.h"
 
-#include "About.h"
-#include "Console.h"
-#include "SelPath.h"
-#include "SetOpts.h"
-#include "TolvRun.h"
-#include "TolvTools.h"
+#include "build-tool/gui/About.h"
+#include "build-tool/Console.h"
+#include "build-tool/gui/SelPath.h"
+#include "build-tool/gui/SetOpts.h"
+#include "build-tool/gui/TolvRun.h"
+#include "build-tool/TolvTools.h"
 
-#include "core/files.h"
-#include "core/paths.h"
-#include "qt/desktop.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/qt/desktop.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #pragma once
 // The build tool's main window: the map, the game, the output folder and the
 // compile modes; OK validates, stores the settings, writes the batch and runs it.
-#include "BuildModel.h"
-#include "TolvPrompts.h"
+#include "build-tool/BuildModel.h"
+#include "build-tool/gui/TolvPrompts.h"
 
 #include <QMainWindow>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "TolvPrompts.h"
+#include "build-tool/gui/TolvPrompts.h"
 
-#include "TolvTools.h"
+#include "build-tool/TolvTools.h"
 
-#include "core/paths.h"
-#include "qt/desktop.h"
+#include "platform/core/paths.h"
+#include "platform/qt/desktop.h"
 
 #include <QMetaObject>
 

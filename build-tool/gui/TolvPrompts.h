@@ -1,8 +1,8 @@
 #pragma once
 // Message boxes of the build tool: its texts break lines with "\r".
-#include "qt/qt_prompts.h"
+#include "platform/qt/qt_prompts.h"
 
-#include "Redirect.h"
+#include "build-tool/Redirect.h"
 
 #include <QObject>
 #include <QPointer>

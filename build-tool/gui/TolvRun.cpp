@@ -1,9 +1,9 @@
-#include "TolvRun.h"
+#include "build-tool/gui/TolvRun.h"
 
-#include "TolvTools.h"
+#include "build-tool/TolvTools.h"
 
-#include "core/files.h"
-#include "core/paths.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,10 +2,10 @@
 // The run window: runs the build batch through a TRedirector, shows its
 // console output line by line, passes typed keys to it, refuses to close while
 // it runs and writes "TOLVBUILD.LOG" when logging is on.
-#include "BuildModel.h"
-#include "Redirect.h"
-#include "RunLog.h"
-#include "TolvPrompts.h"
+#include "build-tool/BuildModel.h"
+#include "build-tool/Redirect.h"
+#include "build-tool/RunLog.h"
+#include "build-tool/gui/TolvPrompts.h"
 
 #include <QDialog>
 #include <fstream>

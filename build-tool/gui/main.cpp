@@ -1,11 +1,11 @@
 // The build tool: started by the level editor with the map file, the game
 // program, the output folder and the settings section; one start builds one map.
-#include "About.h"
-#include "SelPath.h"
-#include "SetOpts.h"
-#include "TolvH2Build.h"
-#include "TolvRun.h"
-#include "prevcode.h"
+#include "build-tool/gui/About.h"
+#include "build-tool/gui/SelPath.h"
+#include "build-tool/gui/SetOpts.h"
+#include "build-tool/gui/TolvH2Build.h"
+#include "build-tool/gui/TolvRun.h"
+#include "build-tool/gui/prevcode.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "prevcode.h"
+#include "build-tool/gui/prevcode.h"
 
-#include "qt/single_instance.h"
+#include "platform/qt/single_instance.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // The build batch "TOLVBUILD.BAT": its lines by mode and switch.
-#include "BuildModel.h"
+#include "build-tool/BuildModel.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

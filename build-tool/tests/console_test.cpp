@@ -1,7 +1,7 @@
 // The terminal window for "Console Mode": found on PATH, started with an argument vector.
-#include "Console.h"
+#include "build-tool/Console.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,17 +1,17 @@
 // The build tool's windows: a whole build through the command interpreter with stub
 // compilers, the run window's close guard and log, the dialogs, and the single running copy.
-#include "About.h"
-#include "SelPath.h"
-#include "SetOpts.h"
-#include "TolvH2Build.h"
-#include "TolvRun.h"
-#include "prevcode.h"
+#include "build-tool/gui/About.h"
+#include "build-tool/gui/SelPath.h"
+#include "build-tool/gui/SetOpts.h"
+#include "build-tool/gui/TolvH2Build.h"
+#include "build-tool/gui/TolvRun.h"
+#include "build-tool/gui/prevcode.h"
 
-#include "core/profile.h"
-#include "core/prompts.h"
-#include "core/registry.h"
-#include "screenshot.h"
-#include "testsupport.h"
+#include "platform/core/profile.h"
+#include "platform/core/prompts.h"
+#include "platform/core/registry.h"
+#include "testsupport/screenshot.h"
+#include "testsupport/testsupport.h"
 
 #include <QAction>
 #include <QApplication>

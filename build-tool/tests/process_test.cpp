@@ -1,7 +1,7 @@
 // The platform's child process on pipes, as the redirector uses it.
-#include "core/process.h"
+#include "platform/core/process.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The console redirector: a child on pipes, its output and end handed to the owner's thread.
-#include "Redirect.h"
+#include "build-tool/Redirect.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <chrono>
 #include <condition_variable>

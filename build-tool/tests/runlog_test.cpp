@@ -1,5 +1,5 @@
 // Lines of the run window and the log file text.
-#include "RunLog.h"
+#include "build-tool/RunLog.h"
 
 #include <gtest/gtest.h>
 

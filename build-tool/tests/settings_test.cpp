@@ -1,10 +1,10 @@
 // Settings in the registry store, validation before a build, and the level editor's MapDir.
-#include "BuildModel.h"
+#include "build-tool/BuildModel.h"
 
-#include "core/profile.h"
-#include "core/prompts.h"
-#include "core/registry.h"
-#include "testsupport.h"
+#include "platform/core/profile.h"
+#include "platform/core/prompts.h"
+#include "platform/core/registry.h"
+#include "testsupport/testsupport.h"
 
 #include <cstdlib>
 #include <filesystem>

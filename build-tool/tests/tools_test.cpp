@@ -1,8 +1,8 @@
 // Path routines and the command line of the build tool.
-#include "BuildModel.h"
-#include "TolvTools.h"
+#include "build-tool/BuildModel.h"
+#include "build-tool/TolvTools.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "tolvins.h"
+#include "installer-support/tolvins.h"
 
-#include "core/profile.h"
-#include "core/prompts.h"
+#include "platform/core/profile.h"
+#include "platform/core/prompts.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
 using plat::PromptAnswer;

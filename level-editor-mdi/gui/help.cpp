@@ -1,8 +1,8 @@
-#include "help.h"
+#include "level-editor-mdi/gui/help.h"
 
-#include "qt/desktop.h"
-#include "core/paths.h"
-#include "core/prompts.h"
+#include "platform/qt/desktop.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompts.h"
 
 namespace vantor1 {
 

@@ -1,4 +1,4 @@
-#include "iebutton.h"
+#include "level-editor-mdi/gui/iebutton.h"
 
 #include <QBitmap>
 #include <QEnterEvent>

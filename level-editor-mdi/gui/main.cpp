@@ -1,9 +1,9 @@
 // Vantor1: the earlier edition of the level editor, several levels at once.
-#include "sketa.h"
-#include "splash.h"
+#include "level-editor-mdi/gui/sketa.h"
+#include "level-editor-mdi/gui/splash.h"
 
-#include "core/paths.h"
-#include "qt/qt_prompts.h"
+#include "platform/core/paths.h"
+#include "platform/qt/qt_prompts.h"
 
 #include <QApplication>
 

@@ -1,11 +1,11 @@
-#include "mdi.h"
+#include "level-editor-mdi/gui/mdi.h"
 
-#include "splitter.h"
-#include "v1core/map.h"
+#include "level-editor-mdi/gui/splitter.h"
+#include "level-editor-mdi/v1core/map.h"
 
-#include "core/prompts.h"
-#include "draw/qt/paintpanel.h"
-#include "widgets/tree2view.h"
+#include "platform/core/prompts.h"
+#include "level-editor/common/draw/qt/paintpanel.h"
+#include "level-editor/common/widgets/tree2view.h"
 
 #include <QCloseEvent>
 #include <QTabWidget>

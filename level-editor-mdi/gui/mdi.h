@@ -1,9 +1,9 @@
 #pragma once
 // TfMdi: the child window of one level: its map (which owns the level's tree), and seven view
 // panes on the pages "2D", "Iso", "WalkThru", "Flat-Shaded" and "Texture Mapped".
-#include "vpic.h"
+#include "level-editor-mdi/gui/vpic.h"
 
-#include "widgets/tree2view.h"
+#include "level-editor/common/widgets/tree2view.h"
 
 #include <QPointer>
 #include <QWidget>

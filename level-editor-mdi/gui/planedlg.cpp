@@ -1,8 +1,8 @@
-#include "planedlg.h"
+#include "level-editor-mdi/gui/planedlg.h"
 
-#include "help.h"
-#include "vcore/numbers.h"
-#include "vcore/plane.h"
+#include "level-editor-mdi/gui/help.h"
+#include "level-editor/common/vcore/numbers.h"
+#include "level-editor/common/vcore/plane.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

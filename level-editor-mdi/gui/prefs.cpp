@@ -1,10 +1,10 @@
-#include "prefs.h"
+#include "level-editor-mdi/gui/prefs.h"
 
-#include "help.h"
-#include "core/paths.h"
-#include "core/prompts.h"
-#include "core/strings.h"
-#include "vcore/numbers.h"
+#include "level-editor-mdi/gui/help.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompts.h"
+#include "platform/core/strings.h"
+#include "level-editor/common/vcore/numbers.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,11 +3,11 @@
 // the tree panel with the active level's tree, the pages below it, the tool bar, the status
 // bar and the menus, and everything the levels share: settings, palette, off-screen buffer,
 // texture browser and preferences.
-#include "mdi.h"
-#include "prefs.h"
+#include "level-editor-mdi/gui/mdi.h"
+#include "level-editor-mdi/gui/prefs.h"
 
-#include "v1core/clipboard.h"
-#include "v1core/settings.h"
+#include "level-editor-mdi/v1core/clipboard.h"
+#include "level-editor-mdi/v1core/settings.h"
 
 #include <QMainWindow>
 

@@ -1,6 +1,6 @@
-#include "splash.h"
+#include "level-editor-mdi/gui/splash.h"
 
-#include "v1core/map.h"
+#include "level-editor-mdi/v1core/map.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

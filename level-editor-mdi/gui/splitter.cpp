@@ -1,4 +1,4 @@
-#include "splitter.h"
+#include "level-editor-mdi/gui/splitter.h"
 
 #include <QMouseEvent>
 

@@ -1,9 +1,9 @@
-#include "v1texviewer.h"
+#include "level-editor-mdi/gui/v1texviewer.h"
 
-#include "core/paths.h"
-#include "core/strings.h"
-#include "v1core/wadfile.h"
-#include "vcore/palette.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
+#include "level-editor-mdi/v1core/wadfile.h"
+#include "level-editor/common/vcore/palette.h"
 
 #include <QMouseEvent>
 #include <QPainter>

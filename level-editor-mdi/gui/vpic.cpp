@@ -1,12 +1,12 @@
-#include "vpic.h"
+#include "level-editor-mdi/gui/vpic.h"
 
-#include "prefs.h"
-#include "v1core/map.h"
+#include "level-editor-mdi/gui/prefs.h"
+#include "level-editor-mdi/v1core/map.h"
 
-#include "draw/core/fgbuffer.h"
-#include "draw/qt/paintpanel.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/draw/qt/paintpanel.h"
 
-#include "draw/core/rastel_binding.h"
+#include "level-editor/common/draw/core/rastel_binding.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
 #pragma once
 // TVPic: one view pane of a level's child window, bound to a paint panel; it draws the level
 // through its own camera into the frame's shared off-screen buffer.
-#include "draw/core/camera.h"
+#include "level-editor/common/draw/core/camera.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 // The earlier brush: copies keep their colour, planes keep their fractions, and the
 // subtraction makes one overlapping fragment per cutting face.
-#include "v1core/brush.h"
+#include "level-editor-mdi/v1core/brush.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The build batch's lines and the settings file's ranges, defaults and exit writing.
-#include "v1core/settings.h"
+#include "level-editor-mdi/v1core/settings.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +133,7 @@ TEST(Vantor1Settings, StartRoomTexturesAreCorrectedAtOnce)
     EXPECT_EQ(ini.readString("startroomtexture", "wall", "?"), "ground1");
 }
 
-#include "batch.h"
+#include "platform/batch/batch.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The integrity check of this edition's entities and groups.
-#include "v1core/checker.h"
-#include "v1core/map.h"
+#include "level-editor-mdi/v1core/checker.h"
+#include "level-editor-mdi/v1core/map.h"
 
 #include <gtest/gtest.h>
 

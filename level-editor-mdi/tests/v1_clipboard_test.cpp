@@ -1,5 +1,5 @@
 // Paste steps by offset only, paste-into keeps the step, and inner links get fresh names.
-#include "v1core/clipboard.h"
+#include "level-editor-mdi/v1core/clipboard.h"
 
 #include <gtest/gtest.h>
 

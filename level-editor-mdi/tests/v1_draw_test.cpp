@@ -1,10 +1,10 @@
 // Shaded and textured faces reach the rasteriser through the brush's own records.
-#include "v1core/wadfile.h"
+#include "level-editor-mdi/v1core/wadfile.h"
 
-#include "draw/core/camera.h"
-#include "draw/core/fgbuffer.h"
-#include "draw/core/rastel_binding.h"
-#include "testsupport.h"
+#include "level-editor/common/draw/core/camera.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/draw/core/rastel_binding.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The earlier entity keeps its origin in an attribute and writes it rounded; the group writes
 // its members' own visibility.
-#include "v1core/model.h"
+#include "level-editor-mdi/v1core/model.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +203,7 @@ TEST(Vantor1Entity, BrushesFollowTheEntityOriginAndBoundsSitAroundIt)
     EXPECT_EQ(hi, 32);
 }
 
-#include "v1core/map.h"
+#include "level-editor-mdi/v1core/map.h"
 
 TEST(Vantor1Selection, TheSizingHandleFollowsOneSelectedObject)
 {

@@ -1,7 +1,7 @@
 // The profile file's whole-number vectors, points and edges.
-#include "v1core/inifile.h"
+#include "level-editor-mdi/v1core/inifile.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Level files, group files and map source of the earlier edition, checked against the level
 // editor's own reader, the map source fixtures and hand-made damaged files.
-#include "v1_support.h"
+#include "level-editor-mdi/tests/v1_support.h"
 
-#include "core/map.h"
-#include "testsupport.h"
-#include "vcore/errors.h"
+#include "level-editor/core/map.h"
+#include "testsupport/testsupport.h"
+#include "level-editor/common/vcore/errors.h"
 
-#include "core/prompts.h"
+#include "platform/core/prompts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Shared helpers of the earlier edition's tests.
-#include "v1core/map.h"
+#include "level-editor-mdi/v1core/map.h"
 
 #include <string>
 #include <vector>

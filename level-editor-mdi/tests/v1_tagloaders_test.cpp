@@ -1,9 +1,9 @@
 // Template libraries read from hand-made ".qbt" and ".qet" files, including the model
 // editor's keys and damaged counts.
-#include "v1core/map.h"
-#include "v1core/tagloaders.h"
+#include "level-editor-mdi/v1core/map.h"
+#include "level-editor-mdi/v1core/tagloaders.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Archives with their pictures in memory, damaged archives, and the work archive a map names.
-#include "v1core/wadfile.h"
+#include "level-editor-mdi/v1core/wadfile.h"
 
-#include "testsupport.h"
-#include "vcore/errors.h"
+#include "testsupport/testsupport.h"
+#include "level-editor/common/vcore/errors.h"
 
 #include <gtest/gtest.h>
 

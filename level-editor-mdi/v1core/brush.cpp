@@ -1,10 +1,10 @@
-#include "v1core/brush.h"
+#include "level-editor-mdi/v1core/brush.h"
 
-#include "draw/core/camera.h"
-#include "draw/core/polygon.h"
-#include "draw/core/rastel_binding.h"
-#include "vcore/helpers.h"
-#include "vcore/numbers.h"
+#include "level-editor/common/draw/core/camera.h"
+#include "level-editor/common/draw/core/polygon.h"
+#include "level-editor/common/draw/core/rastel_binding.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/numbers.h"
 
 #include <algorithm>
 #include <cmath>

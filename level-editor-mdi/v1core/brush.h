@@ -2,8 +2,8 @@
 // The earlier edition's brush: the level editor's convex brush, with its own face records
 // for the rasteriser, planes built as given (no whole-number snapping) and a subtraction that
 // never cuts the brush being split.
-#include "core/brush.h"
-#include "vcore/lists.h"
+#include "level-editor/core/brush.h"
+#include "level-editor/common/vcore/lists.h"
 
 #include "rastel/rastel.h"
 

@@ -1,9 +1,9 @@
-#include "v1core/build.h"
+#include "level-editor-mdi/v1core/build.h"
 
-#include "vcore/helpers.h"
+#include "level-editor/common/vcore/helpers.h"
 
-#include "core/files.h"
-#include "core/paths.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
 
 namespace vantor1 {
 

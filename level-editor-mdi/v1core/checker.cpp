@@ -1,8 +1,8 @@
-#include "v1core/checker.h"
+#include "level-editor-mdi/v1core/checker.h"
 
-#include "v1core/model.h"
+#include "level-editor-mdi/v1core/model.h"
 
-#include "vcore/helpers.h"
+#include "level-editor/common/vcore/helpers.h"
 
 namespace vantor1 {
 

@@ -1,6 +1,6 @@
-#include "v1core/clipboard.h"
+#include "level-editor-mdi/v1core/clipboard.h"
 
-#include "vcore/numbers.h"
+#include "level-editor/common/vcore/numbers.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The earlier edition's internal clipboard: a deep copy of one brush, entity or group, pasted
 // as new copies that may step by a fixed offset and may get fresh names for their inner links.
-#include "v1core/map.h"
+#include "level-editor-mdi/v1core/map.h"
 
 #include <memory>
 #include <string>

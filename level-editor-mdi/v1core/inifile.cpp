@@ -1,7 +1,7 @@
-#include "v1core/inifile.h"
+#include "level-editor-mdi/v1core/inifile.h"
 
-#include "vcore/helpers.h"
-#include "vcore/numbers.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/numbers.h"
 
 #include <cmath>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 // The earlier edition's profile file with vectors: the level editor's, plus whole-number
 // vectors, points written even when zero, and edges.
-#include "vcore/inifile.h"
-#include "vcore/lists.h"
+#include "level-editor/common/vcore/inifile.h"
+#include "level-editor/common/vcore/lists.h"
 
 #include <string_view>
 

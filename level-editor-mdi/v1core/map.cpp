@@ -1,15 +1,15 @@
-#include "v1core/map.h"
+#include "level-editor-mdi/v1core/map.h"
 
-#include "core/colors.h"
-#include "draw/core/camera.h"
-#include "draw/core/fgbuffer.h"
-#include "vcore/helpers.h"
-#include "vcore/numbers.h"
+#include "level-editor/core/colors.h"
+#include "level-editor/common/draw/core/camera.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/numbers.h"
 
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/prompts.h"
-#include "core/strings.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompts.h"
+#include "platform/core/strings.h"
 
 #include <sys/stat.h>
 #include <algorithm>

@@ -2,10 +2,10 @@
 // The earlier edition's document: one per child window. Entities (worldspawn first) and
 // top-level groups, the selection, file names and flags; its level file (earlier and earliest
 // layouts) and its Quake map source.
-#include "v1core/model.h"
+#include "level-editor-mdi/v1core/model.h"
 
-#include "core/map.h"
-#include "draw/core/sizinghandle.h"
+#include "level-editor/core/map.h"
+#include "level-editor/common/draw/core/sizinghandle.h"
 
 #include <string>
 #include <vector>

@@ -1,17 +1,17 @@
-#include "v1core/model.h"
+#include "level-editor-mdi/v1core/model.h"
 
-#include "v1core/tagloaders.h"
+#include "level-editor-mdi/v1core/tagloaders.h"
 
-#include "core/colors.h"
-#include "core/entity.h"
-#include "draw/core/camera.h"
-#include "draw/core/fgbuffer.h"
+#include "level-editor/core/colors.h"
+#include "level-editor/core/entity.h"
+#include "level-editor/common/draw/core/camera.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
 
-#include "vcore/helpers.h"
-#include "vcore/numbers.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/numbers.h"
 
-#include "core/files.h"
-#include "core/strings.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
 
 namespace vantor1 {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The earlier edition's entity (its origin mirrored in an "origin" attribute, spawn flags
 // cached) and group, with their blocks of the earlier level layout and their map source.
-#include "v1core/brush.h"
+#include "level-editor-mdi/v1core/brush.h"
 
-#include "vcore/movable.h"
-#include "vcore/textfile.h"
+#include "level-editor/common/vcore/movable.h"
+#include "level-editor/common/vcore/textfile.h"
 
 #include <memory>
 #include <string>

@@ -1,9 +1,9 @@
-#include "v1core/settings.h"
+#include "level-editor-mdi/v1core/settings.h"
 
-#include "vcore/helpers.h"
+#include "level-editor/common/vcore/helpers.h"
 
-#include "core/files.h"
-#include "core/paths.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
 
 #include <cmath>
 #include <system_error>

@@ -1,11 +1,11 @@
 #pragma once
 // The earlier edition's settings file beside the program (the program's name with ".INI"):
 // what the main frame reads at start-up and writes back at exit.
-#include "v1core/build.h"
+#include "level-editor-mdi/v1core/build.h"
 
-#include "vcore/vector.h"
+#include "level-editor/common/vcore/vector.h"
 
-#include "core/profile.h"
+#include "platform/core/profile.h"
 
 #include <array>
 #include <cstdint>

@@ -1,12 +1,12 @@
-#include "v1core/tagloaders.h"
+#include "level-editor-mdi/v1core/tagloaders.h"
 
-#include "v1core/inifile.h"
+#include "level-editor-mdi/v1core/inifile.h"
 
-#include "vcore/helpers.h"
-#include "vcore/numbers.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/numbers.h"
 
-#include "core/files.h"
-#include "core/strings.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
 
 #include <algorithm>
 #include <filesystem>

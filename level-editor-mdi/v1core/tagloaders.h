@@ -2,7 +2,7 @@
 // The earlier edition's template libraries: brush templates ("*.qbt") and entity templates
 // ("*.qet", also written by the model editor), listed by category for the template trees and
 // asked by the map and its entities about a class.
-#include "v1core/model.h"
+#include "level-editor-mdi/v1core/model.h"
 
 #include <map>
 #include <memory>

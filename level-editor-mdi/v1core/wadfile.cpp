@@ -1,11 +1,11 @@
-#include "v1core/wadfile.h"
+#include "level-editor-mdi/v1core/wadfile.h"
 
-#include "vcore/errors.h"
-#include "vcore/helpers.h"
-#include "vcore/textures.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/textures.h"
 
-#include "core/bytes.h"
-#include "core/paths.h"
+#include "platform/core/bytes.h"
+#include "platform/core/paths.h"
 
 namespace vantor1 {
 

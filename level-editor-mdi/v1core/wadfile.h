@@ -2,10 +2,10 @@
 // The earlier edition's WAD2 archive: the level editor's directory and appending, plus each
 // texture's full-size picture held in memory (translated when the archive has a palette),
 // and the work archive a map names before an export or a build.
-#include "v1core/map.h"
+#include "level-editor-mdi/v1core/map.h"
 
-#include "vcore/palette.h"
-#include "vcore/wad.h"
+#include "level-editor/common/vcore/palette.h"
+#include "level-editor/common/vcore/wad.h"
 
 #include <cstdint>
 #include <filesystem>

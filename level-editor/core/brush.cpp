@@ -1,15 +1,15 @@
-#include "core/brush.h"
+#include "level-editor/core/brush.h"
 
-#include "core/checker.h"
-#include "core/colors.h"
-#include "core/entity.h"
-#include "core/group.h"
-#include "draw/core/camera.h"
-#include "draw/core/fgbuffer.h"
-#include "draw/core/polygon.h"
-#include "draw/core/rastel_binding.h"
-#include "core/files.h"
-#include "vcore/numbers.h"
+#include "level-editor/core/checker.h"
+#include "level-editor/core/colors.h"
+#include "level-editor/core/entity.h"
+#include "level-editor/core/group.h"
+#include "level-editor/common/draw/core/camera.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/draw/core/polygon.h"
+#include "level-editor/common/draw/core/rastel_binding.h"
+#include "platform/core/files.h"
+#include "level-editor/common/vcore/numbers.h"
 
 #include <cmath>
 #include <memory>

@@ -2,9 +2,9 @@
 // A convex solid: the space behind all of its planes. The shape is kept as planes and as
 // vertices with faces; the local vertices fill a unit box, the working copy is carried into
 // level coordinates through the brush's and its parents' transforms.
-#include "vcore/lists.h"
-#include "vcore/movable.h"
-#include "vcore/plane.h"
+#include "level-editor/common/vcore/lists.h"
+#include "level-editor/common/vcore/movable.h"
+#include "level-editor/common/vcore/plane.h"
 
 #include <cstdint>
 #include <string>

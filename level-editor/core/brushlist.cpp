@@ -1,7 +1,7 @@
-#include "core/brushlist.h"
+#include "level-editor/core/brushlist.h"
 
-#include "core/strings.h"
-#include "vcore/numbers.h"
+#include "platform/core/strings.h"
+#include "level-editor/common/vcore/numbers.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The brushes of an entity or a group, and the cutting of its negative brushes out of its
 // positive ones.
-#include "core/brush.h"
+#include "level-editor/core/brush.h"
 
 #include <string>
 #include <vector>

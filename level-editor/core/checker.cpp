@@ -1,6 +1,6 @@
-#include "core/checker.h"
+#include "level-editor/core/checker.h"
 
-#include "core/strings.h"
+#include "platform/core/strings.h"
 
 namespace vantor {
 

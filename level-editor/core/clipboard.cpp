@@ -1,7 +1,7 @@
-#include "core/clipboard.h"
+#include "level-editor/core/clipboard.h"
 
-#include "vcore/helpers.h"
-#include "vcore/numbers.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/numbers.h"
 
 #include <algorithm>
 #include <cmath>

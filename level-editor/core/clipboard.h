@@ -2,7 +2,7 @@
 // The level editor's own clipboard: a deep copy of one brush, entity or group, pasted as new
 // copies, optionally stepped by a fixed scale, rotation and offset per paste and with the
 // copy's inner trigger links renamed.
-#include "core/map.h"
+#include "level-editor/core/map.h"
 
 #include <memory>
 #include <string>

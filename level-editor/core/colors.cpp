@@ -1,4 +1,4 @@
-#include "core/colors.h"
+#include "level-editor/core/colors.h"
 
 namespace vantor {
 

@@ -1,11 +1,11 @@
-#include "core/entity.h"
+#include "level-editor/core/entity.h"
 
-#include "core/colors.h"
-#include "core/strings.h"
-#include "draw/core/camera.h"
-#include "draw/core/fgbuffer.h"
-#include "vcore/helpers.h"
-#include "vcore/numbers.h"
+#include "level-editor/core/colors.h"
+#include "platform/core/strings.h"
+#include "level-editor/common/draw/core/camera.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/numbers.h"
 
 namespace vantor {
 

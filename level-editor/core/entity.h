@@ -1,8 +1,8 @@
 #pragma once
 // One object of the game: a point entity or a brush entity with its brushes, its key/value
 // attributes and the bounds box its template gives it.
-#include "core/brushlist.h"
-#include "core/checker.h"
+#include "level-editor/core/brushlist.h"
+#include "level-editor/core/checker.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
-#include "core/group.h"
+#include "level-editor/core/group.h"
 
-#include "core/colors.h"
-#include "draw/core/fgbuffer.h"
+#include "level-editor/core/colors.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A movable unit of brushes, entities and further groups. A group's scale is the size of the
 // box that frames it: 64 in an axis keeps its members' size in that axis.
-#include "core/entity.h"
+#include "level-editor/core/entity.h"
 
 namespace vantor {
 

@@ -1,10 +1,10 @@
-#include "core/levelfile.h"
+#include "level-editor/core/levelfile.h"
 
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/strings.h"
-#include "vcore/helpers.h"
-#include "vcore/numbers.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/numbers.h"
 
 #include <cmath>
 #include <filesystem>

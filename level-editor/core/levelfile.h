@@ -2,9 +2,9 @@
 // Reading the level project file and the group library file: a positional reader over the
 // lines of the file. Numbers that do not parse read as 0; a file that ends before its counted
 // objects are complete, or whose brushes name vertices they do not have, is damaged.
-#include "core/map.h"
-#include "vcore/errors.h"
-#include "vcore/textfile.h"
+#include "level-editor/core/map.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/textfile.h"
 
 #include <cstdint>
 #include <string>

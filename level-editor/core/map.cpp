@@ -1,11 +1,11 @@
-#include "core/map.h"
+#include "level-editor/core/map.h"
 
-#include "core/colors.h"
-#include "core/paths.h"
-#include "core/strings.h"
-#include "draw/core/camera.h"
-#include "draw/core/fgbuffer.h"
-#include "vcore/helpers.h"
+#include "level-editor/core/colors.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
+#include "level-editor/common/draw/core/camera.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/vcore/helpers.h"
 
 #include "rastel/rastel.h"
 

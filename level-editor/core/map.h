@@ -2,9 +2,9 @@
 // The level editor's document: the entities (worldspawn first), the top-level groups, the
 // selection with its sizing handle, the points of a loaded point file, the project file name
 // and the modified flag.
-#include "core/group.h"
-#include "draw/core/sizinghandle.h"
-#include "vcore/wad.h"
+#include "level-editor/core/group.h"
+#include "level-editor/common/draw/core/sizinghandle.h"
+#include "level-editor/common/vcore/wad.h"
 
 #include <filesystem>
 

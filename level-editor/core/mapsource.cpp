@@ -1,13 +1,13 @@
-#include "core/mapsource.h"
+#include "level-editor/core/mapsource.h"
 
-#include "core/levelfile.h"
-#include "core/map.h"
-#include "core/paths.h"
-#include "core/prompts.h"
-#include "core/strings.h"
-#include "vcore/helpers.h"
-#include "vcore/numbers.h"
-#include "vcore/textures.h"
+#include "level-editor/core/levelfile.h"
+#include "level-editor/core/map.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompts.h"
+#include "platform/core/strings.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/numbers.h"
+#include "level-editor/common/vcore/textures.h"
 
 #include <filesystem>
 #include <memory>

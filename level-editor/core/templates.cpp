@@ -1,15 +1,15 @@
-#include "core/templates.h"
+#include "level-editor/core/templates.h"
 
-#include "core/colors.h"
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/prompts.h"
-#include "core/strings.h"
-#include "draw/core/fgbuffer.h"
-#include "vcore/helpers.h"
-#include "vcore/inifile.h"
-#include "vcore/numbers.h"
-#include "vcore/textfile.h"
+#include "level-editor/core/colors.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompts.h"
+#include "platform/core/strings.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/inifile.h"
+#include "level-editor/common/vcore/numbers.h"
+#include "level-editor/common/vcore/textfile.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,8 +3,8 @@
 // and group (".qgp") template files. A loader mirrors its folder as nodes that a tree control
 // shows; selecting a file node reads its template, and a map object dropped on the tree is
 // saved as a new template.
-#include "core/map.h"
-#include "draw/core/camera.h"
+#include "level-editor/core/map.h"
+#include "level-editor/common/draw/core/camera.h"
 
 #include <functional>
 #include <memory>

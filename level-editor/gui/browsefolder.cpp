@@ -1,7 +1,7 @@
-#include "gui/browsefolder.h"
+#include "level-editor/gui/browsefolder.h"
 
-#include "core/paths.h"
-#include "core/prompts.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompts.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,13 +1,13 @@
-#include "gui/build.h"
+#include "level-editor/gui/build.h"
 
-#include "vcore/textfile.h"
+#include "level-editor/common/vcore/textfile.h"
 
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/process.h"
-#include "core/strings.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/process.h"
+#include "platform/core/strings.h"
 
-#include "qt/desktop.h"
+#include "platform/qt/desktop.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

@@ -2,10 +2,10 @@
 // The build command and the build dialog: export the level, then either start the game's build
 // tool with the arguments of the "TolvCmdLine" template, or write "qbuild.bat" from the game's
 // build lines and run it with the batch interpreter. The level editor does not wait for either.
-#include "gui/core_build.h"
+#include "level-editor/gui/core_build.h"
 
-#include "core/profile.h"
-#include "core/prompts.h"
+#include "platform/core/profile.h"
+#include "platform/core/prompts.h"
 
 #include <QDialog>
 

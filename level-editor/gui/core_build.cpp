@@ -1,10 +1,10 @@
-#include "gui/core_build.h"
+#include "level-editor/gui/core_build.h"
 
-#include "vcore/helpers.h"
+#include "level-editor/common/vcore/helpers.h"
 
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/strings.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
 
 #include <cstdio>
 #include <system_error>

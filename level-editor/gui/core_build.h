@@ -2,7 +2,7 @@
 // The build of a level: the game's build lines with their macros replaced, the batch file
 // "qbuild.bat" written from them, and the build tool's argument vector made from the
 // "TolvCmdLine" template. No window here: the build dialog and the main window use these.
-#include "core/profile.h"
+#include "platform/core/profile.h"
 
 #include <filesystem>
 #include <functional>

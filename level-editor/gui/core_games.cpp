@@ -1,9 +1,9 @@
-#include "gui/core_games.h"
+#include "level-editor/gui/core_games.h"
 
-#include "gui/core_build.h"
+#include "level-editor/gui/core_build.h"
 
-#include "core/paths.h"
-#include "core/strings.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
 
 #include <cstdio>
 #include <system_error>

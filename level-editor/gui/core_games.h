@@ -1,7 +1,7 @@
 #pragma once
 // The games of the settings file as the game setup dialog edits them: [game<N>] and its
 // build lines [game<N>build].
-#include "core/profile.h"
+#include "platform/core/profile.h"
 
 #include <filesystem>
 #include <functional>

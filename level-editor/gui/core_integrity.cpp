@@ -1,8 +1,8 @@
-#include "gui/core_integrity.h"
+#include "level-editor/gui/core_integrity.h"
 
-#include "core/map.h"
+#include "level-editor/core/map.h"
 
-#include "core/strings.h"
+#include "platform/core/strings.h"
 
 namespace vantor {
 

@@ -1,10 +1,10 @@
-#include "gui/gamesetup.h"
+#include "level-editor/gui/gamesetup.h"
 
-#include "gui/core_games.h"
+#include "level-editor/gui/core_games.h"
 
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/strings.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>

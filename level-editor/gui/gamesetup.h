@@ -2,8 +2,8 @@
 // The game setup dialog: the game sections of the settings file, one game at a time: palette,
 // texture archives or WAL folder, template folders, game program, destination folder and the
 // build script or the build tool.
-#include "core/profile.h"
-#include "core/prompts.h"
+#include "platform/core/profile.h"
+#include "platform/core/prompts.h"
 
 #include <QDialog>
 

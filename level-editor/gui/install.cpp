@@ -1,23 +1,23 @@
 // Connects the dialogs to the main window's commands: game setup, build, preferences and the
 // integrity tab.
-#include "gui/build.h"
-#include "gui/core_games.h"
-#include "gui/core_integrity.h"
-#include "gui/gamesetup.h"
-#include "gui/prefs.h"
-#include "gui/proppages.h"
-#include "gui/sketa.h"
+#include "level-editor/gui/build.h"
+#include "level-editor/gui/core_games.h"
+#include "level-editor/gui/core_integrity.h"
+#include "level-editor/gui/gamesetup.h"
+#include "level-editor/gui/prefs.h"
+#include "level-editor/gui/proppages.h"
+#include "level-editor/gui/sketa.h"
 
-#include "core/colors.h"
-#include "core/mapsource.h"
-#include "draw/core/fgbuffer.h"
-#include "vcore/textures.h"
-#include "vcore/wad.h"
-#include "core/entity.h"
-#include "widgets/texviewer.h"
+#include "level-editor/core/colors.h"
+#include "level-editor/core/mapsource.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/vcore/textures.h"
+#include "level-editor/common/vcore/wad.h"
+#include "level-editor/core/entity.h"
+#include "level-editor/common/widgets/texviewer.h"
 
-#include "core/paths.h"
-#include "qt/qt_prompts.h"
+#include "platform/core/paths.h"
+#include "platform/qt/qt_prompts.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
-#include "gui/integrity.h"
+#include "level-editor/gui/integrity.h"
 
-#include "gui/core_integrity.h"
+#include "level-editor/gui/core_integrity.h"
 
-#include "core/map.h"
+#include "level-editor/core/map.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
-#include "gui/internetmenu.h"
+#include "level-editor/gui/internetmenu.h"
 
-#include "core/paths.h"
-#include "core/profile.h"
-#include "qt/desktop.h"
+#include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "platform/qt/desktop.h"
 
 #include <QAction>
 #include <QMenu>

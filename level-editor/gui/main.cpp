@@ -1,9 +1,9 @@
 // Vantor, the level editor: splash, main window, message loop.
-#include "gui/sketa.h"
-#include "gui/splash.h"
-#include "qt/qt_prompts.h"
+#include "level-editor/gui/sketa.h"
+#include "level-editor/gui/splash.h"
+#include "platform/qt/qt_prompts.h"
 
-#include "core/paths.h"
+#include "platform/core/paths.h"
 
 #include <QApplication>
 #include <QLocale>

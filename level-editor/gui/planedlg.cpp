@@ -1,8 +1,8 @@
-#include "gui/planedlg.h"
+#include "level-editor/gui/planedlg.h"
 
-#include "vcore/errors.h"
-#include "vcore/numbers.h"
-#include "vcore/plane.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/numbers.h"
+#include "level-editor/common/vcore/plane.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
-#include "gui/prefs.h"
+#include "level-editor/gui/prefs.h"
 
-#include "gui/build.h"
+#include "level-editor/gui/build.h"
 
-#include "vcore/numbers.h"
+#include "level-editor/common/vcore/numbers.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,15 +1,15 @@
-#include "gui/proppages.h"
+#include "level-editor/gui/proppages.h"
 
-#include "gui/planedlg.h"
-#include "gui/surface.h"
-#include "widgets/attredit.h"
+#include "level-editor/gui/planedlg.h"
+#include "level-editor/gui/surface.h"
+#include "level-editor/common/widgets/attredit.h"
 
-#include "core/brush.h"
-#include "core/entity.h"
-#include "core/group.h"
-#include "core/map.h"
-#include "vcore/helpers.h"
-#include "vcore/numbers.h"
+#include "level-editor/core/brush.h"
+#include "level-editor/core/entity.h"
+#include "level-editor/core/group.h"
+#include "level-editor/core/map.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/numbers.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -1,9 +1,9 @@
-#include "gui/settings.h"
+#include "level-editor/gui/settings.h"
 
-#include "core/profile.h"
-#include "core/paths.h"
-#include "core/strings.h"
-#include "vcore/numbers.h"
+#include "platform/core/profile.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
+#include "level-editor/common/vcore/numbers.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 // The main window's share of VANTOR.INI: [setup] and [colors] as read at start-up and written
 // at exit.
-#include "core/colors.h"
-#include "vcore/vector.h"
+#include "level-editor/core/colors.h"
+#include "level-editor/common/vcore/vector.h"
 
 #include <cstdint>
 #include <filesystem>

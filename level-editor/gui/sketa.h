@@ -2,12 +2,12 @@
 // Vantor's main window: the map tree and pages on the left, the four view panes on the right,
 // the menus, the two tool bars and the status bar; it owns the map, the clipboard, the
 // texture list, the palette and the shared off-screen buffer.
-#include "core/clipboard.h"
-#include "core/map.h"
-#include "core/templates.h"
-#include "gui/settings.h"
-#include "gui/vpic.h"
-#include "widgets/tree2view.h"
+#include "level-editor/core/clipboard.h"
+#include "level-editor/core/map.h"
+#include "level-editor/core/templates.h"
+#include "level-editor/gui/settings.h"
+#include "level-editor/gui/vpic.h"
+#include "level-editor/common/widgets/tree2view.h"
 
 #include <QMainWindow>
 

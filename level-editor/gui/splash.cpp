@@ -1,6 +1,6 @@
-#include "gui/splash.h"
+#include "level-editor/gui/splash.h"
 
-#include "vcore/helpers.h"
+#include "level-editor/common/vcore/helpers.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

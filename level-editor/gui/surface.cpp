@@ -1,12 +1,12 @@
-#include "gui/surface.h"
+#include "level-editor/gui/surface.h"
 
-#include "vcore/numbers.h"
-#include "vcore/textures.h"
+#include "level-editor/common/vcore/numbers.h"
+#include "level-editor/common/vcore/textures.h"
 
-#include "core/paths.h"
-#include "core/profile.h"
-#include "core/prompts.h"
-#include "qt/desktop.h"
+#include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "platform/core/prompts.h"
+#include "platform/qt/desktop.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

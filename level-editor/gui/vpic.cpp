@@ -1,8 +1,8 @@
-#include "gui/vpic.h"
+#include "level-editor/gui/vpic.h"
 
-#include "core/colors.h"
-#include "draw/core/rastel_binding.h"
-#include "draw/qt/paintpanel.h"
+#include "level-editor/core/colors.h"
+#include "level-editor/common/draw/core/rastel_binding.h"
+#include "level-editor/common/draw/qt/paintpanel.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -2,9 +2,9 @@
 // One of the main window's four view panes: binds a paint panel, owns a camera and turns the
 // panel's paint, resize, mouse and drop events into frames, camera moves, selection-box
 // drags and template drops.
-#include "core/map.h"
-#include "draw/core/camera.h"
-#include "draw/qt/paintpanel.h"
+#include "level-editor/core/map.h"
+#include "level-editor/common/draw/core/camera.h"
+#include "level-editor/common/draw/qt/paintpanel.h"
 
 #include <QImage>
 #include <QPoint>

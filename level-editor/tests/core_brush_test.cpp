@@ -1,14 +1,14 @@
-#include "core_support.h"
+#include "level-editor/tests/core_support.h"
 
-#include "core/checker.h"
-#include "core/colors.h"
-#include "draw/core/rastel_binding.h"
-#include "vcore/textures.h"
+#include "level-editor/core/checker.h"
+#include "level-editor/core/colors.h"
+#include "level-editor/common/draw/core/rastel_binding.h"
+#include "level-editor/common/vcore/textures.h"
 
-#include "core/profile.h"
+#include "platform/core/profile.h"
 
 #include "rastel/rastel.h"
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

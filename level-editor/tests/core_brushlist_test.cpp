@@ -1,4 +1,4 @@
-#include "core_support.h"
+#include "level-editor/tests/core_support.h"
 
 #include <gtest/gtest.h>
 

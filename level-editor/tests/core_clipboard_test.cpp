@@ -1,6 +1,6 @@
-#include "core_support.h"
+#include "level-editor/tests/core_support.h"
 
-#include "core/clipboard.h"
+#include "level-editor/core/clipboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "core_support.h"
+#include "level-editor/tests/core_support.h"
 
-#include "core/colors.h"
-#include "draw/core/rastel_binding.h"
+#include "level-editor/core/colors.h"
+#include "level-editor/common/draw/core/rastel_binding.h"
 
 #include "rastel/rastel.h"
 

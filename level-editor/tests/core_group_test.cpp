@@ -1,6 +1,6 @@
-#include "core_support.h"
+#include "level-editor/tests/core_support.h"
 
-#include "core/colors.h"
+#include "level-editor/core/colors.h"
 
 #include <gtest/gtest.h>
 

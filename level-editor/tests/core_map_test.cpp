@@ -1,9 +1,9 @@
-#include "core_support.h"
+#include "level-editor/tests/core_support.h"
 
-#include "core/colors.h"
-#include "vcore/textures.h"
+#include "level-editor/core/colors.h"
+#include "level-editor/common/vcore/textures.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

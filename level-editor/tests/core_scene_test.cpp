@@ -1,15 +1,15 @@
 // Draws one small scene in the three kinds of frame and writes them side by side to a PNG for
 // a person to look at.
-#include "core_support.h"
+#include "level-editor/tests/core_support.h"
 
-#include "core/colors.h"
-#include "draw/core/rastel_binding.h"
-#include "vcore/palette.h"
-#include "vcore/textures.h"
+#include "level-editor/core/colors.h"
+#include "level-editor/common/draw/core/rastel_binding.h"
+#include "level-editor/common/vcore/palette.h"
+#include "level-editor/common/vcore/textures.h"
 
 #include "rastel/rastel.h"
-#include "screenshot.h"
-#include "testsupport.h"
+#include "testsupport/screenshot.h"
+#include "testsupport/testsupport.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,9 +1,9 @@
 #pragma once
 // Shared pieces of the map model tests: a recording object tree, planes from points, cameras
 // of known geometry and the volume of a brush worked out from its faces.
-#include "core/map.h"
-#include "draw/core/camera.h"
-#include "draw/core/fgbuffer.h"
+#include "level-editor/core/map.h"
+#include "level-editor/common/draw/core/camera.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
 
 #include <cmath>
 #include <memory>

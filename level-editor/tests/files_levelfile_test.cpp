@@ -1,7 +1,7 @@
-#include "files_support.h"
+#include "level-editor/tests/files_support.h"
 
-#include "core/levelfile.h"
-#include "vcore/errors.h"
+#include "level-editor/core/levelfile.h"
+#include "level-editor/common/vcore/errors.h"
 
 #include <gtest/gtest.h>
 

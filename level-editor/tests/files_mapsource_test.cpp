@@ -1,10 +1,10 @@
-#include "files_support.h"
+#include "level-editor/tests/files_support.h"
 
-#include "core/mapsource.h"
-#include "core/prompts.h"
-#include "vcore/errors.h"
-#include "vcore/textures.h"
-#include "vcore/wad.h"
+#include "level-editor/core/mapsource.h"
+#include "platform/core/prompts.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/textures.h"
+#include "level-editor/common/vcore/wad.h"
 
 #include <gtest/gtest.h>
 

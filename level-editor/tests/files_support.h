@@ -1,9 +1,9 @@
 #pragma once
 // Shared pieces of the file tests: map source parsed independently of the editor's reader,
 // whole-number planes and the absolute corners of a map's brushes.
-#include "core/map.h"
+#include "level-editor/core/map.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <array>
 #include <cmath>

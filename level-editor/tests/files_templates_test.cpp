@@ -1,9 +1,9 @@
-#include "files_support.h"
+#include "level-editor/tests/files_support.h"
 
-#include "core/templates.h"
-#include "core/prompts.h"
-#include "draw/core/fgbuffer.h"
-#include "vcore/errors.h"
+#include "level-editor/core/templates.h"
+#include "platform/core/prompts.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/vcore/errors.h"
 
 #include <gtest/gtest.h>
 

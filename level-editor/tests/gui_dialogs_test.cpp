@@ -1,18 +1,18 @@
-#include "gui/browsefolder.h"
-#include "gui/internetmenu.h"
-#include "gui/planedlg.h"
-#include "gui/splash.h"
-#include "gui/surface.h"
+#include "level-editor/gui/browsefolder.h"
+#include "level-editor/gui/internetmenu.h"
+#include "level-editor/gui/planedlg.h"
+#include "level-editor/gui/splash.h"
+#include "level-editor/gui/surface.h"
 
-#include "screenshot.h"
-#include "testsupport.h"
+#include "testsupport/screenshot.h"
+#include "testsupport/testsupport.h"
 
-#include "core/profile.h"
-#include "core/prompts.h"
-#include "vcore/helpers.h"
-#include "vcore/palette.h"
-#include "vcore/plane.h"
-#include "vcore/textures.h"
+#include "platform/core/profile.h"
+#include "platform/core/prompts.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/palette.h"
+#include "level-editor/common/vcore/plane.h"
+#include "level-editor/common/vcore/textures.h"
 
 #include <QAction>
 #include <QApplication>

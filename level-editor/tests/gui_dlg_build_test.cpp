@@ -1,12 +1,12 @@
 // The build's batch text and macros, the game sections, and a whole build through the
 // batch interpreter with stub compilers.
-#include "gui/core_build.h"
-#include "gui/core_games.h"
+#include "level-editor/gui/core_build.h"
+#include "level-editor/gui/core_games.h"
 
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/profile.h"
-#include "testsupport.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

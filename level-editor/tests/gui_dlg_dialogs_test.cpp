@@ -1,18 +1,18 @@
 // The build dialog and command, the preferences, the game setup dialog and the integrity tab,
 // driven as a user would on the offscreen platform.
-#include "gui/build.h"
-#include "gui/gamesetup.h"
-#include "gui/integrity.h"
-#include "gui/prefs.h"
+#include "level-editor/gui/build.h"
+#include "level-editor/gui/gamesetup.h"
+#include "level-editor/gui/integrity.h"
+#include "level-editor/gui/prefs.h"
 
-#include "core/entity.h"
-#include "core/map.h"
+#include "level-editor/core/entity.h"
+#include "level-editor/core/map.h"
 
-#include "core/paths.h"
-#include "core/profile.h"
-#include "core/prompts.h"
-#include "screenshot.h"
-#include "testsupport.h"
+#include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "platform/core/prompts.h"
+#include "testsupport/screenshot.h"
+#include "testsupport/testsupport.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

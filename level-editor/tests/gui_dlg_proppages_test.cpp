@@ -1,14 +1,14 @@
 // The property pages: fields applied on leaving them, "clear", attributes, the face list and
 // textures from the browser.
-#include "gui/planedlg.h"
-#include "gui/proppages.h"
-#include "widgets/attredit.h"
+#include "level-editor/gui/planedlg.h"
+#include "level-editor/gui/proppages.h"
+#include "level-editor/common/widgets/attredit.h"
 
-#include "core/brush.h"
-#include "core/entity.h"
-#include "core/group.h"
-#include "core/map.h"
-#include "screenshot.h"
+#include "level-editor/core/brush.h"
+#include "level-editor/core/entity.h"
+#include "level-editor/core/group.h"
+#include "level-editor/core/map.h"
+#include "testsupport/screenshot.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,11 +1,11 @@
 // The main window with the dialogs installed: its commands reach them, the game of the
 // settings file is loaded, the integrity tab lists findings and the property panels hold fields.
-#include "gui/sketa.h"
+#include "level-editor/gui/sketa.h"
 
-#include "vcore/textures.h"
+#include "level-editor/common/vcore/textures.h"
 
-#include "core/prompts.h"
-#include "testsupport.h"
+#include "platform/core/prompts.h"
+#include "testsupport/testsupport.h"
 
 #include <QApplication>
 #include <QGroupBox>

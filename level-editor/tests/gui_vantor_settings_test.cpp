@@ -1,8 +1,8 @@
 // The main window's settings keys, the grid steps and the command-line file rule.
-#include "gui/settings.h"
+#include "level-editor/gui/settings.h"
 
-#include "core/profile.h"
-#include "testsupport.h"
+#include "platform/core/profile.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

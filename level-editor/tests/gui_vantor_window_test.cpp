@@ -1,16 +1,16 @@
 // The main window and its view panes driven as a user drives them: mouse drags in the panes,
 // the tree's commands, grid and paste-offset controls, closing, and a picture of the window.
-#include "gui/sketa.h"
+#include "level-editor/gui/sketa.h"
 
-#include "core/prompts.h"
-#include "core/profile.h"
-#include "core/strings.h"
-#include "screenshot.h"
-#include "testsupport.h"
-#include "gui/internetmenu.h"
-#include "vcore/textures.h"
-#include "widgets/hinttree.h"
-#include "widgets/menulist.h"
+#include "platform/core/prompts.h"
+#include "platform/core/profile.h"
+#include "platform/core/strings.h"
+#include "testsupport/screenshot.h"
+#include "testsupport/testsupport.h"
+#include "level-editor/gui/internetmenu.h"
+#include "level-editor/common/vcore/textures.h"
+#include "level-editor/common/widgets/hinttree.h"
+#include "level-editor/common/widgets/menulist.h"
 
 #include <QApplication>
 #include <QLabel>

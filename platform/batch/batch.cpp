@@ -1,8 +1,8 @@
-#include "batch.h"
+#include "platform/batch/batch.h"
 
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/strings.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
 
 #include <algorithm>
 #include <cerrno>

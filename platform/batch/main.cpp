@@ -1,6 +1,6 @@
 // batrun FILE.BAT [args]: runs a batch file of the suite in the current folder; the exit code
 // is the batch's. See batch.h for the lines it understands.
-#include "batch.h"
+#include "platform/batch/batch.h"
 
 #include <cstdio>
 #include <filesystem>

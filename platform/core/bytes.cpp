@@ -1,4 +1,4 @@
-#include "bytes.h"
+#include "platform/core/bytes.h"
 
 #include <bit>
 

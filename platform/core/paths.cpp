@@ -1,10 +1,10 @@
-#include "paths.h"
+#include "platform/core/paths.h"
 
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
 
-#include "strings.h"
+#include "platform/core/strings.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
-#include "profile.h"
+#include "platform/core/profile.h"
 
-#include "files.h"
-#include "strings.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,9 +1,9 @@
-#include "registry.h"
+#include "platform/core/registry.h"
 
-#include "bytes.h"
-#include "files.h"
-#include "paths.h"
-#include "strings.h"
+#include "platform/core/bytes.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
 
 #include <cerrno>
 #include <cstdio>

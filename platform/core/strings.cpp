@@ -1,4 +1,4 @@
-#include "strings.h"
+#include "platform/core/strings.h"
 
 namespace plat {
 

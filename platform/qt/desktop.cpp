@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include "platform/qt/desktop.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "qt_prompts.h"
+#include "platform/qt/qt_prompts.h"
 
 #include <QApplication>
 #include <QFileDialog>

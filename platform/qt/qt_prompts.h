@@ -1,6 +1,6 @@
 #pragma once
 // UserPrompts shown with Qt message boxes and file dialogs.
-#include "core/prompts.h"
+#include "platform/core/prompts.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#include "batch.h"
-#include "core/paths.h"
+#include "platform/batch/batch.h"
+#include "platform/core/paths.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
 using plat::BatchInterpreter;

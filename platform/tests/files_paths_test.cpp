@@ -1,11 +1,11 @@
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/strings.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
 

@@ -1,11 +1,11 @@
-#include "core/files.h"
-#include "core/profile.h"
+#include "platform/core/files.h"
+#include "platform/core/profile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
 using plat::ProfileFile;

@@ -1,6 +1,6 @@
-#include "qt/desktop.h"
-#include "qt/qt_prompts.h"
-#include "qt/single_instance.h"
+#include "platform/qt/desktop.h"
+#include "platform/qt/qt_prompts.h"
+#include "platform/qt/single_instance.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <gtest/gtest.h>
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 TEST(SingleInstance, SecondCopyHandsItsMessageToTheFirst)
 {

@@ -1,12 +1,12 @@
-#include "core/files.h"
-#include "core/registry.h"
+#include "platform/core/files.h"
+#include "platform/core/registry.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
 using plat::RegistryKey;

@@ -1,5 +1,5 @@
 // Pixels per second of the rasteriser's fills on a 1024 x 768 frame.
-#include "rastel_system.h"
+#include "rasteriser/src/rastel_system.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The library's nine exported calls: each hands its record to the one state.
 #include <rastel/rastel.h>
 
-#include "rastel_system.h"
+#include "rasteriser/src/rastel_system.h"
 
 extern "C" {
 

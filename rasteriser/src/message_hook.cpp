@@ -1,4 +1,4 @@
-#include "message_hook.h"
+#include "rasteriser/src/message_hook.h"
 
 #include "rastel/rastel.h"
 

@@ -2,7 +2,7 @@
 // Edge steppers and the polygon scan shared by the flat and textured fills.
 #include <rastel/rastel.h>
 
-#include "rastel_system.h"
+#include "rasteriser/src/rastel_system.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "rastel_system.h"
+#include "rasteriser/src/rastel_system.h"
 
-#include "numeric.h"
+#include "rasteriser/src/numeric.h"
 
 #include <algorithm>
 #include <cmath>

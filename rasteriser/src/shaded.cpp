@@ -1,7 +1,7 @@
-#include "message_hook.h"
-#include "numeric.h"
-#include "poly_scan.h"
-#include "rastel_system.h"
+#include "rasteriser/src/message_hook.h"
+#include "rasteriser/src/numeric.h"
+#include "rasteriser/src/poly_scan.h"
+#include "rasteriser/src/rastel_system.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // the nine calls looked up, records filled with the public header's layout.
 #include <rastel/rastel.h>
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Flat-shaded polygons: the scan's covered pixels, depth handling, clipping and
 // the shade chosen from the normal.
-#include "message_hook.h"
-#include "poly_scan.h"
-#include "test_frame.h"
+#include "rasteriser/src/message_hook.h"
+#include "rasteriser/src/poly_scan.h"
+#include "rasteriser/tests/test_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The rasteriser state: initialisation, the clear cycle, the factors, the
 // screen-to-3-D query, depth-tested pixels and lines.
-#include "test_frame.h"
+#include "rasteriser/tests/test_frame.h"
 
 #include <gtest/gtest.h>
 

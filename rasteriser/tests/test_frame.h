@@ -1,7 +1,7 @@
 #pragma once
 // A small frame for driving the rasteriser in tests: the colour buffer sits
 // between guard bytes so that any write outside it is seen.
-#include "rastel_system.h"
+#include "rasteriser/src/rastel_system.h"
 
 #include <cstdint>
 #include <string>

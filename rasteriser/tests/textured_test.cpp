@@ -1,7 +1,7 @@
 // Perspective-textured polygons: texture mapping, path choice, texel lookup on
 // every path, runs, clipping and refusals.
-#include "message_hook.h"
-#include "test_frame.h"
+#include "rasteriser/src/message_hook.h"
+#include "rasteriser/tests/test_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "core/LibWadFileUnit.h"
-#include "core/MipMapGraphicUnit.h"
+#include "texture-editor/core/LibWadFileUnit.h"
+#include "texture-editor/core/MipMapGraphicUnit.h"
 
 using namespace dappen;
 

@@ -1,4 +1,4 @@
-#include "FlatGraphicUnit.h"
+#include "texture-editor/core/FlatGraphicUnit.h"
 
 #include <array>
 #include <unordered_map>

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "Graphics.h"
-#include "PaletteUnit.h"
+#include "texture-editor/core/Graphics.h"
+#include "texture-editor/core/PaletteUnit.h"
 
 namespace dappen {
 

@@ -1,9 +1,9 @@
-#include "GraphicRegistry.h"
+#include "texture-editor/core/GraphicRegistry.h"
 
-#include "LibFileUnit.h"
-#include "MipMapGraphicUnit.h"
-#include "PaletteGraphicUnit.h"
-#include "core/strings.h"
+#include "texture-editor/core/LibFileUnit.h"
+#include "texture-editor/core/MipMapGraphicUnit.h"
+#include "texture-editor/core/PaletteGraphicUnit.h"
+#include "platform/core/strings.h"
 
 namespace dappen {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "FlatGraphicUnit.h"
-#include "LibFileUnit.h"
+#include "texture-editor/core/FlatGraphicUnit.h"
+#include "texture-editor/core/LibFileUnit.h"
 
 namespace dappen {
 

@@ -1,4 +1,4 @@
-#include "Graphics.h"
+#include "texture-editor/core/Graphics.h"
 
 #include <algorithm>
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "PaletteUnit.h"
-#include "Streams.h"
+#include "texture-editor/core/PaletteUnit.h"
+#include "texture-editor/core/Streams.h"
 
 namespace dappen {
 

@@ -1,8 +1,8 @@
-#include "GuessSizeUnit.h"
+#include "texture-editor/core/GuessSizeUnit.h"
 
 #include <cmath>
 
-#include "Streams.h"
+#include "texture-editor/core/Streams.h"
 
 namespace dappen {
 

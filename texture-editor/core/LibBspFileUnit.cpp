@@ -1,4 +1,4 @@
-#include "LibBspFileUnit.h"
+#include "texture-editor/core/LibBspFileUnit.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "LibFileUnit.h"
+#include "texture-editor/core/LibFileUnit.h"
 
 namespace dappen {
 

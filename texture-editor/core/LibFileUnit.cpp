@@ -1,6 +1,6 @@
-#include "LibFileUnit.h"
+#include "texture-editor/core/LibFileUnit.h"
 
-#include "core/strings.h"
+#include "platform/core/strings.h"
 
 namespace dappen {
 

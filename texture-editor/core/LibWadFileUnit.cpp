@@ -1,10 +1,10 @@
-#include "LibWadFileUnit.h"
+#include "texture-editor/core/LibWadFileUnit.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
-#include "core/strings.h"
+#include "platform/core/strings.h"
 
 namespace dappen {
 

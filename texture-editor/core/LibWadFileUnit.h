@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "LibFileUnit.h"
-#include "core/prompts.h"
+#include "texture-editor/core/LibFileUnit.h"
+#include "platform/core/prompts.h"
 
 namespace dappen {
 

@@ -1,4 +1,4 @@
-#include "MipMapGraphicUnit.h"
+#include "texture-editor/core/MipMapGraphicUnit.h"
 
 #include <cmath>
 #include <cstring>

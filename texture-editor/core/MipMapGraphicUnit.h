@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "FlatGraphicUnit.h"
+#include "texture-editor/core/FlatGraphicUnit.h"
 
 namespace dappen {
 

@@ -1,4 +1,4 @@
-#include "PaletteGraphicUnit.h"
+#include "texture-editor/core/PaletteGraphicUnit.h"
 
 namespace dappen {
 

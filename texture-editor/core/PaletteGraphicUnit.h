@@ -1,6 +1,6 @@
 #pragma once
 // The palette item: shows a palette as a 16 x 16 grid and stores it raw or as text.
-#include "FlatGraphicUnit.h"
+#include "texture-editor/core/FlatGraphicUnit.h"
 
 namespace dappen {
 

@@ -1,4 +1,4 @@
-#include "PaletteUnit.h"
+#include "texture-editor/core/PaletteUnit.h"
 
 #include <charconv>
 #include <cstring>

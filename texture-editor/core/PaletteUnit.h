@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Streams.h"
+#include "texture-editor/core/Streams.h"
 
 namespace dappen {
 

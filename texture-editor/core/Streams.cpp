@@ -1,8 +1,8 @@
-#include "Streams.h"
+#include "texture-editor/core/Streams.h"
 
 #include <cstring>
 
-#include "core/files.h"
+#include "platform/core/files.h"
 
 namespace dappen {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
+#include "platform/core/bytes.h"
 
 namespace dappen {
 

@@ -1,4 +1,4 @@
-#include "BrowserForm.h"
+#include "texture-editor/gui/BrowserForm.h"
 
 #include <cmath>
 
@@ -18,15 +18,15 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "DappenGui.h"
-#include "Dialogs.h"
-#include "EditorForm.h"
-#include "MainDataModuleUnit.h"
-#include "MainUnit.h"
-#include "core/MipMapGraphicUnit.h"
-#include "core/PaletteGraphicUnit.h"
-#include "core/paths.h"
-#include "core/strings.h"
+#include "texture-editor/gui/DappenGui.h"
+#include "texture-editor/gui/Dialogs.h"
+#include "texture-editor/gui/EditorForm.h"
+#include "texture-editor/gui/MainDataModuleUnit.h"
+#include "texture-editor/gui/MainUnit.h"
+#include "texture-editor/core/MipMapGraphicUnit.h"
+#include "texture-editor/core/PaletteGraphicUnit.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
 
 namespace dappen {
 

@@ -12,9 +12,9 @@
 #include <QPoint>
 #include <QWidget>
 
-#include "Settings.h"
-#include "core/FlatGraphicUnit.h"
-#include "core/LibFileUnit.h"
+#include "texture-editor/gui/Settings.h"
+#include "texture-editor/core/FlatGraphicUnit.h"
+#include "texture-editor/core/LibFileUnit.h"
 
 class QAction;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "DappenGui.h"
+#include "texture-editor/gui/DappenGui.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -10,9 +10,9 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "core/paths.h"
-#include "qt/desktop.h"
-#include "qt/qt_prompts.h"
+#include "platform/core/paths.h"
+#include "platform/qt/desktop.h"
+#include "platform/qt/qt_prompts.h"
 
 namespace dappen {
 

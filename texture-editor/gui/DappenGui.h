@@ -8,8 +8,8 @@
 #include <QColor>
 #include <QImage>
 
-#include "core/Graphics.h"
-#include "core/prompts.h"
+#include "texture-editor/core/Graphics.h"
+#include "platform/core/prompts.h"
 
 class QDialog;
 class QPainter;

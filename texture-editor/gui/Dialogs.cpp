@@ -1,4 +1,4 @@
-#include "Dialogs.h"
+#include "texture-editor/gui/Dialogs.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,8 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "DappenGui.h"
-#include "Settings.h"
+#include "texture-editor/gui/DappenGui.h"
+#include "texture-editor/gui/Settings.h"
 
 namespace dappen {
 

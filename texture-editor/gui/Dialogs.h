@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "core/GuessSizeUnit.h"
+#include "texture-editor/core/GuessSizeUnit.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -1,4 +1,4 @@
-#include "EditorForm.h"
+#include "texture-editor/gui/EditorForm.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -13,11 +13,11 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "BrowserForm.h"
-#include "DappenGui.h"
-#include "Dialogs.h"
-#include "MainDataModuleUnit.h"
-#include "MainUnit.h"
+#include "texture-editor/gui/BrowserForm.h"
+#include "texture-editor/gui/DappenGui.h"
+#include "texture-editor/gui/Dialogs.h"
+#include "texture-editor/gui/MainDataModuleUnit.h"
+#include "texture-editor/gui/MainUnit.h"
 
 namespace dappen {
 

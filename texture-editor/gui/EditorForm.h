@@ -10,9 +10,9 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "Settings.h"
-#include "core/FlatGraphicUnit.h"
-#include "core/MipMapGraphicUnit.h"
+#include "texture-editor/gui/Settings.h"
+#include "texture-editor/core/FlatGraphicUnit.h"
+#include "texture-editor/core/MipMapGraphicUnit.h"
 
 class QAction;
 class QLabel;

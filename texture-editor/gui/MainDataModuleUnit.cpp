@@ -1,16 +1,16 @@
-#include "MainDataModuleUnit.h"
+#include "texture-editor/gui/MainDataModuleUnit.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 
-#include "DappenGui.h"
-#include "Dialogs.h"
-#include "core/LibBspFileUnit.h"
-#include "core/LibWadFileUnit.h"
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/strings.h"
+#include "texture-editor/gui/DappenGui.h"
+#include "texture-editor/gui/Dialogs.h"
+#include "texture-editor/core/LibBspFileUnit.h"
+#include "texture-editor/core/LibWadFileUnit.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
 
 namespace dappen {
 

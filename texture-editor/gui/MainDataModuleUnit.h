@@ -6,10 +6,10 @@
 
 #include <QObject>
 
-#include "core/FlatGraphicUnit.h"
-#include "core/LibFileUnit.h"
-#include "core/MipMapGraphicUnit.h"
-#include "core/PaletteGraphicUnit.h"
+#include "texture-editor/core/FlatGraphicUnit.h"
+#include "texture-editor/core/LibFileUnit.h"
+#include "texture-editor/core/MipMapGraphicUnit.h"
+#include "texture-editor/core/PaletteGraphicUnit.h"
 
 namespace dappen {
 

@@ -1,4 +1,4 @@
-#include "MainUnit.h"
+#include "texture-editor/gui/MainUnit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,16 +14,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "BrowserForm.h"
-#include "DappenGui.h"
-#include "Dialogs.h"
-#include "EditorForm.h"
-#include "MainDataModuleUnit.h"
-#include "core/LibBspFileUnit.h"
-#include "core/LibWadFileUnit.h"
-#include "core/paths.h"
-#include "core/profile.h"
-#include "core/strings.h"
+#include "texture-editor/gui/BrowserForm.h"
+#include "texture-editor/gui/DappenGui.h"
+#include "texture-editor/gui/Dialogs.h"
+#include "texture-editor/gui/EditorForm.h"
+#include "texture-editor/gui/MainDataModuleUnit.h"
+#include "texture-editor/core/LibBspFileUnit.h"
+#include "texture-editor/core/LibWadFileUnit.h"
+#include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "platform/core/strings.h"
 
 namespace dappen {
 

@@ -8,8 +8,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include "Settings.h"
-#include "core/PaletteUnit.h"
+#include "texture-editor/gui/Settings.h"
+#include "texture-editor/core/PaletteUnit.h"
 
 class QMdiArea;
 class QMdiSubWindow;

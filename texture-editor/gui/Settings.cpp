@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "texture-editor/gui/Settings.h"
 
 #include <charconv>
 
@@ -6,7 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "core/paths.h"
+#include "platform/core/paths.h"
 
 namespace dappen {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/registry.h"
-#include "core/Streams.h"
+#include "platform/core/registry.h"
+#include "texture-editor/core/Streams.h"
 
 class QWidget;
 

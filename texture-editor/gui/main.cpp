@@ -1,11 +1,11 @@
 // Dappen: the texture editor's program.
 #include <QApplication>
 
-#include "DappenGui.h"
-#include "Dialogs.h"
-#include "MainDataModuleUnit.h"
-#include "MainUnit.h"
-#include "Settings.h"
+#include "texture-editor/gui/DappenGui.h"
+#include "texture-editor/gui/Dialogs.h"
+#include "texture-editor/gui/MainDataModuleUnit.h"
+#include "texture-editor/gui/MainUnit.h"
+#include "texture-editor/gui/Settings.h"
 
 int main(int argc, char** argv)
 {

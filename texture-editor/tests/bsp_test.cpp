@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/LibBspFileUnit.h"
-#include "helpers.h"
-#include "testsupport.h"
+#include "texture-editor/core/LibBspFileUnit.h"
+#include "texture-editor/tests/helpers.h"
+#include "testsupport/testsupport.h"
 
 using namespace dappen;
 using namespace dappen_test;

@@ -4,12 +4,12 @@
 
 #include <random>
 
-#include "core/LibBspFileUnit.h"
-#include "core/LibWadFileUnit.h"
-#include "core/MipMapGraphicUnit.h"
-#include "core/PaletteGraphicUnit.h"
-#include "helpers.h"
-#include "testsupport.h"
+#include "texture-editor/core/LibBspFileUnit.h"
+#include "texture-editor/core/LibWadFileUnit.h"
+#include "texture-editor/core/MipMapGraphicUnit.h"
+#include "texture-editor/core/PaletteGraphicUnit.h"
+#include "texture-editor/tests/helpers.h"
+#include "testsupport/testsupport.h"
 
 using namespace dappen;
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/FlatGraphicUnit.h"
-#include "core/GraphicRegistry.h"
-#include "core/PaletteGraphicUnit.h"
-#include "testsupport.h"
+#include "texture-editor/core/FlatGraphicUnit.h"
+#include "texture-editor/core/GraphicRegistry.h"
+#include "texture-editor/core/PaletteGraphicUnit.h"
+#include "testsupport/testsupport.h"
 
 using namespace dappen;
 
@@ -274,7 +274,7 @@ TEST(Placeholders, FixedPicturesAndRegistry)
     EXPECT_EQ(TypeCodeOfGraphic(unknown), 0);
 }
 
-#include "core/GuessSizeUnit.h"
+#include "texture-editor/core/GuessSizeUnit.h"
 
 TEST(GuessSize, StartGuessesAndAutoAdjust)
 {

@@ -7,9 +7,9 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "core/LibWadFileUnit.h"
-#include "gui_support.h"
-#include "gui_wad.h"
+#include "texture-editor/core/LibWadFileUnit.h"
+#include "texture-editor/tests/gui_support.h"
+#include "texture-editor/tests/gui_wad.h"
 
 using namespace dappen_gui_test;
 using dappen_test::MakeMip;

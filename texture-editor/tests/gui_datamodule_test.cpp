@@ -1,10 +1,10 @@
 // The data module: items to and from files, library save-as, new items.
 #include <QImage>
 
-#include "core/LibBspFileUnit.h"
-#include "core/MipMapGraphicUnit.h"
-#include "gui_support.h"
-#include "gui_wad.h"
+#include "texture-editor/core/LibBspFileUnit.h"
+#include "texture-editor/core/MipMapGraphicUnit.h"
+#include "texture-editor/tests/gui_support.h"
+#include "texture-editor/tests/gui_wad.h"
 
 using namespace dappen_gui_test;
 

@@ -1,9 +1,9 @@
 // The editor window: zoom, tiling, paste and load with the placing dialogs, resample, update.
 #include <QTest>
 
-#include "core/MipMapGraphicUnit.h"
-#include "gui_support.h"
-#include "gui_wad.h"
+#include "texture-editor/core/MipMapGraphicUnit.h"
+#include "texture-editor/tests/gui_support.h"
+#include "texture-editor/tests/gui_wad.h"
 
 using namespace dappen_gui_test;
 

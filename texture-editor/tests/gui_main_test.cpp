@@ -4,9 +4,9 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "gui_support.h"
-#include "gui_wad.h"
-#include "screenshot.h"
+#include "texture-editor/tests/gui_support.h"
+#include "texture-editor/tests/gui_wad.h"
+#include "testsupport/screenshot.h"
 
 using namespace dappen_gui_test;
 

@@ -2,8 +2,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "core/registry.h"
-#include "gui_support.h"
+#include "platform/core/registry.h"
+#include "texture-editor/tests/gui_support.h"
 
 using namespace dappen_gui_test;
 

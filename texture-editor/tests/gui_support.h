@@ -27,14 +27,14 @@
 #include <QCheckBox>
 #include <QSpinBox>
 
-#include "BrowserForm.h"
-#include "DappenGui.h"
-#include "Dialogs.h"
-#include "EditorForm.h"
-#include "MainDataModuleUnit.h"
-#include "MainUnit.h"
-#include "Settings.h"
-#include "testsupport.h"
+#include "texture-editor/gui/BrowserForm.h"
+#include "texture-editor/gui/DappenGui.h"
+#include "texture-editor/gui/Dialogs.h"
+#include "texture-editor/gui/EditorForm.h"
+#include "texture-editor/gui/MainDataModuleUnit.h"
+#include "texture-editor/gui/MainUnit.h"
+#include "texture-editor/gui/Settings.h"
+#include "testsupport/testsupport.h"
 
 namespace dappen_gui_test {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
-#include "helpers.h"
+#include "platform/core/bytes.h"
+#include "texture-editor/tests/helpers.h"
 
 namespace dappen_gui_test {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
+#include "platform/core/bytes.h"
 
 namespace dappen_test {
 

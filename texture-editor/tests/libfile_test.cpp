@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/LibWadFileUnit.h"
-#include "testsupport.h"
+#include "texture-editor/core/LibWadFileUnit.h"
+#include "testsupport/testsupport.h"
 
 using namespace dappen;
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/LibWadFileUnit.h"
-#include "core/MipMapGraphicUnit.h"
-#include "helpers.h"
-#include "testsupport.h"
+#include "texture-editor/core/LibWadFileUnit.h"
+#include "texture-editor/core/MipMapGraphicUnit.h"
+#include "texture-editor/tests/helpers.h"
+#include "testsupport/testsupport.h"
 
 using namespace dappen;
 

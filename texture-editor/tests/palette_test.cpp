@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "core/PaletteUnit.h"
-#include "testsupport.h"
+#include "texture-editor/core/PaletteUnit.h"
+#include "testsupport/testsupport.h"
 
 using namespace dappen;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/LibWadFileUnit.h"
-#include "helpers.h"
-#include "testsupport.h"
+#include "texture-editor/core/LibWadFileUnit.h"
+#include "texture-editor/tests/helpers.h"
+#include "testsupport/testsupport.h"
 
 using namespace dappen;
 using namespace dappen_test;

@@ -1,9 +1,9 @@
 // Import of a picture (matching every pixel against the palette, then the mip levels) and
 // the archive save, on real data.
-#include "bitmap.h"
-#include "pak.h"
+#include "wal-pak-tool/core/bitmap.h"
+#include "wal-pak-tool/core/pak.h"
 
-#include "core/files.h"
+#include "platform/core/files.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

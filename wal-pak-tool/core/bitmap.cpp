@@ -1,6 +1,6 @@
-#include "bitmap.h"
+#include "wal-pak-tool/core/bitmap.h"
 
-#include "core/bytes.h"
+#include "platform/core/bytes.h"
 
 #include <algorithm>
 

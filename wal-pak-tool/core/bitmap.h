@@ -2,9 +2,9 @@
 // Pictures that become WAL textures: BMP files and pasted device-independent bitmaps,
 // converted to 24-bit colour, scaled by nearest neighbour onto one mip level and matched
 // to the palette with an error spread to three neighbours.
-#include "colormap.h"
-#include "mip.h"
-#include "wal.h"
+#include "wal-pak-tool/core/colormap.h"
+#include "wal-pak-tool/core/mip.h"
+#include "wal-pak-tool/core/wal.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "colormap.h"
+#include "wal-pak-tool/core/colormap.h"
 
-#include "core/bytes.h"
-#include "core/files.h"
+#include "platform/core/bytes.h"
+#include "platform/core/files.h"
 
 #include <algorithm>
 

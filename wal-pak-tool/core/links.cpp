@@ -1,6 +1,6 @@
-#include "links.h"
+#include "wal-pak-tool/core/links.h"
 
-#include "core/profile.h"
+#include "platform/core/profile.h"
 
 namespace pemrose {
 

@@ -1,4 +1,4 @@
-#include "mip.h"
+#include "wal-pak-tool/core/mip.h"
 
 #include <algorithm>
 #include <cstdarg>

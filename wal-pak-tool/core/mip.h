@@ -1,8 +1,8 @@
 #pragma once
 // Levels 1 to 3 made from level 0 by 2 x 2 averaging with a per-row error carry, and the
 // lightness shift of all four levels; every result is matched back to the palette.
-#include "colormap.h"
-#include "wal.h"
+#include "wal-pak-tool/core/colormap.h"
+#include "wal-pak-tool/core/wal.h"
 
 #include <functional>
 #include <string>

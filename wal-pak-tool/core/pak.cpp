@@ -1,9 +1,9 @@
-#include "pak.h"
+#include "wal-pak-tool/core/pak.h"
 
-#include "core/bytes.h"
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/strings.h"
+#include "platform/core/bytes.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
 
 #include <cerrno>
 #include <climits>

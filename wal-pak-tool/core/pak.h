@@ -1,7 +1,7 @@
 #pragma once
 // Quake II PAK archives: the checked directory, the folder tree of the open archive with
 // its entries (data read from the archive file only when needed), and the all-or-nothing save.
-#include "mip.h"
+#include "wal-pak-tool/core/mip.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "startup.h"
+#include "wal-pak-tool/core/startup.h"
 
-#include "core/paths.h"
-#include "core/strings.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
 
 namespace pemrose {
 

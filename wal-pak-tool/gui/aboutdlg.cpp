@@ -1,6 +1,6 @@
-#include "aboutdlg.h"
+#include "wal-pak-tool/gui/aboutdlg.h"
 
-#include "dibbitmap.h"
+#include "wal-pak-tool/gui/dibbitmap.h"
 
 #include <QCloseEvent>
 #include <QFrame>

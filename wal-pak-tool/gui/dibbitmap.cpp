@@ -1,4 +1,4 @@
-#include "dibbitmap.h"
+#include "wal-pak-tool/gui/dibbitmap.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,5 +1,5 @@
-#include "startup.h"
-#include "walapp.h"
+#include "wal-pak-tool/core/startup.h"
+#include "wal-pak-tool/gui/walapp.h"
 
 #include <QApplication>
 

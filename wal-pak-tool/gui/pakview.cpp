@@ -1,11 +1,11 @@
-#include "pakview.h"
+#include "wal-pak-tool/gui/pakview.h"
 
-#include "walmain.h"
+#include "wal-pak-tool/gui/walmain.h"
 
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/prompts.h"
-#include "core/strings.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompts.h"
+#include "platform/core/strings.h"
 
 #include <QCloseEvent>
 #include <filesystem>

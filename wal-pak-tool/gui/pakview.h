@@ -1,6 +1,6 @@
 #pragma once
 // The archive window: the open PAK archive's folder tree and the files of the selected folder.
-#include "pak.h"
+#include "wal-pak-tool/core/pak.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "palettewnd.h"
+#include "wal-pak-tool/gui/palettewnd.h"
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
 // The "Palette" window: the 256 colours of the colour map, bright ones marked.
-#include "colormap.h"
+#include "wal-pak-tool/core/colormap.h"
 
 #include <QDialog>
 #include <functional>

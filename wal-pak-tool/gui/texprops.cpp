@@ -1,6 +1,6 @@
-#include "texprops.h"
+#include "wal-pak-tool/gui/texprops.h"
 
-#include "dibbitmap.h"
+#include "wal-pak-tool/gui/dibbitmap.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

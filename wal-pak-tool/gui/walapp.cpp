@@ -1,9 +1,9 @@
-#include "walapp.h"
+#include "wal-pak-tool/gui/walapp.h"
 
-#include "startup.h"
-#include "walmain.h"
+#include "wal-pak-tool/core/startup.h"
+#include "wal-pak-tool/gui/walmain.h"
 
-#include "qt/single_instance.h"
+#include "platform/qt/single_instance.h"
 
 #include <QDir>
 #include <QFileInfo>

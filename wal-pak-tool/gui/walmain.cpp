@@ -1,18 +1,18 @@
-#include "walmain.h"
+#include "wal-pak-tool/gui/walmain.h"
 
-#include "aboutdlg.h"
-#include "bitmap.h"
-#include "dibbitmap.h"
-#include "pakview.h"
-#include "palettewnd.h"
-#include "startup.h"
-#include "texprops.h"
+#include "wal-pak-tool/gui/aboutdlg.h"
+#include "wal-pak-tool/core/bitmap.h"
+#include "wal-pak-tool/gui/dibbitmap.h"
+#include "wal-pak-tool/gui/pakview.h"
+#include "wal-pak-tool/gui/palettewnd.h"
+#include "wal-pak-tool/core/startup.h"
+#include "wal-pak-tool/gui/texprops.h"
 
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/prompts.h"
-#include "qt/desktop.h"
-#include "qt/qt_prompts.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompts.h"
+#include "platform/qt/desktop.h"
+#include "platform/qt/qt_prompts.h"
 
 #include <QAction>
 #include <QApplication>

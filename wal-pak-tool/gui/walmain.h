@@ -1,9 +1,9 @@
 #pragma once
 // The main dialog: menu, controls, texture view, status line, archive and palette windows.
-#include "colormap.h"
-#include "links.h"
-#include "mip.h"
-#include "wal.h"
+#include "wal-pak-tool/core/colormap.h"
+#include "wal-pak-tool/core/links.h"
+#include "wal-pak-tool/core/mip.h"
+#include "wal-pak-tool/core/wal.h"
 
 #include <QDialog>
 #include <QImage>

@@ -1,8 +1,8 @@
-#include "bitmap.h"
+#include "wal-pak-tool/core/bitmap.h"
 
-#include "core/bytes.h"
-#include "helpers.h"
-#include "testsupport.h"
+#include "platform/core/bytes.h"
+#include "wal-pak-tool/tests/helpers.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "colormap.h"
-#include "helpers.h"
+#include "wal-pak-tool/core/colormap.h"
+#include "wal-pak-tool/tests/helpers.h"
 
-#include "core/bytes.h"
-#include "core/files.h"
-#include "testsupport.h"
+#include "platform/core/bytes.h"
+#include "platform/core/files.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "aboutdlg.h"
-#include "helpers.h"
-#include "pakview.h"
-#include "palettewnd.h"
-#include "texprops.h"
-#include "walapp.h"
-#include "walmain.h"
+#include "wal-pak-tool/gui/aboutdlg.h"
+#include "wal-pak-tool/tests/helpers.h"
+#include "wal-pak-tool/gui/pakview.h"
+#include "wal-pak-tool/gui/palettewnd.h"
+#include "wal-pak-tool/gui/texprops.h"
+#include "wal-pak-tool/gui/walapp.h"
+#include "wal-pak-tool/gui/walmain.h"
 
-#include "core/prompts.h"
-#include "qt/single_instance.h"
-#include "screenshot.h"
-#include "testsupport.h"
+#include "platform/core/prompts.h"
+#include "platform/qt/single_instance.h"
+#include "testsupport/screenshot.h"
+#include "testsupport/testsupport.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 // Small builders for test inputs, written from the file layouts.
-#include "colormap.h"
+#include "wal-pak-tool/core/colormap.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "links.h"
-#include "startup.h"
+#include "wal-pak-tool/core/links.h"
+#include "wal-pak-tool/core/startup.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

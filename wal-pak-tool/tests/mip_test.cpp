@@ -1,6 +1,6 @@
-#include "mip.h"
+#include "wal-pak-tool/core/mip.h"
 
-#include "helpers.h"
+#include "wal-pak-tool/tests/helpers.h"
 
 #include <gtest/gtest.h>
 

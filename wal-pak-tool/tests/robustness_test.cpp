@@ -1,13 +1,13 @@
 // Damaged copies of valid inputs: every reader must either accept them or refuse them with
 // its own error, and what it accepts must be safe to use.
-#include "bitmap.h"
-#include "helpers.h"
-#include "pak.h"
-#include "wal.h"
+#include "wal-pak-tool/core/bitmap.h"
+#include "wal-pak-tool/tests/helpers.h"
+#include "wal-pak-tool/core/pak.h"
+#include "wal-pak-tool/core/wal.h"
 
-#include "core/bytes.h"
-#include "core/files.h"
-#include "testsupport.h"
+#include "platform/core/bytes.h"
+#include "platform/core/files.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,9 +1,9 @@
-#include "wal.h"
+#include "wal-pak-tool/core/wal.h"
 
-#include "core/bytes.h"
-#include "core/files.h"
-#include "helpers.h"
-#include "testsupport.h"
+#include "platform/core/bytes.h"
+#include "platform/core/files.h"
+#include "wal-pak-tool/tests/helpers.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "planedlg.h"
-#include "splash.h"
+#include "level-editor-mdi/gui/planedlg.h"
+#include "level-editor-mdi/gui/splash.h"
 
-#include "core/prompts.h"
-#include "testsupport.h"
-#include "vcore/plane.h"
+#include "platform/core/prompts.h"
+#include "testsupport/testsupport.h"
+#include "level-editor/common/vcore/plane.h"
 
 #include <QDateTime>
 #include <QFileInfo>

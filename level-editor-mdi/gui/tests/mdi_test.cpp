@@ -1,13 +1,13 @@
-#include "mdi.h"
-#include "prefs.h"
+#include "level-editor-mdi/gui/mdi.h"
+#include "level-editor-mdi/gui/prefs.h"
 
-#include "core/prompts.h"
-#include "draw/core/fgbuffer.h"
-#include "draw/qt/paintpanel.h"
-#include "screenshot.h"
-#include "testsupport.h"
-#include "v1core/map.h"
-#include "vcore/palette.h"
+#include "platform/core/prompts.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/draw/qt/paintpanel.h"
+#include "testsupport/screenshot.h"
+#include "testsupport/testsupport.h"
+#include "level-editor-mdi/v1core/map.h"
+#include "level-editor/common/vcore/palette.h"
 
 #include <QTabWidget>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "prefs.h"
+#include "level-editor-mdi/gui/prefs.h"
 
-#include "core/prompts.h"
-#include "testsupport.h"
+#include "platform/core/prompts.h"
+#include "testsupport/testsupport.h"
 
 #include <QCheckBox>
 #include <QLabel>

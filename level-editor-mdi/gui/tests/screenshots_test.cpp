@@ -1,10 +1,10 @@
-#include "iebutton.h"
-#include "planedlg.h"
-#include "prefs.h"
-#include "splash.h"
+#include "level-editor-mdi/gui/iebutton.h"
+#include "level-editor-mdi/gui/planedlg.h"
+#include "level-editor-mdi/gui/prefs.h"
+#include "level-editor-mdi/gui/splash.h"
 
-#include "core/prompts.h"
-#include "screenshot.h"
+#include "platform/core/prompts.h"
+#include "testsupport/screenshot.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,16 +1,16 @@
-#include "planedlg.h"
-#include "sketa.h"
+#include "level-editor-mdi/gui/planedlg.h"
+#include "level-editor-mdi/gui/sketa.h"
 
-#include "core/profile.h"
-#include "core/strings.h"
-#include "core/prompts.h"
-#include "screenshot.h"
-#include "testsupport.h"
-#include "v1core/map.h"
-#include "v1texviewer.h"
-#include "widgets/attredit.h"
-#include "widgets/menulist.h"
-#include "widgets/tree2view.h"
+#include "platform/core/profile.h"
+#include "platform/core/strings.h"
+#include "platform/core/prompts.h"
+#include "testsupport/screenshot.h"
+#include "testsupport/testsupport.h"
+#include "level-editor-mdi/v1core/map.h"
+#include "level-editor-mdi/gui/v1texviewer.h"
+#include "level-editor/common/widgets/attredit.h"
+#include "level-editor/common/widgets/menulist.h"
+#include "level-editor/common/widgets/tree2view.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "splitter.h"
+#include "level-editor-mdi/gui/splitter.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

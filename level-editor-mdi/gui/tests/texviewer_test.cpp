@@ -1,9 +1,9 @@
-#include "v1texviewer.h"
+#include "level-editor-mdi/gui/v1texviewer.h"
 
-#include "screenshot.h"
-#include "testsupport.h"
-#include "v1core/wadfile.h"
-#include "vcore/palette.h"
+#include "testsupport/screenshot.h"
+#include "testsupport/testsupport.h"
+#include "level-editor-mdi/v1core/wadfile.h"
+#include "level-editor/common/vcore/palette.h"
 
 #include <QScrollBar>
 #include <QTabBar>

@@ -1,8 +1,8 @@
 // Costs of the level editor's hot common routines: rotations through the sine table, the
 // number texts of the level files, and reading a texture archive.
-#include "vcore/numbers.h"
-#include "vcore/textures.h"
-#include "vcore/vector.h"
+#include "level-editor/common/vcore/numbers.h"
+#include "level-editor/common/vcore/textures.h"
+#include "level-editor/common/vcore/vector.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
-#include "vcore/helpers.h"
+#include "level-editor/common/vcore/helpers.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "vcore/errors.h"
-#include "vcore/inifile.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/inifile.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

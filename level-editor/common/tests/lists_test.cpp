@@ -1,4 +1,4 @@
-#include "vcore/lists.h"
+#include "level-editor/common/vcore/lists.h"
 #include <cstring>
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "vcore/errors.h"
-#include "vcore/movable.h"
-#include "vcore/plane.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/movable.h"
+#include "level-editor/common/vcore/plane.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "vcore/errors.h"
-#include "vcore/numbers.h"
-#include "vcore/vector.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/numbers.h"
+#include "level-editor/common/vcore/vector.h"
 
 #include <climits>
 #include <cmath>

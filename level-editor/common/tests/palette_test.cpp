@@ -1,7 +1,7 @@
-#include "vcore/errors.h"
-#include "vcore/palette.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/palette.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

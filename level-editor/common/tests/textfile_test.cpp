@@ -1,9 +1,9 @@
-#include "vcore/errors.h"
-#include "vcore/textfile.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/textfile.h"
 
-#include "core/files.h"
-#include "core/prompts.h"
-#include "testsupport.h"
+#include "platform/core/files.h"
+#include "platform/core/prompts.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "vcore/errors.h"
-#include "vcore/palette.h"
-#include "vcore/plane.h"
-#include "vcore/textures.h"
-#include "vcore/wad.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/palette.h"
+#include "level-editor/common/vcore/plane.h"
+#include "level-editor/common/vcore/textures.h"
+#include "level-editor/common/vcore/wad.h"
 
-#include "core/bytes.h"
-#include "testsupport.h"
+#include "platform/core/bytes.h"
+#include "testsupport/testsupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "helpers.h"
+#include "level-editor/common/vcore/helpers.h"
 
 #include <algorithm>
 

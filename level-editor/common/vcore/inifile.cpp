@@ -1,8 +1,8 @@
-#include "inifile.h"
+#include "level-editor/common/vcore/inifile.h"
 
-#include "errors.h"
-#include "helpers.h"
-#include "numbers.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/numbers.h"
 
 namespace vantor {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The profile file of the template files, with vectors, vertices and vertex-number lists
 // held as blank-separated numbers in one value.
-#include "lists.h"
-#include "vector.h"
+#include "level-editor/common/vcore/lists.h"
+#include "level-editor/common/vcore/vector.h"
 
-#include "core/profile.h"
+#include "platform/core/profile.h"
 
 #include <string_view>
 

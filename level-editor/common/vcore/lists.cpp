@@ -1,4 +1,4 @@
-#include "lists.h"
+#include "level-editor/common/vcore/lists.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The small containers of the map objects: an owning list of objects, growable arrays of
 // vertex records and of 32-bit integers, and an edge between two vertices.
-#include "errors.h"
-#include "vector.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/vector.h"
 
 #include "rastel/rastel.h"
 

@@ -1,6 +1,6 @@
-#include "movable.h"
+#include "level-editor/common/vcore/movable.h"
 
-#include "core/strings.h"
+#include "platform/core/strings.h"
 
 #include <cmath>
 

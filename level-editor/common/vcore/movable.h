@@ -1,8 +1,8 @@
 #pragma once
 // The base classes of every map object: TQBase (named, drawable: brush faces) and
 // TQMovable (parent, tree node, visibility and the four transform vectors).
-#include "treeref.h"
-#include "vector.h"
+#include "level-editor/common/vcore/treeref.h"
+#include "level-editor/common/vcore/vector.h"
 
 #include <cstdint>
 #include <string>

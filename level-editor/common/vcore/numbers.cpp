@@ -1,6 +1,6 @@
-#include "numbers.h"
+#include "level-editor/common/vcore/numbers.h"
 
-#include "errors.h"
+#include "level-editor/common/vcore/errors.h"
 
 #include <algorithm>
 #include <charconv>

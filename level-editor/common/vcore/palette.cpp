@@ -1,8 +1,8 @@
-#include "palette.h"
+#include "level-editor/common/vcore/palette.h"
 
-#include "errors.h"
+#include "level-editor/common/vcore/errors.h"
 
-#include "core/files.h"
+#include "platform/core/files.h"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
-#include "plane.h"
+#include "level-editor/common/vcore/plane.h"
 
-#include "errors.h"
-#include "numbers.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/numbers.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #pragma once
 // One face of a brush: a plane through three points, with its texture, the texture's
 // alignment and the Quake II surface flags, contents and value.
-#include "lists.h"
-#include "movable.h"
-#include "vector.h"
+#include "level-editor/common/vcore/lists.h"
+#include "level-editor/common/vcore/movable.h"
+#include "level-editor/common/vcore/vector.h"
 
 #include <cstdint>
 #include <string>

@@ -1,12 +1,12 @@
-#include "textfile.h"
+#include "level-editor/common/vcore/textfile.h"
 
-#include "errors.h"
-#include "helpers.h"
-#include "lists.h"
-#include "numbers.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/lists.h"
+#include "level-editor/common/vcore/numbers.h"
 
-#include "core/files.h"
-#include "core/prompts.h"
+#include "platform/core/files.h"
+#include "platform/core/prompts.h"
 
 namespace vantor {
 

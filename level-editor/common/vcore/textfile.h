@@ -1,7 +1,7 @@
 #pragma once
 // The line text file behind the level editor's own text files (level projects, group
 // libraries, map source, point files), and the tokenisers that take a line apart.
-#include "vector.h"
+#include "level-editor/common/vcore/vector.h"
 
 #include <cstdint>
 #include <string>

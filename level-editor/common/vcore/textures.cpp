@@ -1,14 +1,14 @@
-#include "textures.h"
+#include "level-editor/common/vcore/textures.h"
 
-#include "errors.h"
-#include "helpers.h"
-#include "palette.h"
-#include "wad.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/palette.h"
+#include "level-editor/common/vcore/wad.h"
 
-#include "core/bytes.h"
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/strings.h"
+#include "platform/core/bytes.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 // The textures of the current game by name: mip textures from WAD2 archives or Quake II WAL
 // files, their sizes, translated pixels and surface fields.
-#include "plane.h"
+#include "level-editor/common/vcore/plane.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "vector.h"
+#include "level-editor/common/vcore/vector.h"
 
-#include "helpers.h"
-#include "numbers.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/numbers.h"
 
 #include <array>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "wad.h"
+#include "level-editor/common/vcore/wad.h"
 
-#include "errors.h"
-#include "helpers.h"
-#include "textures.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/helpers.h"
+#include "level-editor/common/vcore/textures.h"
 
-#include "core/bytes.h"
-#include "core/files.h"
-#include "core/paths.h"
+#include "platform/core/bytes.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
 
 #include <cstring>
 #include <fstream>

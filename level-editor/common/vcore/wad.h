@@ -1,7 +1,7 @@
 #pragma once
 // WAD2 texture archives: the directory of mip textures ("D") and flat pictures ("B"), and
 // appending entries to the work archive "vantormain.wad".
-#include "lists.h"
+#include "level-editor/common/vcore/lists.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "widgets/attredit.h"
+#include "level-editor/common/widgets/attredit.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

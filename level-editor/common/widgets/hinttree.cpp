@@ -1,4 +1,4 @@
-#include "widgets/hinttree.h"
+#include "level-editor/common/widgets/hinttree.h"
 
 #include <QHelpEvent>
 #include <QToolTip>

@@ -1,7 +1,7 @@
 #pragma once
 // The template trees' control: a tree view whose tool tip is the text its owner gives for the
 // node under the mouse.
-#include "widgets/tree2view.h"
+#include "level-editor/common/widgets/tree2view.h"
 
 #include <functional>
 #include <string>

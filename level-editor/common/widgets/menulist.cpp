@@ -1,8 +1,8 @@
-#include "widgets/menulist.h"
+#include "level-editor/common/widgets/menulist.h"
 
-#include "vcore/helpers.h"
+#include "level-editor/common/vcore/helpers.h"
 
-#include "core/profile.h"
+#include "platform/core/profile.h"
 
 #include <QAction>
 #include <QMenu>

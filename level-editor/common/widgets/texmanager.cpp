@@ -1,10 +1,10 @@
-#include "widgets/texmanager.h"
+#include "level-editor/common/widgets/texmanager.h"
 
-#include "widgets/texviewer.h"
+#include "level-editor/common/widgets/texviewer.h"
 
-#include "vcore/textures.h"
+#include "level-editor/common/vcore/textures.h"
 
-#include "core/prompts.h"
+#include "platform/core/prompts.h"
 
 #include <QApplication>
 #include <QGroupBox>

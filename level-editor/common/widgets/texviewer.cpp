@@ -1,8 +1,8 @@
-#include "widgets/texviewer.h"
+#include "level-editor/common/widgets/texviewer.h"
 
-#include "draw/qt/paintpanel.h"
-#include "vcore/palette.h"
-#include "vcore/textures.h"
+#include "level-editor/common/draw/qt/paintpanel.h"
+#include "level-editor/common/vcore/palette.h"
+#include "level-editor/common/vcore/textures.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "widgets/tree2view.h"
+#include "level-editor/common/widgets/tree2view.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>

@@ -4,7 +4,7 @@
 // expanding and collapsing from the program asks and notifies once, clearing touches no
 // parent, selecting from the program also drop-highlights, and dragging over the vertical
 // scroll bar scrolls the tree.
-#include "vcore/treeref.h"
+#include "level-editor/common/vcore/treeref.h"
 
 #include <QIcon>
 #include <QTreeWidget>

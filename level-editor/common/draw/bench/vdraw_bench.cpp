@@ -1,9 +1,9 @@
 // Drawing costs: wireframe lines into the off-screen buffer (inside and from far outside),
 // clipping a face against the view, and a textured face through the rasteriser binding.
-#include "draw/core/camera.h"
-#include "draw/core/fgbuffer.h"
-#include "draw/core/polygon.h"
-#include "draw/core/rastel_binding.h"
+#include "level-editor/common/draw/core/camera.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/draw/core/polygon.h"
+#include "level-editor/common/draw/core/rastel_binding.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
-#include "draw/core/camera.h"
+#include "level-editor/common/draw/core/camera.h"
 
-#include "draw/core/fgbuffer.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
 
 #include <algorithm>
 #include <cmath>

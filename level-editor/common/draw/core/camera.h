@@ -2,9 +2,9 @@
 // The eye of one view pane: a position, a yaw and a pitch in whole degrees, and a parallel
 // (plan and elevation) or perspective (3-D) projection. Camera space is (across, depth, up);
 // world z is up.
-#include "draw/core/polygon.h"
-#include "vcore/lists.h"
-#include "vcore/vector.h"
+#include "level-editor/common/draw/core/polygon.h"
+#include "level-editor/common/vcore/lists.h"
+#include "level-editor/common/vcore/vector.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "draw/core/fgbuffer.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
 
 #include <algorithm>
 #include <cmath>

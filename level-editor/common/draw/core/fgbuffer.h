@@ -2,7 +2,7 @@
 // The shared off-screen picture of 8-bit palette indices that every wireframe view draws into
 // and the rasteriser writes its shaded and textured frames into: rows bottom-up, each exactly
 // width bytes, width and height multiples of 4, growing only.
-#include "vcore/palette.h"
+#include "level-editor/common/vcore/palette.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "draw/core/polygon.h"
+#include "level-editor/common/draw/core/polygon.h"
 
 #include <vector>
 

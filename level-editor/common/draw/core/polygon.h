@@ -1,7 +1,7 @@
 #pragma once
 // An ordered list of point records: a face on its way from the camera's clipping to the
 // rasteriser. The records lie one after another, so the rasteriser takes them as its array.
-#include "vcore/lists.h"
+#include "level-editor/common/vcore/lists.h"
 
 namespace vantor {
 

@@ -1,9 +1,9 @@
-#include "draw/core/rastel_binding.h"
+#include "level-editor/common/draw/core/rastel_binding.h"
 
-#include "draw/core/camera.h"
-#include "draw/core/fgbuffer.h"
-#include "vcore/plane.h"
-#include "vcore/textures.h"
+#include "level-editor/common/draw/core/camera.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/vcore/plane.h"
+#include "level-editor/common/vcore/textures.h"
 
 #include <algorithm>
 #include <cmath>

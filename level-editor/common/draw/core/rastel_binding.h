@@ -2,8 +2,8 @@
 // The level editor's binding of the rasteriser: one record of each polygon kind reused for
 // every face, the calls wrapped so that a failing face is lost alone, and the buffer kept at
 // least as large as every pane the rasteriser draws for.
-#include "draw/core/polygon.h"
-#include "vcore/vector.h"
+#include "level-editor/common/draw/core/polygon.h"
+#include "level-editor/common/vcore/vector.h"
 
 #include "rastel/rastel.h"
 

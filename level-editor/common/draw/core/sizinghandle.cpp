@@ -1,6 +1,6 @@
-#include "draw/core/sizinghandle.h"
+#include "level-editor/common/draw/core/sizinghandle.h"
 
-#include "draw/core/camera.h"
+#include "level-editor/common/draw/core/camera.h"
 
 #include <algorithm>
 #include <cmath>

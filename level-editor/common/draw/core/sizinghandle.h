@@ -2,9 +2,9 @@
 // The selection box of a map: it carries the selected object's transforms, draws the object's
 // unit box with its handles, finds the handle under the pointer and turns pointer drags into
 // scale, rotate, shear and move steps of its own transforms.
-#include "draw/core/fgbuffer.h"
-#include "vcore/lists.h"
-#include "vcore/movable.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/vcore/lists.h"
+#include "level-editor/common/vcore/movable.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "draw/qt/paintpanel.h"
+#include "level-editor/common/draw/qt/paintpanel.h"
 
-#include "vcore/errors.h"
+#include "level-editor/common/vcore/errors.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

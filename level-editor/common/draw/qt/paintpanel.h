@@ -2,8 +2,8 @@
 // The screen side of the level editor's drawing: the paint panel behind each view pane, the
 // off-screen buffer shown through an indexed image with the palette's colours, the short-lived
 // 8-bit sections of the texture browser, and a canvas the selection box can draw on.
-#include "draw/core/fgbuffer.h"
-#include "draw/core/sizinghandle.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/draw/core/sizinghandle.h"
 
 #include <QColor>
 #include <QImage>

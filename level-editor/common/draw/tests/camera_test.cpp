@@ -1,5 +1,5 @@
-#include "draw/core/camera.h"
-#include "draw/core/fgbuffer.h"
+#include "level-editor/common/draw/core/camera.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
 
 #include <gtest/gtest.h>
 

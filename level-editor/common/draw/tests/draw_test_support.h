@@ -1,14 +1,14 @@
 #pragma once
 // Shared by the drawing tests: a WAD2 archive written from the format's layout, the palette
 // fixture, and textured cubes whose faces run clockwise as seen from outside.
-#include "draw/core/camera.h"
-#include "draw/core/polygon.h"
-#include "draw/core/rastel_binding.h"
-#include "vcore/palette.h"
-#include "vcore/plane.h"
-#include "vcore/textures.h"
+#include "level-editor/common/draw/core/camera.h"
+#include "level-editor/common/draw/core/polygon.h"
+#include "level-editor/common/draw/core/rastel_binding.h"
+#include "level-editor/common/vcore/palette.h"
+#include "level-editor/common/vcore/plane.h"
+#include "level-editor/common/vcore/textures.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <array>
 #include <cstring>

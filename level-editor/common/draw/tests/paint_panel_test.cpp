@@ -1,8 +1,8 @@
-#include "draw/core/sizinghandle.h"
-#include "draw/qt/paintpanel.h"
-#include "draw_test_support.h"
+#include "level-editor/common/draw/core/sizinghandle.h"
+#include "level-editor/common/draw/qt/paintpanel.h"
+#include "level-editor/common/draw/tests/draw_test_support.h"
 
-#include "screenshot.h"
+#include "testsupport/screenshot.h"
 
 #include <QAbstractButton>
 #include <QApplication>

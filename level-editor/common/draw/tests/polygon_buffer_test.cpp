@@ -1,7 +1,7 @@
-#include "draw/core/fgbuffer.h"
-#include "draw/core/polygon.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/draw/core/polygon.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 

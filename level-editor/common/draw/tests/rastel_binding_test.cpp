@@ -1,5 +1,5 @@
-#include "draw/core/fgbuffer.h"
-#include "draw_test_support.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/draw/tests/draw_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Level tree costs at the size of a large level: filling, clearing and sorting a tree of one
 // node per brush, and deleting single brushes from a full group.
-#include "widgets/tree2view.h"
+#include "level-editor/common/widgets/tree2view.h"
 
 #include <QApplication>
 

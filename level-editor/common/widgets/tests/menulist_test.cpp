@@ -1,8 +1,8 @@
-#include "widgets/menulist.h"
+#include "level-editor/common/widgets/menulist.h"
 
-#include "testsupport.h"
+#include "testsupport/testsupport.h"
 
-#include "core/profile.h"
+#include "platform/core/profile.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,15 +1,15 @@
-#include "widgets/attredit.h"
-#include "widgets/texmanager.h"
-#include "widgets/texviewer.h"
+#include "level-editor/common/widgets/attredit.h"
+#include "level-editor/common/widgets/texmanager.h"
+#include "level-editor/common/widgets/texviewer.h"
 
-#include "wadbuilder.h"
+#include "level-editor/common/widgets/tests/wadbuilder.h"
 
-#include "screenshot.h"
-#include "testsupport.h"
+#include "testsupport/screenshot.h"
+#include "testsupport/testsupport.h"
 
-#include "core/prompts.h"
-#include "vcore/palette.h"
-#include "vcore/textures.h"
+#include "platform/core/prompts.h"
+#include "level-editor/common/vcore/palette.h"
+#include "level-editor/common/vcore/textures.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,12 +1,12 @@
-#include "widgets/texviewer.h"
+#include "level-editor/common/widgets/texviewer.h"
 
-#include "wadbuilder.h"
+#include "level-editor/common/widgets/tests/wadbuilder.h"
 
-#include "screenshot.h"
-#include "testsupport.h"
+#include "testsupport/screenshot.h"
+#include "testsupport/testsupport.h"
 
-#include "vcore/palette.h"
-#include "vcore/textures.h"
+#include "level-editor/common/vcore/palette.h"
+#include "level-editor/common/vcore/textures.h"
 
 #include <QScrollBar>
 #include <QTabBar>

@@ -1,7 +1,7 @@
-#include "widgets/hinttree.h"
-#include "widgets/tree2view.h"
+#include "level-editor/common/widgets/hinttree.h"
+#include "level-editor/common/widgets/tree2view.h"
 
-#include "screenshot.h"
+#include "testsupport/screenshot.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>

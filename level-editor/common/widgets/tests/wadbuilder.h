@@ -2,7 +2,7 @@
 // Writes small WAD2 archives of one-colour mip textures for the browser tests, laid out as the
 // format defines: "WAD2", entry count, directory offset; mip textures (name, size, four level
 // offsets, levels 0 to 3); 32-byte directory entries.
-#include "core/bytes.h"
+#include "platform/core/bytes.h"
 
 #include <cstdint>
 #include <string>

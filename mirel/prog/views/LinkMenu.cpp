@@ -1,0 +1,88 @@
+#include "mirel/prog/views/LinkMenu.h"
+
+#include <QAction>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "platform/core/strings.h"
+#include "platform/qt/desktop.h"
+
+namespace mirel {
+
+namespace fs = std::filesystem;
+
+bool FindHelpFile(const std::string& folder, std::string& name)
+{
+    std::error_code ec;
+    const std::string candidate = folder + plat::toSlashes(name);
+    if (fs::is_regular_file(candidate, ec)) {
+        name = candidate;
+        return true;
+    }
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.empty() || entry[0] == '.' || entry.find('.') != std::string::npos)
+            continue;
+        if (!it->is_directory(ec))
+            continue;
+        if (FindHelpFile(folder + entry + "/", name))
+            return true;
+    }
+    return false;
+}
+
+std::string ResolveLinkTarget(const std::string& programDir, const std::string& target)
+{
+    const std::string lower = plat::lowerCase(target);
+    if (lower.rfind("http://", 0) == 0)
+        return target;
+    if (lower.rfind("file://", 0) == 0) {
+        std::string name = target.substr(7);
+        if (FindHelpFile(programDir + "help/", name))
+            return "file://" + name;
+        return target;
+    }
+    std::string name = target;
+    if (FindHelpFile(programDir, name))
+        return name;
+    return target;
+}
+
+void BuildLinkMenu(QMenu* helpMenu, const std::string& programDir)
+{
+    plat::ProfileFile ini(fs::path(programDir) / "internet.ini");
+    const auto sections = ini.sections();
+    for (auto s = sections.rbegin(); s != sections.rend(); ++s) {
+        const auto lines = ini.sectionValues(*s);
+        if (lines.empty())
+            continue;
+        QAction* first = helpMenu->actions().isEmpty() ? nullptr : helpMenu->actions().front();
+        QAction* separator = new QAction(helpMenu);
+        separator->setSeparator(true);
+        helpMenu->insertAction(first, separator);
+        first = separator;
+        for (auto l = lines.rbegin(); l != lines.rend(); ++l) {
+            const std::string value = l->second.substr(0, 255);
+            const std::size_t p = value.find('|');
+            if (p == std::string::npos)
+                continue;
+            const QString hint = QString::fromStdString(ResolveLinkTarget(programDir, value.substr(p + 1)));
+            auto* item = new QAction(QString::fromStdString(value.substr(0, p)), helpMenu);
+            item->setStatusTip(hint);
+            item->setToolTip(hint);
+            QObject::connect(item, &QAction::triggered, item, [item] { LinkItemClick(item); });
+            helpMenu->insertAction(first, item);
+            first = item;
+        }
+    }
+}
+
+void LinkItemClick(QAction* item)
+{
+    if (item)
+        plat::openDocument(item->statusTip().toStdString());
+}
+
+} // namespace mirel

@@ -1,0 +1,566 @@
+#include "orvik/colour/WinGPal.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "orvik/foundation/core/Streams.h"
+#include "orvik/foundation/core/WinGComp.h"
+
+namespace orvik {
+
+namespace {
+
+#include "orvik/colour/QuakePalette.inc"
+
+// The static colours Windows keeps in a display palette: ten at the bottom, ten at the top.
+constexpr std::uint32_t kSystemLow[10] = {
+    RGBQuadColor(0, 0, 0),       RGBQuadColor(128, 0, 0),     RGBQuadColor(0, 128, 0),
+    RGBQuadColor(128, 128, 0),   RGBQuadColor(0, 0, 128),     RGBQuadColor(128, 0, 128),
+    RGBQuadColor(0, 128, 128),   RGBQuadColor(192, 192, 192), RGBQuadColor(192, 220, 192),
+    RGBQuadColor(166, 202, 240),
+};
+constexpr std::uint32_t kSystemHigh[10] = {
+    RGBQuadColor(255, 251, 240), RGBQuadColor(160, 160, 164), RGBQuadColor(128, 128, 128),
+    RGBQuadColor(255, 0, 0),     RGBQuadColor(0, 255, 0),     RGBQuadColor(255, 255, 0),
+    RGBQuadColor(0, 0, 255),     RGBQuadColor(255, 0, 255),   RGBQuadColor(0, 255, 255),
+    RGBQuadColor(255, 255, 255),
+};
+
+bool sameRGB(std::uint32_t a, std::uint32_t b) { return (a & 0xFFFFFF) == (b & 0xFFFFFF); }
+
+PALETTEENTRY entryOf(std::uint32_t q, std::uint8_t flags)
+{
+    return PALETTEENTRY{QuadRed(q), QuadGreen(q), QuadBlue(q), flags};
+}
+
+// Reads all of a stream from its position.
+std::vector<std::uint8_t> readRest(TStream& stream, std::size_t limit)
+{
+    std::vector<std::uint8_t> data(limit);
+    std::int64_t got = 0;
+    while (got < std::int64_t(limit)) {
+        std::int64_t n = stream.Read(data.data() + got, std::int64_t(limit) - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    data.resize(std::size_t(got));
+    return data;
+}
+
+} // namespace
+
+// ---- TWinGPalette ----
+
+TWinGPalette::TWinGPalette() { Clear(); }
+
+void TWinGPalette::Clear()
+{
+    identity_ = false;
+    count_ = 0;
+    reserved_ = 0;
+    entries_.fill(0);
+    description_.fill(PALETTEENTRY{0, 0, 0, PC_NOCOLLAPSE});
+    DropHandle();
+}
+
+std::uint32_t TWinGPalette::SystemColor(int index)
+{
+    if (index >= 0 && index < 10)
+        return kSystemLow[index];
+    if (index >= 246 && index < 256)
+        return kSystemHigh[index - 246];
+    return 0;
+}
+
+int TWinGPalette::AddColor(std::uint32_t q, bool reuse)
+{
+    DropHandle();
+    q &= 0xFFFFFF;
+    if (reuse) {
+        for (int i = 0; i < count_; ++i)
+            if (sameRGB(entries_[std::size_t(i)], q))
+                return i;
+        if (identity_)
+            for (int i = 256 - SystemReserved; i < 256; ++i)
+                if (sameRGB(entries_[std::size_t(i)], q))
+                    return i;
+    }
+    if (count_ >= 256 - reserved_)
+        return -1;
+    const int index = count_++;
+    entries_[std::size_t(index)] = q;
+    description_[std::size_t(index)] = entryOf(q, PC_NOCOLLAPSE);
+    return index;
+}
+
+void TWinGPalette::SetColors(const std::uint32_t* colors, int count)
+{
+    count = std::clamp(count, 0, 256);
+    identity_ = false;
+    reserved_ = 0;
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t q = i < count ? (colors[i] & 0xFFFFFF) : 0;
+        entries_[std::size_t(i)] = q;
+        description_[std::size_t(i)] = entryOf(q, PC_NOCOLLAPSE);
+    }
+    count_ = count;
+    DropHandle();
+}
+
+void TWinGPalette::GetColors(std::uint32_t* colors, int count) const
+{
+    count = std::clamp(count, 0, 256);
+    for (int i = 0; i < count; ++i)
+        colors[i] = entries_[std::size_t(i)];
+}
+
+void TWinGPalette::SetEntry(int index, std::uint32_t q)
+{
+    if (index < 0 || index > 255)
+        return;
+    DropHandle();
+    entries_[std::size_t(index)] = q & 0xFFFFFF;
+    auto flags = description_[std::size_t(index)].peFlags;
+    description_[std::size_t(index)] = entryOf(q, flags);
+}
+
+TColor TWinGPalette::Colors(int index) const
+{
+    const auto q = Entries(index);
+    return RGB(QuadRed(q), QuadGreen(q), QuadBlue(q));
+}
+
+TColor TWinGPalette::ColorRef(int index) const
+{
+    const auto q = Entries(index);
+    return PaletteRGB(QuadRed(q), QuadGreen(q), QuadBlue(q));
+}
+
+HPALETTE TWinGPalette::Handle()
+{
+    if (!handle_) {
+        const int n = identity_ ? 256 : count_;
+        handle_ = CreatePalette(std::vector<PALETTEENTRY>(description_.begin(), description_.begin() + n));
+    }
+    return handle_;
+}
+
+int TWinGPalette::NearestIndex(TColor color)
+{
+    const int n = identity_ ? 256 : count_;
+    const int r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
+    int best = 0;
+    std::int64_t bestDist = -1;
+    for (int i = 0; i < n; ++i) {
+        const auto q = entries_[std::size_t(i)];
+        const std::int64_t dr = r - QuadRed(q), dg = g - QuadGreen(q), db = b - QuadBlue(q);
+        const std::int64_t d = dr * dr + dg * dg + db * db;
+        if (bestDist < 0 || d < bestDist) {
+            bestDist = d;
+            best = i;
+            if (d == 0)
+                break;
+        }
+    }
+    return best;
+}
+
+int TWinGPalette::NearestInRange(int r, int g, int b, int lo, int hi) const
+{
+    lo = std::max(lo, 0);
+    hi = std::min(hi, 255);
+    std::int64_t best = 2 * (std::int64_t(r) * r + std::int64_t(g) * g + std::int64_t(b) * b);
+    int index = 0;
+    for (int i = lo; i <= hi; ++i) {
+        const auto q = entries_[std::size_t(i)];
+        const std::int64_t dr = r - QuadRed(q), dg = g - QuadGreen(q), db = b - QuadBlue(q);
+        const std::int64_t d = dr * dr + dg * dg + db * db;
+        if (d < best) {
+            best = d;
+            index = i;
+            if (d == 0)
+                return i;
+        }
+    }
+    return index;
+}
+
+void TWinGPalette::Assign(const TWinGPalette* source)
+{
+    if (!source || source == this)
+        return;
+    if (!source->identity_) {
+        SetColors(source->entries_.data(), source->count_);
+    } else if (identity_) {
+        for (int i = SystemReserved; i < 256 - SystemReserved; ++i)
+            SetEntry(i, source->entries_[std::size_t(i)]);
+        count_ = source->count_;
+    } else {
+        // The copied user colours stay in use: a count of only the system colours would let
+        // the next AddColor overwrite them.
+        SetColors(source->entries_.data(), 256);
+        identity_ = true;
+        count_ = source->count_;
+        reserved_ = SystemReserved;
+    }
+}
+
+void TWinGPalette::AssignHandle(const HPALETTE& palette)
+{
+    if (palette && palette == handle_)
+        return;
+    Clear();
+    if (!palette)
+        return;
+    const std::size_t n = palette->Entries.size();
+    if (n > 256)
+        throw Exception("Palette size out of range");
+    if (n >= 1) {
+        count_ = 256;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& e = palette->Entries[i];
+            entries_[i] = RGBQuadColor(e.peRed, e.peGreen, e.peBlue);
+            description_[i] = PALETTEENTRY{e.peRed, e.peGreen, e.peBlue, PC_NOCOLLAPSE};
+        }
+    }
+}
+
+void TWinGPalette::SetIdentity(bool on)
+{
+    DropHandle();
+    if (on == identity_)
+        return;
+    if (on) {
+        TWinGPalette used;
+        for (int i = 0; i < count_; ++i)
+            used.AddColor(entries_[std::size_t(i)], true);
+        for (int i = 0; i < 256; ++i) {
+            const std::uint32_t q = SystemColor(i);
+            entries_[std::size_t(i)] = q;
+            description_[std::size_t(i)] = entryOf(q, PC_NOCOLLAPSE);
+        }
+        identity_ = true;
+        count_ = SystemReserved;
+        reserved_ = SystemReserved;
+        for (int i = 0; i < used.count_; ++i)
+            if (AddColor(used.entries_[std::size_t(i)], false) < 0)
+                break; // more than 236 colours: the rest are lost
+    } else {
+        const int oldCount = count_;
+        for (int i = SystemReserved; i < oldCount; ++i) {
+            entries_[std::size_t(i - SystemReserved)] = entries_[std::size_t(i)];
+            description_[std::size_t(i - SystemReserved)] = description_[std::size_t(i)];
+        }
+        count_ = std::max(0, oldCount - SystemReserved);
+        reserved_ = 0;
+        identity_ = false;
+        for (int i = count_; i < 256; ++i) {
+            entries_[std::size_t(i)] = 0;
+            description_[std::size_t(i)] = PALETTEENTRY{0, 0, 0, PC_NOCOLLAPSE};
+        }
+    }
+}
+
+int TWinGPalette::Brightness(std::uint32_t q)
+{
+    const double r = QuadRed(q), g = QuadGreen(q), b = QuadBlue(q);
+    return int(std::nearbyint(std::sqrt(r * r + g * g + b * b)));
+}
+
+int TWinGPalette::AssignForDisplay(const TWinGPalette& source)
+{
+    if (identity_ && !source.identity_) {
+        Clear();
+        SetIdentity(true);
+        int skipped = 0;
+        for (int i = 0; i < 256; ++i) {
+            const auto q = source.entries_[std::size_t(i)];
+            if (Brightness(q) < 20)
+                ++skipped;
+            else
+                AddColor(q, true);
+        }
+        return skipped;
+    }
+    Assign(&source);
+    return 0;
+}
+
+void TWinGPalette::LoadFromBytes(const std::uint8_t* triples, std::size_t size)
+{
+    if (size < 768)
+        throw EReadError("Not a palette: it holds " + std::to_string(size) +
+                         " bytes, a palette needs 768 (256 colours)");
+    Clear();
+    for (int i = 0; i < 256; ++i)
+        AddColor(RGBQuadColor(triples[3 * i], triples[3 * i + 1], triples[3 * i + 2]), false);
+}
+
+void TWinGPalette::LoadFromStream(TStream& stream)
+{
+    auto data = readRest(stream, 768);
+    LoadFromBytes(data.data(), data.size());
+}
+
+void TWinGPalette::LoadFromFile(const std::filesystem::path& fileName)
+{
+    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+    try {
+        LoadFromStream(file);
+    } catch (const EReadError& e) {
+        throw EReadError(fileName.string() + ": " + e.what());
+    }
+}
+
+void TWinGPalette::LoadFromResource(const std::string& name)
+{
+    if (name != "PALETTE")
+        throw EReadError("No built-in palette named \"" + name + "\"");
+    LoadFromBytes(kQuakePalette, sizeof kQuakePalette);
+}
+
+const std::uint8_t* TWinGPalette::RGBTriples()
+{
+    for (int i = 0; i < 256; ++i) {
+        const auto q = entries_[std::size_t(i)];
+        rgb_[std::size_t(3 * i)] = QuadRed(q);
+        rgb_[std::size_t(3 * i + 1)] = QuadGreen(q);
+        rgb_[std::size_t(3 * i + 2)] = QuadBlue(q);
+    }
+    return rgb_.data();
+}
+
+// ---- TWinGColorMap ----
+
+TWinGColorMap::TWinGColorMap() : lightTable_(LightTableSize, 0), blendTable_(BlendTableSize, 0) {}
+
+TWinGColorMap::~TWinGColorMap() = default;
+
+void TWinGColorMap::Assign(const TWinGColorMap* source)
+{
+    if (!source || source == this)
+        return;
+    palette_.Assign(&source->palette_);
+    lightTable_ = source->lightTable_;
+    blendTable_ = source->blendTable_;
+    BrightnessRange = source->BrightnessRange;
+    FullbrightCount = source->FullbrightCount;
+}
+
+void TWinGColorMap::SetLightTable(const std::uint8_t* bytes)
+{
+    std::copy(bytes, bytes + LightTableSize, lightTable_.begin());
+}
+
+void TWinGColorMap::SetBlendTable(const std::uint8_t* bytes)
+{
+    std::copy(bytes, bytes + BlendTableSize, blendTable_.begin());
+}
+
+void TWinGColorMap::LoadFromBytes(const std::uint8_t* data, std::size_t size)
+{
+    if (size < LightTableSize)
+        throw EReadError("Not a colour map: it holds " + std::to_string(size) +
+                         " bytes, a colour map needs 16385 (64 light rows and the fullbright count)");
+    std::copy(data, data + 64 * 256, lightTable_.begin());
+    FullbrightCount = data[64 * 256];
+}
+
+void TWinGColorMap::LoadFromStream(TStream& stream)
+{
+    auto data = readRest(stream, LightTableSize);
+    LoadFromBytes(data.data(), data.size());
+}
+
+void TWinGColorMap::LoadFromFile(const std::filesystem::path& fileName)
+{
+    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+    try {
+        LoadFromStream(file);
+    } catch (const EReadError& e) {
+        throw EReadError(fileName.string() + ": " + e.what());
+    }
+}
+
+void TWinGColorMap::LoadFromResource(const std::string& name)
+{
+    if (name != "COLORMAP")
+        throw EReadError("No built-in colour map named \"" + name + "\"");
+    // The built-in colour map is the game's kind of table, worked out from the palette.
+    FullbrightCount = 32;
+    Calculate();
+}
+
+void ClampColorHue(int& r, int& g, int& b)
+{
+    const int m = std::max({r, g, b});
+    if (m > 255) {
+        r = r * 255 / m;
+        g = g * 255 / m;
+        b = b * 255 / m;
+    }
+}
+
+template <class Nearest, class Prepare>
+void TWinGColorMap::buildTables(Nearest nearest, Prepare prepare)
+{
+    const std::uint8_t* rgb = palette_.RGBTriples();
+    // The count is a whole number of colours, 0 to 256 (256 keeps every column as it is).
+    const int fullbright = std::clamp(FullbrightCount, 0, 256);
+    const int shaded = 256 - fullbright;
+    for (int row = 0; row < LightRows; ++row) {
+        const long double scale = (1.0L - row * (1.0L / 63.0L)) * BrightnessRange;
+        std::uint8_t* out = &lightTable_[std::size_t(row) * 256];
+        for (int c = 0; c < 256; ++c) {
+            if (c >= shaded) {
+                out[c] = std::uint8_t(c);
+                continue;
+            }
+            int r = int(std::trunc(rgb[3 * c] * scale + 0.5L));
+            int g = int(std::trunc(rgb[3 * c + 1] * scale + 0.5L));
+            int b = int(std::trunc(rgb[3 * c + 2] * scale + 0.5L));
+            prepare(r, g, b);
+            out[c] = std::uint8_t(nearest(r, g, b));
+        }
+    }
+    for (int a = 0; a < 256; ++a) {
+        std::uint8_t* out = &blendTable_[std::size_t(a) * 256];
+        for (int b = 0; b < 256; ++b) {
+            if (a == 255 || b == 255) {
+                out[b] = 255;
+                continue;
+            }
+            int cr = int(std::trunc(0.33L * rgb[3 * b] + 0.66L * rgb[3 * a]));
+            int cg = int(std::trunc(0.33L * rgb[3 * b + 1] + 0.66L * rgb[3 * a + 1]));
+            int cb = int(std::trunc(0.33L * rgb[3 * b + 2] + 0.66L * rgb[3 * a + 2]));
+            out[b] = std::uint8_t(nearest(cr, cg, cb));
+        }
+    }
+}
+
+void TWinGColorMap::CalcLightTable()
+{
+    buildTables([this](int r, int g, int b) { return palette_.NearestInRange(r, g, b, 1, 254); },
+                [](int&, int&, int&) {});
+}
+
+void TWinGColorMap::Calculate()
+{
+    if (palette_.Count() <= 0)
+        throw EWinGError("Unable to calculate a colour map: the palette has no colours");
+    TWinGColorQuantizer quantizer;
+    quantizer.AddPalette(palette_);
+    buildTables([&](int r, int g, int b) { return quantizer.NearestIndex(r, g, b); },
+                [](int& r, int& g, int& b) { ClampColorHue(r, g, b); });
+}
+
+TWinGBitmap& TWinGColorMap::GetPicture()
+{
+    if (!picture_)
+        picture_ = std::make_unique<TWinGBitmap>();
+    picture_->SetSize(256, 320);
+    picture_->SetPalette(palette_.Handle());
+    for (int r = 0; r < 64; ++r)
+        std::copy_n(&lightTable_[std::size_t(r) * 256], 256, picture_->Rows(r));
+    for (int a = 0; a < 256; ++a)
+        std::copy_n(&blendTable_[std::size_t(a) * 256], 256, picture_->Rows(64 + a));
+    return *picture_;
+}
+
+// ---- TWinGPaletteMap ----
+
+void TWinGPaletteMap::Identity()
+{
+    for (int i = 0; i < 256; ++i)
+        table_[std::size_t(i)] = std::uint8_t(i);
+}
+
+void TWinGPaletteMap::RemapBits(std::uint8_t* pixels, std::size_t count, std::uint32_t* histogram) const
+{
+    std::fill_n(histogram, 256, 0u);
+    for (std::size_t i = 0; i < count; ++i) {
+        pixels[i] = table_[pixels[i]];
+        ++histogram[pixels[i]];
+    }
+}
+
+void TWinGPaletteMap::RemapStream(TStream& stream, std::uint32_t* histogram) const
+{
+    if (auto* mem = dynamic_cast<TMemoryStream*>(&stream)) {
+        RemapBits(mem->Memory(), std::size_t(mem->GetSize()), histogram);
+        return;
+    }
+    std::fill_n(histogram, 256, 0u);
+    stream.SetPosition(0);
+    std::uint8_t b = 0;
+    while (stream.Read(&b, 1) == 1) {
+        stream.Seek(-1, soFromCurrent);
+        b = table_[b];
+        stream.WriteBuffer(&b, 1);
+        ++histogram[b];
+    }
+}
+
+void TWinGPaletteMap::Histogram(const std::uint8_t* pixels, std::size_t count, std::uint32_t* histogram)
+{
+    std::fill_n(histogram, 256, 0u);
+    for (std::size_t i = 0; i < count; ++i)
+        ++histogram[pixels[i]];
+}
+
+void TWinGPaletteMap::RemapLightTable(const TWinGColorMap& source, TWinGColorMap& target) const
+{
+    for (int r = 0; r < TWinGColorMap::LightRows; ++r)
+        for (int i = 0; i < 256; ++i)
+            target.LightTable()[r * 256 + i] = source.LightTable()[r * 256 + table_[std::size_t(i)]];
+}
+
+void TWinGPaletteMap::ApplyToPalette(const TWinGPalette& source, TWinGPalette& target) const
+{
+    for (int i = 0; i < 256; ++i)
+        target.SetEntry(i, source.Entries(table_[std::size_t(i)]));
+}
+
+void TWinGPaletteMap::ApplyLightRow(const TWinGColorMap& colorMap, int row)
+{
+    row = std::clamp(row, 0, TWinGColorMap::LightRows - 1);
+    for (auto& v : table_)
+        v = colorMap.Light(row, v);
+}
+
+void TWinGPaletteMap::BuildNearest(TWinGPalette& from, TWinGPalette& to)
+{
+    for (auto& v : table_)
+        v = std::uint8_t(to.NearestIndex(from.Colors(v)));
+}
+
+void TWinGPaletteMap::CopyRange(std::uint8_t dest, std::uint8_t src, bool reverse, std::uint8_t count)
+{
+    for (int k = 0; k < count; ++k) {
+        const int from = (src + k) & 255;
+        const int to = reverse ? (dest + count - 1 - k) & 255 : (dest + k) & 255;
+        table_[std::size_t(to)] = table_[std::size_t(from)];
+    }
+}
+
+void TWinGPaletteMap::RestrictTo(const std::bitset<256>& excluded, TWinGPalette& palette)
+{
+    TWinGPalette allowed;
+    std::array<std::uint8_t, 256> firstValue{};
+    for (int i = 0; i < 256; ++i) {
+        const std::uint8_t v = table_[std::size_t(i)];
+        if (excluded[v])
+            continue;
+        const int before = allowed.RawCount();
+        const int index = allowed.AddColor(palette.Entries(v), true);
+        if (index >= 0 && allowed.RawCount() > before)
+            firstValue[std::size_t(index)] = v;
+    }
+    if (allowed.RawCount() == 0)
+        return; // every value excluded: nothing to move to
+    for (auto& v : table_)
+        v = firstValue[std::size_t(allowed.NearestIndex(palette.Colors(v)))];
+}
+
+} // namespace orvik

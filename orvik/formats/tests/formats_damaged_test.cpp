@@ -1,0 +1,148 @@
+// Damaged model files: every truncation and scramble of real files either reads or is
+// refused with the library's own error, never a crash or a foreign exception.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "orvik/foundation/core/Progress.h"
+#include "orvik/formats/tests/formats_support.h"
+#include "testsupport/testsupport.h"
+
+using namespace orvik;
+using namespace formats_test;
+
+namespace {
+
+struct TOutcome {
+    int read = 0, refused = 0;
+};
+
+void tryImport(const std::string& ext, const std::vector<std::uint8_t>& bytes, const std::string& name, TOutcome& o)
+{
+    TTestFiler f;
+    buildModel(f.model, {"before1", "before2", "other1"});
+    f.model.Objects->SetCount(4);
+    try {
+        f.importBytes(ext, bytes, name);
+        ++o.read;
+    } catch (const orvik::Exception& e) {
+        EXPECT_STRNE(e.what(), "");
+        ++o.refused;
+    }
+    // Read or refused, the model holds together: no triangle names a vertex the frames
+    // lack, and every frame has a pose for every object.
+    const TMDL& m = f.model;
+    for (int t = 0; t < m.Triangles->Count(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_LT(m.Triangles->Items(t).Vertices[k], std::uint32_t(m.Frames->VertexCount()));
+            ASSERT_LT(m.Triangles->Items(t).SkinVertices[k], std::uint32_t(m.SkinVertices->Count()));
+        }
+    for (int i = 0; i < m.Frames->FrameCount; ++i) {
+        ASSERT_EQ(m.Frames->Frames(i)->VertexCount(), m.Frames->VertexCount());
+        ASSERT_EQ(m.Frames->Frames(i)->MeshCount(), m.Objects->Count());
+    }
+    // The progress reporter is left balanced whatever happened.
+    EXPECT_FALSE(Progressor().Running());
+}
+
+void mutate(const std::string& ext, const std::vector<std::uint8_t>& original, const std::string& name)
+{
+    SCOPED_TRACE(ext);
+    TOutcome o;
+    // FORMATS_MUTATIONS raises the number of scrambles for a longer run by hand.
+    const char* more = std::getenv("FORMATS_MUTATIONS");
+    const int rounds = more ? std::max(1, std::atoi(more)) : 120;
+    std::mt19937 rng(more ? unsigned(rounds) : 1234u);
+    // Cuts: every length in the header region, then spread over the whole file.
+    std::vector<std::size_t> cuts;
+    for (std::size_t n = 0; n < std::min<std::size_t>(original.size(), 100); n += 3)
+        cuts.push_back(n);
+    for (int k = 1; k < 40; ++k)
+        cuts.push_back(original.size() * std::size_t(k) / 40);
+    for (std::size_t n : cuts)
+        tryImport(ext, std::vector<std::uint8_t>(original.begin(), original.begin() + std::ptrdiff_t(n)), name, o);
+    // Scrambles: a few random bytes set to random values, biased to the header.
+    for (int k = 0; k < rounds; ++k) {
+        auto bytes = original;
+        const int changes = 1 + int(rng() % 4);
+        for (int c = 0; c < changes; ++c) {
+            const std::size_t limit = (k % 2) ? bytes.size() : std::min<std::size_t>(bytes.size(), 100);
+            const std::size_t at = 4 + rng() % (limit - 4);
+            bytes[at] = (k % 3 == 0) ? 0xff : std::uint8_t(rng());
+        }
+        tryImport(ext, bytes, name, o);
+    }
+    EXPECT_GT(o.refused, 0);
+    EXPECT_GT(o.read, 0);
+}
+
+} // namespace
+
+TEST(FormatsDamaged, QuakeAndNativeFilesNeverCrash)
+{
+    const auto armor = testsupport::readBytes(testsupport::fixture("mdl/armor.mdl"));
+    mutate("mdl", armor, "model");
+    TTestFiler f;
+    f.importBytes("mdl", armor);
+    f.model.Objects->SetCount(3);
+    mutate("mdo", f.exportBytes("mdo"), "model");
+
+    // The extension block of a small model.
+    TTestFiler g;
+    buildModel(g.model, {"a1", "a2", "b1"});
+    auto small = g.exportBytes("mdl");
+    const auto mdo = g.exportBytes("mdo");
+    // Its object section is the same as the native file's end: append it as a version-3 block.
+    TBytes block;
+    block.text("MRLX").u32(3).u32(1).shortString("s");
+    small.insert(small.end(), block.b.begin(), block.b.end());
+    std::size_t objectsAt = 0;
+    for (std::size_t at = 60; at + 12 <= mdo.size(); ++at)
+        if (u32At(mdo, at) == 2 && u32At(mdo, at + 4) == 0 && u32At(mdo, at + 8) == 0xffffffff)
+            objectsAt = at;
+    ASSERT_GT(objectsAt, 0u);
+    small.insert(small.end(), mdo.begin() + std::ptrdiff_t(objectsAt), mdo.end());
+    TTestFiler h;
+    h.importBytes("mdl", small);
+    EXPECT_EQ(h.model.Skins->Skins(0)->Name, "s");
+    EXPECT_EQ(h.model.Objects->Objects(1)->Name, "object1");
+    mutate("mdl", small, "model");
+}
+
+TEST(FormatsDamaged, QuakeTwoFilesNeverCrash)
+{
+    testsupport::TempDir dir;
+    const std::string name = (dir.path() / "m").string();
+    mutate("md2", testsupport::readBytes(testsupport::fixture("md2/cube.md2")), name);
+    TTestFiler g;
+    buildModel(g.model, {"a1", "a2", "b1"});
+    g.model.Skins->Skins(0)->Name = "skin";
+    const auto small = g.exportBytes("md2", name);
+    // Without the picture on disk: each read would otherwise rebuild the skin's colour map.
+    std::filesystem::remove(dir.path() / "skin.pcx");
+    mutate("md2", small, name);
+    // A large real file, cut only: reading stops with a message wherever it ends.
+    const auto sydney = testsupport::readBytes(testsupport::fixture("md2/sydney.md2"));
+    TOutcome o;
+    for (int k = 1; k < 12; ++k)
+        tryImport("md2", std::vector<std::uint8_t>(sydney.begin(), sydney.begin() + std::ptrdiff_t(sydney.size() * std::size_t(k) / 12)), name, o);
+    EXPECT_EQ(o.refused, 11);
+}
+
+TEST(FormatsDamaged, RefusedHeadersChangeNothingLaterFailuresEmptyTheModel)
+{
+    const auto armor = testsupport::readBytes(testsupport::fixture("mdl/armor.mdl"));
+    TTestFiler f;
+    f.importBytes("mdl", armor);
+    EXPECT_THROW(f.importBytes("mdl", testsupport::readBytes(testsupport::fixture("mdl/foreign_hl1.mdl"))), EMDLError);
+    EXPECT_EQ(f.model.Triangles->Count(), 94);
+    EXPECT_EQ(f.model.Frames->FrameCount, 1);
+    // Cut inside the frames: skins and triangles were already replaced, so nothing of the
+    // half-read model is left beside the old one.
+    std::vector<std::uint8_t> cut(armor.begin(), armor.end() - 100);
+    EXPECT_THROW(f.importBytes("mdl", cut), EMDLError);
+    EXPECT_EQ(f.model.Triangles->Count(), 0);
+    EXPECT_EQ(f.model.Frames->FrameCount, 0);
+    EXPECT_EQ(f.model.SkinVertices->Count(), 0);
+}

@@ -1,0 +1,85 @@
+// Mesh files of other programs opened as a model with one frame named "skin".
+#include <gtest/gtest.h>
+
+#include "orvik/mesh/core/MeshFiler.h"
+#include "orvik/formats/tests/formats_support.h"
+#include "testsupport/testsupport.h"
+
+using namespace orvik;
+using namespace formats_test;
+
+namespace {
+
+std::vector<std::uint8_t> text(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
+
+// A DXF entity section: 3DFACEs with four corners (a triangle repeats its third corner).
+std::string dxf(const std::vector<std::array<std::array<double, 3>, 4>>& faces, bool withLine = false)
+{
+    std::string s = "0\nSECTION\n2\nENTITIES\n";
+    for (const auto& f : faces) {
+        s += "0\n3DFACE\n8\nL\n";
+        for (int k = 0; k < 4; ++k)
+            for (int a = 0; a < 3; ++a)
+                s += std::to_string(10 * (a + 1) + k) + "\n" + std::to_string(f[std::size_t(k)][std::size_t(a)]) + "\n";
+    }
+    if (withLine)
+        s += "0\nLINE\n8\nL\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n1\n";
+    return s + "0\nENDSEC\n0\nEOF\n";
+}
+
+} // namespace
+
+TEST(FormatsMesh, OneTriangleBecomesAOneFrameModel)
+{
+    TTestFiler f;
+    f.importBytes("dxf", text(dxf({{{{0, 0, 0}, {4, 0, 0}, {0, 2, 0}, {0, 2, 0}}}})));
+    TMDL& m = f.model;
+    EXPECT_TRUE(f.modified);
+    ASSERT_EQ(m.Frames->SceneCount(), 1);
+    ASSERT_EQ(m.Frames->FrameCount, 1);
+    EXPECT_EQ(m.Frames->Frames(0)->GetName(), "skin");
+    EXPECT_EQ(m.Frames->VertexCount(), 3);
+    ASSERT_EQ(m.Triangles->Count(), 1);
+    const TMDLTriangle& t = m.Triangles->Items(0);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(t.SkinVertices[k], t.Vertices[k]);
+    EXPECT_EQ(t.BackSkin + t.Selected + t.Hidden, 0);
+    // The corners as the mesh format read them (it maps the file's axes to the model's).
+    const TMeshFiler& mesh = TMeshFiler::Instance();
+    ASSERT_EQ(mesh.VertexCount(), 3);
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_FLOAT_EQ(m.Frames->Frames(0)->Vertex(v).x, mesh.Position(v).x);
+        EXPECT_FLOAT_EQ(m.Frames->Frames(0)->Vertex(v).y, mesh.Position(v).y);
+        EXPECT_FLOAT_EQ(m.Frames->Frames(0)->Vertex(v).z, mesh.Position(v).z);
+    }
+    EXPECT_FLOAT_EQ(m.Frames->ModelMax.x + m.Frames->ModelMax.y + m.Frames->ModelMax.z, 6);
+    EXPECT_EQ(m.SkinVertices->Count(), 3);
+    EXPECT_GE(m.Skins->SkinCount, 1);
+    ASSERT_EQ(m.Objects->Count(), 2);
+    for (int v = 0; v < 3; ++v)
+        EXPECT_EQ(m.Frames->VertexInfo(v).Owner, 1u);
+    EXPECT_EQ(m.Frames->Frames(0)->MeshCount(), 2);
+}
+
+TEST(FormatsMesh, NoTrianglesLeavesTheEmptiedModel)
+{
+    TTestFiler f;
+    buildModel(f.model, {"a1", "a2"});
+    f.modified = false;
+    try {
+        f.importBytes("dxf", text(dxf({}, true)));
+        FAIL();
+    } catch (const EMDLError& e) {
+        EXPECT_STREQ(e.what(), "No triangles found in file");
+    }
+    EXPECT_FALSE(f.modified);
+    ASSERT_EQ(f.model.Frames->FrameCount, 1);
+    EXPECT_EQ(f.model.Frames->Frames(0)->GetName(), "skin");
+    EXPECT_EQ(f.model.Skins->SkinCount, 1);
+    EXPECT_EQ(f.model.Objects->Count(), 1);
+    EXPECT_EQ(f.model.Triangles->Count(), 0);
+
+    // The mesh format's own refusal passes through; mesh formats never write.
+    EXPECT_THROW(f.importBytes("dxf", text("0\n3DFACE\n10\n1.5x\n0\nEOF\n")), orvik::Exception);
+    EXPECT_THROW(f.exportBytes("lwo"), EImpExpError);
+}

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "orvik/foundation/core/TextStrm.h"
+#include "testsupport/testsupport.h"
+
+using namespace orvik;
+
+namespace {
+std::vector<std::string> readAll(const std::string& text, std::vector<std::vector<std::string>>* words = nullptr)
+{
+    auto* m = new TMemoryStream(std::vector<std::uint8_t>(text.begin(), text.end()));
+    TTextStreamAdapter a(m, true);
+    std::vector<std::string> lines;
+    while (!a.Eof()) {
+        std::string line;
+        a.ReadLine(line);
+        lines.push_back(line);
+        if (words) {
+            words->emplace_back();
+            for (int i = 1; i <= a.WordCount(); ++i)
+                words->back().push_back(a.Words(i));
+        }
+    }
+    return lines;
+}
+using Lines = std::vector<std::string>;
+} // namespace
+
+TEST(TextStreamAdapter, LinesAndWords)
+{
+    std::vector<std::vector<std::string>> words;
+    EXPECT_EQ(readAll("ab cd\r\nef", &words), (Lines{"ab cd", "ef"}));
+    EXPECT_EQ(words[0], (Lines{"ab", "cd"}));
+    EXPECT_EQ(words[1], (Lines{"ef"}));
+
+    EXPECT_EQ(readAll("a\r\n\r\nb"), (Lines{"a", "", "b"}));
+    EXPECT_EQ(readAll("a\n\nb"), (Lines{"a", "b"}));
+    EXPECT_EQ(readAll("a\rb\r"), (Lines{"a", "b"}));
+
+    words.clear();
+    EXPECT_EQ(readAll("x\ty", &words), (Lines{"x\ty"}));
+    EXPECT_EQ(words[0], (Lines{"x", "y"}));
+
+    // Far more than 256 words on one line.
+    std::string many;
+    for (int i = 0; i < 1000; ++i) {
+        many += 'w';
+        many += std::to_string(i);
+        many += ' ';
+    }
+    words.clear();
+    readAll(many, &words);
+    ASSERT_EQ(words[0].size(), 1000u);
+    EXPECT_EQ(words[0][999], "w999");
+
+    TMemoryStream out;
+    TTextStreamAdapter w(&out, false);
+    w.WriteLine("hi");
+    w.WriteFmt("%d-%s", {3, "x"});
+    EXPECT_EQ(std::string(out.Data().begin(), out.Data().end()), "hi\r\n3-x\r\n");
+}
+
+TEST(TextFile, ModesLinesAndIndent)
+{
+    testsupport::TempDir tmp;
+    try {
+        TTextFile f(tmp / "x.txt", 2);
+        FAIL();
+    } catch (const EInOutError& e) {
+        EXPECT_STREQ(e.what(), "Illegal Mode for TextFile");
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp / "x.txt"));
+    EXPECT_THROW(TTextFile(tmp / "missing.txt", 0), EInOutError);
+
+    {
+        TIndentFilter ind(new TTextFile(tmp / "a.txt", 1), true, 2);
+        ind.WriteLine("x");
+        ind.SetIndent(-4);
+        EXPECT_EQ(ind.Indent(), 0);
+        ind.WriteLine("y");
+        EXPECT_EQ(ind.LineNumber(), 2);
+    }
+    EXPECT_EQ(testsupport::readText(tmp / "a.txt"), "  x\r\ny\r\n");
+    {
+        TTextFile app(tmp / "a.txt", 4);
+        app.WriteLine("z");
+    }
+    testsupport::writeText(tmp / "b.txt", "one\r\ntwo\nthree\rfour");
+    TTextFile r(tmp / "b.txt", 0);
+    Lines got;
+    while (!r.Eof()) {
+        std::string l;
+        r.ReadLine(l);
+        got.push_back(l);
+    }
+    EXPECT_EQ(got, (Lines{"one", "two", "three", "four"}));
+    EXPECT_EQ(r.LineNumber(), 4);
+    r.Reset();
+    EXPECT_EQ(r.LineNumber(), 0);
+    std::string first;
+    TIndentFilter rin(&r, false, 1);
+    rin.ReadLine(first);
+    EXPECT_EQ(first, " one");
+    EXPECT_EQ(testsupport::readText(tmp / "a.txt"), "  x\r\ny\r\nz\r\n");
+}
+
+TEST(TextFile, FailureKeepsOldFile)
+{
+    testsupport::TempDir tmp;
+    testsupport::writeText(tmp / "keep.txt", "old\r\n");
+    try {
+        TTextFile f(tmp / "keep.txt", 1);
+        f.WriteLine("half");
+        throw std::runtime_error("writer failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(testsupport::readText(tmp / "keep.txt"), "old\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1);
+}

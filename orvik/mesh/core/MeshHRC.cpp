@@ -1,0 +1,282 @@
+#include "orvik/mesh/core/MeshHRC.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "orvik/mesh/core/MeshRead.h"
+#include "orvik/foundation/core/StrUtils.h"
+#include "orvik/foundation/core/TextStrm.h"
+
+namespace orvik {
+
+namespace {
+
+class THRCReader {
+public:
+    THRCReader(TMeshFiler& filer, TStream& stream) : filer_(filer), stream_(stream), in_(&stream, false) {}
+
+    void Run()
+    {
+        if (in_.Eof())
+            throw EImpExpError("Unexpected EOF");
+        in_.ReadLine(line_);
+        if (word(1) != "HRCH:")
+            throw EImpExpError("Not recognized as a Softimage 4D file");
+        while (!in_.Eof()) {
+            in_.ReadLine(line_);
+            if (word(1) == "model")
+                readModel();
+        }
+    }
+
+private:
+    std::string word(int i) const { return in_.Words(i); }
+
+    void nextLine()
+    {
+        if (in_.Eof())
+            throw EImpExpError("Unexpected EOF");
+        in_.ReadLine(line_);
+    }
+
+    // "[12]" -> 12.
+    static int bracketed(const std::string& w)
+    {
+        return MeshStrToInt(TrimTrailingChar(TrimLeadingChar(w, '['), ']'));
+    }
+
+    // A declared count: every vertex or polygon takes more than 12 bytes of the file, so a
+    // larger count is damage, and the buffer is never sized from it.
+    int declaredCount(const std::string& w, const char* what)
+    {
+        const int n = MeshStrToInt(w);
+        if (n < 0 || n > stream_.GetSize() / 12)
+            throw EImpExpError(Format("Softimage 4D file declares %d %s", {n, what}));
+        return n;
+    }
+
+    void readModel()
+    {
+        nextLine(); // the brace
+        for (;;) {
+            nextLine();
+            const std::string w1 = word(1);
+            if (w1 == "}")
+                return;
+            if (w1 == "name")
+                filer_.MeshName = TrimChar(word(2), '"');
+            else if (w1 == "mesh")
+                readMesh();
+        }
+    }
+
+    void readMesh()
+    {
+        nextLine(); // the brace
+        for (;;) {
+            nextLine();
+            const std::string w1 = word(1);
+            if (w1 == "}")
+                return;
+            if (w1 == "vertices")
+                readVertices();
+            else if (w1 == "polygons")
+                readPolygons();
+            else if (w1 == "edges") {
+                TProgressStep step(">Reading Edges...");
+                do
+                    nextLine();
+                while (word(1) != "}");
+            }
+        }
+    }
+
+    void readVertices()
+    {
+        const int count = declaredCount(word(2), "vertices");
+        filer_.SetVertexCount(count);
+        for (int i = 0; i < count; ++i)
+            filer_.SetPosition(i, TVector4{0, 0, 0, 1});
+        TProgressStep step(">Reading Vertices...");
+        for (;;) {
+            nextLine();
+            if (word(1) == "}")
+                return;
+            if (word(2) != "position")
+                continue;
+            const int i = bracketed(word(1));
+            if (i < 0 || i >= count)
+                throw EImpExpError(Format("Vertex [%d] lies outside the %d vertices of the mesh", {i, count}));
+            const double a = MeshStrToFloat(word(3));
+            const double b = MeshStrToFloat(word(4));
+            const double c = MeshStrToFloat(word(5));
+            TVector4 p;
+            MakeVector(p, c, a, b);
+            p.w = 1;
+            filer_.SetPosition(i, p);
+            step.SetPosition(int(std::int64_t(i) * 100 / count));
+        }
+    }
+
+    void readPolygons()
+    {
+        const int count = declaredCount(word(2), "polygons");
+        filer_.SetTriangleCount(count);
+        std::vector<bool> given(std::size_t(count), false);
+        int givenCount = 0;
+        TProgressStep step(">Reading Triangles...");
+        for (;;) {
+            nextLine();
+            if (word(1) == "}")
+                break;
+            if (word(2) != "nodes")
+                continue;
+            const int i = bracketed(word(1));
+            if (word(3) != "3")
+                throw EImpExpError(
+                    Format("Softimage 4D import reads triangles only; polygon [%d] has %s nodes", {i, word(3)}));
+            if (i < 0 || i >= count)
+                throw EImpExpError(Format("Polygon [%d] lies outside the %d polygons of the mesh", {i, count}));
+            int corner[3] = {-1, -1, -1};
+            for (;;) {
+                nextLine();
+                if (word(1) == "}")
+                    break;
+                if (word(2) != "vertex")
+                    continue;
+                const int k = bracketed(word(1));
+                if (k < 0 || k > 2)
+                    throw EImpExpError(Format("Polygon [%d] has a corner [%d]; a triangle has corners 0 to 2", {i, k}));
+                corner[k] = MeshStrToInt(word(3));
+                nextLine();
+                if (word(1) != "normal")
+                    throw EImpExpError("Vertex normal expected");
+                MeshStrToFloat(word(2));
+                MeshStrToFloat(word(3));
+                MeshStrToFloat(word(4));
+            }
+            filer_.SetTriangle(i, corner[2], corner[1], corner[0]);
+            if (!given[std::size_t(i)]) {
+                given[std::size_t(i)] = true;
+                ++givenCount;
+            }
+            step.SetPosition(int(std::int64_t(i) * 100 / count));
+        }
+        if (givenCount != count)
+            throw EImpExpError(
+                Format("Softimage 4D file declares %d polygons but gives %d of them", {count, givenCount}));
+    }
+
+    TMeshFiler& filer_;
+    TStream& stream_;
+    TTextStreamAdapter in_;
+    std::string line_;
+};
+
+} // namespace
+
+void THRCFormat::ImportFromStream(TStream& stream)
+{
+    TMeshFiler& filer = Filer();
+    filer.Clear();
+    THRCReader(filer, stream).Run();
+    filer.CheckTriangles();
+}
+
+void THRCFormat::ExportToStream(TStream& stream)
+{
+    TMeshFiler& filer = Filer();
+    const int v = filer.VertexCount();
+    const int t = filer.TriangleCount();
+    TIndentFilter out(new TTextStreamAdapter(&stream, false), true, 0);
+    const auto line = [&](int indent, const std::string& text) {
+        out.SetIndent(text.empty() ? 0 : indent);
+        out.WriteLine(text);
+    };
+    line(0, "HRCH: Softimage 4D Creative Environment v3.50");
+    line(0, "");
+    line(0, "");
+    line(0, "model");
+    line(0, "{");
+    // The name stands between quotes on its own line.
+    std::string name = OneLineName(filer.MeshName);
+    for (char& c : name)
+        if (c == '"')
+            c = '\'';
+    line(2, "name         \"" + name + "\"");
+    line(2, "scaling      1.000 1.000 1.000");
+    line(2, "rotation     0.000 0.000 0.000");
+    line(2, "translation  0.000 0.000 0.000");
+    line(0, "");
+    line(2, "mesh");
+    line(2, "{");
+    line(4, "flag    (PROCESS AVERAGED)");
+    line(4, "discontinuity  60.000");
+    line(0, "");
+    line(4, Format("vertices   %d", {v}));
+    line(4, "{");
+    {
+        TProgressStep step(">Writing Vertices...");
+        for (int i = 0; i < v; ++i) {
+            const TVector4& p = filer.Position(i);
+            line(6, Format("[%d] position  %.3f  %.3f  %.3f", {i, p.y, p.z, p.x}));
+            step.SetPosition(int(std::int64_t(i) * 100 / v));
+        }
+    }
+    Progressor().SetPosition(30);
+    line(4, "}");
+    line(0, "");
+    line(4, Format("polygons   %d", {t}));
+    line(4, "{");
+    {
+        TProgressStep step(">Writing Triangles...");
+        for (int i = 0; i < t; ++i) {
+            const TMeshTriangle& tri = filer.Triangle(i);
+            line(6, Format("[%d] nodes  3", {i}));
+            line(10, "{");
+            for (int k = 0; k < 3; ++k) {
+                const int vertex = tri[2 - k];
+                const TVector4& n = filer.Normal(vertex);
+                line(12, Format("[%d] vertex  %d", {k, vertex}));
+                line(16, Format("normal  %.3f  %.3f  %.3f", {n.y, n.z, n.x}));
+                line(16, "uvTexture  0.000  0.000");
+            }
+            line(10, "}");
+            line(10, "material 0");
+            step.SetPosition(int(std::int64_t(i) * 100 / t));
+        }
+    }
+    Progressor().SetPosition(60);
+    line(4, "}");
+    line(0, "");
+    // Each edge once, in order of first appearance, whichever way a triangle runs along it.
+    std::vector<std::pair<int, int>> edges;
+    std::unordered_set<std::uint64_t> known;
+    const auto addEdge = [&](int a, int b) {
+        const std::uint64_t key = (std::uint64_t(std::uint32_t(std::min(a, b))) << 32) | std::uint32_t(std::max(a, b));
+        if (known.insert(key).second)
+            edges.emplace_back(a, b);
+    };
+    for (int i = 0; i < t; ++i) {
+        const TMeshTriangle& tri = filer.Triangle(i);
+        addEdge(tri[1], tri[0]);
+        addEdge(tri[0], tri[2]);
+        addEdge(tri[2], tri[1]);
+    }
+    line(4, Format("edges   %d", {(long long)edges.size()}));
+    line(4, "{");
+    {
+        TProgressStep step(">Writing Edges...");
+        for (std::size_t k = 0; k < edges.size(); ++k) {
+            line(6, Format("[%d] vertices%s", {(long long)k + 1, Format("  %d  %d", {edges[k].first, edges[k].second})}));
+            step.SetPosition(int(std::int64_t(k) * 100 / std::int64_t(edges.size())));
+        }
+    }
+    line(4, "}");
+    line(2, "}");
+    line(0, "}");
+}
+
+} // namespace orvik
