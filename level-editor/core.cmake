@@ -2,8 +2,6 @@
 # internal clipboard, the project, group library and map source files and the template
 # libraries (library vantor_core, no Qt).
 add_library(vantor_core STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/core/colors.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/colors.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/core/checker.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/checker.h
   ${CMAKE_CURRENT_SOURCE_DIR}/core/brush.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/brush.h
   ${CMAKE_CURRENT_SOURCE_DIR}/core/brushlist.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/brushlist.h
   ${CMAKE_CURRENT_SOURCE_DIR}/core/entity.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/entity.h
@@ -13,8 +11,7 @@ add_library(vantor_core STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/core/levelfile.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/levelfile.h
   ${CMAKE_CURRENT_SOURCE_DIR}/core/mapsource.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/mapsource.h
   ${CMAKE_CURRENT_SOURCE_DIR}/core/templates.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/templates.h)
-# Headers are included as "core/<unit>.h".
-target_link_libraries(vantor_core PUBLIC vcommon_core vdraw_core)
+target_link_libraries(vantor_core PUBLIC vbrush_core vcommon_core vdraw_core)
 
 file(GLOB vantor_core_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_*.cpp)
 if(vantor_core_test_sources)

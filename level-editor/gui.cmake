@@ -9,7 +9,6 @@ add_library(vantor_gui STATIC
   gui/settings.cpp gui/settings.h
   gui/vpic.cpp gui/vpic.h
   gui/sketa.cpp gui/sketa.h)
-# Headers are included as "gui/<unit>.h".
 target_link_libraries(vantor_gui PUBLIC vantor_core vwidgets vcommon_core plat_qt Qt6::Widgets)
 
 add_executable(vantor gui/main.cpp)

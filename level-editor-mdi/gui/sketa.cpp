@@ -11,7 +11,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
-#include "level-editor/core/colors.h"
+#include "level-editor/common/vcore/drawsettings.h"
 #include "platform/qt/desktop.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
 #include "level-editor-mdi/v1core/map.h"

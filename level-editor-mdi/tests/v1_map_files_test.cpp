@@ -2,7 +2,6 @@
 // editor's own reader, the map source fixtures and hand-made damaged files.
 #include "level-editor-mdi/tests/v1_support.h"
 
-#include "level-editor/core/map.h"
 #include "testsupport/testsupport.h"
 #include "level-editor/common/vcore/errors.h"
 
@@ -51,19 +50,6 @@ void fillLevel(TQMap& map)
     custom->SetNegative(true);
     inner->AddBrush(custom.release());
     room->AddGroup(inner.release());
-}
-
-// The level editor's project reader, once its map has one.
-template <class M>
-bool loadWithLevelEditor(M& map, const std::string& file, bool& available)
-{
-    if constexpr (requires { map.LoadFromFile(file); }) {
-        available = true;
-        return map.LoadFromFile(file);
-    } else {
-        available = false;
-        return false;
-    }
 }
 
 } // namespace
@@ -151,21 +137,19 @@ TEST(Vantor1LevelFile, SavedLevelReadsBackAndKeepsABackup)
     EXPECT_EQ(testsupport::readText(dir / "test.~va"), text);
 }
 
-TEST(Vantor1LevelFile, TheLevelEditorReadsTheEarlierLayout)
+// The level editor's tests read a sample of this layout (its own reader, in its own program):
+// the sample must be what this writer writes, apart from the header line with the date.
+TEST(Vantor1LevelFile, TheLevelEditorsSampleIsWhatThisWriterWrites)
 {
     TempDir dir;
     const std::string file = (dir / "shared.vantor").string();
     TQMap map;
     fillLevel(map);
     map.SaveToFile(file);
-    vantor::TQMap other;
-    bool available = false;
-    const bool loaded = loadWithLevelEditor(other, file, available);
-    if (!available)
-        GTEST_SKIP() << "the level editor reads no project files yet";
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(other.EntityCount(), 2);
-    EXPECT_EQ(other.GroupCount(), 1);
+    auto afterHeader = [](const std::string& text) { return text.substr(text.find("\r\n")); };
+    const std::string sample =
+        testsupport::readText(std::string(SUITE_SOURCE_DIR) + "/level-editor/tests/data/earlier-edition.vantor");
+    EXPECT_EQ(afterHeader(testsupport::readText(file)), afterHeader(sample));
 }
 
 TEST(Vantor1LevelFile, HeaderChoosesTheReader)

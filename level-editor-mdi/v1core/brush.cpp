@@ -60,17 +60,17 @@ TQBrush::TQBrush()
     shaded.size = static_cast<std::int32_t>(sizeof(DrawShadedPolygonData));
     textured.size = static_cast<std::int32_t>(sizeof(DrawTexturedPolygonData));
     // The level editor's brush draws its colour from the same sequence.
-    shaded.baseColour = vantor::TQBrush::Colour();
+    shaded.baseColour = vantor::TConvexBrush::Colour();
 }
 
 void TQBrush::Assign(const TQBrush& other)
 {
     if (&other == this)
         return;
-    vantor::TQBrush::Assign(other);
+    vantor::TConvexBrush::Assign(other);
     shaded = other.shaded;
     textured = other.textured;
-    vantor::TQBrush::SetColour(other.Colour());
+    vantor::TConvexBrush::SetColour(other.Colour());
 }
 
 bool TQBrush::BuildFromPlanes()

@@ -1,8 +1,8 @@
 #pragma once
-// The earlier edition's brush: the level editor's convex brush, with its own face records
+// The earlier edition's brush: the common convex brush, with its own face records
 // for the rasteriser, planes built as given (no whole-number snapping) and a subtraction that
 // never cuts the brush being split.
-#include "level-editor/core/brush.h"
+#include "level-editor/common/brush/convexbrush.h"
 #include "level-editor/common/vcore/lists.h"
 
 #include "rastel/rastel.h"
@@ -29,7 +29,7 @@ public:
 using vantor::TQPlane;
 using vantor::Vertex;
 
-class TQBrush : public vantor::TQBrush {
+class TQBrush : public vantor::TConvexBrush {
 public:
     TQBrush();
 

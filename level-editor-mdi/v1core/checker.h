@@ -1,7 +1,7 @@
 #pragma once
 // The integrity check's record for this edition's entities: the level editor's facts and
 // report, with the entities remembered as this edition's own.
-#include "level-editor/core/checker.h"
+#include "level-editor/common/vcore/checker.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,8 @@
 // layouts) and its Quake map source.
 #include "level-editor-mdi/v1core/model.h"
 
-#include "level-editor/core/map.h"
+#include "level-editor/common/draw/core/frame.h"
+#include "level-editor/common/vcore/textureuse.h"
 #include "level-editor/common/draw/core/sizinghandle.h"
 
 #include <string>
@@ -110,7 +111,6 @@ public:
 
 private:
     void attachHandle(vantor::TQMovable* object);
-    void drawGrid(vantor::TCamera& camera, vantor::TFastGraphBuffer& buffer, std::int32_t axisPair);
     void loadOld(vantor::TTextFile& file);
     void loadOldest(vantor::TTextFile& file);
 

@@ -1,9 +1,9 @@
 #include "level-editor-mdi/v1core/model.h"
 
 #include "level-editor-mdi/v1core/tagloaders.h"
+#include "level-editor/common/draw/core/frame.h"
 
-#include "level-editor/core/colors.h"
-#include "level-editor/core/entity.h"
+#include "level-editor/common/vcore/drawsettings.h"
 #include "level-editor/common/draw/core/camera.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
 

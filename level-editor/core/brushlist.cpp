@@ -26,18 +26,6 @@ struct BrushSet {
 
 } // namespace
 
-void CountTextureUse(TTextureUsageList& list, const std::string& texture, bool ignoreCase)
-{
-    for (TTextureUsageItem& item : list) {
-        bool same = ignoreCase ? plat::sameText(item.caption, texture) : item.caption == texture;
-        if (same) {
-            item.count = std::to_string(static_cast<std::int64_t>(StrToIntDef(item.count, 0)) + 1);
-            return;
-        }
-    }
-    list.push_back({texture, "<n/a>", "1"});
-}
-
 TQBrush* TQBrushList::GetBrush(int i) const
 {
     TQBrush* b = brushes_.Get(i);

@@ -2,6 +2,7 @@
 // The brushes of an entity or a group, and the cutting of its negative brushes out of its
 // positive ones.
 #include "level-editor/core/brush.h"
+#include "level-editor/common/vcore/textureuse.h"
 
 #include <string>
 #include <vector>
@@ -10,18 +11,6 @@ namespace vantor {
 
 class TTextFile;
 struct TMapSourceGame;
-
-// The texture overview: one row per texture, its caption and the two further columns
-// (size, then the number of faces that use it).
-struct TTextureUsageItem {
-    std::string caption;
-    std::string size;
-    std::string count;
-};
-using TTextureUsageList = std::vector<TTextureUsageItem>;
-// Adds one face that uses `texture`: the first row whose caption equals it (without regard to
-// case when `ignoreCase`) counts one more; otherwise a new row "<n/a>", "1".
-void CountTextureUse(TTextureUsageList& list, const std::string& texture, bool ignoreCase);
 
 class TQBrushList {
 public:

@@ -1,9 +1,10 @@
 #include "level-editor/core/entity.h"
 
-#include "level-editor/core/colors.h"
+#include "level-editor/common/vcore/drawsettings.h"
 #include "platform/core/strings.h"
 #include "level-editor/common/draw/core/camera.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/draw/core/frame.h"
 #include "level-editor/common/vcore/helpers.h"
 #include "level-editor/common/vcore/numbers.h"
 
@@ -28,22 +29,6 @@ void TQAttribute::ExportToFile(std::vector<std::string>& lines) const
         return s;
     };
     lines.push_back(QuoteStr(oneLine(key)) + QuoteStr(oneLine(value)));
-}
-
-void DrawOriginCross(TCamera& camera, const TVec3& o, TFastGraphBuffer& buffer)
-{
-    const TVec3 axes[3] = {AxisX(), AxisY(), AxisZ()};
-    for (const TVec3& a : axes) {
-        TQEdge e;
-        e.vertex1 = MakeVertex(VectorSubtract(o, ScaleVector(a, 16)));
-        e.vertex2 = MakeVertex(VectorAdd(o, ScaleVector(a, 16)));
-        if (!camera.ClipEdge(e))
-            continue;
-        camera.Project(e.vertex1);
-        camera.Project(e.vertex2);
-        buffer.MoveTo(e.vertex1.x, e.vertex1.y);
-        buffer.LineTo(e.vertex2.x, e.vertex2.y);
-    }
 }
 
 TQEntity::TQEntity() = default;

@@ -2,7 +2,7 @@
 // One object of the game: a point entity or a brush entity with its brushes, its key/value
 // attributes and the bounds box its template gives it.
 #include "level-editor/core/brushlist.h"
-#include "level-editor/core/checker.h"
+#include "level-editor/common/vcore/checker.h"
 
 #include <memory>
 #include <string>
@@ -148,8 +148,5 @@ private:
     bool brushEntity_ = false;
     bool exportOrigin_ = false;
 };
-
-// Draws a 32-unit cross centred on the point, one line along each axis, each clipped.
-void DrawOriginCross(TCamera& camera, const TVec3& o, TFastGraphBuffer& buffer);
 
 } // namespace vantor

@@ -1,6 +1,7 @@
 #include "level-editor/core/group.h"
 
-#include "level-editor/core/colors.h"
+#include "level-editor/common/vcore/drawsettings.h"
+#include "level-editor/common/draw/core/frame.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "level-editor/core/map.h"
 
-#include "level-editor/core/colors.h"
+#include "level-editor/common/vcore/drawsettings.h"
 #include "platform/core/paths.h"
 #include "platform/core/strings.h"
 #include "level-editor/common/draw/core/camera.h"
@@ -410,75 +410,13 @@ TQEntity* TQMap::PickNearest(const TVec3& point)
     return static_cast<TQEntity*>(object);
 }
 
-void TQMap::drawGrid(TCamera& camera, TFastGraphBuffer& buffer, std::int32_t axisPair)
-{
-    const std::int32_t step = std::max<std::int32_t>(DrawSettings().GridSize, 1);
-    buffer.SetColor(DrawSettings().colors.Grid);
-    // The pair's first axis runs across the pane, the second up it.
-    int across = 0, up = 1;
-    if (axisPair == 1) {
-        across = 0;
-        up = 2;
-    } else if (axisPair == 2) {
-        across = 1;
-        up = 2;
-    }
-    auto point = [](int axis, double value, int otherAxis, double otherValue) {
-        double c[3] = {0, 0, 0};
-        c[axis] = value;
-        c[otherAxis] = otherValue;
-        return TVec3{c[0], c[1], c[2]};
-    };
-    const std::int32_t first = (-4096 / step) * step;
-    if (!camera.Perspective()) {
-        const std::int32_t count = 8192 / step;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const double pos = first + static_cast<double>(i) * step;
-            Vertex v = MakeVertex(point(across, pos, up, 0));
-            camera.Project(v);
-            buffer.MoveTo(v.x, 0);
-            buffer.LineTo(v.x, 2000);
-            Vertex h = MakeVertex(point(up, pos, across, 0));
-            camera.Project(h);
-            buffer.MoveTo(0, h.y);
-            buffer.LineTo(2000, h.y);
-        }
-        return;
-    }
-    for (std::int64_t pos = first; pos < 4097; pos += step)
-        for (int dir = 0; dir < 2; ++dir) {
-            const int axis = dir == 0 ? across : up, other = dir == 0 ? up : across;
-            TQEdge e;
-            e.vertex1 = MakeVertex(point(axis, static_cast<double>(pos), other, -4096));
-            e.vertex2 = MakeVertex(point(axis, static_cast<double>(pos), other, 4096));
-            if (!camera.ClipEdge(e))
-                continue;
-            camera.Project(e.vertex1);
-            camera.Project(e.vertex2);
-            buffer.MoveTo(e.vertex1.x, e.vertex1.y);
-            buffer.LineTo(e.vertex2.x, e.vertex2.y);
-        }
-}
-
 void TQMap::DrawFrame(TFrameKind kind, TCamera& camera, TFastGraphBuffer& buffer, TFrameSink* screen,
                       std::int32_t axisPair, std::int32_t dragOperation, TFrameSink* viewBitmap,
                       const TTextureList* textures)
 {
     const TDrawSettings& settings = DrawSettings();
     const TMapColors& colours = settings.colors;
-    if (kind != TFrameKind::Wireframe)
-        InitNextFrame();
-    camera.Update();
-    if (!buffer.HasPicture())
-        buffer.CreateBuffer();
-    buffer.SetBackColor(colours.MapBackGround);
-    buffer.Clear();
-
-    if (settings.DrawGrid || dragOperation == 0 || dragOperation == 1) {
-        if (axisPair != 3)
-            drawGrid(camera, buffer, axisPair);
-        camera.DrawAxes(buffer, 1024, colours.xAxis, colours.yAxis, colours.zAxis);
-    }
+    BeginFrame(kind, camera, buffer, settings, axisPair, dragOperation, 4096);
 
     if (kind == TFrameKind::Wireframe) {
         for (TQEntity* e : entities_)

@@ -2,6 +2,7 @@
 // The level editor's document: the entities (worldspawn first), the top-level groups, the
 // selection with its sizing handle, the points of a loaded point file, the project file name
 // and the modified flag.
+#include "level-editor/common/draw/core/frame.h"
 #include "level-editor/core/group.h"
 #include "level-editor/common/draw/core/sizinghandle.h"
 #include "level-editor/common/vcore/wad.h"
@@ -59,15 +60,6 @@ public:
     // The selection-change event is detached while the tree is rebuilt.
     virtual void SetChangeEventEnabled(bool enabled) = 0;
 };
-
-// Where a finished frame goes: the view's own bitmap and the screen.
-class TFrameSink {
-public:
-    virtual ~TFrameSink() = default;
-    virtual void CopyFrame(const TFastGraphBuffer& buffer) = 0;
-};
-
-enum class TFrameKind { Wireframe, Shaded, Textured };
 
 class TQMap {
 public:
@@ -189,7 +181,6 @@ public:
 
 private:
     void attachHandle(TQMovable* object);
-    void drawGrid(TCamera& camera, TFastGraphBuffer& buffer, std::int32_t axisPair);
     void selectInTree(TQMovable* object);
 
     TQEntity* selectedEntity_ = nullptr;

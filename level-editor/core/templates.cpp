@@ -1,6 +1,6 @@
 #include "level-editor/core/templates.h"
 
-#include "level-editor/core/colors.h"
+#include "level-editor/common/vcore/drawsettings.h"
 #include "platform/core/files.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompts.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The level-wide integrity check: every object's own checks, then the unmatched trigger links,
 // the missing player start, exit and intermission point, and unmatched keys.
-#include "level-editor/core/checker.h"
+#include "level-editor/common/vcore/checker.h"
 
 namespace vantor {
 

@@ -8,7 +8,7 @@
 #include "level-editor/gui/proppages.h"
 #include "level-editor/gui/sketa.h"
 
-#include "level-editor/core/colors.h"
+#include "level-editor/common/vcore/drawsettings.h"
 #include "level-editor/core/mapsource.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
 #include "level-editor/common/vcore/textures.h"

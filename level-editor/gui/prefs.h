@@ -1,7 +1,7 @@
 #pragma once
 // The preferences dialog: the eleven map colours, the paste steps and options, the label mode
 // and the grid. It edits values of the running program only; the main window writes them at exit.
-#include "level-editor/core/colors.h"
+#include "level-editor/common/vcore/drawsettings.h"
 #include "level-editor/common/vcore/vector.h"
 
 #include <QDialog>

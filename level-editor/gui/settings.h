@@ -1,7 +1,7 @@
 #pragma once
 // The main window's share of VANTOR.INI: [setup] and [colors] as read at start-up and written
 // at exit.
-#include "level-editor/core/colors.h"
+#include "level-editor/common/vcore/drawsettings.h"
 #include "level-editor/common/vcore/vector.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "level-editor/gui/vpic.h"
 
-#include "level-editor/core/colors.h"
+#include "level-editor/common/vcore/drawsettings.h"
 #include "level-editor/common/draw/core/rastel_binding.h"
 #include "level-editor/common/draw/qt/paintpanel.h"
 

@@ -1,7 +1,7 @@
 #include "level-editor/tests/core_support.h"
 
-#include "level-editor/core/checker.h"
-#include "level-editor/core/colors.h"
+#include "level-editor/common/vcore/checker.h"
+#include "level-editor/common/vcore/drawsettings.h"
 #include "level-editor/common/draw/core/rastel_binding.h"
 #include "level-editor/common/vcore/textures.h"
 

@@ -1,6 +1,6 @@
 #include "level-editor/tests/core_support.h"
 
-#include "level-editor/core/colors.h"
+#include "level-editor/common/vcore/drawsettings.h"
 
 #include <gtest/gtest.h>
 

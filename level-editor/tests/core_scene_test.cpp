@@ -2,7 +2,7 @@
 // a person to look at.
 #include "level-editor/tests/core_support.h"
 
-#include "level-editor/core/colors.h"
+#include "level-editor/common/vcore/drawsettings.h"
 #include "level-editor/common/draw/core/rastel_binding.h"
 #include "level-editor/common/vcore/palette.h"
 #include "level-editor/common/vcore/textures.h"

@@ -354,6 +354,15 @@ TEST(LevelFile, EarlierLayout)
     EXPECT_EQ(box->GetBrush(0)->EdgeCount(), 6);
 }
 
+// A level the earlier edition saved (its own tests check that its writer still writes this).
+TEST(LevelFile, EarlierEditionsLevelOpens)
+{
+    TQMap map;
+    ASSERT_TRUE(map.LoadFromFile(std::string(SUITE_SOURCE_DIR) + "/level-editor/tests/data/earlier-edition.vantor"));
+    EXPECT_EQ(map.EntityCount(), 2);
+    EXPECT_EQ(map.GroupCount(), 1);
+}
+
 TEST(LevelFile, HeaderChoosesTheReader)
 {
     EXPECT_TRUE(IsCurrentLevelHeader("VANTOR LEVEL 1.5"));

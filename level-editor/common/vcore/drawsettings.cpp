@@ -1,4 +1,4 @@
-#include "level-editor/core/colors.h"
+#include "level-editor/common/vcore/drawsettings.h"
 
 namespace vantor {
 

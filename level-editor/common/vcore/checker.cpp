@@ -1,4 +1,4 @@
-#include "level-editor/core/checker.h"
+#include "level-editor/common/vcore/checker.h"
 
 #include "platform/core/strings.h"
 

@@ -1,0 +1,705 @@
+#include "level-editor/common/brush/convexbrush.h"
+
+#include "level-editor/common/vcore/checker.h"
+#include "level-editor/common/vcore/drawsettings.h"
+#include "level-editor/common/draw/core/camera.h"
+#include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/draw/core/polygon.h"
+#include "level-editor/common/draw/core/rastel_binding.h"
+
+#include <cmath>
+#include <random>
+
+namespace vantor {
+
+namespace {
+
+// Flat-shading colours are drawn from a fixed sequence: the same session builds the same map.
+std::int32_t randomBrushColour()
+{
+    static std::minstd_rand generator(1);
+    std::uniform_int_distribution<int> pick(0, 13);
+    return (pick(generator) + 1) * 32;
+}
+
+TVec3 scaleBy(const TVec3& p, const TVec3& s) { return {p.x * s.x, p.y * s.y, p.z * s.z}; }
+
+} // namespace
+
+TConvexBrush::TConvexBrush()
+{
+    SetScale({2, 2, 2});
+    colour_ = randomBrushColour();
+}
+
+TConvexBrush::~TConvexBrush() = default;
+
+void TConvexBrush::SetOrigin(const TVec3& v)
+{
+    TQMovable::SetOrigin(v);
+    if (follower_)
+        follower_->SetOrigin(v);
+}
+
+void TConvexBrush::SetScale(const TVec3& v)
+{
+    // A NaN compares false with everything: it becomes 2 as well.
+    auto atLeast2 = [](double c) { return c >= 2.0 ? c : 2.0; };
+    TVec3 s{atLeast2(v.x), atLeast2(v.y), atLeast2(v.z)};
+    TQMovable::SetScale(s);
+    if (follower_)
+        follower_->SetScale(s);
+}
+
+void TConvexBrush::SetRotation(const TVec3& v)
+{
+    TQMovable::SetRotation(v);
+    if (follower_)
+        follower_->SetRotation(v);
+}
+
+void TConvexBrush::SetShear(const TVec3& v)
+{
+    TQMovable::SetShear(v);
+    if (follower_)
+        follower_->SetShear(v);
+}
+
+void TConvexBrush::SetVisible(bool visible)
+{
+    TQMovable::SetVisible(visible);
+    RefreshTreeImage();
+}
+
+void TConvexBrush::SetFollower(TQMovable* follower)
+{
+    follower_ = follower;
+    if (!follower_)
+        return;
+    follower_->SetScale(scale_);
+    follower_->SetRotation(rotation_);
+    follower_->SetOrigin(origin_);
+    follower_->SetShear(shear_);
+}
+
+void TConvexBrush::RefreshTreeImage()
+{
+    if (!treeNode_)
+        return;
+    int image = visible_ ? (negative_ ? 4 : 3) : (negative_ ? 8 : 7);
+    treeNode_->SetImageIndex(image);
+    treeNode_->SetSelectedIndex(image);
+}
+
+void TConvexBrush::SetNegative(bool negative)
+{
+    negative_ = negative;
+    RefreshTreeImage();
+}
+
+TTreeNodeRef* TConvexBrush::AddToTree(TObjectTree& tree, TTreeNodeRef* parentNode, bool sort)
+{
+    tree.BeginUpdate();
+    TTreeNodeRef* node = nullptr;
+    try {
+        node = tree.AddChildObject(parentNode, name_, this);
+        treeNode_ = node;
+        RefreshTreeImage();
+        if (sort)
+            tree.SortChildren(parentNode);
+    } catch (...) {
+        tree.EndUpdate();
+        throw;
+    }
+    tree.EndUpdate();
+    return node;
+}
+
+bool TConvexBrush::CanMoveTo(const TQMovable* target) const
+{
+    return target && (target->Kind() == TMovableKind::Entity || target->Kind() == TMovableKind::Group);
+}
+
+void TConvexBrush::ClearGeometry()
+{
+    working_.Clear();
+    local_.Clear();
+    planes_.Clear();
+    edges_.Clear();
+    faces_.Clear();
+}
+
+void TConvexBrush::Assign(const TConvexBrush& other)
+{
+    if (&other == this)
+        return;
+    ClearGeometry();
+    for (int i = 0; i < other.PlaneCount(); ++i)
+        AddPlane(*other.GetPlane(i));
+    for (int k = 0; k < other.VertexCount(); ++k)
+        AddVertex(other.GetVertex(k));
+    for (const TQEdge* e : other.edges_)
+        AddEdge(*e);
+    for (const TIntegerCollection* f : other.faces_)
+        AddFace(*f);
+    className_ = other.className_;
+    parent_ = other.parent_;
+    name_ = other.name_;
+    SetScale(other.scale_);
+    SetRotation(other.rotation_);
+    SetOrigin(other.origin_);
+    SetShear(other.shear_);
+    SetVisible(other.visible_);
+    SetNegative(other.negative_);
+    colour_ = other.colour_;
+    ApplyTransforms();
+}
+
+void TConvexBrush::AddVertex(const Vertex& v)
+{
+    local_.Add(v);
+    working_.Add(v);
+}
+
+bool TConvexBrush::FindVertex(const TVec3& position, int& k) const
+{
+    for (int i = 0; i < working_.Count(); ++i)
+        if (VectorsEqual(VertexPosition(working_.GetVertex(i)), position)) {
+            k = i;
+            return true;
+        }
+    return false;
+}
+
+TQPlane* TConvexBrush::AddPlane(const TQPlane& plane)
+{
+    auto* p = new TQPlane;
+    try {
+        p->Assign(plane);
+    } catch (...) {
+        delete p;
+        throw;
+    }
+    p->faceIndex = planes_.Count();
+    p->SetOwner(this);
+    planes_.Add(p);
+    return p;
+}
+
+TQPlane* TConvexBrush::AddNewPlane()
+{
+    auto* p = new TQPlane;
+    p->faceIndex = planes_.Count();
+    p->SetOwner(this);
+    planes_.Add(p);
+    return p;
+}
+
+bool TConvexBrush::faceValid(int i) const
+{
+    if (i < 0 || i >= faces_.Count())
+        return false;
+    const TIntegerCollection* f = faces_.Get(i);
+    if (f->Count() < 3)
+        return false;
+    for (int j = 0; j < f->Count(); ++j)
+        if (f->GetItem(j) < 0 || f->GetItem(j) >= working_.Count())
+            return false;
+    return true;
+}
+
+bool TConvexBrush::GeometryValid() const
+{
+    if (planes_.Count() != faces_.Count() || local_.Count() != working_.Count())
+        return false;
+    for (int i = 0; i < faces_.Count(); ++i)
+        if (!faceValid(i))
+            return false;
+    for (const TQEdge* e : edges_)
+        if (e->v1 < 0 || e->v1 >= working_.Count() || e->v2 < 0 || e->v2 >= working_.Count())
+            return false;
+    return true;
+}
+
+void TConvexBrush::DeletePlane(int i)
+{
+    TQPlane* p = planes_.Get(i);
+    for (int j = i + 1; j < planes_.Count(); ++j)
+        planes_.Get(j)->faceIndex -= 1;
+    planes_.Delete(i);
+    delete p;
+}
+
+void TConvexBrush::AddFace(const TIntegerCollection& list)
+{
+    auto* f = new TIntegerCollection;
+    f->Assign(list);
+    faces_.Add(f);
+}
+
+void TConvexBrush::AddEdge(const TQEdge& edge)
+{
+    auto* e = new TQEdge;
+    e->Assign(edge);
+    edges_.Add(e);
+}
+
+TQEdge* TConvexBrush::RefreshEdge(int i)
+{
+    TQEdge* e = edges_.Get(i);
+    e->vertex1 = working_.GetVertex(e->v1);
+    e->vertex2 = working_.GetVertex(e->v2);
+    return e;
+}
+
+bool TConvexBrush::FaceFacesPoint(int i, const TVec3& point) const
+{
+    TVec3 first = VertexPosition(GetFaceVertex(i, 0));
+    return DotProduct(VectorSubtract(point, first), planes_.Get(i)->Normal()) >= 0;
+}
+
+void TConvexBrush::FacePolygon(int i, TQPolygon& polygon) const
+{
+    polygon.Clear();
+    for (int j = 0; j < FaceVertexCount(i); ++j)
+        polygon.AddVertex(GetFaceVertex(i, j));
+}
+
+void TConvexBrush::FacePolygonReversed(int i, TQPolygon& polygon) const
+{
+    polygon.Clear();
+    for (int j = FaceVertexCount(i) - 1; j >= 0; --j)
+        polygon.AddVertex(GetFaceVertex(i, j));
+}
+
+void TConvexBrush::MakeCube()
+{
+    ClearGeometry();
+    className_ = "Cube";
+    static const double corners[8][3] = {{-0.5, 0.5, -0.5}, {-0.5, 0.5, 0.5}, {-0.5, -0.5, -0.5}, {-0.5, -0.5, 0.5},
+                                         {0.5, 0.5, -0.5},  {0.5, 0.5, 0.5},  {0.5, -0.5, -0.5},  {0.5, -0.5, 0.5}};
+    for (const auto& c : corners)
+        AddVertex(MakeVertex({c[0], c[1], c[2]}));
+    static const int faceVertices[6][4] = {{0, 1, 3, 2}, {6, 7, 5, 4}, {3, 7, 6, 2},
+                                           {0, 4, 5, 1}, {1, 5, 7, 3}, {2, 6, 4, 0}};
+    static const char* names[6] = {"left", "right", "back", "front", "top", "bottom"};
+    for (int i = 0; i < 6; ++i) {
+        TIntegerCollection face;
+        for (int v : faceVertices[i])
+            face.Add(v);
+        AddFace(face);
+        TQPlane plane;
+        plane.SetName(names[i]);
+        plane.Set3Points(VertexPosition(local_.GetVertex(faceVertices[i][0])),
+                         VertexPosition(local_.GetVertex(faceVertices[i][1])),
+                         VertexPosition(local_.GetVertex(faceVertices[i][2])));
+        AddPlane(plane);
+    }
+    BuildEdges();
+    changed_ = true;
+}
+
+void TConvexBrush::BuildEdges()
+{
+    edges_.Clear();
+    for (const TIntegerCollection* f : faces_) {
+        const int n = f->Count();
+        for (int j = 0; j < n; ++j) {
+            std::int32_t a = f->GetItem(j), b = f->GetItem((j + 1) % n);
+            bool known = false;
+            for (const TQEdge* e : edges_)
+                if ((e->v1 == a && e->v2 == b) || (e->v1 == b && e->v2 == a)) {
+                    known = true;
+                    break;
+                }
+            if (known)
+                continue;
+            TQEdge e;
+            e.v1 = a;
+            e.v2 = b;
+            AddEdge(e);
+        }
+    }
+}
+
+void TConvexBrush::orderFace(int i)
+{
+    TIntegerCollection* face = faces_.Get(i);
+    const TVec3 normal = planes_.Get(i)->Normal();
+    const int count = face->Count();
+    auto pos = [&](int j) { return VertexPosition(working_.GetVertex(face->GetItem(j))); };
+    const TVec3 a = pos(0);
+    for (int ia = 1; ia <= count - 2; ++ia)
+        for (int ib = ia + 1; ib <= count - 1; ++ib) {
+            TVec3 va = pos(ia), vb = pos(ib);
+            TVec3 c = CrossProduct(VectorSubtract(a, va), VectorSubtract(vb, va));
+            bool exchange;
+            if (!IsNullVector(c) && VectorLength(c) > 0) {
+                NormalizeVec(c);
+                exchange = !PointsEqual(c, normal);
+            } else {
+                exchange = VectorLength(VectorSubtract(vb, a)) < VectorLength(VectorSubtract(va, a));
+            }
+            if (exchange) {
+                std::int32_t t = face->GetItem(ia);
+                face->SetItem(ia, face->GetItem(ib));
+                face->SetItem(ib, t);
+            }
+        }
+}
+
+bool TConvexBrush::BuildFromPlanes()
+{
+    working_.Clear();
+    local_.Clear();
+    faces_.Clear();
+    edges_.Clear();
+    for (int i = 0; i < planes_.Count(); ++i)
+        faces_.Add(new TIntegerCollection);
+
+    for (int i = 0; i < planes_.Count(); ++i) {
+        TQPlane snapped;
+        snapped.AssignSnapped(*planes_.Get(i));
+        TVec3 p0, p1, p2;
+        snapped.Get3Points(p0, p1, p2);
+        planes_.Get(i)->Set3Points(p0, p1, p2);
+    }
+
+    const int n = planes_.Count();
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            for (int k = j + 1; k < n; ++k) {
+                Vertex v{};
+                if (!planes_.Get(i)->Intersect3(*planes_.Get(j), *planes_.Get(k), v))
+                    continue;
+                const TVec3 p = VertexPosition(v);
+                bool inside = true;
+                for (int m = 0; m < n && inside; ++m) {
+                    int side = planes_.Get(m)->PointSide(p);
+                    if (m == i || m == j || m == k)
+                        inside = side == 2;
+                    else
+                        inside = side != 1;
+                }
+                if (!inside)
+                    continue;
+                int index = -1;
+                if (!FindVertex(p, index)) {
+                    AddVertex(MakeVertex(p));
+                    index = working_.Count() - 1;
+                }
+                for (int f : {i, j, k})
+                    if (!faces_.Get(f)->Contains(index))
+                        faces_.Get(f)->Add(index);
+            }
+
+    for (int i = 0; i < faces_.Count();) {
+        if (faces_.Get(i)->Count() < 3) {
+            TIntegerCollection* f = faces_.Get(i);
+            faces_.Delete(i);
+            delete f;
+            DeletePlane(i);
+        } else {
+            orderFace(i);
+            ++i;
+        }
+    }
+
+    if (planes_.Count() < 4) {
+        working_.Clear();
+        local_.Clear();
+        return false;
+    }
+    normalise();
+    BuildEdges();
+    return true;
+}
+
+void TConvexBrush::normalise()
+{
+    TVec3 lo{10000, 10000, 10000}, hi{-9999, -9999, -9999};
+    for (int k = 0; k < working_.Count(); ++k) {
+        TVec3 p = VertexPosition(working_.GetVertex(k));
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    const TVec3 origin = ScaleVector(VectorAdd(lo, hi), 0.5);
+    const TVec3 size = VectorSubtract(hi, lo);
+    SetOrigin(origin);
+    SetScale(size);
+    SetRotation({0, 0, 0});
+    SetShear({0, 0, 0});
+    const bool divide = size.x != 0 && size.y != 0 && size.z != 0;
+    for (int k = 0; k < working_.Count(); ++k) {
+        Vertex w = working_.GetVertex(k);
+        TVec3 rel = VectorSubtract(VertexPosition(w), origin);
+        SetVertexPosition(w, rel);
+        working_.SetVertex(k, w);
+        Vertex l = local_.GetVertex(k);
+        SetVertexPosition(l, divide ? TVec3{rel.x / size.x, rel.y / size.y, rel.z / size.z} : rel);
+        local_.SetVertex(k, l);
+    }
+    changed_ = true;
+}
+
+void TConvexBrush::ApplyTransforms()
+{
+    for (int k = 0; k < local_.Count(); ++k)
+        working_.SetVertex(k, local_.GetVertex(k));
+
+    int steps = 0;
+    for (TQMovable* o = this; o && steps < 100000; o = o->Parent(), ++steps) {
+        const TMovableKind kind = o->Kind();
+        TMatrix3 r;
+        const TVec3 rot = o->Rotation();
+        if (rot.x == 0 && rot.y == 0 && rot.z == 0)
+            IdentityMatrix(r);
+        else
+            o->RotationMatrix(r);
+        TMatrix3 s;
+        IdentityMatrix(s);
+        const TVec3 sh = o->Shear();
+        if (kind == TMovableKind::Brush && !(sh.x == 0 && sh.y == 0 && sh.z == 0)) {
+            TMatrix3 m1, m2, m3, t;
+            IdentityMatrix(m1);
+            IdentityMatrix(m2);
+            IdentityMatrix(m3);
+            m1[1][0] = sh.x;
+            m2[2][1] = sh.y;
+            m3[0][2] = sh.z;
+            MatrixMultiply(m2, m1, t);
+            MatrixMultiply(t, m3, s);
+        }
+        const TVec3 boxCentre = kind == TMovableKind::Entity ? EntityBoxCentre(*o) : TVec3{0, 0, 0};
+        const TVec3 scale = o->Scale();
+        for (int k = 0; k < working_.Count(); ++k) {
+            Vertex v = working_.GetVertex(k);
+            TVec3 p = VertexPosition(v);
+            if (kind == TMovableKind::Brush)
+                p = VectorTransform(VectorTransform(scaleBy(p, scale), s), r);
+            else if (kind == TMovableKind::Group)
+                p = VectorTransform(scaleBy(p, ScaleVector(scale, 1.0 / 64)), r);
+            else if (kind == TMovableKind::Entity)
+                p = VectorAdd(p, boxCentre);
+            p = VectorAdd(p, o->Origin());
+            SetVertexPosition(v, p);
+            working_.SetVertex(k, v);
+        }
+    }
+
+    for (int i = 0; i < planes_.Count() && i < faces_.Count(); ++i) {
+        if (!faceValid(i))
+            continue;
+        const TIntegerCollection* f = faces_.Get(i);
+        try {
+            planes_.Get(i)->Set3Points(VertexPosition(working_.GetVertex(f->GetItem(0))),
+                                       VertexPosition(working_.GetVertex(f->GetItem(1))),
+                                       VertexPosition(working_.GetVertex(f->GetItem(2))));
+        } catch (const Exception&) {
+            // Three points that make no plane (a damaged block): the plane keeps its last form.
+        }
+    }
+    changed_ = false;
+}
+
+TVec3 TConvexBrush::EntityBoxCentre(const TQMovable&) const { return {0, 0, 0}; }
+
+void TConvexBrush::Draw(TCamera& camera, std::int32_t colour, TFastGraphBuffer& buffer)
+{
+    if (!visible_)
+        return;
+    const TMapColors& colours = DrawSettings().colors;
+    std::uint32_t pen = colour == kDefaultColour ? (negative_ ? colours.NegativeBrush : colours.UnselectedBrush)
+                                                 : static_cast<std::uint32_t>(colour);
+    buffer.SetColor(pen);
+    if (changed_)
+        ApplyTransforms();
+    for (int k = 0; k < working_.Count(); ++k) {
+        Vertex v = working_.GetVertex(k);
+        bool inside = camera.VertexVisible(v);
+        if (inside)
+            camera.Project(v);
+        v.tag = inside ? 1 : 0;
+        working_.SetVertex(k, v);
+    }
+    for (int i = 0; i < edges_.Count(); ++i) {
+        const TQEdge* stored = edges_.Get(i);
+        if (stored->v1 < 0 || stored->v1 >= working_.Count() || stored->v2 < 0 || stored->v2 >= working_.Count())
+            continue;
+        TQEdge e = *RefreshEdge(i);
+        if (e.vertex1.tag && e.vertex2.tag) {
+            buffer.MoveTo(e.vertex1.x, e.vertex1.y);
+            buffer.LineTo(e.vertex2.x, e.vertex2.y);
+        } else if (camera.ClipEdge(e)) {
+            camera.Project(e.vertex1);
+            camera.Project(e.vertex2);
+            buffer.MoveTo(e.vertex1.x, e.vertex1.y);
+            buffer.LineTo(e.vertex2.x, e.vertex2.y);
+        }
+    }
+}
+
+void TConvexBrush::DrawFace(int faceIndex, TCamera& camera, std::int32_t colour, TFastGraphBuffer& buffer)
+{
+    if (changed_)
+        ApplyTransforms();
+    if (!faceValid(faceIndex))
+        return;
+    buffer.SetColor(static_cast<std::uint32_t>(colour));
+    const int n = FaceVertexCount(faceIndex);
+    for (int j = 0; j < n; ++j) {
+        TQEdge e;
+        e.vertex1 = GetFaceVertex(faceIndex, j);
+        e.vertex2 = GetFaceVertex(faceIndex, (j + 1) % n);
+        if (!camera.ClipEdge(e))
+            continue;
+        camera.Project(e.vertex1);
+        camera.Project(e.vertex2);
+        buffer.MoveTo(e.vertex1.x, e.vertex1.y);
+        buffer.LineTo(e.vertex2.x, e.vertex2.y);
+    }
+}
+
+void TConvexBrush::drawFaces(const TDrawData& data, bool textured)
+{
+    if (!visible_ || !data.camera)
+        return;
+    if (changed_)
+        ApplyTransforms();
+    TCamera& camera = *data.camera;
+    TQPolygon world, clipped;
+    for (int i = 0; i < faces_.Count() && i < planes_.Count(); ++i) {
+        if (!faceValid(i))
+            continue;
+        bool front = FaceFacesPoint(i, camera.Position());
+        if (front == negative_)
+            continue;
+        if (negative_)
+            FacePolygonReversed(i, world);
+        else
+            FacePolygon(i, world);
+        if (textured) {
+            if (data.textures)
+                RastelDrawTexturedFace(camera, world, *planes_.Get(i), *data.textures, clipped);
+        } else {
+            RastelDrawShadedFace(camera, world, planes_.Get(i)->Normal(), colour_, clipped);
+        }
+    }
+}
+
+void TConvexBrush::DrawShaded(const TDrawData& data) { drawFaces(data, false); }
+void TConvexBrush::DrawTextured(const TDrawData& data) { drawFaces(data, true); }
+
+void TConvexBrush::SetAllTextures(const std::string& name)
+{
+    for (TQPlane* p : planes_)
+        p->SetTexture(name);
+}
+
+std::string TConvexBrush::CommonTexture() const
+{
+    if (planes_.Empty())
+        return "*";
+    const std::string& first = planes_.Get(0)->Texture();
+    for (const TQPlane* p : planes_)
+        if (p->Texture() != first)
+            return "*";
+    return first;
+}
+
+std::vector<TFaceListLine> TConvexBrush::FillFaceList() const
+{
+    std::vector<TFaceListLine> lines;
+    lines.push_back({"<brush>", -1});
+    for (int i = 0; i < planes_.Count(); ++i)
+        lines.push_back({planes_.Get(i)->AsText(), i});
+    return lines;
+}
+
+void TConvexBrush::CheckTextures(TIntegrityChecker& checker, bool visibleOnly)
+{
+    if (visibleOnly && !visible_)
+        return;
+    const std::string common = CommonTexture();
+    if (common != "*") {
+        if (!checker.KnownTexture(common))
+            checker.Report("texture unknown: " + common, this);
+        return;
+    }
+    for (const TQPlane* p : planes_) {
+        if (p->Texture().empty())
+            checker.Report("missing texture", this);
+        else if (!checker.KnownTexture(p->Texture()))
+            checker.Report("texture unknown: " + p->Texture(), this);
+    }
+}
+
+void TConvexBrush::PickNearest(TCamera& camera, double& bestDistance, TQMovable*& bestObject, std::int32_t x,
+                          std::int32_t y)
+{
+    if (!visible_)
+        return;
+    Vertex v = MakeVertex(GetAbsoluteOrigin());
+    if (!camera.VertexVisible(v))
+        return;
+    camera.Project(v);
+    double d = Distance2D(v.x, v.y, x, y);
+    if (d < bestDistance) {
+        bestDistance = d;
+        bestObject = this;
+    }
+}
+
+void TConvexBrush::Bake()
+{
+    TQMovable* parent = parent_;
+    parent_ = nullptr;
+    try {
+        ApplyTransforms();
+        className_ = "custom";
+        BuildFromPlanes();
+    } catch (...) {
+        parent_ = parent;
+        throw;
+    }
+    parent_ = parent;
+    changed_ = true;
+}
+
+bool TConvexBrush::Intersects(const TConvexBrush& other) const
+{
+    auto allInFront = [](const TQPlane& plane, const TConvexBrush& b) {
+        for (int k = 0; k < b.working_.Count(); ++k)
+            if (plane.PointSide(VertexPosition(b.working_.GetVertex(k))) != 1)
+                return false;
+        return true;
+    };
+    for (const TQPlane* p : other.planes_)
+        if (allInFront(*p, *this))
+            return false;
+    for (const TQPlane* p : planes_)
+        if (allInFront(*p, other))
+            return false;
+    return true;
+}
+
+bool TConvexBrush::SplitByPlane(const TQPlane& plane, TConvexBrush& fragment)
+{
+    TQPlane temp;
+    temp.AssignSnapped(plane);
+    fragment.Assign(*this);
+    AddPlane(temp);
+    BuildFromPlanes();
+    temp.Flip();
+    for (const TQPlane* p : fragment.planes_) {
+        bool onIt = true;
+        for (int j = 0; j < 3 && onIt; ++j)
+            onIt = p->PointSide(temp.Point(j)) == 2;
+        if (onIt)
+            return false;
+    }
+    fragment.AddPlane(temp);
+    return fragment.BuildFromPlanes();
+}
+
+} // namespace vantor
