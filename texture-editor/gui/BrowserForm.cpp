@@ -37,11 +37,13 @@ constexpr std::uint32_t StartDisabled = 0x1EF5C;
 constexpr const char* DragMime = "application/x-dappen-browser-item";
 TFormBrowser* DragSource = nullptr;
 
-std::string LongFailure(const char* where)
+// `reason`, when known, says what went wrong underneath.
+std::string LongFailure(const char* where, const std::string& reason = {})
 {
     return std::string(where) +
            " error : \n\rAn exception occured in this procedure.\n\rIt is recommended that you save your work under "
-           "another name, and restart Dappen.";
+           "another name, and restart Dappen." +
+           (reason.empty() ? std::string() : "\n\r\n\r" + reason);
 }
 
 bool Bit(std::uint32_t set, int bit)
@@ -838,8 +840,11 @@ void TFormBrowser::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     UpdateActions();
-    if (MainForm && MainForm->WinRestorer)
+    // A maximised or minimised child is shown again by its frame; restoring then would undo it.
+    if (!restored_ && MainForm && MainForm->WinRestorer) {
+        restored_ = true;
         Guarded([this] { MainForm->WinRestorer->RestoreWindow(*this, wrDefault); });
+    }
 }
 
 void TFormBrowser::closeEvent(QCloseEvent* e)
@@ -1051,6 +1056,11 @@ void TFormBrowser::ReplaceGraphic(const std::string& id, std::unique_ptr<TSubFla
     Items->Insert(index, newItem);
     try {
         LibFile->Replace(id, type, std::move(stream));
+    } catch (const std::exception& e) {
+        Items->Extract(index);
+        Items->Insert(index, oldItem);
+        delete newItem;
+        throw EDappenError(LongFailure("TFormBrowser.ReplaceGraphic", e.what()));
     } catch (...) {
         Items->Extract(index);
         Items->Insert(index, oldItem);
