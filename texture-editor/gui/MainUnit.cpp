@@ -302,10 +302,11 @@ bool TMainForm::LoadGlobalPalette()
         // A first start without the file must tell the user what to do about it.
         ShowException(EDappenError(std::string(e.what()) +
                     "\n\nDappen draws and matches colours with a global palette: a file of 256 colours, such as "
-                    "the game's \"palette.lmp\" (768 bytes) or a JASC-PAL file. It is read from the \"Global "
-                    "Palette Path\" of Preference, at first \"palette.lmp\" in the program's folder " +
+                    "the game's \"palette.lmp\" (768 bytes), or a JASC-PAL file. It is looked for where "
+                    "\"Global Palette Path\" in Preference points; at first that is \"palette.lmp\" in the "
+                    "program's folder " +
                     plat::programDir().string() +
-                    ".\nPut the file there, or choose another one with Preference (the tool bar's Program "
+                    ".\nPut the file there, or choose another one in Preference (the tool bar's Program "
                     "Preferences button): it is loaded as soon as you press OK."));
         return false;
     }
