@@ -358,7 +358,7 @@ TEST(TolvGui, WindowManagerCloseDuringTheBuildKeepsTheLogAndEnds)
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
         ADD_FAILURE() << "the run window did not close:\n" << p.shownText();
-        p.run.done(QDialog::Rejected);
+        p.run.hide(); // ends its modal loop
     });
     guard.start(15000);
     p.pressOk([&] {
