@@ -37,6 +37,18 @@ constexpr std::uint32_t StartDisabled = 0x1EF5C;
 constexpr const char* DragMime = "application/x-dappen-browser-item";
 TFormBrowser* DragSource = nullptr;
 
+// What the exception being handled says; called inside a handler.
+std::string CurrentReason()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
+}
+
 // `reason`, when known, says what went wrong underneath.
 std::string LongFailure(const char* where, const std::string& reason = {})
 {
@@ -964,6 +976,7 @@ void TFormBrowser::AddEntry(std::unique_ptr<TSubFlatGraphic> item, std::string i
         EntryInfos->Add(std::move(info));
         Items->Add(std::move(item));
     } catch (...) {
+        const std::string reason = CurrentReason();
         if (added && LibFile->Capabilities().Contains(lcRemove)) {
             try {
                 LibFile->Remove(storedId);
@@ -973,7 +986,7 @@ void TFormBrowser::AddEntry(std::unique_ptr<TSubFlatGraphic> item, std::string i
         // The lists take an entry only together, so a half step leaves at most the description.
         if (EntryInfos->Count() > Items->Count())
             delete EntryInfos->Extract(EntryInfos->Count() - 1);
-        throw EDappenError(LongFailure("TFormBrowser.AddEntry"));
+        throw EDappenError(LongFailure("TFormBrowser.AddEntry", reason));
     }
     SetModified(true);
     DrawGrid1->viewport()->update();
@@ -1012,6 +1025,7 @@ void TFormBrowser::RenameGraphic(const std::string& oldId, const std::string& ne
         if (!newInfo)
             throw EDappenError("TFormBrowser.RenameGraphic error : no info obtained from lib file.");
     } catch (...) {
+        const std::string reason = CurrentReason();
         if (renamed) {
             try {
                 std::string back = oldId;
@@ -1021,7 +1035,7 @@ void TFormBrowser::RenameGraphic(const std::string& oldId, const std::string& ne
         }
         if (auto* mip = dynamic_cast<TMipMapGraphic*>(Items->Items(index)))
             mip->SetName(oldId);
-        throw EDappenError(LongFailure("TFormBrowser.RenameGraphic"));
+        throw EDappenError(LongFailure("TFormBrowser.RenameGraphic", reason));
     }
     delete EntryInfos->Extract(index);
     EntryInfos->Insert(index, newInfo.release());
@@ -1056,16 +1070,11 @@ void TFormBrowser::ReplaceGraphic(const std::string& id, std::unique_ptr<TSubFla
     Items->Insert(index, newItem);
     try {
         LibFile->Replace(id, type, std::move(stream));
-    } catch (const std::exception& e) {
-        Items->Extract(index);
-        Items->Insert(index, oldItem);
-        delete newItem;
-        throw EDappenError(LongFailure("TFormBrowser.ReplaceGraphic", e.what()));
     } catch (...) {
         Items->Extract(index);
         Items->Insert(index, oldItem);
         delete newItem;
-        throw EDappenError(LongFailure("TFormBrowser.ReplaceGraphic"));
+        throw EDappenError(LongFailure("TFormBrowser.ReplaceGraphic", CurrentReason()));
     }
     std::unique_ptr<TLibFileEntryInfo> info;
     try {
@@ -1073,6 +1082,7 @@ void TFormBrowser::ReplaceGraphic(const std::string& id, std::unique_ptr<TSubFla
         if (!info)
             throw EDappenError("no info");
     } catch (...) {
+        const std::string reason = CurrentReason();
         // Put the old picture back into the library and the list.
         try {
             auto old = std::make_unique<TMemoryStream>();
@@ -1084,7 +1094,7 @@ void TFormBrowser::ReplaceGraphic(const std::string& id, std::unique_ptr<TSubFla
         Items->Extract(index);
         Items->Insert(index, oldItem);
         delete newItem;
-        throw EDappenError(LongFailure("TFormBrowser.ReplaceGraphic"));
+        throw EDappenError(LongFailure("TFormBrowser.ReplaceGraphic", reason));
     }
     delete EntryInfos->Extract(index);
     EntryInfos->Insert(index, info.release());
@@ -1142,7 +1152,7 @@ void TFormBrowser::EditDeleteClick()
         delete EntryInfos->Extract(index);
         delete Items->Extract(index);
     } catch (...) {
-        throw EDappenError(LongFailure("TFormBrowser.EditDeleteClick"));
+        throw EDappenError(LongFailure("TFormBrowser.EditDeleteClick", CurrentReason()));
     }
     DrawGrid1->Col = DrawGrid1->Row = -1;
     DrawGrid1->viewport()->update();
