@@ -120,7 +120,9 @@ void TRedirector::Execute()
     std::vector<std::string> argv = CommandLineToArgv(commandLine_);
     auto child = std::make_unique<plat::ChildProcess>();
     try {
-        child->start(argv, currentDirectory_);
+        child->start(argv, currentDirectory_,
+                     stdErrIntoStdOut_ ? plat::ChildProcess::StderrMode::IntoStdout
+                                       : plat::ChildProcess::StderrMode::OwnPipe);
     } catch (const plat::ProcessError& e) {
         std::string what = e.what();
         std::size_t colon = what.find(" : ");

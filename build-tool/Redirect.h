@@ -56,6 +56,9 @@ public:
     const std::string& CommandLine() const { return commandLine_; }
     void SetCurrentDirectory(const std::string& dir) { currentDirectory_ = dir; }
     void SetTerminateOnDestroy(bool on) { terminateOnDestroy_ = on; }
+    // The child's standard error on the standard output pipe, for the next start: OnStdOut then
+    // gets both in the order the child wrote them, as a console shows them.
+    void SetStdErrIntoStdOut(bool on) { stdErrIntoStdOut_ = on; }
     bool TerminateOnDestroy() const { return terminateOnDestroy_; }
 
     void Execute();
@@ -96,6 +99,7 @@ private:
     std::string commandLine_;
     std::string currentDirectory_;
     bool terminateOnDestroy_ = false;
+    bool stdErrIntoStdOut_ = false;
     bool active_ = false;
     std::unique_ptr<plat::ChildProcess> child_;
     std::shared_ptr<Shared> shared_;

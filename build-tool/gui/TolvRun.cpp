@@ -62,8 +62,9 @@ Tfrm_TolvRunLogWin::Tfrm_TolvRunLogWin(TBuildValues& values, QWidget* parent)
     redirector_ = std::make_unique<TRedirector>(caller_);
     redirector_->SetTerminateOnDestroy(true);
     redirector_->OnStdOut = [this](TRedirector&, const std::uint8_t* b, std::size_t n) { DataHandler(b, n); };
-    // Compilers here write their errors to standard error, so it is shown like the rest.
-    redirector_->OnStdErr = [this](TRedirector&, const std::uint8_t* b, std::size_t n) { DataHandler(b, n); };
+    // Compilers here write their errors to standard error: it is shown like the rest, and in
+    // the order written, so it shares the output pipe.
+    redirector_->SetStdErrIntoStdOut(true);
     redirector_->OnTerminate = [this](TRedirector&) { EndHandler(); };
 }
 
@@ -174,7 +175,11 @@ void Tfrm_TolvRunLogWin::EndHandler()
     if (!redirector_->LastError().empty())
         AppendOutput("\r\n" + redirector_->LastError() + "\r\n");
     // The close runs after the end handling has finished, when no child counts as running.
-    QTimer::singleShot(0, this, [this] { close(); });
+    // While the close warning is up, its own close handling finishes once it is answered.
+    QTimer::singleShot(0, this, [this] {
+        if (!warningUp_)
+            FormClose();
+    });
 }
 
 void Tfrm_TolvRunLogWin::closeEvent(QCloseEvent* e)
@@ -192,12 +197,18 @@ void Tfrm_TolvRunLogWin::FormClose()
 {
     if (!isVisible())
         return;
+    if (warningUp_)
+        return;
     if (redirector_->IsActive()) {
         redirector_->Terminate(3);
         Prompts().beep();
+        warningUp_ = true;
         Prompts().message(kAppTitle, "Sorry, process is not yet finished.\rCan not close this window on an active process.",
                          plat::PromptIcon::Warning);
-        return;
+        warningUp_ = false;
+        // Still running: its end closes the window. Ended while the warning was up: close now.
+        if (redirector_->IsActive() || !isVisible())
+            return;
     }
     if (values_.logFlag && logFile_.is_open()) {
         std::string text = log_.LogText();

@@ -64,6 +64,7 @@ private:
     TRunLog log_;
     std::ofstream logFile_;
     bool runPending_ = false;
+    bool warningUp_ = false; // the close warning is shown
 };
 
 } // namespace tolvh2

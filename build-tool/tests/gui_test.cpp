@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QCloseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
@@ -323,6 +325,92 @@ TEST(TolvGui, ClosingWhileCompilersRunEndsThemAndKeepsTheLog)
         expectedLog += l + "\r\n";
     EXPECT_EQ(testsupport::readText(tree.prog + "/TOLVBUILD.LOG"), expectedLog);
     EXPECT_FALSE(fs::exists(tree.t + "/game.log"));
+}
+
+// The user closes the run window through the window manager while the compilers run; the real
+// warning box stays up until the child has ended, then it is answered.
+TEST(TolvGui, WindowManagerCloseDuringTheBuildKeepsTheLogAndEnds)
+{
+    BuildTree tree;
+    std::string pidFile = tree.t + "/qbsp.pid";
+    setEnv("STUB_SLEEP", "30");
+    setEnv("STUB_PIDFILE", pidFile);
+    Program p({"/opt/tolv/tolvh2", tree.map, tree.game, tree.out, "game2"});
+    p.run.SetPrompts(nullptr); // the program's own message boxes
+    p.main.show();
+    p.main.Logtofile1->trigger();
+    bool closeSent = false;
+    std::string boxText;
+    std::vector<std::string> shownAtBox;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible() || p.run.Redirector().IsActive())
+                continue;
+            boxText = box->text().toStdString();
+            shownAtBox = p.shown();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start(20);
+    QTimer guard; // a window that never closes must not hang the test
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "the run window did not close:\n" << p.shownText();
+        p.run.hide(); // ends its modal loop
+    });
+    guard.start(15000);
+    p.pressOk([&] {
+        if (!closeSent && lineContains(p.shown(), "qbsp: compiling") && fs::exists(pidFile) &&
+            !testsupport::readText(pidFile).empty()) {
+            closeSent = true;
+            QCoreApplication::postEvent(p.run.windowHandle(), new QCloseEvent);
+        }
+    });
+    guard.stop();
+    ::unsetenv("STUB_SLEEP");
+    ASSERT_TRUE(closeSent) << p.shownText();
+    EXPECT_EQ(boxText, "Sorry, process is not yet finished.\nCan not close this window on an active process.");
+    EXPECT_EQ(p.run.Redirector().LastExitCode(), std::optional<int>(3));
+    EXPECT_FALSE(p.run.isVisible());
+    EXPECT_FALSE(p.main.isVisible()) << "the program ends after the run window";
+    std::string expectedLog;
+    for (const auto& l : p.shown())
+        expectedLog += l + "\r\n";
+    EXPECT_TRUE(lineContains(p.shown(), "qbsp: compiling"));
+    EXPECT_EQ(testsupport::readText(tree.prog + "/TOLVBUILD.LOG"), expectedLog);
+    EXPECT_EQ(p.shown(), shownAtBox) << "nothing is added once the child has ended";
+    EXPECT_FALSE(fs::exists(tree.t + "/game.log"));
+}
+
+// Standard error is shown where the child wrote it among its standard output, as a console shows it.
+TEST(TolvGui, StandardErrorShowsInTheOrderWritten)
+{
+    BuildTree tree;
+    fs::remove(tree.prog + "/hexen2/qBSP.exe");
+    Program p({"/opt/tolv/tolvh2", tree.map, tree.game, tree.out, "game2"});
+    p.main.show();
+    p.main.ErrorChecking1->trigger();
+    p.main.chk_Pause->setChecked(false);
+    p.pressOk([&] {
+        auto lines = p.shown();
+        if (!lines.empty() && lines.back().find("Press any key") != std::string::npos)
+            QTest::keyClick(p.run.edt_LogWinInput, Qt::Key_Return);
+    });
+    auto lines = p.shown();
+    auto at = [&](const std::string& text) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos)
+                return int(i);
+        return -1;
+    };
+    int missing = at("qBSP.exe' is not recognized");
+    int error = at("ERROR DETECTED");
+    ASSERT_GE(missing, 0) << p.shownText();
+    ASSERT_GE(error, 0) << p.shownText();
+    EXPECT_LT(missing, error) << p.shownText();
+    EXPECT_EQ(lines[std::size_t(missing)].find("Press any key"), std::string::npos) << "not glued onto the pause";
 }
 
 TEST(TolvGui, MissingOutputFolderAnsweredNoWritesNothing)

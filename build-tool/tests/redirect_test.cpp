@@ -133,6 +133,32 @@ TEST(TolvRedirect, OutputBothPipesThenOneEnd)
     EXPECT_EQ(rec2.ends, 1);
 }
 
+TEST(TolvRedirect, StandardErrorOnTheOutputPipeKeepsTheOrderWritten)
+{
+    QueueCaller caller;
+    TRedirector r(caller);
+    Recorder rec;
+    rec.attach(r);
+    r.SetStdErrIntoStdOut(true);
+    // Each line is written by one call; a reader of two pipes would see the two streams apart.
+    r.SetCommandLine("sh -c \"for i in 1 2 3 4 5 6; do echo e$i >&2; echo o$i; done; printf tail >&2\"");
+    r.Execute();
+    ASSERT_TRUE(caller.pumpUntil([&] { return rec.ends > 0; }));
+    EXPECT_EQ(rec.out, "e1\no1\ne2\no2\ne3\no3\ne4\no4\ne5\no5\ne6\no6\ntail");
+    EXPECT_EQ(rec.err, "");
+    EXPECT_EQ(r.LastExitCode(), std::optional<int>(0));
+
+    // The setting holds for the next start too; a child that only writes to standard error is
+    // still read to its end.
+    Recorder rec2;
+    rec2.attach(r);
+    r.SetCommandLine("sh -c \"printf 'only err' >&2\"");
+    r.Execute();
+    ASSERT_TRUE(caller.pumpUntil([&] { return rec2.ends > 0; }));
+    EXPECT_EQ(rec2.out, "only err");
+    EXPECT_EQ(rec2.err, "");
+}
+
 TEST(TolvRedirect, StateErrors)
 {
     QueueCaller caller;

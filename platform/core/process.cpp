@@ -85,7 +85,7 @@ ChildProcess::~ChildProcess()
     closeFd(pidFd_);
 }
 
-void ChildProcess::start(const std::vector<std::string>& argv, const std::string& workDir)
+void ChildProcess::start(const std::vector<std::string>& argv, const std::string& workDir, StderrMode stderrMode)
 {
     if (pid_ > 0)
         throw ProcessError("A child process is already running", EBUSY);
@@ -100,7 +100,8 @@ void ChildProcess::start(const std::vector<std::string>& argv, const std::string
     };
     const char* names[] = {"STDIN", "STDOUT", "STDERR"};
     int* pipes[] = {in, out, err};
-    for (int i = 0; i < 3; ++i) {
+    const int pipeCount = stderrMode == StderrMode::IntoStdout ? 2 : 3;
+    for (int i = 0; i < pipeCount; ++i) {
         if (::pipe2(pipes[i], O_CLOEXEC) != 0) {
             int e = errno;
             closeAll();
@@ -110,7 +111,8 @@ void ChildProcess::start(const std::vector<std::string>& argv, const std::string
     // Our ends never block: reads look at what is there, writes fail rather than hang.
     ::fcntl(in[1], F_SETFL, O_NONBLOCK);
     ::fcntl(out[0], F_SETFL, O_NONBLOCK);
-    ::fcntl(err[0], F_SETFL, O_NONBLOCK);
+    if (err[0] >= 0)
+        ::fcntl(err[0], F_SETFL, O_NONBLOCK);
 
     posix_spawn_file_actions_t fa;
     posix_spawnattr_t attr;
@@ -118,7 +120,7 @@ void ChildProcess::start(const std::vector<std::string>& argv, const std::string
     posix_spawnattr_init(&attr);
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+    posix_spawn_file_actions_adddup2(&fa, err[1] >= 0 ? err[1] : out[1], 2);
     if (!workDir.empty())
         posix_spawn_file_actions_addchdir_np(&fa, workDir.c_str());
     // Own process group, so the whole tree can be ended; default signal handling in the child.

@@ -33,10 +33,15 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // Where the child's standard error goes: its own pipe, or the standard output pipe, so that
+    // both arrive in the order the child wrote them (as a console shows them).
+    enum class StderrMode { OwnPipe, IntoStdout };
+
     // Starts argv[0] (searched on PATH when it holds no "/") in `workDir` (the current folder
     // when empty). Throws ProcessError when the pipes cannot be made or the program cannot be
     // started; nothing is left open then.
-    void start(const std::vector<std::string>& argv, const std::string& workDir = {});
+    void start(const std::vector<std::string>& argv, const std::string& workDir = {},
+               StderrMode stderrMode = StderrMode::OwnPipe);
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
@@ -52,6 +57,7 @@ public:
     ReadResult readStdout(std::vector<std::uint8_t>& out, std::size_t maxBytes = 65536, int* err = nullptr);
     ReadResult readStderr(std::vector<std::uint8_t>& out, std::size_t maxBytes = 65536, int* err = nullptr);
     bool stdoutOpen() const { return outFd_ >= 0; }
+    // Never open with StderrMode::IntoStdout.
     bool stderrOpen() const { return errFd_ >= 0; }
 
     // Writes to the child's input without blocking and without SIGPIPE. Returns false with

@@ -37,11 +37,25 @@ constexpr std::uint32_t StartDisabled = 0x1EF5C;
 constexpr const char* DragMime = "application/x-dappen-browser-item";
 TFormBrowser* DragSource = nullptr;
 
-std::string LongFailure(const char* where)
+// What the exception being handled says; called inside a handler.
+std::string CurrentReason()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
+}
+
+// `reason`, when known, says what went wrong underneath.
+std::string LongFailure(const char* where, const std::string& reason = {})
 {
     return std::string(where) +
            " error : \n\rAn exception occured in this procedure.\n\rIt is recommended that you save your work under "
-           "another name, and restart Dappen.";
+           "another name, and restart Dappen." +
+           (reason.empty() ? std::string() : "\n\r\n\r" + reason);
 }
 
 bool Bit(std::uint32_t set, int bit)
@@ -838,8 +852,11 @@ void TFormBrowser::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     UpdateActions();
-    if (MainForm && MainForm->WinRestorer)
+    // A maximised or minimised child is shown again by its frame; restoring then would undo it.
+    if (!restored_ && MainForm && MainForm->WinRestorer) {
+        restored_ = true;
         Guarded([this] { MainForm->WinRestorer->RestoreWindow(*this, wrDefault); });
+    }
 }
 
 void TFormBrowser::closeEvent(QCloseEvent* e)
@@ -959,6 +976,7 @@ void TFormBrowser::AddEntry(std::unique_ptr<TSubFlatGraphic> item, std::string i
         EntryInfos->Add(std::move(info));
         Items->Add(std::move(item));
     } catch (...) {
+        const std::string reason = CurrentReason();
         if (added && LibFile->Capabilities().Contains(lcRemove)) {
             try {
                 LibFile->Remove(storedId);
@@ -968,7 +986,7 @@ void TFormBrowser::AddEntry(std::unique_ptr<TSubFlatGraphic> item, std::string i
         // The lists take an entry only together, so a half step leaves at most the description.
         if (EntryInfos->Count() > Items->Count())
             delete EntryInfos->Extract(EntryInfos->Count() - 1);
-        throw EDappenError(LongFailure("TFormBrowser.AddEntry"));
+        throw EDappenError(LongFailure("TFormBrowser.AddEntry", reason));
     }
     SetModified(true);
     DrawGrid1->viewport()->update();
@@ -1007,6 +1025,7 @@ void TFormBrowser::RenameGraphic(const std::string& oldId, const std::string& ne
         if (!newInfo)
             throw EDappenError("TFormBrowser.RenameGraphic error : no info obtained from lib file.");
     } catch (...) {
+        const std::string reason = CurrentReason();
         if (renamed) {
             try {
                 std::string back = oldId;
@@ -1016,7 +1035,7 @@ void TFormBrowser::RenameGraphic(const std::string& oldId, const std::string& ne
         }
         if (auto* mip = dynamic_cast<TMipMapGraphic*>(Items->Items(index)))
             mip->SetName(oldId);
-        throw EDappenError(LongFailure("TFormBrowser.RenameGraphic"));
+        throw EDappenError(LongFailure("TFormBrowser.RenameGraphic", reason));
     }
     delete EntryInfos->Extract(index);
     EntryInfos->Insert(index, newInfo.release());
@@ -1055,7 +1074,7 @@ void TFormBrowser::ReplaceGraphic(const std::string& id, std::unique_ptr<TSubFla
         Items->Extract(index);
         Items->Insert(index, oldItem);
         delete newItem;
-        throw EDappenError(LongFailure("TFormBrowser.ReplaceGraphic"));
+        throw EDappenError(LongFailure("TFormBrowser.ReplaceGraphic", CurrentReason()));
     }
     std::unique_ptr<TLibFileEntryInfo> info;
     try {
@@ -1063,6 +1082,7 @@ void TFormBrowser::ReplaceGraphic(const std::string& id, std::unique_ptr<TSubFla
         if (!info)
             throw EDappenError("no info");
     } catch (...) {
+        const std::string reason = CurrentReason();
         // Put the old picture back into the library and the list.
         try {
             auto old = std::make_unique<TMemoryStream>();
@@ -1074,7 +1094,7 @@ void TFormBrowser::ReplaceGraphic(const std::string& id, std::unique_ptr<TSubFla
         Items->Extract(index);
         Items->Insert(index, oldItem);
         delete newItem;
-        throw EDappenError(LongFailure("TFormBrowser.ReplaceGraphic"));
+        throw EDappenError(LongFailure("TFormBrowser.ReplaceGraphic", reason));
     }
     delete EntryInfos->Extract(index);
     EntryInfos->Insert(index, info.release());
@@ -1132,7 +1152,7 @@ void TFormBrowser::EditDeleteClick()
         delete EntryInfos->Extract(index);
         delete Items->Extract(index);
     } catch (...) {
-        throw EDappenError(LongFailure("TFormBrowser.EditDeleteClick"));
+        throw EDappenError(LongFailure("TFormBrowser.EditDeleteClick", CurrentReason()));
     }
     DrawGrid1->Col = DrawGrid1->Row = -1;
     DrawGrid1->viewport()->update();

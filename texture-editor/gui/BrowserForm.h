@@ -144,6 +144,7 @@ private:
     std::map<int, QList<QAction*>> actionBits_;
     void Bind(int bit, QAction* a) { actionBits_[bit] << a; }
     void EnableBit(int bit, bool on);
+    bool restored_ = false; // the stored geometry is applied at the first show only
 };
 
 // Paste helper shared with the editor: a new item from the clipboard, with the palette.

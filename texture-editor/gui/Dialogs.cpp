@@ -17,7 +17,11 @@
 #include <QVBoxLayout>
 
 #include "texture-editor/gui/DappenGui.h"
+#include "texture-editor/gui/MainUnit.h"
 #include "texture-editor/gui/Settings.h"
+#include "platform/core/paths.h"
+
+#include <filesystem>
 
 namespace dappen {
 
@@ -657,7 +661,9 @@ void Tfrm_Preference::btn_EditorColorClick()
 void Tfrm_Preference::btn_OKClick()
 {
     if (MainFormProperties && BrowserProperties && EditorProperties) {
-        MainFormProperties->GlobalPalettePath = txt_PalPath->text().toLocal8Bit().toStdString();
+        const std::string palPath = txt_PalPath->text().toLocal8Bit().toStdString();
+        const bool palChanged = palPath != MainFormProperties->GlobalPalettePath;
+        MainFormProperties->GlobalPalettePath = palPath;
         MainFormProperties->DiscardBitmapOnPaste = chk_DiscBMPOnPaste->isChecked();
         BrowserProperties->DisplayGraphicWidth = se_DispGrafWidth->value();
         BrowserProperties->DisplayGraphicHeight = se_DispGrafHeight->value();
@@ -667,6 +673,12 @@ void Tfrm_Preference::btn_OKClick()
         EditorProperties->TileVerticalCount = se_TileVCount->value();
         EditorProperties->TileHorizontalCount = se_TileHCount->value();
         EditorProperties->ZoomRate = se_ZoomRate->value();
+        // Without a global palette the program is of little use until the next start: a
+        // palette given now is loaded now (a loaded one is only replaced at the next start).
+        std::error_code ec;
+        if (MainForm && !MainForm->GlobalPalette &&
+            (palChanged || std::filesystem::is_regular_file(plat::fromWindowsPath(palPath), ec)))
+            MainForm->LoadGlobalPalette();
     }
     accept();
 }

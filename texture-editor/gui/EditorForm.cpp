@@ -522,8 +522,11 @@ void TfEditorForm::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     RefreshDisplay();
-    if (MainForm && MainForm->WinRestorer)
+    // A maximised or minimised child is shown again by its frame; restoring then would undo it.
+    if (!restored_ && MainForm && MainForm->WinRestorer) {
+        restored_ = true;
         Guarded([this] { MainForm->WinRestorer->RestoreWindow(*this, wrDefault); });
+    }
 }
 
 void TfEditorForm::closeEvent(QCloseEvent* e)

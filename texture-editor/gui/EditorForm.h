@@ -110,6 +110,7 @@ protected:
 
 private:
     void PlaceItem(std::unique_ptr<TSubFlatGraphic> item, bool& taken);
+    bool restored_ = false; // the stored geometry is applied at the first show only
     std::map<int, QList<QAction*>> actionBits_;
     void Bind(int bit, QAction* a) { actionBits_[bit] << a; }
 };

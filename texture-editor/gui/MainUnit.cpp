@@ -1,5 +1,7 @@
 #include "texture-editor/gui/MainUnit.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -289,22 +291,33 @@ TMainForm::~TMainForm()
         MainForm = nullptr;
 }
 
+bool TMainForm::LoadGlobalPalette()
+{
+    const std::string path = MainFormProperties ? MainFormProperties->GlobalPalettePath : std::string("palette.lmp");
+    auto* pal = new TMy256Palette;
+    try {
+        pal->LoadFromFile(plat::fromWindowsPath(path));
+    } catch (const std::exception& e) {
+        TMy256Palette::Release(pal);
+        // A first start without the file must tell the user what to do about it.
+        ShowException(EDappenError(std::string(e.what()) +
+                    "\n\nDappen draws and matches colours with a global palette: a file of 256 colours, such as "
+                    "the game's \"palette.lmp\" (768 bytes), or a JASC-PAL file. It is looked for where "
+                    "\"Global Palette Path\" in Preference points; at first that is \"palette.lmp\" in the "
+                    "program's folder " +
+                    plat::programDir().string() +
+                    ".\nPut the file there, or choose another one in Preference (the tool bar's Program "
+                    "Preferences button): it is loaded as soon as you press OK."));
+        return false;
+    }
+    TMy256Palette::Release(GlobalPalette);
+    GlobalPalette = pal;
+    return true;
+}
+
 void TMainForm::FormCreate()
 {
-    try {
-        auto* pal = new TMy256Palette;
-        try {
-            pal->LoadFromFile(plat::fromWindowsPath(MainFormProperties ? MainFormProperties->GlobalPalettePath
-                                                                         : std::string("palette.lmp")));
-            GlobalPalette = pal;
-        } catch (...) {
-            TMy256Palette::Release(pal);
-            GlobalPalette = nullptr;
-            throw;
-        }
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
+    LoadGlobalPalette();
     // The links and the restorer are needed whatever became of the palette.
     try {
         BuildInternetMenu();
@@ -513,34 +526,48 @@ void TMainForm::sb_PreferenceClick()
         RunModal(*frm_Preference);
 }
 
-void TMainForm::TileHorizontallyClick()
+void TMainForm::TileChildren(Qt::Orientation stacking)
 {
-    // Each window across the full width, one above the other.
     const auto subs = MdiArea->subWindowList();
     const int n = int(subs.size());
     if (n == 0)
         return;
-    const QRect area = MdiArea->viewport()->rect();
-    const int h = area.height() / n;
+    // The area as it is without scroll bars. Windows that cannot shrink to their share stack
+    // beyond it; the scroll bar that then appears takes its room from the other direction, so
+    // that every window stays whole in view across.
+    QSize area = MdiArea->contentsRect().size();
+    const int bar = MdiArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, MdiArea);
+    const bool down = stacking == Qt::Vertical;
+    int least = 0;
+    for (QMdiSubWindow* sub : subs)
+        least = std::max(least, down ? sub->minimumHeight() : sub->minimumWidth());
+    const int along = down ? area.height() : area.width();
+    const int share = std::max(along / n, least);
+    if (share * n > along) {
+        if (down)
+            area.setWidth(area.width() - bar);
+        else
+            area.setHeight(area.height() - bar);
+    }
     for (int i = 0; i < n; ++i) {
         subs[i]->showNormal();
-        subs[i]->setGeometry(0, i * h, area.width(), h);
+        if (down)
+            subs[i]->setGeometry(0, i * share, area.width(), share);
+        else
+            subs[i]->setGeometry(i * share, 0, share, area.height());
     }
+}
+
+void TMainForm::TileHorizontallyClick()
+{
+    // Each window across the full width, one above the other.
+    TileChildren(Qt::Vertical);
 }
 
 void TMainForm::TileVerticallyClick()
 {
     // Each window across the full height, side by side.
-    const auto subs = MdiArea->subWindowList();
-    const int n = int(subs.size());
-    if (n == 0)
-        return;
-    const QRect area = MdiArea->viewport()->rect();
-    const int w = area.width() / n;
-    for (int i = 0; i < n; ++i) {
-        subs[i]->showNormal();
-        subs[i]->setGeometry(i * w, 0, w, area.height());
-    }
+    TileChildren(Qt::Horizontal);
 }
 
 void TMainForm::ArrangeIcons()

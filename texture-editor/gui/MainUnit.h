@@ -44,6 +44,9 @@ public:
     QMenu *FileMenu, *WindowMenu, *HelpMenu, *mInternet;
 
     void ShowStatus(const std::string& text);
+    // Loads the file of the GlobalPalettePath setting as the global palette; a failure is
+    // shown with what the user can do, and the palette stays as it was.
+    bool LoadGlobalPalette();
     void UpdateToolBar(QWidget* child, const std::vector<bool>& flags);
     // Opens a library file as a new browser; the file dialog asks for the name when none is given.
     void FileOpen();
@@ -79,6 +82,8 @@ protected:
 
 private:
     void FormCreate();
+    // Children one after another in `stacking` direction, each across the whole other one.
+    void TileChildren(Qt::Orientation stacking);
     bool shownOnce_ = false;
     QAction *fileNewWad_, *fileOpen_, *fileSaveWorkspace_, *fileExit_;
 };

@@ -281,6 +281,14 @@ TEST(DappenBrowser, RenameKeepsEntryAndTextureNameTogether)
     EXPECT_EQ(s.LastMessage(), "TFormBrowser.RenameGraphic error : Rename would cause duplicate names");
     Guarded([&] { b->RenameGraphic("nothere", "x"); });
     EXPECT_EQ(s.LastMessage(), "TFormBrowser.RenameGraphic error : Could not find item to rename");
+    // The library refuses a name that differs only in case; the box says why.
+    b->SelectIndex(1);
+    s.inputs = {std::string("SKIP")};
+    Guarded([&] { b->EditRenameClick(); });
+    EXPECT_EQ(s.LastMessage().rfind("TFormBrowser.RenameGraphic error : \n\rAn exception occured", 0), 0u)
+        << s.LastMessage();
+    EXPECT_NE(s.LastMessage().find("File already contain an entry with id"), std::string::npos) << s.LastMessage();
+    EXPECT_EQ(Ids(b)[1], "stone_wall");
 
     b->FileSaveClick();
     const auto saved = ReadWad(testsupport::readBytes(b->FileName));

@@ -374,8 +374,10 @@ TEST(DappenEditor, AFailedUpdateLeavesTheLibraryAndTheEditorAsTheyWere)
     ASSERT_EQ(e->MyGraphic->ClassName(), "TFlatSizeGraphic");
     // A compiled level holds only mip textures.
     Guarded([&] { e->EditUpdateClick(); });
+    // The box also says why.
     EXPECT_EQ(s.LastMessage(), "TFormBrowser.ReplaceGraphic error : \n\rAn exception occured in this procedure.\n\rIt "
-                               "is recommended that you save your work under another name, and restart Dappen.");
+                               "is recommended that you save your work under another name, and restart Dappen.\n\r\n\r"
+                               "TQucikBspFile.Replace error : Can only replace with entries of type MipMap");
     EXPECT_TRUE(e->Modified);
     EXPECT_EQ(b->Items->Items(0), shown);
     EXPECT_EQ(b->LibFile->GetEntryStream(b->EntryInfos->Items(0)->Id)->Data(), before);

@@ -2,6 +2,7 @@
 #include <QFocusEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include "texture-editor/tests/gui_support.h"
@@ -75,15 +76,125 @@ TEST(DappenMainWindow, MissingGlobalPaletteIsReportedAndTheProgramGoesOn)
 {
     Session s(true, false);
     EXPECT_EQ(s.main->GlobalPalette, nullptr);
-    ASSERT_FALSE(s.prompts.asked.empty());
-    EXPECT_EQ(s.prompts.asked[0].text,
-              "TBaseStreamHandler.LoadFromFile error : " + (s.dir / "bin" / "palette.lmp").string() + " not found.");
+    ASSERT_EQ(s.prompts.asked.size(), 1u);
+    // The reader's message first, then what the user can do about it.
+    const std::string text = s.prompts.asked[0].text;
+    const std::string missing = (s.dir / "bin" / "palette.lmp").string();
+    EXPECT_EQ(text.rfind("TBaseStreamHandler.LoadFromFile error : " + missing + " not found.", 0), 0u) << text;
+    for (const std::string part : {std::string("\"palette.lmp\""), (s.dir / "bin").string(), std::string("Preference"),
+                                   std::string("Global Palette Path")})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
     ASSERT_NE(s.main->WinRestorer, nullptr);
     TFormBrowser* b = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
     ASSERT_EQ(b->Items->Count(), 4);
     b->SelectIndex(0);
     b->EditViewDetailedClick();
     ASSERT_NE(s.ActiveEditor(), nullptr);
+}
+
+TEST(DappenMainWindow, PaletteChosenInPreferenceIsLoadedAtOnceWhenNoneIs)
+{
+    Session s(true, false);
+    ASSERT_EQ(s.main->GlobalPalette, nullptr);
+    const auto asked = s.prompts.asked.size();
+    // A path that still does not lead to a palette says so again.
+    s.modal = {[&](QDialog& d) {
+                   auto& p = static_cast<Tfrm_Preference&>(d);
+                   p.txt_PalPath->setText(QString::fromStdString((s.dir / "nowhere.lmp").string()));
+                   p.btn_OK->click();
+                   return int(QDialog::Accepted);
+               },
+               [&](QDialog& d) {
+                   auto& p = static_cast<Tfrm_Preference&>(d);
+                   s.files = {s.File(testsupport::fixture("palette/palette.lmp"))};
+                   p.btn_PalPath->click();
+                   p.btn_OK->click();
+                   return int(QDialog::Accepted);
+               }};
+    s.main->sb_Preference->click();
+    EXPECT_EQ(s.main->GlobalPalette, nullptr);
+    ASSERT_EQ(s.prompts.asked.size(), asked + 1);
+    EXPECT_NE(s.LastMessage().find("nowhere.lmp not found."), std::string::npos) << s.LastMessage();
+    s.main->sb_Preference->click();
+    ASSERT_NE(s.main->GlobalPalette, nullptr) << s.LastMessage();
+    EXPECT_EQ(s.prompts.asked.size(), asked + 1);
+    // A library opened now is drawn with it: the colours come from the file itself.
+    const auto raw = testsupport::readBytes(testsupport::fixture("palette/palette.lmp"));
+    TFormBrowser* b = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Palette, s.main->GlobalPalette);
+    EXPECT_EQ(s.main->GlobalPalette->RGBQuad(200), (TRGBQuad{raw[602], raw[601], raw[600], 0}));
+    // With a palette loaded, a changed path waits for the next start.
+    TMy256Palette* loaded = s.main->GlobalPalette;
+    s.modal = {[&](QDialog& d) {
+        auto& p = static_cast<Tfrm_Preference&>(d);
+        p.txt_PalPath->setText(QString::fromStdString((s.dir / "other.lmp").string()));
+        p.btn_OK->click();
+        return int(QDialog::Accepted);
+    }};
+    s.main->sb_Preference->click();
+    EXPECT_EQ(s.main->GlobalPalette, loaded);
+    EXPECT_EQ(s.prompts.asked.size(), asked + 1);
+}
+
+// Maximising a child fills the frame's area, and the child keeps it when shown again.
+TEST(DappenMainWindow, MaximisedChildrenFillTheFrame)
+{
+    Session s;
+    s.main->resize(900, 640);
+    TFormBrowser* b = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    b->SelectIndex(0);
+    b->EditViewDetailedClick();
+    TfEditorForm* e = s.ActiveEditor();
+    ASSERT_NE(e, nullptr);
+    for (QWidget* child : {static_cast<QWidget*>(b), static_cast<QWidget*>(e)}) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        s.main->MdiArea->setActiveSubWindow(sub);
+        sub->showMaximized();
+        QApplication::processEvents();
+        const QSize area = s.main->MdiArea->viewport()->size();
+        EXPECT_TRUE(sub->isMaximized()) << child->metaObject()->className();
+        EXPECT_EQ(sub->size(), area) << child->metaObject()->className();
+        sub->showNormal();
+        QApplication::processEvents();
+        EXPECT_LT(sub->width(), area.width()) << child->metaObject()->className();
+    }
+}
+
+// Tiling keeps every child inside the visible area, also when their least sizes do not fit
+// without a scroll bar.
+TEST(DappenMainWindow, TiledChildrenStayInsideTheVisibleArea)
+{
+    Session s;
+    s.main->resize(900, 640);
+    for (int i = 0; i < 4; ++i)
+        s.Open(s.dir.copyFixture("wad/hintskip.wad", "w" + std::to_string(i) + ".wad"));
+    struct Case {
+        const char* name;
+        QToolButton* button;
+    };
+    for (const Case& c : {Case{"horizontally", s.main->sb_TileHorizontally}, Case{"vertically", s.main->sb_TileVertical}}) {
+        c.button->click();
+        QApplication::processEvents();
+        QMdiArea* area = s.main->MdiArea;
+        const QRect visible = area->viewport()->rect();
+        for (QMdiSubWindow* sub : area->subWindowList()) {
+            const QRect g = sub->geometry();
+            if (c.button == s.main->sb_TileHorizontally) {
+                EXPECT_EQ(g.left(), 0) << c.name;
+                EXPECT_EQ(g.right(), visible.right()) << c.name << ": the close button stays in view";
+            } else {
+                EXPECT_EQ(g.top(), 0) << c.name;
+                EXPECT_EQ(g.bottom(), visible.bottom()) << c.name;
+            }
+            EXPECT_GE(g.width(), sub->minimumWidth());
+            EXPECT_GE(g.height(), sub->minimumHeight());
+        }
+        EXPECT_FALSE(c.button == s.main->sb_TileHorizontally ? area->horizontalScrollBar()->isVisible()
+                                                              : area->verticalScrollBar()->isVisible())
+            << c.name;
+    }
 }
 
 TEST(DappenMainWindow, SizeLimitsAndChildToolBars)

@@ -214,6 +214,15 @@ void CWalToolDlg::buildControls()
     status_->setAutoFillBackground(true);
     status_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
+    // Over the texture view while there is no palette to draw a texture with.
+    noPalette_ = new QLabel(c);
+    noPalette_->setObjectName("NoPalette");
+    noPalette_->setAlignment(Qt::AlignCenter);
+    noPalette_->setWordWrap(true);
+    noPalette_->setAutoFillBackground(true);
+    noPalette_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    noPalette_->hide();
+
     handOverList_ = new QListWidget(c);
     handOverList_->setObjectName("1037");
     handOverList_->hide();
@@ -226,6 +235,7 @@ void CWalToolDlg::layoutControls()
     status_->setGeometry(8, h - 28, std::max(10, w - 5 - 8), 22);
     frame_->setGeometry(146, 8, std::max(10, w - 154), std::max(10, h - 44));
     view_->setGeometry(frame_->geometry().adjusted(4, 4, -4, -4));
+    noPalette_->setGeometry(view_->geometry().adjusted(2, 2, -2, -2));
 }
 
 int CWalToolDlg::zoom() const
@@ -287,17 +297,34 @@ void CWalToolDlg::LoadColormap()
     SetStatusText("Loading colormap");
     mode_box_->setCurrentIndex(0);
     mode_ = PaletteMode::AllColors;
+    const std::filesystem::path folder = plat::programDir();
     try {
-        colormap_.load(plat::fixedFileIn(plat::programDir(), ColorMap::kFileName));
-    } catch (const std::exception&) {
+        colormap_.load(plat::fixedFileIn(folder, ColorMap::kFileName));
+    } catch (const std::exception& e) {
         SetStatusText("Error opening file: colormap.pal");
+        // The status line is soon overwritten: a first start must say it where it is seen.
+        showError(std::string("The palette file \"colormap.pal\" could not be read from the program's folder ") +
+                  folder.string() + ":\n" + e.what() +
+                  "\n\nThe file holds the Quake II palette: 768 colour bytes (red, green and blue for each of the "
+                  "256 colours), then 256 flag bytes (non-zero marks a bright colour). Without it textures "
+                  "cannot be shown nor their colours matched. Put the file beside the program and start "
+                  "Pemrose again.");
+        updatePaletteNotice();
         return;
     }
     SetStatusText("Creating palette transform matrix");
     SetStatusText("Initializing palette display");
     dropCache();
     update();
+    updatePaletteNotice();
     SetStatusText("");
+}
+
+void CWalToolDlg::updatePaletteNotice()
+{
+    noPalette_->setText(qs("No palette loaded: \"colormap.pal\" could not be read from " + plat::programDir().string() +
+                           ".\nThe texture cannot be shown."));
+    noPalette_->setVisible(texture_ && !colormap_.loaded());
 }
 
 void CWalToolDlg::OnPaletteModeChange(int index)
@@ -328,6 +355,7 @@ void CWalToolDlg::textureChanged()
 {
     properties_->setEnabled(bool(texture_));
     addToPak_->setEnabled(texture_ && !texture_->name().empty());
+    updatePaletteNotice();
     dropCache();
     CacheViewBitmap();
     client_->update();
@@ -758,7 +786,8 @@ void CWalToolDlg::CacheViewBitmap()
 
 void CWalToolDlg::DrawTexture(QPainter& p)
 {
-    if (!texture_ || cache_.isNull())
+    // Without a palette every pixel would be black: the notice shows instead.
+    if (!texture_ || cache_.isNull() || !colormap_.loaded())
         return;
     const int w = int(texture_->width()), h = int(texture_->height()), z = zoom();
     QRect target(view_->geometry().topLeft() + QPoint(2, 2), QSize(z * w, z * (h + h / 2) + 2));

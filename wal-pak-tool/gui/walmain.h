@@ -121,6 +121,8 @@ private:
     void paintClient(QPainter& p);
     void dropCache() { cache_ = QImage(); }
     void textureChanged();
+    // Shows over the view, while a texture is loaded, that no palette is.
+    void updatePaletteNotice();
     void showError(const std::string& text);
     MipSettings readControls() const;
     bool OnClose();
@@ -144,6 +146,7 @@ private:
 
     QWidget* client_ = nullptr;
     QMenu* internetMenu_ = nullptr;
+    QLabel* noPalette_ = nullptr;
     QPushButton* properties_ = nullptr;
     QPushButton* addToPak_ = nullptr;
     QSpinBox* zoom_ = nullptr;

@@ -158,6 +158,51 @@ TEST_F(PemroseGui, MissingColourMapIsReportedOnTheStatusLine)
     EXPECT_FALSE(dlg->colorMap().loaded());
 }
 
+// A first start without the palette file: the user is told what is missing and where, and the
+// texture view does not pass black pixels off as the texture.
+TEST_F(PemroseGui, MissingColourMapIsExplainedAndTheViewSaysSo)
+{
+    std::filesystem::remove(programDir / "colormap.pal");
+    dlg->setCommandLine(testsupport::fixture("wal/lavatest.wal").string());
+    dlg->OnInitDialog();
+    ASSERT_TRUE(dlg->texture());
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    const std::string text = prompts.asked[0].text;
+    for (const std::string part : {std::string("\"colormap.pal\""), programDir.path().string(),
+                                   std::string("Quake II palette"), std::string("768"), std::string("256 flag bytes")})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
+
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    auto* notice = dlg->client()->findChild<QLabel*>("NoPalette");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_NE(notice->text().indexOf("colormap.pal"), -1);
+    // Where the texture would be drawn, no black picture.
+    QImage shot = dlg->client()->grab().toImage();
+    QPoint origin = child<QFrame>(1017)->geometry().topLeft() + QPoint(2, 2);
+    int black = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            black += shot.pixel(origin + QPoint(x, y)) == qRgb(0, 0, 0);
+    EXPECT_LT(black, 64 * 64 / 4);
+    testsupport::saveScreenshot(dlg.get(), testsupport::screenshotDir() + "/pemrose_no_palette.png");
+
+    // With the palette, the same texture shows and the notice goes.
+    auto d = std::make_unique<CWalToolDlg>();
+    d->setSplashTime(0);
+    d->setPrompts(&prompts);
+    std::vector<std::uint8_t> map = palette;
+    map.resize(1024, 0);
+    testsupport::writeBytes(programDir / "colormap.pal", map);
+    d->setCommandLine(testsupport::fixture("wal/lavatest.wal").string());
+    d->OnInitDialog();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    EXPECT_FALSE(d->client()->findChild<QLabel*>("NoPalette")->isVisible());
+    EXPECT_EQ(prompts.asked.size(), 1u);
+}
+
 TEST_F(PemroseGui, BitmapBecomesATextureThatSavesAs5540Bytes)
 {
     dlg->OnInitDialog();
