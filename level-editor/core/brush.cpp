@@ -365,7 +365,7 @@ void TQBrush::orderFace(int i)
         }
 }
 
-bool TQBrush::BuildFromPlanes()
+bool TQBrush::BuildFromPlanes(bool snapPlanes)
 {
     working_.Clear();
     local_.Clear();
@@ -374,7 +374,7 @@ bool TQBrush::BuildFromPlanes()
     for (int i = 0; i < planes_.Count(); ++i)
         faces_.Add(new TIntegerCollection);
 
-    for (int i = 0; i < planes_.Count(); ++i) {
+    for (int i = 0; i < planes_.Count() && snapPlanes; ++i) {
         TQPlane snapped;
         snapped.AssignSnapped(*planes_.Get(i));
         TVec3 p0, p1, p2;

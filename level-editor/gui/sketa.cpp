@@ -865,10 +865,10 @@ std::string TSketa::FirstNormalTexture() { return textures_->FirstNormalTexture(
 void TSketa::StoreLayout(TProjectLayout& layout)
 {
     layout.game = currentGame < 0 ? 0 : currentGame;
-    // Upper-left, lower-left, upper-right, lower-right as the project file keeps them.
-    const int order[4] = {0, 2, 1, 3};
+    // The panes are kept in the project file's order: upper-left, upper-right, lower-left,
+    // lower-right.
     for (int i = 0; i < 4; ++i)
-        layout.display[i] = panes_[order[i]] ? panes_[order[i]]->Mode() : i;
+        layout.display[i] = panes_[i] ? panes_[i]->Mode() : i;
     layout.window[0] = lower_->sizes().value(0) > 0 ? views_->sizes().value(1) : 0;
     layout.window[1] = upper_->sizes().value(0);
     layout.window[2] = lower_->sizes().value(0);
@@ -878,10 +878,9 @@ void TSketa::ApplyLayout(const TProjectLayout& layout)
 {
     if (SelectGame && layout.game != currentGame)
         SelectGame(layout.game);
-    const int order[4] = {0, 2, 1, 3};
     for (int i = 0; i < 4; ++i)
-        if (panes_[order[i]] && layout.display[i] >= 0 && layout.display[i] <= 6)
-            panes_[order[i]]->SetMode(static_cast<std::uint8_t>(layout.display[i]));
+        if (panes_[i] && layout.display[i] >= 0 && layout.display[i] <= 6)
+            panes_[i]->SetMode(static_cast<std::uint8_t>(layout.display[i]));
     const int total = views_->height();
     if (layout.window[0] > 0 && layout.window[0] < total)
         views_->setSizes({total - layout.window[0], layout.window[0]});
