@@ -137,6 +137,8 @@ bool SelectGame(const plat::ProfileFile& ini, int requested, TGameState& state, 
                     steps.loadWad(plat::fromWindowsPath(wad));
             }
         }
+        if (steps.reportErrors)
+            steps.reportErrors();
         if (steps.texturesEmpty && steps.texturesEmpty() && steps.warnTextures)
             steps.warnTextures();
         if (steps.texturesLoaded)

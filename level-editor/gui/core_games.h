@@ -48,6 +48,9 @@ struct TGameChangeSteps {
     std::function<void(const std::string& palette)> loadPalette;
     std::function<void(const std::string& walDir)> loadWalFolder;
     std::function<void(const std::string& wadFile)> loadWad;
+    // Tells what could not be read of the game's archives or WAL files (before the warning
+    // about an empty list).
+    std::function<void()> reportErrors;
     std::function<bool()> texturesEmpty;
     std::function<void()> warnTextures;
     // The browser refills its categories; the rasteriser starts again on the new buffer.

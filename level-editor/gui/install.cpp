@@ -54,7 +54,8 @@ std::vector<std::string> textureNames(TSketa& w)
 
 void InstallVantorDialogs(TSketa& w)
 {
-    auto prompts = std::make_shared<plat::QtPrompts>(&w);
+    // The window's own prompts: a test scripts the answers of the dialogs too.
+    plat::UserPrompts* prompts = &w.Prompts();
 
     w.mGameSetupClick = [&w, prompts] {
         ShowGameSetup(w.Ini(), w.currentGame, plat::programDir(), *prompts, &w);
@@ -73,8 +74,7 @@ void InstallVantorDialogs(TSketa& w)
         env.game = w.currentGame;
         env.programDir = plat::writableProgramDir();
         env.exportFile = w.Map().MapFileName();
-        env.prompts = prompts.get();
-        env.terminal = FindTerminal();
+        env.prompts = prompts;
         env.texturesEmpty = [&w] { return w.TextureList().TextureCount() == 0; };
         env.exportMap = [&w, prompts, file = env.exportFile](bool visibleOnly) {
             const std::string section = "game" + std::to_string(w.currentGame);
@@ -106,12 +106,18 @@ void InstallVantorDialogs(TSketa& w)
             state->index = w.currentGame;
             TGameChangeSteps steps;
             steps.loadPalette = [&w](const std::string& palette) { w.LoadGamePalette(palette); };
-            steps.loadWad = [&w](const std::string& file) {
-                try {
-                    w.TextureList().LoadWad(file);
-                } catch (const std::exception&) {
-                    // A damaged archive adds no textures; the empty-list warning tells the user.
-                }
+            steps.loadWad = [&w](const std::string& file) { w.TextureList().LoadWad(file); };
+            steps.reportErrors = [&w, prompts] {
+                const std::vector<std::string>& errors = w.TextureList().Errors();
+                if (errors.empty())
+                    return;
+                std::string text = "Some textures of this game could not be read:";
+                const std::size_t shown = std::min<std::size_t>(errors.size(), 12);
+                for (std::size_t i = 0; i < shown; ++i)
+                    text += "\n" + errors[i];
+                if (errors.size() > shown)
+                    text += "\n... and " + std::to_string(errors.size() - shown) + " more.";
+                prompts->message("Vantor", text, plat::PromptIcon::Warning);
             };
             steps.loadWalFolder = [&w](const std::string& folder) { w.TextureList().LoadWalFolder(folder); };
             steps.texturesEmpty = [&w] { return w.TextureList().TextureCount() == 0; };

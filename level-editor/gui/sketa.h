@@ -189,6 +189,8 @@ public:
     TQMovable* MoveTarget() const { return moveTarget_; }
     const std::string& ProjectFolder() const { return projectFolder_; }
     plat::ProfileFile& Ini() { return *ini_; }
+    // The questions and file choices of the window and its dialogs.
+    plat::UserPrompts& Prompts() { return prompts_; }
     TSketaSettings& Settings() { return settings_; }
     std::string StatusText(int panel) const;
     TMenuList& RecentFiles() { return *mHist_; }
