@@ -40,6 +40,8 @@ TBuildMacros ComputeBuildMacros(const plat::ProfileFile& ini, int game, const st
 
 // Every macro replaced at every occurrence without regard to case, in the fixed order
 // <file>, <map>, <compiledir>, <gdrive>, <gdir>, <gexe>, <gamenum>, <qdir>, <qdrive>.
+// For the batch file: a value with blanks or characters the interpreter acts on is quoted;
+// a value holding a double quote, "%" or a control character raises Exception.
 std::string ExpandBuildLine(const std::string& line, const TBuildMacros& macros);
 void ExpandBuildMacros(const TBuildMacros& macros, std::vector<std::string>& lines);
 
