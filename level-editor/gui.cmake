@@ -7,11 +7,13 @@ add_library(vantor_gui STATIC
   gui/browsefolder.cpp gui/browsefolder.h
   gui/internetmenu.cpp gui/internetmenu.h
   gui/settings.cpp gui/settings.h
+  gui/firststart.cpp gui/firststart.h
   gui/vpic.cpp gui/vpic.h
   gui/sketa.cpp gui/sketa.h)
 # Headers are included as "gui/<unit>.h".
 target_include_directories(vantor_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(vantor_gui PUBLIC vantor_core vwidgets vcommon_core plat_qt Qt6::Widgets)
+# The first start asks the installer's questions through the installer library itself.
+target_link_libraries(vantor_gui PUBLIC vantor_core vwidgets vcommon_core plat_qt tolvins Qt6::Widgets)
 
 add_executable(vantor gui/main.cpp)
 target_link_libraries(vantor PRIVATE vantor_gui)

@@ -13,7 +13,9 @@
 #include "draw/core/fgbuffer.h"
 #include "vcore/textures.h"
 #include "vcore/wad.h"
+#include "core/brushlist.h"
 #include "core/entity.h"
+#include "widgets/texmanager.h"
 #include "widgets/texviewer.h"
 
 #include "core/paths.h"
@@ -40,6 +42,27 @@ private:
     TSketa& w_;
 };
 
+// The level as the texture manager counts and changes it.
+class MapTextureUse : public TTextureUseSource {
+public:
+    explicit MapTextureUse(TSketa& w) : w_(w) {}
+    void CountTextureUse(std::vector<TTextureUseRow>& rows) override
+    {
+        TTextureUsageList list;
+        w_.Map().CountTextureUse(list);
+        for (const TTextureUsageItem& item : list)
+            rows.push_back({item.caption, item.size, item.count});
+    }
+    void ReplaceTexture(const std::string& oldName, const std::string& newName) override
+    {
+        w_.Map().ReplaceTexture(oldName, newName);
+        w_.Map().SetModified(true);
+    }
+
+private:
+    TSketa& w_;
+};
+
 std::vector<std::string> textureNames(TSketa& w)
 {
     std::vector<std::string> names;
@@ -58,12 +81,16 @@ void InstallVantorDialogs(TSketa& w)
     plat::UserPrompts* prompts = &w.Prompts();
 
     w.mGameSetupClick = [&w, prompts] {
-        ShowGameSetup(w.Ini(), w.currentGame, plat::programDir(), *prompts, &w);
-        // Load the current game again with whatever the dialog changed.
-        const int game = w.currentGame;
+        const int shown = ShowGameSetup(w.Ini(), w.currentGame, plat::programDir(), *prompts, &w);
+        // The dialog may have added a game: it gets its button.
+        w.BuildGameRadios();
+        // Load the current game again with whatever the dialog changed; without one, the game
+        // the dialog showed last becomes current.
+        const int game = w.currentGame >= 0 ? w.currentGame : shown;
         w.currentGame = -1;
         if (w.SelectGame && game >= 0)
             w.SelectGame(game);
+        w.CheckGameRadio();
     };
 
     w.mBuildClick = [&w, prompts] {
@@ -140,6 +167,19 @@ void InstallVantorDialogs(TSketa& w)
             w.currentGame = state->index;
         };
     }
+
+    // Edit > "Texture Manager...": the textures the level uses, on the current game's list.
+    w.mTexManClick = [&w, prompts] {
+        MapTextureUse use(w);
+        TfTextureManager dialog(use, *prompts, &w);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        dialog.SetTextures(w.GamePalette(), &w.TextureList());
+        QApplication::restoreOverrideCursor();
+        dialog.exec();
+        // A replacement shows in the panes and the face list.
+        w.RedrawViews();
+        w.FillProperties();
+    };
 
     auto* prefs = new TfPreferences(&w);
     w.Preferences1Click = [&w, prefs] {

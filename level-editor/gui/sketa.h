@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QGroupBox;
@@ -22,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QRadioButton;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
@@ -221,6 +223,13 @@ public:
     std::function<void()> mGameSetupClick, mBuildClick, Preferences1Click, mTexManClick, IntegrityGoClick;
     // Selects a game: palette, textures, entity folder. Without it the level has no game.
     std::function<void(int index)> SelectGame;
+    // The game radio buttons "rbgame<N>" of the level panel, one per configured game (made again
+    // after the game setup may have added one); a click selects its game.
+    void BuildGameRadios();
+    void NewGameRadioClick(QRadioButton* radio);
+    // Checks the current game's button without running its click handler (none without a game).
+    void CheckGameRadio();
+    QRadioButton* LastGameRadio() const { return lastGameRadio_; }
     // Fills the property pages from the selection.
     std::function<void()> OnFillProperties;
     std::int32_t currentGame = -1;
@@ -282,6 +291,8 @@ private:
     TMenuList* mHist_ = nullptr;
     TInternetMenu* internet_ = nullptr;
     std::array<QLabel*, 4> statusPanels_{};
+    std::vector<QRadioButton*> gameRadios_;
+    QRadioButton* lastGameRadio_ = nullptr;
     std::unique_ptr<TBrushLoader> brushLoader_;
     std::unique_ptr<TEntityLoader> entityLoader_;
     std::unique_ptr<TGroupLoader> groupLoader_;

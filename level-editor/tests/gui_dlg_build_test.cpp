@@ -366,6 +366,17 @@ TEST(GameChange, MissingSectionWalFolderAndPalette)
     ASSERT_EQ(g.log.size(), 3u);
     EXPECT_EQ(g.log[1], "warning");
 
+    // No game configured at all: no game, nothing loaded.
+    {
+        GameChange none;
+        none.s.ini.eraseSection("game0");
+        none.s.ini.eraseSection("game1");
+        none.s.ini.eraseSection("game2");
+        EXPECT_FALSE(SelectGame(none.s.ini, 0, none.state, none.s.prog, none.steps));
+        EXPECT_EQ(none.state.index, -1);
+        EXPECT_TRUE(none.log.empty());
+    }
+
     // A missing palette: only the index changes.
     g.log.clear();
     EXPECT_FALSE(SelectGame(g.s.ini, 2, g.state, g.s.prog, g.steps));

@@ -339,6 +339,30 @@ TEST(VantorWindow, EditModeCycles)
     EXPECT_FALSE(s.modeItems[1]->isChecked());
 }
 
+TEST(VantorWindow, ModeButtonsShowTheirFaces)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    // Each mode's face is a picture of its own, not the name of a resource.
+    std::vector<QImage> faces;
+    auto face = [](QToolButton* b) { return b->icon().pixmap(20, 20).toImage(); };
+    for (int mode = 0; mode < 3; ++mode) {
+        s.SetEditMode(std::uint8_t(mode));
+        ASSERT_FALSE(s.sbMode->icon().isNull()) << mode;
+        EXPECT_FALSE(s.sbMode->text().startsWith('B')) << s.sbMode->text().toStdString();
+        faces.push_back(face(s.sbMode));
+    }
+    s.SetPasteMode(3);
+    ASSERT_FALSE(s.sbPasteMode->icon().isNull());
+    EXPECT_EQ(s.sbPasteMode->property("image").toString(), "BXLATE");
+    faces.push_back(face(s.sbPasteMode));
+    s.SetPasteMode(1);
+    EXPECT_EQ(face(s.sbPasteMode), faces[1]) << "the paste button shows the same rotate face";
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        for (std::size_t j = i + 1; j < faces.size(); ++j)
+            EXPECT_NE(faces[i], faces[j]) << i << " " << j;
+}
+
 TEST(VantorTree, RefusalsGoToTheStatusBar)
 {
     Window w;
