@@ -2,6 +2,7 @@
 // driven as a user would on the offscreen platform.
 #include "gui/build.h"
 #include "gui/gamesetup.h"
+#include "gui/core_games.h"
 #include "gui/integrity.h"
 #include "gui/prefs.h"
 
@@ -28,6 +29,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -396,6 +400,36 @@ TEST(GameSetup, WadListRefusesTheWorkArchiveAndDuplicates)
     ASSERT_EQ(dialog.lbWadFiles->count(), 1);
     EXPECT_EQ(dialog.lbWadFiles->currentRow(), 0);
     EXPECT_EQ(f.prompts.asked.back().text, "Delete file from list?");
+}
+
+TEST(GameSetup, NewGameIsAddedLastAfterTheShownGamesChanges)
+{
+    SetupFixture f;
+    TfgmPref dialog(f.ini, 1, f.prog, f.prompts);
+    std::deque<std::optional<std::string>> names = {std::nullopt, std::string("  "), std::string("XXX"),
+                                                    std::string(" My Game ")};
+    dialog.askGameName = [&] {
+        auto n = names.front();
+        names.pop_front();
+        return n;
+    };
+    dialog.tbEXE->setText("/games/hexen2/h2.exe");
+    // Cancelled, empty and "xxx" (which would end the list of games) add nothing.
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(dialog.cbNewGame, Qt::LeftButton);
+    EXPECT_EQ(dialog.lbGame->count(), 3);
+    ASSERT_EQ(f.prompts.asked.size(), 2u);
+    EXPECT_EQ(f.prompts.asked[0].text, "Please give the new game a name.");
+    QTest::mouseClick(dialog.cbNewGame, Qt::LeftButton);
+    ASSERT_EQ(dialog.lbGame->count(), 4);
+    EXPECT_EQ(dialog.lbGame->item(3)->text(), "My Game");
+    EXPECT_EQ(dialog.ShownGame(), 3);
+    EXPECT_EQ(dialog.lbGame->currentRow(), 3);
+    EXPECT_FALSE(dialog.Modified());
+    // The shown game's change was kept first; the new game is in the file at once.
+    EXPECT_EQ(f.ini.readString("game1", "EXE", ""), "/games/hexen2/h2.exe");
+    EXPECT_EQ(f.ini.readString("game3", "Name", ""), "My Game");
+    EXPECT_EQ(ScanGames(f.ini).size(), 4u);
 }
 
 TEST(GameSetup, SwitchingGamesKeepsTheFirstAndClosingLosesTheSecond)
