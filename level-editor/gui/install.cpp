@@ -100,7 +100,7 @@ void InstallVantorDialogs(TSketa& w)
         env.ini = &w.Ini();
         env.game = w.currentGame;
         env.programDir = plat::writableProgramDir();
-        env.exportFile = w.Map().MapFileName();
+        env.exportFile = w.ExportFileName();
         env.prompts = prompts;
         env.texturesEmpty = [&w] { return w.TextureList().TextureCount() == 0; };
         env.exportMap = [&w, prompts, file = env.exportFile](bool visibleOnly) {

@@ -950,6 +950,7 @@ void TSketa::BuildGameRadios()
         lvPropPanel->layout()->addWidget(rb);
         gameRadios_.push_back(rb);
     }
+    lvPropPanel->layout()->setAlignment(Qt::AlignTop);
 }
 
 void TSketa::NewGameRadioClick(QRadioButton* radio)
@@ -1431,13 +1432,21 @@ bool TSketa::exportTo(const std::string& fileName, bool fullStop)
     return true;
 }
 
+std::string TSketa::ExportFileName() const
+{
+    const std::string name = plat::toSlashes(map_->MapFileName());
+    if (name.empty() || name == "*" || plat::isAbsolutePath(name))
+        return name;
+    return (plat::writableProgramDir() / name).string();
+}
+
 void TSketa::mExportClick()
 {
     if (map_->MapFileName() == "*") {
         mExportAsClick();
         return;
     }
-    exportTo(map_->MapFileName(), true);
+    exportTo(ExportFileName(), true);
 }
 
 void TSketa::mExportAsClick()

@@ -219,6 +219,11 @@ public:
     std::string FirstNormalTexture() override;
     TTextureList& TextureList() { return *textures_; }
 
+    // The map's export file name; a name without a folder (an untitled level's "untitled.map")
+    // counts from the writable program folder, where the build runs, not from wherever the
+    // program was started.
+    std::string ExportFileName() const;
+
     // Set by the dialog units (InstallVantorDialogs); commands without one are disabled.
     std::function<void()> mGameSetupClick, mBuildClick, Preferences1Click, mTexManClick, IntegrityGoClick;
     // Selects a game: palette, textures, entity folder. Without it the level has no game.

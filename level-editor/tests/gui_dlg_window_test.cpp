@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace vantor;
+namespace fs = std::filesystem;
 
 TEST(DialogsInWindow, CommandsGameIntegrityAndPanels)
 {
@@ -179,4 +180,18 @@ TEST(DialogsInWindow, TextureManagerOpensFromTheEditMenu)
     for (const TTextureUseRow& r : rows)
         found = found || (r.texture == used && r.size == std::to_string(w0) + "x" + std::to_string(h0));
     EXPECT_TRUE(found) << used;
+}
+
+TEST(DialogsInWindow, AnUntitledLevelExportsBesideTheBuildNotIntoTheStartFolder)
+{
+    DialogWindow d(gameSection(0, "Quake", {testsupport::fixture("wad/cr8_czg.wad").string()}));
+    testsupport::TempDir elsewhere;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(elsewhere.path());
+    ASSERT_EQ(d.w->Map().MapFileName(), "untitled.map");
+    d.w->mExportClick();
+    fs::current_path(cwd);
+    EXPECT_TRUE(fs::exists(d.dir / "untitled.map"));
+    EXPECT_FALSE(fs::exists(elsewhere / "untitled.map"));
+    EXPECT_EQ(d.w->ExportFileName(), (d.dir / "untitled.map").string());
 }
