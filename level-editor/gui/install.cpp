@@ -163,8 +163,16 @@ void InstallVantorDialogs(TSketa& w)
             };
             steps.status = [&w](const std::string& text) { w.SetStatus(text); };
             steps.redraw = [&w] { w.RedrawViews(); };
-            vantor::SelectGame(w.Ini(), index, *state, WorkWadPath().parent_path(), steps);
+            const int before = state->index;
+            const bool loaded = vantor::SelectGame(w.Ini(), index, *state, WorkWadPath().parent_path(), steps);
             w.currentGame = state->index;
+            // A game whose palette is not there loads nothing; the user is told where to set it.
+            if (!loaded && state->index >= 0 && index != before) {
+                const std::string section = "game" + std::to_string(state->index);
+                w.SetStatus("The palette \"" + plat::fromWindowsPath(w.Ini().readString(section, "palette", "xxx")) +
+                            "\" of " + w.Ini().readString(section, "Name", section) +
+                            " is not there: give the game's palette in Edit > Game Setup...");
+            }
         };
     }
 

@@ -5,6 +5,7 @@
 #include "vcore/textures.h"
 #include "widgets/texmanager.h"
 
+#include "core/paths.h"
 #include "core/prompts.h"
 #include "testsupport.h"
 
@@ -194,4 +195,13 @@ TEST(DialogsInWindow, AnUntitledLevelExportsBesideTheBuildNotIntoTheStartFolder)
     EXPECT_TRUE(fs::exists(d.dir / "untitled.map"));
     EXPECT_FALSE(fs::exists(elsewhere / "untitled.map"));
     EXPECT_EQ(d.w->ExportFileName(), (d.dir / "untitled.map").string());
+}
+
+TEST(DialogsInWindow, AGameWithoutItsPaletteSaysSo)
+{
+    DialogWindow d("[game0]\r\nname=Quake\r\npalette=c:\\quake\\qpal.lmp\r\n");
+    EXPECT_EQ(d.w->currentGame, 0);
+    EXPECT_EQ(d.w->TextureList().TextureCount(), 0);
+    EXPECT_EQ(d.w->StatusText(0), "The palette \"" + (plat::homeDir() / "quake/qpal.lmp").string() +
+                                      "\" of Quake is not there: give the game's palette in Edit > Game Setup...");
 }
