@@ -148,6 +148,16 @@ TEST(BuildDialog, NoTexturesWarnsButBuilds)
     EXPECT_EQ(f.started.size(), 1u);
 }
 
+TEST(BuildDialog, ANameTheBatchCannotHoldStopsTheBuild)
+{
+    BuildFixture f;
+    f.env.exportFile = (f.tmp / "Maps/100% room.map").string();
+    TFBuild dialog(f.env);
+    ASSERT_EQ(f.prompts.asked.size(), 1u);
+    EXPECT_NE(f.prompts.asked[0].text.find("100% room"), std::string::npos) << f.prompts.asked[0].text;
+    EXPECT_FALSE(dialog.cbOk->isEnabled()) << "a script without its names must not run";
+}
+
 TEST(BuildDialog, BrowseChangesOnlyTheField)
 {
     BuildFixture f;
