@@ -83,7 +83,7 @@ namespace {
 bool plainBatchWord(const std::string& value)
 {
     for (unsigned char c : value)
-        if (!std::isalnum(c) && !std::strchr("/\\._-+,:=@~", c))
+        if (!std::isalnum(c) && !std::strchr("/\\._-+:@~", c))
             return false;
     return true;
 }

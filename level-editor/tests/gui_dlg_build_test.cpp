@@ -145,6 +145,7 @@ TEST(BuildBatch, NamesAndPathsAreOneWordOrRefused)
         {"/my maps/room 1", "copy \"/my maps/room 1\".map \"room 1\""},
         {"/maps/a&b", "copy \"/maps/a&b\".map \"a&b\""},
         {"/maps/x|del y", "copy \"/maps/x|del y\".map \"x|del y\""},
+        {"/maps/a,b=c", "copy \"/maps/a,b=c\".map \"a,b=c\""},
         {"/maps/say\"hi", nullptr},
         {"/maps/100%", nullptr},
         {"/maps/line\nbreak", nullptr},
