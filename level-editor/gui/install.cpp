@@ -94,8 +94,10 @@ void InstallVantorDialogs(TSketa& w)
     };
 
     w.mBuildClick = [&w, prompts] {
-        if (w.currentGame < 0)
+        if (w.currentGame < 0) {
+            w.SetStatus("No game is set up to build for: Edit > Game Setup... adds one.");
             return;
+        }
         TBuildEnv env;
         env.ini = &w.Ini();
         env.game = w.currentGame;

@@ -306,6 +306,8 @@ TEST(MapperRoad, QuakeFromAFreshInstallToABuiltLevel)
     EXPECT_EQ(r.w->currentGame, -1);
     EXPECT_EQ(r.radio(0), nullptr);
     EXPECT_EQ(r.w->Map().GetEntity(0)->ClassName(), "worldspawn");
+    trigger(r.w->mFile, "Build Level...");
+    EXPECT_EQ(r.w->StatusText(0), "No game is set up to build for: Edit > Game Setup... adds one.");
 
     // Game Setup adds the game: name, the game's palette and WAD, where the level goes, and
     // the build lines instead of a build tool.
