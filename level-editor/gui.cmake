@@ -13,7 +13,7 @@ add_library(vantor_gui STATIC
 # Headers are included as "gui/<unit>.h".
 target_include_directories(vantor_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 # The first start asks the installer's questions through the installer library itself.
-target_link_libraries(vantor_gui PUBLIC vantor_core vwidgets vcommon_core plat_qt tolvins Qt6::Widgets)
+target_link_libraries(vantor_gui PUBLIC vantor_core vantor_dialogs_core vwidgets vcommon_core plat_qt tolvins Qt6::Widgets)
 
 add_executable(vantor gui/main.cpp)
 target_link_libraries(vantor PRIVATE vantor_gui)

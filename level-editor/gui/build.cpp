@@ -224,7 +224,7 @@ void mBuildClick(TBuildEnv& env, QWidget* parent)
     }
     if (!env.exportMap || !env.exportMap(env.ini->readBool(section, "visonlyexport", false)))
         return;
-    const std::string tool = plat::fromWindowsPath(env.ini->readString(section, "TOLVEXE", ""));
+    const std::string tool = ProgramFile(env.ini->readString(section, "TOLVEXE", ""));
     std::error_code ec;
     if (tool.empty() || !fs::is_regular_file(tool, ec)) {
         tell(env, "The TolvBuild executable for this game under \rGame Setup is invalid.");

@@ -18,6 +18,22 @@ namespace vantor {
 
 std::string GameSection(int game) { return "game" + std::to_string(game); }
 
+std::string ProgramFile(const std::string& setting)
+{
+    const std::string path = plat::fromWindowsPath(setting);
+    std::error_code ec;
+    if (path.empty() || fs::is_regular_file(path, ec))
+        return path;
+    // The suite's programs have no ".exe" here ("tolvh2.exe" in the settings is "tolvh2").
+    const std::string ext = plat::extractFileExt(path);
+    if (plat::sameText(ext, ".exe")) {
+        const std::string bare = path.substr(0, path.size() - ext.size());
+        if (fs::is_regular_file(bare, ec))
+            return bare;
+    }
+    return path;
+}
+
 void ReadBuildLines(const plat::ProfileFile& ini, std::vector<std::string>& lines, int game)
 {
     lines.clear();

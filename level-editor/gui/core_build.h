@@ -17,6 +17,10 @@ inline constexpr const char* kBatchFileName = "qbuild.bat";
 // "game" followed by the index: the name of the game's settings section.
 std::string GameSection(int game);
 
+// The program a settings path names: the path itself, or without its ".exe" when only that
+// file exists (the suite's programs have no extension here).
+std::string ProgramFile(const std::string& setting);
+
 // The game's build lines ("line00", "line01", ... until one is missing; at most 100).
 void ReadBuildLines(const plat::ProfileFile& ini, std::vector<std::string>& lines, int game);
 

@@ -1,5 +1,6 @@
 #include "gui/firststart.h"
 
+#include "gui/core_build.h"
 #include "tolvins.h"
 
 #include "core/paths.h"
@@ -60,7 +61,7 @@ std::string MissingGameFiles(const plat::ProfileFile& ini)
         }
         if (ini.readBool(s, "tolvbuild", false)) {
             const std::string tool = ini.readString(s, "TOLVEXE", "");
-            if (!isFile(tool))
+            if (!isFile(ProgramFile(tool)))
                 missing(name, "build tool", tool);
         }
     }

@@ -223,6 +223,13 @@ TEST(BuildCommand, ToolModeStartsTheToolWithFourArguments)
     mBuildClick(f.env, nullptr);
     ASSERT_EQ(f.started.size(), 2u);
     EXPECT_EQ(f.started[1], (std::vector<std::string>{tool.string(), "Room1", "-x", "game0"}));
+
+    // The installer's "tolvh2.exe" is the suite's "tolvh2".
+    testsupport::writeText(f.tmp / "tolvh2", "");
+    f.ini.writeString("game0", "TOLVEXE", (f.tmp / "tolvh2.exe").string());
+    mBuildClick(f.env, nullptr);
+    ASSERT_EQ(f.started.size(), 3u);
+    EXPECT_EQ(f.started[2].at(0), (f.tmp / "tolvh2").string());
 }
 
 TEST(Preferences, LoadsShowsAndAppliesTheProgramsValues)
