@@ -36,3 +36,10 @@ endif()
 suite_add_test(vantor_dialogs_window_tests GUI
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_dlg_window_test.cpp
   LIBS vantor_dialogs_install vantor_dialogs vantor_gui)
+
+# A new mapper's whole road through the real main window, with stub compilers and the build
+# console.
+suite_add_test(vantor_road_tests GUI
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_road_test.cpp
+  LIBS vantor_dialogs_install vantor_dialogs vantor_gui)
+add_dependencies(vantor_road_tests plat_batrun)

@@ -7,9 +7,11 @@ add_library(vantor_gui STATIC
   gui/browsefolder.cpp gui/browsefolder.h
   gui/internetmenu.cpp gui/internetmenu.h
   gui/settings.cpp gui/settings.h
+  gui/firststart.cpp gui/firststart.h
   gui/vpic.cpp gui/vpic.h
   gui/sketa.cpp gui/sketa.h)
-target_link_libraries(vantor_gui PUBLIC vantor_core vwidgets vcommon_core plat_qt Qt6::Widgets)
+# The first start asks the installer's questions through the installer library itself.
+target_link_libraries(vantor_gui PUBLIC vantor_core vantor_dialogs_core vwidgets vcommon_core plat_qt tolvins Qt6::Widgets)
 
 add_executable(vantor gui/main.cpp)
 target_link_libraries(vantor PRIVATE vantor_gui)

@@ -61,7 +61,8 @@ MAY_USE = {
     'rasteriser': set(),
     'testsupport': {'platform'},
     'common': {'platform', 'rasteriser'},
-    'vantor': {'platform', 'rasteriser', 'common'},
+    # the first start asks the installer's questions through the installer library itself
+    'vantor': {'platform', 'rasteriser', 'common', 'tolvins'},
     'vantor1': {'platform', 'rasteriser', 'common'},
     'orvik': {'platform'},
     'mirel': {'platform', 'orvik'},

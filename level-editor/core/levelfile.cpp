@@ -7,6 +7,7 @@
 #include "level-editor/common/vcore/numbers.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -95,7 +96,9 @@ TVec3 LevelVector(const std::string& text)
 std::string TLevelReader::Line()
 {
     if (file_.EndOfFile())
-        Damaged("the file ends before all of its objects are read");
+        throw ELevelFileError("The level file \"" + file_.FileName() + "\" is damaged (line " +
+                              std::to_string(file_.LineCounter() + 1) +
+                              "): the file ends before all of its objects are read.");
     return file_.ReadLn();
 }
 
@@ -125,14 +128,18 @@ std::int32_t TLevelReader::Count()
     std::string line = Trim(Line());
     std::string word;
     NextWord(line, word);
-    std::int32_t n = StrToIntDef(word, 0);
-    return n < 0 ? 0 : n;
+    const std::int32_t n = StrToIntDef(word, 0);
+    // A negative count would silently drop the objects that follow it.
+    if (n < 0)
+        Damaged("the count " + word + " is negative");
+    return n;
 }
 
 void TLevelReader::Damaged(const std::string& why) const
 {
+    // The line just read is the one at fault.
     throw ELevelFileError("The level file \"" + file_.FileName() + "\" is damaged (line " +
-                          std::to_string(file_.LineCounter() + 1) + "): " + why + ".");
+                          std::to_string(file_.LineCounter()) + "): " + why + ".");
 }
 
 // ---------------------------------------------------------------- brush blocks
@@ -564,6 +571,11 @@ bool TQMap::LoadFromFile(const std::string& fileName)
         if (!file.EndOfFile())
             first = file.ReadLn();
     }
+    // Both layouts begin with this; anything else is not a project and must not be read (and
+    // later saved over) as an empty level.
+    if (first.compare(0, std::strlen(kLevelFamily), kLevelFamily) != 0)
+        throw ELevelFileError("The file \"" + fileName + "\" is not a level project (line 1 does not begin with \"" +
+                              kLevelFamily + "\").");
     if (IsCurrentLevelHeader(first))
         LoadNewFormat(fileName);
     else

@@ -13,6 +13,8 @@ namespace vantor {
 
 // The header of the current layout; a first line that begins with it selects that reader.
 inline constexpr const char* kLevelHeader = "VANTOR LEVEL 1.5";
+// What the first line of a project in either layout begins with.
+inline constexpr const char* kLevelFamily = "VANTOR LEVEL";
 bool IsCurrentLevelHeader(const std::string& firstLine);
 
 // Before a file is saved over: the previous file is copied to the same name with `backupExt`
@@ -34,8 +36,9 @@ public:
     std::string Line();
     // The value of a Q(key) Q(value) line.
     std::string Value();
-    // The leading number of a count line (negative counts read as 0).
+    // The leading number of a count line (a negative count is damage).
     std::int32_t Count();
+    // Refuses the file, naming the line just read.
     [[noreturn]] void Damaged(const std::string& why) const;
 
     TProjectWindow* Window() const { return window_; }

@@ -9,6 +9,9 @@
 #include "level-editor/common/vcore/numbers.h"
 #include "level-editor/common/vcore/textures.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -19,31 +22,97 @@ namespace {
 
 std::string coord(double v) { return std::to_string(RoundCoord(v)); }
 
+// The shortest fixed-point text that reads back as exactly `v` (compilers do not all read
+// exponents).
+std::string exactCoord(double v)
+{
+    // What is left of arithmetic on whole numbers ("495.99999999999994") is written whole.
+    const double whole = std::round(v);
+    if (std::fabs(v - whole) <= 1e-9 * std::max(1.0, std::fabs(v)))
+        v = whole;
+    if (v == 0)
+        return "0";
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return ec == std::errc() ? std::string(buf, end) : coord(v);
+}
+
+// True when the points `p` lie on the plane through `q` (within what floating point leaves).
+bool onPlane(const TVec3 (&q)[3], const TVec3 (&p)[3])
+{
+    TVec3 n = CrossProduct(VectorSubtract(q[0], q[1]), VectorSubtract(q[2], q[1]));
+    const double length = std::sqrt(DotProduct(n, n));
+    if (length == 0)
+        return false;
+    n = ScaleVector(n, 1.0 / length);
+    const double d = DotProduct(n, q[1]);
+    for (const TVec3& v : p)
+        if (std::fabs(DotProduct(n, v) - d) > 1e-6)
+            return false;
+    return true;
+}
+
+bool wholePoints(const TVec3 (&p)[3])
+{
+    for (const TVec3& v : p)
+        for (double c : {v.x, v.y, v.z})
+            if (std::fabs(c - std::floor(c + 0.5)) > 0.01)
+                return false;
+    return true;
+}
+
+// A whole number written as a fraction by another editor ("8.00024") counts, rounded half
+// away from zero, instead of reading as 0.
+std::int32_t nextRoundedInt(std::string& line)
+{
+    const double v = NextLevelNumber(line);
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp(std::round(v), -2147483648.0, 2147483647.0));
+}
+
 bool isHexen(const TMapSourceGame& game) { return plat::lowerCase(game.name).compare(0, 3, "hex") == 0; }
 
 } // namespace
 
 std::string MapFaceLine(const TQPlane& plane, const TMapSourceGame& game)
 {
-    TQPlane snapped;
-    snapped.AssignSnapped(plane);
     TVec3 p[3];
-    snapped.Get3Points(p[0], p[1], p[2]);
+    plane.Get3Points(p[0], p[1], p[2]);
     std::string line;
-    for (const TVec3& v : p)
-        line += " ( " + coord(v.x) + " " + coord(v.y) + " " + coord(v.z) + " ) ";
+    if (wholePoints(p)) {
+        TQPlane snapped;
+        snapped.AssignSnapped(plane);
+        snapped.Get3Points(p[0], p[1], p[2]);
+        for (const TVec3& v : p)
+            line += " ( " + coord(v.x) + " " + coord(v.y) + " " + coord(v.z) + " ) ";
+    } else {
+        // Whole-number points on the very same plane (an axial face) are written as such;
+        // rounding any other plane's points would write another plane than the one read.
+        TQPlane snapped;
+        snapped.AssignSnapped(plane);
+        TVec3 q[3];
+        snapped.Get3Points(q[0], q[1], q[2]);
+        const bool same = snapped.PointsSet() && onPlane(q, p);
+        for (const TVec3& v : same ? q : p)
+            line += " ( " + (same ? coord(v.x) : exactCoord(v.x)) + " " + (same ? coord(v.y) : exactCoord(v.y)) +
+                    " " + (same ? coord(v.z) : exactCoord(v.z)) + " ) ";
+    }
     line += plane.Texture();
     line += " " + std::to_string(plane.xOffset) + " " + std::to_string(plane.yOffset) + " " +
             std::to_string(plane.rotation) + " " + FormatFixedSignificant(plane.XScale(), 10, 3) + " " +
             FormatFixedSignificant(plane.YScale(), 10, 3);
     if (isHexen(game))
         line += " -1";
-    if (game.walTextures && game.textures) {
-        if (const TTexture* t = game.textures->FindTexture(plane.Texture())) {
-            if (t->flags != plane.flags || t->contents != plane.contents || t->value != plane.value)
-                line += " " + std::to_string(plane.contents) + " " + std::to_string(plane.flags) + " " +
-                        std::to_string(plane.value);
-        }
+    if (game.walTextures) {
+        // Without the texture to compare with, the face's own values are written whenever it
+        // has any: they may have come from a map source or a texture set loaded earlier.
+        const TTexture* t = game.textures ? game.textures->FindTexture(plane.Texture()) : nullptr;
+        const bool differs = t ? (t->flags != plane.flags || t->contents != plane.contents || t->value != plane.value)
+                               : (plane.flags != 0 || plane.contents != 0 || plane.value != 0);
+        if (differs)
+            line += " " + std::to_string(plane.contents) + " " + std::to_string(plane.flags) + " " +
+                    std::to_string(plane.value);
     }
     return line;
 }
@@ -183,7 +252,7 @@ bool readEntityBlock(ImportState& state, std::unique_ptr<TQEntity>& entity)
     BrushBuilder open;
     auto closeBrush = [&]() {
         TQBrush* b = open.brush.get();
-        if (!open.bad && b->PlaneCount() <= kMaxBrushPlanes && b->BuildFromPlanes())
+        if (!open.bad && b->PlaneCount() <= kMaxBrushPlanes && b->BuildFromPlanes(false))
             entity->AddBrush(open.brush.release());
         else
             ++state.badBrushes;
@@ -233,9 +302,9 @@ bool readEntityBlock(ImportState& state, std::unique_ptr<TQEntity>& entity)
             std::string texture;
             NextWord(line, texture);
             plane.SetTexture(texture);
-            plane.xOffset = NextInt(line);
-            plane.yOffset = NextInt(line);
-            plane.rotation = NextInt(line);
+            plane.xOffset = nextRoundedInt(line);
+            plane.yOffset = nextRoundedInt(line);
+            plane.rotation = nextRoundedInt(line);
             plane.SetXScale(NextLevelNumber(line));
             plane.SetYScale(NextLevelNumber(line));
             if (!Trim(line).empty()) {

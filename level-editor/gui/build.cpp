@@ -7,6 +7,7 @@
 #include "platform/core/process.h"
 #include "platform/core/strings.h"
 
+#include "platform/qt/batch_console.h"
 #include "platform/qt/desktop.h"
 
 #include <QCheckBox>
@@ -54,8 +55,6 @@ bool ShowVantorHelp(plat::UserPrompts* prompts, const std::string& caption)
         prompts->message(caption, "Cannot open the help file " + file.string(), plat::PromptIcon::Warning);
     return false;
 }
-
-std::string FindTerminal() { return plat::findProgramOnPath("x-terminal-emulator"); }
 
 namespace {
 
@@ -125,6 +124,7 @@ void TFBuild::FormActivate()
     const std::string section = GameSection(env_.game);
     cbVisExp->setChecked(env_.ini && env_.ini->readBool(section, "visonlyexport", false));
     std::vector<std::string> lines;
+    bool expanded = true;
     if (env_.ini) {
         ReadBuildLines(*env_.ini, lines, env_.game);
         try {
@@ -132,6 +132,8 @@ void TFBuild::FormActivate()
                                                  env_.programDir),
                               lines);
         } catch (const std::exception& e) {
+            // A script whose macros could not be filled in must not run.
+            expanded = false;
             tell(env_, e.what());
         }
     }
@@ -141,7 +143,7 @@ void TFBuild::FormActivate()
     meBuild->setPlainText(QString::fromStdString(text));
     meBuild->verticalScrollBar()->setValue(0);
     meBuild->horizontalScrollBar()->setValue(0);
-    cbOk->setEnabled(true);
+    cbOk->setEnabled(expanded);
 }
 
 void TFBuild::keyPressEvent(QKeyEvent* event)
@@ -181,8 +183,18 @@ bool TFBuild::WriteBatch()
         return false;
     }
     const fs::path batrun = env_.batrun.empty() ? plat::programDir() / "batrun" : env_.batrun;
-    if (!starterOf(env_)(BatchCommand(batrun, env_.terminal), env_.programDir)) {
-        tell(env_, "Unable to run " + batrun.string() + " " + kBatchFileName);
+    if (env_.start) {
+        if (!env_.start(BatchCommand(batrun, env_.terminal), env_.programDir)) {
+            tell(env_, "Unable to run " + batrun.string() + " " + kBatchFileName);
+            return false;
+        }
+        return true;
+    }
+    // The compilers' output, a missing compiler and "pause" must be seen: a terminal window,
+    // or the suite's own console beside the editor.
+    const plat::BatchRun run = plat::runBatchVisibly(batrun, kBatchFileName, env_.programDir, parentWidget());
+    if (!run.started) {
+        tell(env_, run.error.empty() ? "Unable to run " + batrun.string() + " " + kBatchFileName : run.error);
         return false;
     }
     return true;
@@ -212,7 +224,7 @@ void mBuildClick(TBuildEnv& env, QWidget* parent)
     }
     if (!env.exportMap || !env.exportMap(env.ini->readBool(section, "visonlyexport", false)))
         return;
-    const std::string tool = plat::fromWindowsPath(env.ini->readString(section, "TOLVEXE", ""));
+    const std::string tool = ProgramFile(env.ini->readString(section, "TOLVEXE", ""));
     std::error_code ec;
     if (tool.empty() || !fs::is_regular_file(tool, ec)) {
         tell(env, "The TolvBuild executable for this game under \rGame Setup is invalid.");

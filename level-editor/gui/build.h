@@ -35,9 +35,12 @@ struct TBuildEnv {
     std::function<bool(bool visibleOnly)> exportMap;
     std::function<bool()> texturesEmpty;   // the current texture list holds nothing
     plat::UserPrompts* prompts = nullptr;
-    TProgramStarter start;                 // StartDetached when not set
+    // Starts the build tool (StartDetached when not set). When set, the batch is started with it
+    // too (`batrun qbuild.bat`, inside `terminal` when that is given) instead of being shown by
+    // plat::runBatchVisibly.
+    TProgramStarter start;
     std::filesystem::path batrun;          // programDir()/"batrun" when empty
-    std::string terminal;                  // a terminal program to show the batch's output, or empty
+    std::string terminal;
 };
 
 // F1 of the dialogs: the help file "help/Vantor.Hlp" beside the program opened with the desktop's
@@ -46,8 +49,6 @@ bool ShowVantorHelp(plat::UserPrompts* prompts, const std::string& caption);
 
 // Starts a program without waiting (QProcess::startDetached, argument vector).
 bool StartDetached(const std::vector<std::string>& argv, const std::filesystem::path& dir);
-// The terminal found on PATH ("x-terminal-emulator"), or empty.
-std::string FindTerminal();
 
 class TFBuild : public QDialog {
     Q_OBJECT

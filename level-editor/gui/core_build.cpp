@@ -1,12 +1,15 @@
 #include "level-editor/gui/core_build.h"
 
+#include "level-editor/common/vcore/errors.h"
 #include "level-editor/common/vcore/helpers.h"
 
 #include "platform/core/files.h"
 #include "platform/core/paths.h"
 #include "platform/core/strings.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -14,6 +17,22 @@ namespace fs = std::filesystem;
 namespace vantor {
 
 std::string GameSection(int game) { return "game" + std::to_string(game); }
+
+std::string ProgramFile(const std::string& setting)
+{
+    const std::string path = plat::fromWindowsPath(setting);
+    std::error_code ec;
+    if (path.empty() || fs::is_regular_file(path, ec))
+        return path;
+    // The suite's programs have no ".exe" here ("tolvh2.exe" in the settings is "tolvh2").
+    const std::string ext = plat::extractFileExt(path);
+    if (plat::sameText(ext, ".exe")) {
+        const std::string bare = path.substr(0, path.size() - ext.size());
+        if (fs::is_regular_file(bare, ec))
+            return bare;
+    }
+    return path;
+}
 
 void ReadBuildLines(const plat::ProfileFile& ini, std::vector<std::string>& lines, int game)
 {
@@ -75,7 +94,50 @@ TBuildMacros ComputeBuildMacros(const plat::ProfileFile& ini, int game, const st
     return m;
 }
 
-std::string ExpandBuildLine(const std::string& line, const TBuildMacros& m)
+namespace {
+
+bool plainBatchWord(const std::string& value)
+{
+    for (unsigned char c : value)
+        if (!std::isalnum(c) && !std::strchr("/\\._-+:@~", c))
+            return false;
+    return true;
+}
+
+// A name or path as one word of a batch line: quoted when it holds a blank or a character the
+// command interpreter would act on ("&", "|", ...). A double quote, "%" or a control character
+// cannot be written safely at all.
+std::string batchWord(const std::string& value, bool insideQuotes)
+{
+    for (unsigned char c : value)
+        if (c == '"' || c == '%' || c < 0x20 || c == 0x7f)
+            throw Exception("The name \"" + value +
+                            "\" cannot be used in a build: it holds a double quote, a percent sign or a control "
+                            "character. Rename the file or folder and build again.");
+    if (insideQuotes || value.empty() || plainBatchWord(value))
+        return value;
+    return "\"" + value + "\"";
+}
+
+// Every occurrence of `macro` (lower case), matched without regard to case, replaced left to
+// right; a script that quotes the macro itself gets the bare value there.
+std::string replaceForBatch(const std::string& line, const std::string& macro, const std::string& value)
+{
+    const std::string lower = plat::lowerCase(line);
+    std::string out;
+    std::size_t from = 0;
+    bool quoted = false;
+    for (std::size_t at; (at = lower.find(macro, from)) != std::string::npos; from = at + macro.size()) {
+        for (std::size_t i = from; i < at; ++i)
+            quoted = quoted != (line[i] == '"');
+        out.append(line, from, at - from);
+        out += batchWord(value, quoted);
+    }
+    out.append(line, from, std::string::npos);
+    return out;
+}
+
+std::string expand(const std::string& line, const TBuildMacros& m, bool forBatch)
 {
     const std::pair<const char*, const std::string*> order[] = {
         {"<file>", &m.file},         {"<map>", &m.map},   {"<compiledir>", &m.compiledir},
@@ -83,10 +145,15 @@ std::string ExpandBuildLine(const std::string& line, const TBuildMacros& m)
         {"<gamenum>", &m.gamenum},   {"<qdir>", &m.qdir}, {"<qdrive>", &m.qdrive},
     };
     std::string s = line;
-    for (const auto& [macro, value] : order)
-        s = StrReplace(s, macro, *value, false);
+    for (const auto& [macro, value] : order) {
+        s = forBatch ? replaceForBatch(s, macro, *value) : StrReplace(s, macro, *value, false);
+    }
     return s;
 }
+
+} // namespace
+
+std::string ExpandBuildLine(const std::string& line, const TBuildMacros& m) { return expand(line, m, true); }
 
 void ExpandBuildMacros(const TBuildMacros& macros, std::vector<std::string>& lines)
 {
@@ -111,7 +178,7 @@ std::vector<std::string> TolvArguments(const std::string& cmdLineTemplate, const
     bool quoted = false, inWord = false;
     auto flush = [&] {
         if (inWord)
-            args.push_back(ExpandBuildLine(word, macros));
+            args.push_back(expand(word, macros, false));
         word.clear();
         inWord = false;
     };

@@ -17,6 +17,10 @@ inline constexpr const char* kBatchFileName = "qbuild.bat";
 // "game" followed by the index: the name of the game's settings section.
 std::string GameSection(int game);
 
+// The program a settings path names: the path itself, or without its ".exe" when only that
+// file exists (the suite's programs have no extension here).
+std::string ProgramFile(const std::string& setting);
+
 // The game's build lines ("line00", "line01", ... until one is missing; at most 100).
 void ReadBuildLines(const plat::ProfileFile& ini, std::vector<std::string>& lines, int game);
 
@@ -40,6 +44,8 @@ TBuildMacros ComputeBuildMacros(const plat::ProfileFile& ini, int game, const st
 
 // Every macro replaced at every occurrence without regard to case, in the fixed order
 // <file>, <map>, <compiledir>, <gdrive>, <gdir>, <gexe>, <gamenum>, <qdir>, <qdrive>.
+// For the batch file: a value with blanks or characters the interpreter acts on is quoted;
+// a value holding a double quote, "%" or a control character raises Exception.
 std::string ExpandBuildLine(const std::string& line, const TBuildMacros& macros);
 void ExpandBuildMacros(const TBuildMacros& macros, std::vector<std::string>& lines);
 

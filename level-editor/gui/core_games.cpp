@@ -110,6 +110,12 @@ bool SelectGame(const plat::ProfileFile& ini, int requested, TGameState& state, 
     if (requested == state.index)
         return false;
     state.index = ini.keys(GameSection(requested)).empty() ? 0 : requested;
+    if (ini.keys(GameSection(state.index)).empty()) {
+        // No game is configured at all: the level stays without one until the game setup
+        // adds one.
+        state.index = -1;
+        return false;
+    }
     const std::string s = GameSection(state.index);
     if (steps.status)
         steps.status("loading new texture set and palette...");
@@ -137,6 +143,8 @@ bool SelectGame(const plat::ProfileFile& ini, int requested, TGameState& state, 
                     steps.loadWad(plat::fromWindowsPath(wad));
             }
         }
+        if (steps.reportErrors)
+            steps.reportErrors();
         if (steps.texturesEmpty && steps.texturesEmpty() && steps.warnTextures)
             steps.warnTextures();
         if (steps.texturesLoaded)

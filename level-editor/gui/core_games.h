@@ -48,6 +48,9 @@ struct TGameChangeSteps {
     std::function<void(const std::string& palette)> loadPalette;
     std::function<void(const std::string& walDir)> loadWalFolder;
     std::function<void(const std::string& wadFile)> loadWad;
+    // Tells what could not be read of the game's archives or WAL files (before the warning
+    // about an empty list).
+    std::function<void()> reportErrors;
     std::function<bool()> texturesEmpty;
     std::function<void()> warnTextures;
     // The browser refills its categories; the rasteriser starts again on the new buffer.
@@ -67,7 +70,8 @@ struct TGameState {
 };
 
 // Makes game `requested` current: nothing when it already is; a game section without keys
-// gives game 0; a missing palette changes only the index. Deletes the work archive
+// gives game 0, and with no game configured at all the index becomes -1 (no game); a missing
+// palette changes only the index. Deletes the work archive
 // "vantormain.wad" in `workFolder` on every change that loads the game. Returns whether the
 // game was loaded.
 bool SelectGame(const plat::ProfileFile& ini, int requested, TGameState& state, const std::filesystem::path& workFolder,

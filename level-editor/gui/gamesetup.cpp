@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -172,6 +173,9 @@ TfgmPref::TfgmPref(plat::ProfileFile& ini, int currentGame, const fs::path& prog
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel("game", this));
     left->addWidget(lbGame, 1);
+    cbNewGame = new QPushButton("new", this);
+    cbNewGame->setObjectName("cbNewGame");
+    left->addWidget(cbNewGame);
     top->addLayout(left);
     top->addWidget(pcSetup, 1);
     auto* layout = new QVBoxLayout(this);
@@ -186,6 +190,15 @@ TfgmPref::TfgmPref(plat::ProfileFile& ini, int currentGame, const fs::path& prog
         lbGame->addItem(QString::fromStdString(name));
 
     connect(lbGame, &QListWidget::currentRowChanged, this, &TfgmPref::lbGameClick);
+    connect(cbNewGame, &QPushButton::clicked, this, &TfgmPref::cbNewGameClick);
+    askGameName = [this]() -> std::optional<std::string> {
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, "Game Setup", "name of the new game:", QLineEdit::Normal,
+                                                   QString(), &ok);
+        if (!ok)
+            return std::nullopt;
+        return name.toStdString();
+    };
     connect(cbOk, &QPushButton::clicked, this, &TfgmPref::cbOkClick);
     connect(cbNewWad, &QPushButton::clicked, this, &TfgmPref::cbNewWadClick);
     connect(cbDelWad, &QPushButton::clicked, this, &TfgmPref::cbDelWadClick);
@@ -312,6 +325,34 @@ void TfgmPref::lbGameClick()
     LoadGame(row);
 }
 
+void TfgmPref::cbNewGameClick()
+{
+    if (shown_ >= 0 && modified_ && !SaveGame())
+        return;
+    auto answer = askGameName ? askGameName() : std::nullopt;
+    if (!answer)
+        return;
+    const std::string name = plat::trim(*answer);
+    // "xxx" is what a game without a name reads as: it would end the list of games.
+    if (name.empty() || plat::sameText(name, "xxx")) {
+        prompts_.message("Game Setup", "Please give the new game a name.", plat::PromptIcon::Error);
+        return;
+    }
+    const int index = lbGame->count();
+    TGameSettings g = ReadGameSettings(ini_, index, programDir_);
+    g.name = name;
+    try {
+        WriteGameSettings(ini_, index, g);
+    } catch (const std::exception& e) {
+        prompts_.message("Game Setup", e.what(), plat::PromptIcon::Error);
+        return;
+    }
+    pcSetup->setEnabled(true);
+    lbGame->addItem(QString::fromStdString(name));
+    // Selecting it shows its (empty) fields.
+    lbGame->setCurrentRow(index);
+}
+
 void TfgmPref::cbOkClick()
 {
     if (modified_ && !SaveGame())
@@ -399,11 +440,12 @@ void TfgmPref::cbTolvBuildClick()
     meBuild->setVisible(!tolv);
 }
 
-void ShowGameSetup(plat::ProfileFile& ini, int currentGame, const fs::path& programDir, plat::UserPrompts& prompts,
-                   QWidget* parent)
+int ShowGameSetup(plat::ProfileFile& ini, int currentGame, const fs::path& programDir, plat::UserPrompts& prompts,
+                  QWidget* parent)
 {
     TfgmPref dialog(ini, currentGame, programDir, prompts, parent);
     dialog.exec();
+    return dialog.ShownGame();
 }
 
 } // namespace vantor

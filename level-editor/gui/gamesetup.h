@@ -8,6 +8,8 @@
 #include <QDialog>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -39,6 +41,10 @@ public:
     bool SaveGame();
 
     QListWidget* lbGame;
+    // "new" below the list: a game of the name asked for, added as the last one.
+    QPushButton* cbNewGame;
+    // Asks the new game's name (an input box unless a test sets it); nullopt cancels.
+    std::function<std::optional<std::string>()> askGameName;
     QTabWidget* pcSetup;
     QWidget *tsTexture, *tsEntGrp, *tsGame, *tsBuild;
     QLineEdit* tbPalFile;
@@ -65,6 +71,7 @@ public:
 
 public slots:
     void lbGameClick();
+    void cbNewGameClick();
     void cbOkClick();
     void cbNewWadClick();
     void cbDelWadClick();
@@ -91,8 +98,9 @@ private:
 };
 
 // The Edit menu's "Game Setup...": shows the dialog modally for the current game. The caller
-// then loads the current game again (the dialog may have changed it).
-void ShowGameSetup(plat::ProfileFile& ini, int currentGame, const std::filesystem::path& programDir,
-                   plat::UserPrompts& prompts, QWidget* parent);
+// then loads the current game again (the dialog may have changed it). Returns the game shown
+// when the dialog closed (-1 when there was none).
+int ShowGameSetup(plat::ProfileFile& ini, int currentGame, const std::filesystem::path& programDir,
+                  plat::UserPrompts& prompts, QWidget* parent);
 
 } // namespace vantor

@@ -13,8 +13,11 @@
 #include "level-editor/common/draw/core/fgbuffer.h"
 #include "level-editor/common/vcore/textures.h"
 #include "level-editor/common/vcore/wad.h"
+#include "level-editor/core/brushlist.h"
 #include "level-editor/core/entity.h"
+#include "level-editor/common/widgets/texmanager.h"
 #include "level-editor/common/widgets/texviewer.h"
+#include "level-editor/common/vcore/drawsettings.h"
 
 #include "platform/core/paths.h"
 #include "platform/qt/qt_prompts.h"
@@ -40,6 +43,27 @@ private:
     TSketa& w_;
 };
 
+// The level as the texture manager counts and changes it.
+class MapTextureUse : public TTextureUseSource {
+public:
+    explicit MapTextureUse(TSketa& w) : w_(w) {}
+    void CountTextureUse(std::vector<TTextureUseRow>& rows) override
+    {
+        TTextureUsageList list;
+        w_.Map().CountTextureUse(list);
+        for (const TTextureUsageItem& item : list)
+            rows.push_back({item.caption, item.size, item.count});
+    }
+    void ReplaceTexture(const std::string& oldName, const std::string& newName) override
+    {
+        w_.Map().ReplaceTexture(oldName, newName);
+        w_.Map().SetModified(true);
+    }
+
+private:
+    TSketa& w_;
+};
+
 std::vector<std::string> textureNames(TSketa& w)
 {
     std::vector<std::string> names;
@@ -54,27 +78,33 @@ std::vector<std::string> textureNames(TSketa& w)
 
 void InstallVantorDialogs(TSketa& w)
 {
-    auto prompts = std::make_shared<plat::QtPrompts>(&w);
+    // The window's own prompts: a test scripts the answers of the dialogs too.
+    plat::UserPrompts* prompts = &w.Prompts();
 
     w.mGameSetupClick = [&w, prompts] {
-        ShowGameSetup(w.Ini(), w.currentGame, plat::programDir(), *prompts, &w);
-        // Load the current game again with whatever the dialog changed.
-        const int game = w.currentGame;
+        const int shown = ShowGameSetup(w.Ini(), w.currentGame, plat::programDir(), *prompts, &w);
+        // The dialog may have added a game: it gets its button.
+        w.BuildGameRadios();
+        // Load the current game again with whatever the dialog changed; without one, the game
+        // the dialog showed last becomes current.
+        const int game = w.currentGame >= 0 ? w.currentGame : shown;
         w.currentGame = -1;
         if (w.SelectGame && game >= 0)
             w.SelectGame(game);
+        w.CheckGameRadio();
     };
 
     w.mBuildClick = [&w, prompts] {
-        if (w.currentGame < 0)
+        if (w.currentGame < 0) {
+            w.SetStatus("No game is set up to build for: Edit > Game Setup... adds one.");
             return;
+        }
         TBuildEnv env;
         env.ini = &w.Ini();
         env.game = w.currentGame;
         env.programDir = plat::writableProgramDir();
-        env.exportFile = w.Map().MapFileName();
-        env.prompts = prompts.get();
-        env.terminal = FindTerminal();
+        env.exportFile = w.ExportFileName();
+        env.prompts = prompts;
         env.texturesEmpty = [&w] { return w.TextureList().TextureCount() == 0; };
         env.exportMap = [&w, prompts, file = env.exportFile](bool visibleOnly) {
             const std::string section = "game" + std::to_string(w.currentGame);
@@ -106,12 +136,18 @@ void InstallVantorDialogs(TSketa& w)
             state->index = w.currentGame;
             TGameChangeSteps steps;
             steps.loadPalette = [&w](const std::string& palette) { w.LoadGamePalette(palette); };
-            steps.loadWad = [&w](const std::string& file) {
-                try {
-                    w.TextureList().LoadWad(file);
-                } catch (const std::exception&) {
-                    // A damaged archive adds no textures; the empty-list warning tells the user.
-                }
+            steps.loadWad = [&w](const std::string& file) { w.TextureList().LoadWad(file); };
+            steps.reportErrors = [&w, prompts] {
+                const std::vector<std::string>& errors = w.TextureList().Errors();
+                if (errors.empty())
+                    return;
+                std::string text = "Some textures of this game could not be read:";
+                const std::size_t shown = std::min<std::size_t>(errors.size(), 12);
+                for (std::size_t i = 0; i < shown; ++i)
+                    text += "\n" + errors[i];
+                if (errors.size() > shown)
+                    text += "\n... and " + std::to_string(errors.size() - shown) + " more.";
+                prompts->message("Vantor", text, plat::PromptIcon::Warning);
             };
             steps.loadWalFolder = [&w](const std::string& folder) { w.TextureList().LoadWalFolder(folder); };
             steps.texturesEmpty = [&w] { return w.TextureList().TextureCount() == 0; };
@@ -130,10 +166,31 @@ void InstallVantorDialogs(TSketa& w)
             };
             steps.status = [&w](const std::string& text) { w.SetStatus(text); };
             steps.redraw = [&w] { w.RedrawViews(); };
-            vantor::SelectGame(w.Ini(), index, *state, WorkWadPath().parent_path(), steps);
+            const int before = state->index;
+            const bool loaded = vantor::SelectGame(w.Ini(), index, *state, WorkWadPath().parent_path(), steps);
             w.currentGame = state->index;
+            // A game whose palette is not there loads nothing; the user is told where to set it.
+            if (!loaded && state->index >= 0 && index != before) {
+                const std::string section = "game" + std::to_string(state->index);
+                w.SetStatus("The palette \"" + plat::fromWindowsPath(w.Ini().readString(section, "palette", "xxx")) +
+                            "\" of " + w.Ini().readString(section, "Name", section) +
+                            " is not there: give the game's palette in Edit > Game Setup...");
+            }
         };
     }
+
+    // Edit > "Texture Manager...": the textures the level uses, on the current game's list.
+    w.mTexManClick = [&w, prompts] {
+        MapTextureUse use(w);
+        TfTextureManager dialog(use, *prompts, &w);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        dialog.SetTextures(w.GamePalette(), &w.TextureList());
+        QApplication::restoreOverrideCursor();
+        dialog.exec();
+        // A replacement shows in the panes and the face list.
+        w.RedrawViews();
+        w.FillProperties();
+    };
 
     auto* prefs = new TfPreferences(&w);
     w.Preferences1Click = [&w, prefs] {

@@ -8,6 +8,7 @@
 #include "platform/qt/desktop.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
 #include "level-editor/common/draw/core/rastel_binding.h"
+#include "level-editor/gui/firststart.h"
 #include "level-editor/gui/internetmenu.h"
 #include "level-editor/gui/splash.h"
 #include "level-editor/common/vcore/palette.h"
@@ -33,6 +34,7 @@
 #include <QPixmap>
 #include <QPolygon>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QScreen>
@@ -142,6 +144,54 @@ std::vector<QIcon> treeImages()
     return icons;
 }
 
+// The faces of the mode buttons, by their resource names: "BSCALE" a box growing from a
+// corner, "BROT" a turning arrow, "BSHEAR" a box leaning over, "BXLATE" arrows in four
+// directions.
+QIcon modeImage(const std::string& name)
+{
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0, 0, 128);
+    p.setPen(QPen(ink, 1.5));
+    auto arrowHead = [&](QPointF tip, QPointF from) {
+        const QPointF d = tip - from;
+        const double len = std::hypot(d.x(), d.y());
+        if (len == 0)
+            return;
+        const QPointF u(d.x() / len, d.y() / len), n(-u.y(), u.x());
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({tip, tip - u * 4 + n * 2.5, tip - u * 4 - n * 2.5}));
+        p.setBrush(Qt::NoBrush);
+    };
+    if (name == "BSCALE") {
+        p.drawRect(QRectF(2, 11, 7, 7));
+        p.setPen(QPen(ink, 1, Qt::DashLine));
+        p.drawRect(QRectF(2, 2, 16, 16));
+        p.setPen(QPen(ink, 1.5));
+        p.drawLine(QPointF(8, 12), QPointF(15, 5));
+        arrowHead(QPointF(16, 4), QPointF(8, 12));
+    } else if (name == "BROT") {
+        p.drawArc(QRectF(3, 3, 14, 14), 90 * 16, 270 * 16);
+        arrowHead(QPointF(10, 3), QPointF(5, 3.5));
+    } else if (name == "BSHEAR") {
+        p.setPen(QPen(ink, 1, Qt::DashLine));
+        p.drawRect(QRectF(3, 4, 10, 12));
+        p.setPen(QPen(ink, 1.5));
+        p.drawPolygon(QPolygonF({QPointF(7, 4), QPointF(17, 4), QPointF(13, 16), QPointF(3, 16)}));
+    } else {
+        p.drawLine(QPointF(10, 3), QPointF(10, 17));
+        p.drawLine(QPointF(3, 10), QPointF(17, 10));
+        arrowHead(QPointF(10, 1.5), QPointF(10, 10));
+        arrowHead(QPointF(10, 18.5), QPointF(10, 10));
+        arrowHead(QPointF(1.5, 10), QPointF(10, 10));
+        arrowHead(QPointF(18.5, 10), QPointF(10, 10));
+    }
+    p.end();
+    return QIcon(pm);
+}
+
 } // namespace
 
 TMapTreeView::TMapTreeView(QWidget* parent) : TTree2View(parent) {}
@@ -156,6 +206,12 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
 {
     setObjectName("Sketa");
     setWindowTitle("Vantor");
+    // A fresh installation has no settings: the installer's questions are asked here.
+    {
+        std::error_code ec;
+        if (!std::filesystem::exists(iniPath, ec))
+            RunFirstStart(iniPath, prompts_);
+    }
     ini_ = std::make_unique<plat::ProfileFile>(iniPath);
     buffer_ = std::make_unique<TFastGraphBuffer>();
     buffer_->EnsureSize(512, 512);
@@ -190,6 +246,7 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
     settings_ = ReadSketaSettings(*ini_, screen.width(), screen.height());
 
+    BuildGameRadios();
     TexView->Suspend();
     TexView->SetTextureList(textures_.get());
 
@@ -244,6 +301,7 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
     }
     if (SelectGame)
         SelectGame(settings_.LastGame);
+    CheckGameRadio();
     if (textures_->Contains(settings_.LastTex) && TTextureList::IsNormalTexture(settings_.LastTex))
         TexView->SetCurrentPic(settings_.LastTex);
     else if (!textures_->FirstNormalTexture().empty())
@@ -865,23 +923,73 @@ std::string TSketa::FirstNormalTexture() { return textures_->FirstNormalTexture(
 void TSketa::StoreLayout(TProjectLayout& layout)
 {
     layout.game = currentGame < 0 ? 0 : currentGame;
-    // Upper-left, lower-left, upper-right, lower-right as the project file keeps them.
-    const int order[4] = {0, 2, 1, 3};
+    // The panes are kept in the project file's order: upper-left, upper-right, lower-left,
+    // lower-right.
     for (int i = 0; i < 4; ++i)
-        layout.display[i] = panes_[order[i]] ? panes_[order[i]]->Mode() : i;
+        layout.display[i] = panes_[i] ? panes_[i]->Mode() : i;
     layout.window[0] = lower_->sizes().value(0) > 0 ? views_->sizes().value(1) : 0;
     layout.window[1] = upper_->sizes().value(0);
     layout.window[2] = lower_->sizes().value(0);
 }
 
+void TSketa::BuildGameRadios()
+{
+    for (QRadioButton* rb : gameRadios_)
+        delete rb;
+    gameRadios_.clear();
+    lastGameRadio_ = nullptr;
+    // One per configured game, in index order, until a section has no name.
+    for (int i = 0;; ++i) {
+        const std::string name = ini_->readString("game" + std::to_string(i), "Name", "xxx");
+        if (name == "xxx")
+            break;
+        auto* rb = new QRadioButton(QString::fromStdString(name), lvPropPanel);
+        rb->setObjectName(QString("rbgame%1").arg(i));
+        rb->setProperty("tag", i);
+        connect(rb, &QRadioButton::clicked, this, [this, rb] { NewGameRadioClick(rb); });
+        lvPropPanel->layout()->addWidget(rb);
+        gameRadios_.push_back(rb);
+    }
+    lvPropPanel->layout()->setAlignment(Qt::AlignTop);
+}
+
+void TSketa::NewGameRadioClick(QRadioButton* radio)
+{
+    lastGameRadio_ = radio;
+    if (SelectGame)
+        SelectGame(radio->property("tag").toInt());
+    CheckGameRadio();
+}
+
+void TSketa::CheckGameRadio()
+{
+    const QString name = QString("rbgame%1").arg(currentGame);
+    QRadioButton* current = nullptr;
+    for (QRadioButton* rb : gameRadios_)
+        if (rb->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            current = rb;
+    if (current) {
+        // Checked without its click handler: the game is already current.
+        current->setChecked(true);
+        lastGameRadio_ = current;
+        return;
+    }
+    for (QRadioButton* rb : gameRadios_) {
+        rb->setAutoExclusive(false);
+        rb->setChecked(false);
+        rb->setAutoExclusive(true);
+    }
+}
+
 void TSketa::ApplyLayout(const TProjectLayout& layout)
 {
-    if (SelectGame && layout.game != currentGame)
+    if (SelectGame && layout.game != currentGame) {
         SelectGame(layout.game);
-    const int order[4] = {0, 2, 1, 3};
+        CheckGameRadio();
+    }
     for (int i = 0; i < 4; ++i)
-        if (panes_[order[i]] && layout.display[i] >= 0 && layout.display[i] <= 6)
-            panes_[order[i]]->SetMode(static_cast<std::uint8_t>(layout.display[i]));
+        if (panes_[i] && layout.display[i] >= 0 && layout.display[i] <= 6)
+            panes_[i]->SetMode(static_cast<std::uint8_t>(layout.display[i]));
     const int total = views_->height();
     if (layout.window[0] > 0 && layout.window[0] < total)
         views_->setSizes({total - layout.window[0], layout.window[0]});
@@ -1324,13 +1432,21 @@ bool TSketa::exportTo(const std::string& fileName, bool fullStop)
     return true;
 }
 
+std::string TSketa::ExportFileName() const
+{
+    const std::string name = plat::toSlashes(map_->MapFileName());
+    if (name.empty() || name == "*" || plat::isAbsolutePath(name))
+        return name;
+    return (plat::writableProgramDir() / name).string();
+}
+
 void TSketa::mExportClick()
 {
     if (map_->MapFileName() == "*") {
         mExportAsClick();
         return;
     }
-    exportTo(map_->MapFileName(), true);
+    exportTo(ExportFileName(), true);
 }
 
 void TSketa::mExportAsClick()
@@ -1431,7 +1547,9 @@ void TSketa::SetEditMode(std::uint8_t mode)
     static const char* const images[3] = {"BSCALE", "BROT", "BSHEAR"};
     for (int i = 0; i < 3; ++i)
         modeItems[i]->setChecked(i == mode);
-    sbMode->setText(images[mode]);
+    sbMode->setIcon(modeImage(images[mode]));
+    sbMode->setProperty("image", images[mode]);
+    sbMode->setText(hints[mode]);
     sbMode->setToolTip(hints[mode]);
     if (map_ && map_->SizingHandle().Object())
         map_->SizingHandle().SetMode(mode);
@@ -1450,7 +1568,9 @@ void TSketa::SetPasteMode(std::uint8_t mode)
     static const char* const images[3] = {"BSCALE", "BROT", "BXLATE"};
     for (int i = 0; i < 3; ++i)
         pasteItems[i]->setChecked(i == index);
-    sbPasteMode->setText(images[index]);
+    sbPasteMode->setIcon(modeImage(images[index]));
+    sbPasteMode->setProperty("image", images[index]);
+    sbPasteMode->setText(hints[index]);
     sbPasteMode->setToolTip(hints[index]);
     const TVec3 v = mode == 0 ? clipboard_.PasteScale() : mode == 1 ? clipboard_.PasteRotation() : clipboard_.PasteOffset();
     tb97sx->setText(QString::fromStdString(shortestText(v.x)));

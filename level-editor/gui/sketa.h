@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QGroupBox;
@@ -22,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QRadioButton;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
@@ -189,6 +191,8 @@ public:
     TQMovable* MoveTarget() const { return moveTarget_; }
     const std::string& ProjectFolder() const { return projectFolder_; }
     plat::ProfileFile& Ini() { return *ini_; }
+    // The questions and file choices of the window and its dialogs.
+    plat::UserPrompts& Prompts() { return prompts_; }
     TSketaSettings& Settings() { return settings_; }
     std::string StatusText(int panel) const;
     TMenuList& RecentFiles() { return *mHist_; }
@@ -215,10 +219,22 @@ public:
     std::string FirstNormalTexture() override;
     TTextureList& TextureList() { return *textures_; }
 
+    // The map's export file name; a name without a folder (an untitled level's "untitled.map")
+    // counts from the writable program folder, where the build runs, not from wherever the
+    // program was started.
+    std::string ExportFileName() const;
+
     // Set by the dialog units (InstallVantorDialogs); commands without one are disabled.
     std::function<void()> mGameSetupClick, mBuildClick, Preferences1Click, mTexManClick, IntegrityGoClick;
     // Selects a game: palette, textures, entity folder. Without it the level has no game.
     std::function<void(int index)> SelectGame;
+    // The game radio buttons "rbgame<N>" of the level panel, one per configured game (made again
+    // after the game setup may have added one); a click selects its game.
+    void BuildGameRadios();
+    void NewGameRadioClick(QRadioButton* radio);
+    // Checks the current game's button without running its click handler (none without a game).
+    void CheckGameRadio();
+    QRadioButton* LastGameRadio() const { return lastGameRadio_; }
     // Fills the property pages from the selection.
     std::function<void()> OnFillProperties;
     std::int32_t currentGame = -1;
@@ -280,6 +296,8 @@ private:
     TMenuList* mHist_ = nullptr;
     TInternetMenu* internet_ = nullptr;
     std::array<QLabel*, 4> statusPanels_{};
+    std::vector<QRadioButton*> gameRadios_;
+    QRadioButton* lastGameRadio_ = nullptr;
     std::unique_ptr<TBrushLoader> brushLoader_;
     std::unique_ptr<TEntityLoader> entityLoader_;
     std::unique_ptr<TGroupLoader> groupLoader_;

@@ -31,6 +31,15 @@ class MapSourceFixtures : public ::testing::TestWithParam<const char*> {};
 
 // Every standard map source fixture imports whole; its export reads back to the same brushes,
 // and every exported face lies on a plane of the original brush, facing the same way.
+bool sourcePointsWhole(const std::array<std::array<double, 3>, 3>& p)
+{
+    for (const auto& q : p)
+        for (double c : q)
+            if (c != std::round(c))
+                return false;
+    return true;
+}
+
 TEST_P(MapSourceFixtures, ImportExportRoundTrip)
 {
     testsupport::TempDir dir;
@@ -76,11 +85,25 @@ TEST_P(MapSourceFixtures, ImportExportRoundTrip)
                         onOne = onOne || SamePlane(PlaneOf(o.p), f.p, 0.6);
                     EXPECT_TRUE(onOne) << GetParam() << " entity " << e << " brush " << b << " face "
                                        << f.texture;
-                    // Whole-number points, so the line reads back exactly.
-                    for (const auto& q : f.p)
-                        for (double c : q)
-                            EXPECT_EQ(c, std::round(c));
                 }
+                // A plane given by points that are not whole numbers is written as the same
+                // plane, not a rounded neighbour.
+                for (const SourcePlane& o : original[e].brushes[b].planes) {
+                    if (sourcePointsWhole(o.p))
+                        continue;
+                    bool same = false;
+                    for (const SourcePlane& f : faces)
+                        same = same || SamePlane(PlaneOf(o.p), f.p, 1e-6);
+                    EXPECT_TRUE(same) << GetParam() << " entity " << e << " brush " << b << " plane " << o.texture;
+                }
+                // A brush of whole-number points only is written with whole numbers, as it
+                // always was.
+                bool allWhole = true;
+                for (const SourcePlane& o : original[e].brushes[b].planes)
+                    allWhole = allWhole && sourcePointsWhole(o.p);
+                for (const SourcePlane& f : faces)
+                    if (allWhole)
+                        EXPECT_TRUE(sourcePointsWhole(f.p)) << GetParam() << " entity " << e << " brush " << b;
             }
         }
 
@@ -416,10 +439,83 @@ TEST(MapSourceExport, QuakeTwoSurfaceFields)
     plane.value = value + 1;
     EXPECT_EQ(MapFaceLine(plane, q2), plain + " " + std::to_string(contents) + " " + std::to_string(flags) + " " +
                                           std::to_string(value + 1));
-    // A texture the list does not know adds nothing.
+    // A texture the list does not know: the face keeps its own values, and writes none when
+    // it has none.
     plane.SetTexture("unknown");
-    plane.value = 5;
+    plane.flags = plane.contents = plane.value = 0;
     EXPECT_EQ(MapFaceLine(plane, q2), " ( 0 0 0 )  ( 0 1 0 )  ( 0 0 1 ) unknown 0 0 0 1.000 1.000");
+    plane.contents = 1;
+    plane.flags = 512;
+    plane.value = 5;
+    EXPECT_EQ(MapFaceLine(plane, q2), " ( 0 0 0 )  ( 0 1 0 )  ( 0 0 1 ) unknown 0 0 0 1.000 1.000 1 512 5");
+    TMapSourceGame noList{"Quake II", true, nullptr};
+    EXPECT_EQ(MapFaceLine(plane, noList), " ( 0 0 0 )  ( 0 1 0 )  ( 0 0 1 ) unknown 0 0 0 1.000 1.000 1 512 5");
+}
+
+// Another editor's map source: offsets written as fractions and planes through points that are
+// not whole numbers.
+TEST(MapSourceImport, FractionalOffsetsRoundHalfAwayFromZero)
+{
+    testsupport::TempDir dir;
+    const std::string faces[6] = {
+        "( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) a 8.00024 -7.99963 270 1 1",
+        "( 64 0 0 ) ( 64 0 1 ) ( 64 1 0 ) b 2.5 -2.5 89.5 1 1",
+        "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) c -0.4 0.49 -89.5 1 1",
+        "( 0 64 0 ) ( 1 64 0 ) ( 0 64 1 ) d 16 -16 0 1 1",
+        "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) e x 1e1 0 1 1",
+        "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) f 0 0 0 1 1",
+    };
+    std::string text = "{\n\"classname\" \"worldspawn\"\n{\n";
+    for (const std::string& f : faces)
+        text += f + "\n";
+    text += "}\n}\n";
+    testsupport::writeText(dir / "frac.map", text);
+    plat::ScriptedPrompts prompts;
+    TQMap map;
+    map.ImportMap((dir / "frac.map").string(), &prompts);
+    ASSERT_EQ(map.EntityCount(), 1);
+    ASSERT_EQ(map.GetEntity(0)->BrushCount(), 1);
+    struct Want {
+        const char* texture;
+        int x, y, rotation;
+    } const wants[] = {{"a", 8, -8, 270}, {"b", 3, -3, 90}, {"c", 0, 0, -90}, {"d", 16, -16, 0}, {"e", 0, 10, 0}};
+    TQBrush* b = map.GetEntity(0)->GetBrush(0);
+    for (const Want& w : wants) {
+        const TQPlane* found = nullptr;
+        for (int i = 0; i < b->PlaneCount(); ++i)
+            if (b->GetPlane(i)->Texture() == w.texture)
+                found = b->GetPlane(i);
+        ASSERT_NE(found, nullptr) << w.texture;
+        EXPECT_EQ(found->xOffset, w.x) << w.texture;
+        EXPECT_EQ(found->yOffset, w.y) << w.texture;
+        EXPECT_EQ(found->rotation, w.rotation) << w.texture;
+    }
+}
+
+TEST(MapSourceExport, PointsThatAreNotWholeKeepTheirPlane)
+{
+    struct Case {
+        TVec3 p[3];
+        const char* points;
+    } const cases[] = {
+        // Whole numbers, or within 0.01 of them, are written as before.
+        {{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}}, " ( 0 0 0 )  ( 0 1 0 )  ( 0 0 1 ) "},
+        {{{63.996, 0, 0}, {63.996, 1, 0}, {63.996, 0, 1}}, " ( 64 0 0 )  ( 64 1 0 )  ( 64 0 1 ) "},
+        // Others as they are, in the shortest text that reads back the same.
+        {{{0.5, 0, 0}, {0.5, 1, 0}, {0.5, 0, 1}}, " ( 0.5 0 0 )  ( 0.5 1 0 )  ( 0.5 0 1 ) "},
+        {{{493.40000000000003, -166.20000000000002, 32}, {501.40000000000003, -190.20000000000002, 32},
+          {501.40000000000003, -190.20000000000002, 0}},
+         " ( 493.40000000000003 -166.20000000000002 32 )  ( 501.40000000000003 -190.20000000000002 32 )  "
+         "( 501.40000000000003 -190.20000000000002 0 ) "},
+        {{{1.0 / 3, 0, 0}, {1.0 / 3, 1, 0}, {1.0 / 3, 0, 1}},
+         " ( 0.3333333333333333 0 0 )  ( 0.3333333333333333 1 0 )  ( 0.3333333333333333 0 1 ) "},
+    };
+    for (const Case& c : cases) {
+        TQPlane plane;
+        plane.Set3Points(c.p[0], c.p[1], c.p[2]);
+        plane.SetTexture("t");
+        EXPECT_EQ(MapFaceLine(plane, {"Quake", false, nullptr}), std::string(c.points) + "t 0 0 0 1.000 1.000");
+    }
 }
 
 TEST(MapSourceExport, VisibleOnlyOriginsAndBackup)

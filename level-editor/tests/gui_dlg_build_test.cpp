@@ -2,6 +2,7 @@
 // batch interpreter with stub compilers.
 #include "level-editor/gui/core_build.h"
 #include "level-editor/gui/core_games.h"
+#include "level-editor/common/vcore/errors.h"
 
 #include "platform/core/files.h"
 #include "platform/core/paths.h"
@@ -125,10 +126,52 @@ TEST(BuildBatch, InsertedTextIsNotScannedForTheSameMacro)
     m.file = "/a/<file>";
     m.map = "m";
     m.gamenum = "game0";
-    // "<file>" inserted by <file> stays, "<map>" inserted by <file> is replaced later.
-    EXPECT_EQ(ExpandBuildLine("x <file> y", m), "x /a/<file> y");
+    // "<file>" inserted by <file> stays, "<map>" inserted by <file> is replaced later (the
+    // angle brackets are redirections to the interpreter, so the value is quoted).
+    EXPECT_EQ(ExpandBuildLine("x <file> y", m), "x \"/a/<file>\" y");
     m.file = "/a/<map>";
-    EXPECT_EQ(ExpandBuildLine("<file>", m), "/a/m");
+    EXPECT_EQ(ExpandBuildLine("<file>", m), "\"/a/m\"");
+}
+
+TEST(BuildBatch, NamesAndPathsAreOneWordOrRefused)
+{
+    TBuildMacros m;
+    m.gamenum = "game0";
+    struct Case {
+        const char* file;
+        const char* line; // "copy <file>.map <map>" expanded, or nullptr when refused
+    } const cases[] = {
+        {"/maps/room1", "copy /maps/room1.map room1"},
+        {"/my maps/room 1", "copy \"/my maps/room 1\".map \"room 1\""},
+        {"/maps/a&b", "copy \"/maps/a&b\".map \"a&b\""},
+        {"/maps/x|del y", "copy \"/maps/x|del y\".map \"x|del y\""},
+        {"/maps/a,b=c", "copy \"/maps/a,b=c\".map \"a,b=c\""},
+        {"/maps/say\"hi", nullptr},
+        {"/maps/100%", nullptr},
+        {"/maps/line\nbreak", nullptr},
+    };
+    for (const Case& c : cases) {
+        m.file = c.file;
+        m.map = plat::extractFileName(c.file);
+        if (c.line) {
+            EXPECT_EQ(ExpandBuildLine("copy <file>.map <map>", m), c.line);
+        } else {
+            try {
+                ExpandBuildLine("copy <file>.map <map>", m);
+                ADD_FAILURE() << c.file;
+            } catch (const Exception& e) {
+                EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
+            }
+            // A line that does not use the value is not refused.
+            EXPECT_EQ(ExpandBuildLine("echo <gamenum>", m), "echo game0");
+        }
+    }
+    // Empty values (the drives) stay empty words; a macro the script quotes itself is not
+    // quoted twice.
+    EXPECT_EQ(ExpandBuildLine("<qdrive>", m), "");
+    m.file = "/my maps/a";
+    EXPECT_EQ(ExpandBuildLine("vis \"<FILE>\" <file> \"x <file>.bsp\"", m),
+              "vis \"/my maps/a\" \"/my maps/a\" \"x /my maps/a.bsp\"");
 }
 
 TEST(BuildBatch, ToolArgumentsKeepBlanksInsidePaths)
@@ -239,8 +282,8 @@ TEST(BuildRun, StubCompilersRunThroughTheInterpreter)
     int rc = testsupport::runProgram(argv, &out);
     fs::current_path(cwd);
     EXPECT_EQ(rc, 0) << out;
-    // "<file>" holds a blank, so the unquoted line gives qbsp two words.
-    EXPECT_EQ(testsupport::readText(bin / "qbsp.args"), (s.maps / "room").string() + " 1\n");
+    // "<file>" holds a blank and still reaches each compiler as one argument.
+    EXPECT_EQ(testsupport::readText(bin / "qbsp.args"), (s.maps / "room 1").string() + "\n");
     EXPECT_EQ(testsupport::readText(bin / "light.args"), "-extra room 1\n");
     EXPECT_EQ(testsupport::readText(bin / "vis.args"), (s.tmp / "out").string() + " game0\n");
 }
@@ -323,6 +366,17 @@ TEST(GameChange, MissingSectionWalFolderAndPalette)
     EXPECT_FALSE(g.state.largeThumbnails);
     ASSERT_EQ(g.log.size(), 3u);
     EXPECT_EQ(g.log[1], "warning");
+
+    // No game configured at all: no game, nothing loaded.
+    {
+        GameChange none;
+        none.s.ini.eraseSection("game0");
+        none.s.ini.eraseSection("game1");
+        none.s.ini.eraseSection("game2");
+        EXPECT_FALSE(SelectGame(none.s.ini, 0, none.state, none.s.prog, none.steps));
+        EXPECT_EQ(none.state.index, -1);
+        EXPECT_TRUE(none.log.empty());
+    }
 
     // A missing palette: only the index changes.
     g.log.clear();

@@ -2,6 +2,7 @@
 // driven as a user would on the offscreen platform.
 #include "level-editor/gui/build.h"
 #include "level-editor/gui/gamesetup.h"
+#include "level-editor/gui/core_games.h"
 #include "level-editor/gui/integrity.h"
 #include "level-editor/gui/prefs.h"
 
@@ -28,6 +29,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -144,6 +148,16 @@ TEST(BuildDialog, NoTexturesWarnsButBuilds)
     EXPECT_EQ(f.started.size(), 1u);
 }
 
+TEST(BuildDialog, ANameTheBatchCannotHoldStopsTheBuild)
+{
+    BuildFixture f;
+    f.env.exportFile = (f.tmp / "Maps/100% room.map").string();
+    TFBuild dialog(f.env);
+    ASSERT_EQ(f.prompts.asked.size(), 1u);
+    EXPECT_NE(f.prompts.asked[0].text.find("100% room"), std::string::npos) << f.prompts.asked[0].text;
+    EXPECT_FALSE(dialog.cbOk->isEnabled()) << "a script without its names must not run";
+}
+
 TEST(BuildDialog, BrowseChangesOnlyTheField)
 {
     BuildFixture f;
@@ -209,6 +223,13 @@ TEST(BuildCommand, ToolModeStartsTheToolWithFourArguments)
     mBuildClick(f.env, nullptr);
     ASSERT_EQ(f.started.size(), 2u);
     EXPECT_EQ(f.started[1], (std::vector<std::string>{tool.string(), "Room1", "-x", "game0"}));
+
+    // The installer's "tolvh2.exe" is the suite's "tolvh2".
+    testsupport::writeText(f.tmp / "tolvh2", "");
+    f.ini.writeString("game0", "TOLVEXE", (f.tmp / "tolvh2.exe").string());
+    mBuildClick(f.env, nullptr);
+    ASSERT_EQ(f.started.size(), 3u);
+    EXPECT_EQ(f.started[2].at(0), (f.tmp / "tolvh2").string());
 }
 
 TEST(Preferences, LoadsShowsAndAppliesTheProgramsValues)
@@ -396,6 +417,36 @@ TEST(GameSetup, WadListRefusesTheWorkArchiveAndDuplicates)
     ASSERT_EQ(dialog.lbWadFiles->count(), 1);
     EXPECT_EQ(dialog.lbWadFiles->currentRow(), 0);
     EXPECT_EQ(f.prompts.asked.back().text, "Delete file from list?");
+}
+
+TEST(GameSetup, NewGameIsAddedLastAfterTheShownGamesChanges)
+{
+    SetupFixture f;
+    TfgmPref dialog(f.ini, 1, f.prog, f.prompts);
+    std::deque<std::optional<std::string>> names = {std::nullopt, std::string("  "), std::string("XXX"),
+                                                    std::string(" My Game ")};
+    dialog.askGameName = [&] {
+        auto n = names.front();
+        names.pop_front();
+        return n;
+    };
+    dialog.tbEXE->setText("/games/hexen2/h2.exe");
+    // Cancelled, empty and "xxx" (which would end the list of games) add nothing.
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(dialog.cbNewGame, Qt::LeftButton);
+    EXPECT_EQ(dialog.lbGame->count(), 3);
+    ASSERT_EQ(f.prompts.asked.size(), 2u);
+    EXPECT_EQ(f.prompts.asked[0].text, "Please give the new game a name.");
+    QTest::mouseClick(dialog.cbNewGame, Qt::LeftButton);
+    ASSERT_EQ(dialog.lbGame->count(), 4);
+    EXPECT_EQ(dialog.lbGame->item(3)->text(), "My Game");
+    EXPECT_EQ(dialog.ShownGame(), 3);
+    EXPECT_EQ(dialog.lbGame->currentRow(), 3);
+    EXPECT_FALSE(dialog.Modified());
+    // The shown game's change was kept first; the new game is in the file at once.
+    EXPECT_EQ(f.ini.readString("game1", "EXE", ""), "/games/hexen2/h2.exe");
+    EXPECT_EQ(f.ini.readString("game3", "Name", ""), "My Game");
+    EXPECT_EQ(ScanGames(f.ini).size(), 4u);
 }
 
 TEST(GameSetup, SwitchingGamesKeepsTheFirstAndClosingLosesTheSecond)

@@ -3,7 +3,9 @@
 #include "level-editor/gui/sketa.h"
 
 #include "level-editor/common/vcore/textures.h"
+#include "level-editor/common/widgets/texmanager.h"
 
+#include "platform/core/paths.h"
 #include "platform/core/prompts.h"
 #include "testsupport/testsupport.h"
 
@@ -12,10 +14,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QAction>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
 using namespace vantor;
+namespace fs = std::filesystem;
 
 TEST(DialogsInWindow, CommandsGameIntegrityAndPanels)
 {
@@ -55,4 +63,145 @@ TEST(DialogsInWindow, CommandsGameIntegrityAndPanels)
         w.Map().SetModified(false);
     }
     qunsetenv("SUITE_PROGRAM_DIR");
+}
+
+namespace {
+
+// A program folder of its own with the given settings file.
+struct DialogWindow {
+    testsupport::TempDir dir;
+    plat::ScriptedPrompts prompts;
+    std::unique_ptr<TSketa> w;
+
+    explicit DialogWindow(const std::string& ini)
+    {
+        qputenv("SUITE_PROGRAM_DIR", QByteArray::fromStdString(dir.path().string()));
+        testsupport::writeText(dir / "VANTOR.INI", "[setup]\r\nRunOnce=1\r\n" + ini);
+        w = std::make_unique<TSketa>(dir / "VANTOR.INI", prompts);
+        w->show();
+        w->SketaShow("");
+        QApplication::processEvents();
+    }
+    ~DialogWindow()
+    {
+        w->Map().SetModified(false);
+        w.reset();
+        qunsetenv("SUITE_PROGRAM_DIR");
+    }
+};
+
+std::string gameSection(int index, const std::string& name, const std::vector<std::string>& wads)
+{
+    std::string s = "[game" + std::to_string(index) + "]\r\nname=" + name +
+                    "\r\npalette=" + testsupport::fixture("palette/palette.lmp").string() + "\r\n";
+    for (std::size_t i = 0; i < wads.size(); ++i)
+        s += "wadfile" + std::to_string(i) + "=" + wads[i] + "\r\n";
+    return s;
+}
+
+} // namespace
+
+TEST(DialogsInWindow, DamagedArchivesAreNamedAndTheOthersLoad)
+{
+    const std::string good = testsupport::fixture("wad/cr8_a_excerpt.wad").string();
+    const std::string outside = testsupport::fixture("wad/entry_out_of_bounds.wad").string();
+    const std::string notWad = testsupport::fixture("wad/wad3_hl.wad").string();
+    DialogWindow d(gameSection(0, "Quake", {outside, good, notWad}));
+    EXPECT_EQ(d.w->TextureList().TextureCount(), 2) << "the sound archive's textures load";
+    EXPECT_EQ(d.w->TextureList().SourceCount(), 3);
+    ASSERT_EQ(d.prompts.asked.size(), 1u) << "one message, and no warning about an empty list";
+    const std::string& text = d.prompts.asked[0].text;
+    EXPECT_EQ(d.prompts.asked[0].icon, plat::PromptIcon::Warning);
+    EXPECT_NE(text.find(outside + ": entry 0 "), std::string::npos) << text;
+    EXPECT_NE(text.find("lies outside the file"), std::string::npos) << text;
+    EXPECT_NE(text.find(notWad + "not a valid WAD file"), std::string::npos) << text;
+}
+
+TEST(DialogsInWindow, OnlyDamagedArchivesGiveBothMessages)
+{
+    DialogWindow d(gameSection(0, "Quake", {testsupport::fixture("wad/bad_magic.wad").string()}));
+    EXPECT_EQ(d.w->TextureList().TextureCount(), 0);
+    ASSERT_EQ(d.prompts.asked.size(), 2u);
+    EXPECT_NE(d.prompts.asked[0].text.find("bad_magic.wad"), std::string::npos);
+    EXPECT_EQ(d.prompts.asked[1].text.rfind("Warning: your textures and/or palette", 0), 0u);
+}
+
+TEST(DialogsInWindow, GameRadioButtonsChangeTheGame)
+{
+    const std::string q = testsupport::fixture("wad/cr8_czg.wad").string();
+    const std::string h = testsupport::fixture("wad/hintskip.wad").string();
+    DialogWindow d("LastGame=1\r\n" + gameSection(0, "Quake", {q}) + gameSection(1, "Hexen II", {h}));
+    TSketa& w = *d.w;
+    auto* quake = w.lvPropPanel->findChild<QRadioButton*>("rbgame0");
+    auto* hexen = w.lvPropPanel->findChild<QRadioButton*>("rbgame1");
+    ASSERT_TRUE(quake && hexen);
+    EXPECT_EQ(quake->text(), "Quake");
+    EXPECT_EQ(hexen->text(), "Hexen II");
+    EXPECT_EQ(w.currentGame, 1);
+    EXPECT_TRUE(hexen->isChecked());
+    EXPECT_EQ(w.TextureList().SourceName(0), h);
+
+    // The level's own node shows the level panel with the buttons; a click changes the game.
+    w.tvMap->SetSelection(w.tvMap->Items()->GetFirstNode());
+    QApplication::processEvents();
+    ASSERT_TRUE(quake->isVisible());
+    QTest::mouseClick(quake, Qt::LeftButton, {}, QPoint(6, quake->height() / 2));
+    EXPECT_EQ(w.currentGame, 0);
+    EXPECT_TRUE(quake->isChecked());
+    EXPECT_FALSE(hexen->isChecked());
+    EXPECT_EQ(w.TextureList().SourceName(0), q);
+    EXPECT_EQ(w.LastGameRadio(), quake);
+}
+
+TEST(DialogsInWindow, TextureManagerOpensFromTheEditMenu)
+{
+    DialogWindow d(gameSection(0, "Quake", {testsupport::fixture("wad/cr8_czg.wad").string()}));
+    TSketa& w = *d.w;
+    // The start room's faces use the list's first usable texture.
+    const std::string used = w.TextureList().FirstNormalTexture();
+    ASSERT_FALSE(used.empty());
+    std::vector<TTextureUseRow> rows;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TfTextureManager*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "texture manager");
+        rows = dialog->Rows();
+        dialog->accept();
+    });
+    QAction* item = nullptr;
+    for (QAction* a : w.mEdit->actions())
+        if (a->text() == "Texture Manager...")
+            item = a;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_FALSE(rows.empty());
+    int w0 = 0, h0 = 0;
+    w.TextureList().GetTextureSize(used, w0, h0);
+    bool found = false;
+    for (const TTextureUseRow& r : rows)
+        found = found || (r.texture == used && r.size == std::to_string(w0) + "x" + std::to_string(h0));
+    EXPECT_TRUE(found) << used;
+}
+
+TEST(DialogsInWindow, AnUntitledLevelExportsBesideTheBuildNotIntoTheStartFolder)
+{
+    DialogWindow d(gameSection(0, "Quake", {testsupport::fixture("wad/cr8_czg.wad").string()}));
+    testsupport::TempDir elsewhere;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(elsewhere.path());
+    ASSERT_EQ(d.w->Map().MapFileName(), "untitled.map");
+    d.w->mExportClick();
+    fs::current_path(cwd);
+    EXPECT_TRUE(fs::exists(d.dir / "untitled.map"));
+    EXPECT_FALSE(fs::exists(elsewhere / "untitled.map"));
+    EXPECT_EQ(d.w->ExportFileName(), (d.dir / "untitled.map").string());
+}
+
+TEST(DialogsInWindow, AGameWithoutItsPaletteSaysSo)
+{
+    DialogWindow d("[game0]\r\nname=Quake\r\npalette=c:\\quake\\qpal.lmp\r\n");
+    EXPECT_EQ(d.w->currentGame, 0);
+    EXPECT_EQ(d.w->TextureList().TextureCount(), 0);
+    EXPECT_EQ(d.w->StatusText(0), "The palette \"" + (plat::homeDir() / "quake/qpal.lmp").string() +
+                                      "\" of Quake is not there: give the game's palette in Edit > Game Setup...");
 }

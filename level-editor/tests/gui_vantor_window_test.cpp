@@ -339,6 +339,30 @@ TEST(VantorWindow, EditModeCycles)
     EXPECT_FALSE(s.modeItems[1]->isChecked());
 }
 
+TEST(VantorWindow, ModeButtonsShowTheirFaces)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    // Each mode's face is a picture of its own, not the name of a resource.
+    std::vector<QImage> faces;
+    auto face = [](QToolButton* b) { return b->icon().pixmap(20, 20).toImage(); };
+    for (int mode = 0; mode < 3; ++mode) {
+        s.SetEditMode(std::uint8_t(mode));
+        ASSERT_FALSE(s.sbMode->icon().isNull()) << mode;
+        EXPECT_FALSE(s.sbMode->text().startsWith('B')) << s.sbMode->text().toStdString();
+        faces.push_back(face(s.sbMode));
+    }
+    s.SetPasteMode(3);
+    ASSERT_FALSE(s.sbPasteMode->icon().isNull());
+    EXPECT_EQ(s.sbPasteMode->property("image").toString(), "BXLATE");
+    faces.push_back(face(s.sbPasteMode));
+    s.SetPasteMode(1);
+    EXPECT_EQ(face(s.sbPasteMode), faces[1]) << "the paste button shows the same rotate face";
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        for (std::size_t j = i + 1; j < faces.size(); ++j)
+            EXPECT_NE(faces[i], faces[j]) << i << " " << j;
+}
+
 TEST(VantorTree, RefusalsGoToTheStatusBar)
 {
     Window w;
@@ -620,6 +644,63 @@ TEST(VantorFiles, ADamagedProjectIsReportedAndTheLevelStays)
     EXPECT_EQ(s.Map().FileName(), "untitled.vantor");
     EXPECT_EQ(countBrushes(s.Map()), before);
     EXPECT_EQ(s.RecentFiles().Entries().Count(), 0);
+}
+
+TEST(VantorFiles, PaneModesKeepTheProjectFilesOrder)
+{
+    // "display:" lists upper-left, upper-right, lower-left, lower-right.
+    Window w;
+    TSketa& s = *w.sketa;
+    const std::uint8_t modes[4] = {3, 5, 1, 6};
+    for (int i = 0; i < 4; ++i)
+        s.SetPaneMode(s.Pane(i), modes[i]);
+    const std::string project = (w.dir / "order.vantor").string();
+    s.Map().SetFileName(project);
+    ASSERT_TRUE(s.sbSaveClick());
+    EXPECT_NE(testsupport::readText(project).find("\r\ndisplay: 3 5 1 6\r\n"), std::string::npos);
+
+    std::string text = testsupport::readText(project);
+    const std::size_t at = text.find("display: 3 5 1 6");
+    text.replace(at, 16, "display: 0 2 4 1");
+    testsupport::writeText(project, text);
+    ASSERT_TRUE(s.OpenFile(project));
+    EXPECT_EQ(w.pane(0).Name(), "top");
+    EXPECT_EQ(w.pane(1).Name(), "side");
+    EXPECT_EQ(w.pane(2).Name(), "walkthru");
+    EXPECT_EQ(w.pane(3).Name(), "front");
+}
+
+TEST(VantorFiles, FilesThatAreNoProjectAreRefusedAndNotSavedOver)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    std::string noise(4000, '\0');
+    std::uint32_t seed = 7;
+    for (char& c : noise)
+        c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    const std::string negative = "VANTOR LEVEL 1.5\r\ngame: 0\r\ndisplay: 0 1 2 4\r\nwindow: 0 0 0\r\n"
+                                 "-1    //#ents\r\n0    //#grps\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* line;
+    } const cases[] = {{"noise.vantor", noise, "line 1"},
+                       {"empty.vantor", "", "line 1"},
+                       {"negative.vantor", negative, "line 5"}};
+    for (const Case& c : cases) {
+        const std::string path = (w.dir / c.name).string();
+        testsupport::writeText(path, c.text);
+        const int before = countBrushes(s.Map());
+        w.prompts.asked.clear();
+        EXPECT_FALSE(s.OpenFile(path)) << c.name;
+        ASSERT_EQ(w.prompts.asked.size(), 1u) << c.name;
+        EXPECT_NE(w.prompts.asked[0].text.find(c.name), std::string::npos) << w.prompts.asked[0].text;
+        EXPECT_NE(w.prompts.asked[0].text.find(c.line), std::string::npos) << w.prompts.asked[0].text;
+        EXPECT_EQ(s.Map().FileName(), "untitled.vantor");
+        EXPECT_EQ(countBrushes(s.Map()), before);
+        EXPECT_EQ(s.Map().GetEntity(0)->ClassName(), "worldspawn");
+        EXPECT_EQ(testsupport::readText(path), c.text) << "the file stays as it was";
+    }
 }
 
 TEST(VantorFiles, RevertOfANeverSavedLevelDoesNothing)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -70,6 +71,67 @@ std::string findProgramOnPath(const std::string& name)
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
         start = end + 1;
+    }
+    return {};
+}
+
+namespace {
+
+// Each terminal with the option after which the command and its arguments follow.
+const std::vector<std::pair<std::string, std::string>>& terminalTable()
+{
+    static const std::vector<std::pair<std::string, std::string>> list = {
+        {"x-terminal-emulator", "-e"}, {"gnome-terminal", "--"}, {"konsole", "-e"},
+        {"xfce4-terminal", "-x"},      {"mate-terminal", "-x"},  {"lxterminal", "-e"},
+        {"terminator", "-x"},          {"alacritty", "-e"},      {"kitty", ""},
+        {"foot", ""},                  {"xterm", "-e"},
+    };
+    return list;
+}
+
+std::vector<std::string> inTerminal(const std::string& program, const std::string& option,
+                                    const std::vector<std::string>& command)
+{
+    std::vector<std::string> argv = {program};
+    if (!option.empty())
+        argv.push_back(option);
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
+} // namespace
+
+const std::vector<std::string>& terminalNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const auto& t : terminalTable())
+            n.push_back(t.first);
+        return n;
+    }();
+    return names;
+}
+
+std::vector<std::string> terminalCommand(const std::vector<std::string>& command)
+{
+    if (const char* forced = std::getenv("SUITE_TERMINAL"); forced && *forced) {
+        const std::string name = forced;
+        if (name == "none")
+            return {};
+        const std::string program = findProgramOnPath(name);
+        if (program.empty())
+            return {};
+        const std::string base = name.substr(name.rfind('/') + 1);
+        std::string option = "-e";
+        for (const auto& [known, opt] : terminalTable())
+            if (known == base)
+                option = opt;
+        return inTerminal(program, option, command);
+    }
+    for (const auto& [name, option] : terminalTable()) {
+        std::string program = findProgramOnPath(name);
+        if (!program.empty())
+            return inTerminal(program, option, command);
     }
     return {};
 }

@@ -97,4 +97,13 @@ private:
 // executable of that name on PATH. Empty when none is found.
 std::string findProgramOnPath(const std::string& name);
 
+// Terminal window programs looked for on PATH, in this order: "x-terminal-emulator" (the
+// desktop's choice), then the usual desktops' own terminals, then "xterm".
+const std::vector<std::string>& terminalNames();
+// The argument vector that runs `command` in a new terminal window: the first terminal of
+// terminalNames() found on PATH, with the option it takes before a command. Empty when none is
+// found. $SUITE_TERMINAL overrides the search: "none" gives empty (the caller shows the output
+// itself), any other value names the terminal program to use.
+std::vector<std::string> terminalCommand(const std::vector<std::string>& command);
+
 } // namespace plat

@@ -348,7 +348,7 @@ void TConvexBrush::orderFace(int i)
         }
 }
 
-bool TConvexBrush::BuildFromPlanes()
+bool TConvexBrush::BuildFromPlanes(bool snapPlanes)
 {
     working_.Clear();
     local_.Clear();
@@ -357,7 +357,7 @@ bool TConvexBrush::BuildFromPlanes()
     for (int i = 0; i < planes_.Count(); ++i)
         faces_.Add(new TIntegerCollection);
 
-    for (int i = 0; i < planes_.Count(); ++i) {
+    for (int i = 0; i < planes_.Count() && snapPlanes; ++i) {
         TQPlane snapped;
         snapped.AssignSnapped(*planes_.Get(i));
         TVec3 p0, p1, p2;

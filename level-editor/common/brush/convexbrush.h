@@ -50,8 +50,10 @@ public:
 
     void Assign(const TConvexBrush& other);
     void MakeCube();
-    // False (and no vertices) when fewer than four planes survive.
-    bool BuildFromPlanes();
+    // False (and no vertices) when fewer than four planes survive. Planes are first snapped to
+    // whole-number points; map source read from outside keeps its planes (`snapPlanes` false),
+    // so that what is written back is what was read.
+    bool BuildFromPlanes(bool snapPlanes = true);
     void BuildEdges();
     void ApplyTransforms();
 

@@ -127,12 +127,15 @@ TEST(Wad, DamagedArchivesAreRefusedWithAMessage)
         EXPECT_EQ(msg.rfind(file, 0), 0u) << msg; // the message names the file
         EXPECT_GT(msg.size(), file.size()) << name;
 
-        // The texture list refuses it too: the source is listed, no texture is added.
+        // The texture list lists it as a source, adds none of its damaged entries and says
+        // why, naming the archive; the textures of the sound archive stay.
         TTextureList list(nullptr);
         list.LoadWad(fx("wad/cr8_a_excerpt.wad"));
-        EXPECT_THROW(list.LoadWad(file), Exception) << name;
+        EXPECT_NO_THROW(list.LoadWad(file)) << name;
         EXPECT_EQ(list.TextureCount(), 2) << name;
         EXPECT_EQ(list.SourceCount(), 2) << name;
+        ASSERT_FALSE(list.Errors().empty()) << name;
+        EXPECT_EQ(list.Errors()[0], msg) << name;
     }
     EXPECT_EQ(errorOf([] { TQWadFile w(fx("wad/bad_magic.wad")); }), fx("wad/bad_magic.wad") + "not a valid WAD file");
     EXPECT_EQ(errorOf([] { TQWadFile w(fx("wad/wad3_hl.wad")); }), fx("wad/wad3_hl.wad") + "not a valid WAD file");
@@ -323,10 +326,32 @@ TEST(Textures, DamagedTexturesAreRefused)
         testsupport::writeBytes(path, makeWad({{'D', "ok", mip("ok", 2, 2, 1, 4)},
                                                {'D', "bad", mip("bad", c.w, c.h, 1, c.pixels)}}));
         TTextureList list(nullptr);
-        std::string msg = errorOf([&] { list.LoadWad(path); });
+        EXPECT_NO_THROW(list.LoadWad(path));
+        ASSERT_EQ(list.Errors().size(), 1u) << c.file;
+        const std::string msg = list.Errors()[0];
+        EXPECT_EQ(msg.rfind(path, 0), 0u) << msg;
         EXPECT_NE(msg.find(c.says), std::string::npos) << c.file << ": " << msg;
         EXPECT_NE(msg.find("\"bad\""), std::string::npos) << msg;
-        EXPECT_EQ(list.TextureCount(), 0) << c.file; // the archive is refused as a whole
+        // The damaged texture is passed over, the sound one loads.
+        EXPECT_EQ(list.TextureCount(), 1) << c.file;
+        EXPECT_TRUE(list.Contains("ok")) << c.file;
+    }
+    // An entry whose data lies outside the file is passed over the same way.
+    {
+        std::vector<std::uint8_t> bytes = makeWad({{'D', "ok", mip("ok", 2, 2, 1, 4)}, {'D', "far", mip("far", 2, 2, 1, 4)}});
+        // The second record's offset (directory at the end, records of 32 bytes).
+        const std::size_t dirOffset = bytes[8] | bytes[9] << 8 | bytes[10] << 16 | std::size_t(bytes[11]) << 24;
+        bytes[dirOffset + 32] = 0xff;
+        bytes[dirOffset + 33] = 0xff;
+        const std::string path = (dir / "far.wad").string();
+        testsupport::writeBytes(path, bytes);
+        TTextureList list(nullptr);
+        list.LoadWad(path);
+        EXPECT_EQ(list.TextureCount(), 1);
+        EXPECT_TRUE(list.Contains("ok"));
+        ASSERT_EQ(list.Errors().size(), 1u);
+        EXPECT_NE(list.Errors()[0].find("entry 1 \"far\" lies outside the file"), std::string::npos)
+            << list.Errors()[0];
     }
 
     // WAL files: too short, no pixels, picture beyond the end.

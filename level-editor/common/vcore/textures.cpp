@@ -134,15 +134,24 @@ void TTextureList::LoadWad(const std::string& fileName)
     std::error_code ec;
     if (!fs::exists(fileName, ec))
         return;
+    // Listed as a source whatever it holds; what cannot be read is told in Errors().
     sources_.push_back(fileName);
-    std::vector<std::uint8_t> data = plat::readFile(fileName);
-    // Everything is read and checked before the list takes any of it.
-    TWadDirectory dir = ReadWadDirectory(data, fileName);
     std::vector<std::unique_ptr<TTexture>> read;
-    for (const TWadRecord& rec : dir.records) {
-        auto t = std::make_unique<TTexture>();
-        if (t->ReadFromWad(data, rec, fileName, palette_))
-            read.push_back(std::move(t));
+    try {
+        std::vector<std::uint8_t> data = plat::readFile(fileName);
+        TWadDirectory dir = ReadWadDirectory(data, fileName, &errors_);
+        for (const TWadRecord& rec : dir.records) {
+            auto t = std::make_unique<TTexture>();
+            try {
+                if (t->ReadFromWad(data, rec, fileName, palette_))
+                    read.push_back(std::move(t));
+            } catch (const std::exception& e) {
+                // One damaged texture does not cost the archive's others.
+                errors_.push_back(e.what());
+            }
+        }
+    } catch (const std::exception& e) {
+        errors_.push_back(e.what());
     }
     for (auto& t : read)
         add(t.release());

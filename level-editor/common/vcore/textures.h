@@ -46,8 +46,9 @@ public:
 
     void Clear();
     // Adds the archive's mip textures (the first source read wins a name). A missing file
-    // adds nothing. Any other file is listed as a source; when it is no WAD2 archive or is
-    // damaged, it adds no texture and Exception tells why.
+    // adds nothing. Any other file is listed as a source. A file that is no WAD2 archive, or
+    // whose header or directory is damaged, adds no texture; a damaged entry is passed over
+    // and the others are added. Each problem is kept in Errors() with the archive's name.
     void LoadWad(const std::string& fileName);
     // Adds every WAL file of the folder and its sub-folders (each listed as a source);
     // the number of WAL files found. Damaged WAL files are passed over and their messages
@@ -60,6 +61,7 @@ public:
     TTexture* Texture(int index) const;
     int SourceCount() const { return static_cast<int>(sources_.size()); }
     std::string SourceName(int index) const;
+    // What could not be read since the list was made or cleared, one message each.
     const std::vector<std::string>& Errors() const { return errors_; }
 
     bool Contains(const std::string& name) const;

@@ -33,7 +33,8 @@ std::vector<std::uint8_t> emptyArchive()
 
 } // namespace
 
-TWadDirectory ReadWadDirectory(const std::vector<std::uint8_t>& data, const std::string& fileName)
+TWadDirectory ReadWadDirectory(const std::vector<std::uint8_t>& data, const std::string& fileName,
+                               std::vector<std::string>* entryErrors)
 {
     if (data.size() < 4 || std::memcmp(data.data(), "WAD2", 4) != 0)
         throw Exception(fileName + "not a valid WAD file");
@@ -66,15 +67,21 @@ TWadDirectory ReadWadDirectory(const std::vector<std::uint8_t>& data, const std:
         rec.name = r.fixedString(16);
         if (keptType(rec.type)) {
             std::string what = fileName + ": entry " + std::to_string(i) + " " + inQuotes(rec.name);
+            std::string wrong;
+            const std::int32_t need = rec.type == 'D' ? 40 : 8;
             if (rec.offset < 0 || rec.sizeInFile < 0 ||
                 !r.contains(static_cast<std::uint64_t>(rec.offset), static_cast<std::uint64_t>(rec.sizeInFile)))
-                throw Exception(what + " lies outside the file (offset " + std::to_string(rec.offset) + ", " +
-                                std::to_string(rec.sizeInFile) + " bytes)");
-            std::int32_t need = rec.type == 'D' ? 40 : 8;
-            if (rec.sizeInFile < need)
-                throw Exception(what + " is too small for a " +
-                                std::string(rec.type == 'D' ? "mip texture" : "picture") + " (" +
-                                std::to_string(rec.sizeInFile) + " bytes)");
+                wrong = what + " lies outside the file (offset " + std::to_string(rec.offset) + ", " +
+                        std::to_string(rec.sizeInFile) + " bytes)";
+            else if (rec.sizeInFile < need)
+                wrong = what + " is too small for a " + std::string(rec.type == 'D' ? "mip texture" : "picture") +
+                        " (" + std::to_string(rec.sizeInFile) + " bytes)";
+            if (!wrong.empty()) {
+                if (!entryErrors)
+                    throw Exception(wrong);
+                entryErrors->push_back(wrong);
+                continue;
+            }
         }
         dir.records.push_back(std::move(rec));
     }

@@ -31,7 +31,10 @@ struct TWadDirectory {
     std::int32_t directoryOffset = 0;
     std::vector<TWadRecord> records;
 };
-TWadDirectory ReadWadDirectory(const std::vector<std::uint8_t>& data, const std::string& fileName);
+// With `entryErrors`, a record whose data lies outside the file is left out and its message
+// added there instead; the header and the directory itself must still be sound.
+TWadDirectory ReadWadDirectory(const std::vector<std::uint8_t>& data, const std::string& fileName,
+                               std::vector<std::string>* entryErrors = nullptr);
 
 // Sizes of a mip texture from its 40-byte header, checked against the data: width and height
 // above 0 and the full-size picture inside the entry.

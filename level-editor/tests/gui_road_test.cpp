@@ -1,0 +1,502 @@
+// A new mapper's whole road through the real main window: the first start with no settings
+// file, a game set up in Game Setup, a new level, a brush added, moved and textured, saved,
+// opened again, exported and built with stub compilers whose output shows in the build console.
+// Once for Quake (WAD textures, a game added by hand) and once for Quake II (WAL textures, the
+// game chosen at the first start, surface flags from a face).
+#include "level-editor/gui/build.h"
+#include "level-editor/gui/gamesetup.h"
+#include "level-editor/gui/sketa.h"
+#include "level-editor/gui/surface.h"
+
+#include "level-editor/core/brush.h"
+#include "level-editor/core/entity.h"
+#include "level-editor/core/group.h"
+#include "platform/core/prompts.h"
+#include "platform/core/profile.h"
+#include "platform/core/strings.h"
+#include "platform/qt/batch_console.h"
+#include "testsupport/testsupport.h"
+#include "level-editor/common/vcore/textures.h"
+#include "level-editor/common/widgets/texviewer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace vantor;
+
+namespace {
+
+void script(const fs::path& path, const std::string& body)
+{
+    testsupport::writeText(path, "#!/bin/sh\n" + body);
+    ::chmod(path.c_str(), 0755);
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(5);
+    return done();
+}
+
+// Runs `fn` on the dialog of type T once it is the modal window (the caller then opens it).
+template <class T>
+void whenShown(std::function<void(T*)> fn)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        fn(dialog);
+        // A step that failed must not leave the test waiting on the dialog.
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    timer->start();
+}
+
+QAction* menuItem(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text)
+            return a;
+    ADD_FAILURE() << "no menu item " << text.toStdString();
+    return nullptr;
+}
+
+void trigger(QMenu* menu, const QString& text)
+{
+    if (QAction* a = menuItem(menu, text))
+        a->trigger();
+    QApplication::processEvents();
+}
+
+void collectBrushes(TQGroup& g, std::vector<TQBrush*>& out)
+{
+    for (int i = 0; i < g.Brushes().Count(); ++i)
+        out.push_back(g.Brushes().GetBrush(i));
+    for (int i = 0; i < g.EntityCount(); ++i)
+        for (int k = 0; k < g.GetEntity(i)->Brushes().Count(); ++k)
+            out.push_back(g.GetEntity(i)->Brushes().GetBrush(k));
+    for (int i = 0; i < g.GroupCount(); ++i)
+        collectBrushes(*g.GetGroup(i), out);
+}
+
+std::vector<TQBrush*> allBrushes(TQMap& map)
+{
+    std::vector<TQBrush*> out;
+    for (int i = 0; i < map.EntityCount(); ++i)
+        for (int k = 0; k < map.GetEntity(i)->Brushes().Count(); ++k)
+            out.push_back(map.GetEntity(i)->Brushes().GetBrush(k));
+    for (int i = 0; i < map.GroupCount(); ++i)
+        collectBrushes(*map.GetGroup(i), out);
+    return out;
+}
+
+TTree2Node* nodeOfObject(TSketa& w, const TQMovable* object)
+{
+    for (TTree2Node* n = w.tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
+        if (n->Data() == object)
+            return n;
+    return nullptr;
+}
+
+// Everything a road needs around the window: a program folder of its own with the batch
+// interpreter, stub compilers first on PATH, the suite's console instead of a terminal.
+struct Road {
+    testsupport::TempDir tmp;
+    fs::path prog = tmp / "vantor";
+    fs::path tools = tmp / "tools";
+    fs::path maps = tmp / "my maps";
+    fs::path ini = prog / "VANTOR.INI";
+    plat::ScriptedPrompts prompts;
+    QByteArray oldPath = qgetenv("PATH");
+    std::unique_ptr<TSketa> w;
+
+    Road()
+    {
+        fs::create_directories(prog);
+        fs::create_directories(tools);
+        fs::create_directories(maps);
+        fs::create_symlink(fs::path(SUITE_BIN_DIR) / "batrun", prog / "batrun");
+        qputenv("SUITE_PROGRAM_DIR", QByteArray::fromStdString(prog.string()));
+        qputenv("SUITE_TERMINAL", "none");
+        qputenv("PATH", QByteArray::fromStdString(tools.string()) + ":" + oldPath);
+        // A compiler that records its arguments, says a line, and fails when the map is not there.
+        for (const char* name : {"qbsp", "qbsp3", "light"})
+            script(tools / name, std::string("echo \"$@\" > \"$0.args\"\n"
+                                             "for f in \"$1\".map \"$1\".MAP; do\n"
+                                             "  if [ -f \"$f\" ]; then cp \"$f\" \"$0.saw\"; echo \"") +
+                                     name + " stub: compiling $f\"; exit 0; fi\ndone\n"
+                                            "echo \"" + name + " stub: no map for $1\" >&2\nexit 1\n");
+    }
+    ~Road()
+    {
+        if (w) {
+            w->Map().SetModified(false);
+            w->close();
+            w.reset();
+        }
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<plat::BatchConsole*>(top))
+                top->close();
+        qputenv("PATH", oldPath);
+        qunsetenv("SUITE_TERMINAL");
+        qunsetenv("SUITE_PROGRAM_DIR");
+    }
+
+    void start()
+    {
+        w = std::make_unique<TSketa>(ini, prompts);
+        w->resize(1200, 900);
+        w->show();
+        w->SketaShow("");
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1200, 900);
+        // Typing goes to the focused field of the active window.
+        QApplication::setActiveWindow(w.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        QApplication::processEvents();
+    }
+
+    QRadioButton* radio(int game) { return w->lvPropPanel->findChild<QRadioButton*>(QString("rbgame%1").arg(game)); }
+
+    // New level; a brush of the start room copied and pasted, then moved 100 units along x by
+    // typing into the property page. Returns the new brush.
+    TQBrush* newLevelWithAMovedBrush()
+    {
+        trigger(w->mFile, "&New");
+        const std::vector<TQBrush*> before = allBrushes(w->Map());
+        EXPECT_FALSE(before.empty());
+        TTree2Node* node = nodeOfObject(*w, before.front());
+        EXPECT_NE(node, nullptr);
+        w->tvMap->SelectNode(node);
+        trigger(w->mEdit, "&Copy");
+        trigger(w->mEdit, "&Paste");
+        std::vector<TQBrush*> after = allBrushes(w->Map());
+        EXPECT_EQ(after.size(), before.size() + 1);
+        TQBrush* added = nullptr;
+        const std::set<TQBrush*> old(before.begin(), before.end());
+        for (TQBrush* b : after)
+            if (!old.count(b))
+                added = b;
+        if (!added)
+            return nullptr;
+        TTree2Node* addedNode = nodeOfObject(*w, added);
+        EXPECT_NE(addedNode, nullptr) << "the pasted brush is in the tree";
+        w->tvMap->SelectNode(addedNode);
+        QApplication::processEvents();
+        EXPECT_EQ(w->Map().SelectedObject(), added);
+        auto* tbtx = w->brPropPanel->findChild<QLineEdit*>("tbtx");
+        EXPECT_NE(tbtx, nullptr);
+        if (!tbtx)
+            return added;
+        const double x = added->Origin().x;
+        // A closed dialog leaves no window active on this platform.
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        tbtx->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), tbtx);
+        tbtx->selectAll();
+        QTest::keyClicks(tbtx, QString::number(x + 100));
+        QTest::keyClick(tbtx, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(tbtx->text(), QString::number(x + 100)) << QApplication::focusWidget();
+        EXPECT_DOUBLE_EQ(added->Origin().x, x + 100);
+        return added;
+    }
+
+    // The texture named is double-clicked in the browser on the "texture" page.
+    void applyTexture(const std::string& name)
+    {
+        w->pgLevel->setCurrentWidget(w->tbtex);
+        QApplication::processEvents();
+        TQuakeTextureViewer* view = w->TexView;
+        int wanted = -1;
+        for (std::size_t pos = 0; pos < view->Shown().size(); ++pos)
+            if (view->TextureList()->Texture(view->Shown()[pos])->name == name)
+                wanted = static_cast<int>(pos);
+        ASSERT_GE(wanted, 0) << name;
+        // Scroll it into view, then find its cell by the browser's own hit test.
+        view->SetCurrentPic(name);
+        QApplication::processEvents();
+        QPoint hit(-1, -1);
+        for (int y = 0; y < view->height() && hit.x() < 0; y += 4)
+            for (int x = 0; x < view->width() && hit.x() < 0; x += 4)
+                if (view->PositionAt(x, y) == wanted)
+                    hit = QPoint(x, y);
+        ASSERT_GE(hit.x(), 0) << "no cell for " << name;
+        QTest::mouseDClick(view, Qt::LeftButton, {}, hit);
+        QApplication::processEvents();
+    }
+
+    void saveAs(const fs::path& project)
+    {
+        prompts.files.push_back(project.string());
+        trigger(w->mFile, "&Save...");
+        EXPECT_EQ(w->StatusText(0), project.string() + " saved.");
+    }
+
+    void reopen(const fs::path& project)
+    {
+        prompts.files.push_back(project.string());
+        trigger(w->mFile, "&Open...");
+        EXPECT_EQ(w->Map().FileName(), project.string());
+    }
+
+    // Build Level... with the dialog's "ok"; returns the console the batch runs in, once the
+    // stub's line has shown in it.
+    plat::BatchConsole* build()
+    {
+        whenShown<TFBuild>([](TFBuild* d) { QTest::mouseClick(d->cbOk, Qt::LeftButton); });
+        trigger(w->mFile, "Build Level...");
+        plat::BatchConsole* console = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* c = qobject_cast<plat::BatchConsole*>(top); c && c->isVisible())
+                    console = c;
+            return console != nullptr;
+        }));
+        return console;
+    }
+};
+
+} // namespace
+
+TEST(MapperRoad, QuakeFromAFreshInstallToABuiltLevel)
+{
+    Road r;
+    const fs::path wad = r.tmp.copyFixture("wad/cr8_czg.wad");
+    const fs::path palette = r.tmp.copyFixture("palette/palette.lmp");
+
+    // First start: no settings file. The mapper cancels the questions and gets a working
+    // editor without a game.
+    ASSERT_FALSE(fs::exists(r.ini));
+    r.prompts.answers = {plat::PromptAnswer::Cancel};
+    r.start();
+    ASSERT_EQ(r.prompts.asked.size(), 1u);
+    EXPECT_NE(r.prompts.asked[0].text.find("no settings file"), std::string::npos) << r.prompts.asked[0].text;
+    EXPECT_EQ(r.w->currentGame, -1);
+    EXPECT_EQ(r.radio(0), nullptr);
+    EXPECT_EQ(r.w->Map().GetEntity(0)->ClassName(), "worldspawn");
+    trigger(r.w->mFile, "Build Level...");
+    EXPECT_EQ(r.w->StatusText(0), "No game is set up to build for: Edit > Game Setup... adds one.");
+
+    // Game Setup adds the game: name, the game's palette and WAD, where the level goes, and
+    // the build lines instead of a build tool.
+    whenShown<TfgmPref>([&](TfgmPref* d) {
+        EXPECT_EQ(d->lbGame->count(), 0);
+        d->askGameName = [] { return std::optional<std::string>("Quake"); };
+        QTest::mouseClick(d->cbNewGame, Qt::LeftButton);
+        ASSERT_EQ(d->lbGame->count(), 1);
+        EXPECT_TRUE(d->pcSetup->isEnabled());
+        d->tbPalFile->clear();
+        QTest::keyClicks(d->tbPalFile, QString::fromStdString(palette.string()));
+        r.prompts.files.push_back(wad.string());
+        QTest::mouseClick(d->cbNewWad, Qt::LeftButton);
+        EXPECT_EQ(d->lbWadFiles->count(), 1);
+        d->tbMapDir->setText(QString::fromStdString((r.tmp / "quake/id1/maps").string()));
+        d->cbTolvBuild->setChecked(false);
+        d->meBuild->setPlainText("@echo off\nqbsp <file>\nlight <file>\npause\necho built <map>\n");
+        QTest::mouseClick(d->cbOk, Qt::LeftButton);
+    });
+    trigger(r.w->mEdit, "Game Setup...");
+    EXPECT_EQ(r.w->currentGame, 0) << "the added game is selected";
+    ASSERT_NE(r.radio(0), nullptr);
+    EXPECT_TRUE(r.radio(0)->isChecked());
+    EXPECT_EQ(r.radio(0)->text(), "Quake");
+    ASSERT_GT(r.w->TextureList().TextureCount(), 0);
+
+    // New level, a brush added and moved, a texture applied from the browser.
+    TQBrush* brush = r.newLevelWithAMovedBrush();
+    ASSERT_NE(brush, nullptr);
+    const double movedX = brush->Origin().x;
+    const std::string texture = r.w->TextureList().FirstNormalTexture() == brush->GetPlane(0)->Texture()
+                                    ? r.w->TextureList().Texture(r.w->TextureList().TextureCount() - 1)->name
+                                    : r.w->TextureList().FirstNormalTexture();
+    r.applyTexture(texture);
+    for (int i = 0; i < brush->PlaneCount(); ++i)
+        EXPECT_EQ(brush->GetPlane(i)->Texture(), texture);
+
+    // Saved, and opened again: the brush is where it was moved, with its texture.
+    const fs::path project = r.maps / "first level.Vantor";
+    r.saveAs(project);
+    r.reopen(project);
+    bool found = false;
+    for (TQBrush* b : allBrushes(r.w->Map()))
+        if (b->Origin().x == movedX && b->GetPlane(0)->Texture() == texture)
+            found = true;
+    EXPECT_TRUE(found);
+
+    // Export writes the map source beside the project, the game's WAD named in it.
+    trigger(r.w->mFile, "&Export...");
+    // The export name follows the project's.
+    const fs::path exported = r.w->Map().MapFileName();
+    EXPECT_EQ(exported.parent_path(), r.maps);
+    EXPECT_EQ(exported.stem(), "first level");
+    ASSERT_TRUE(fs::exists(exported)) << r.w->StatusText(0);
+    const std::string source = testsupport::readText(exported);
+    EXPECT_NE(source.find(") " + texture + " "), std::string::npos);
+    EXPECT_NE(source.find("\"wad\" \"" + plat::lowerCase(wad.string()) + "\""), std::string::npos);
+
+    // Build: the batch runs in the suite's console; the stub compiler gets the exported map
+    // (its path has a blank) and its line shows; "pause" is answered from the console.
+    plat::BatchConsole* console = r.build();
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(waitFor([&] { return console->transcript().contains("Press any key"); }))
+        << console->transcript().toStdString();
+    EXPECT_TRUE(console->transcript().contains("qbsp stub: compiling")) << console->transcript().toStdString();
+    EXPECT_TRUE(console->transcript().contains("light stub: compiling"));
+    QTest::keyClick(console->input, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return console->exitCode().has_value(); }));
+    EXPECT_EQ(*console->exitCode(), 0) << console->transcript().toStdString();
+    EXPECT_TRUE(console->transcript().contains("built \"first level\""));
+    EXPECT_TRUE(console->transcript().contains("The batch ended with exit code 0."));
+    const std::string withoutExt = (r.maps / "first level").string();
+    EXPECT_EQ(testsupport::readText(r.tools / "qbsp.args"), withoutExt + "\n");
+    EXPECT_EQ(testsupport::readText(r.tools / "qbsp.saw"), source) << "the stub read the exported map";
+    EXPECT_TRUE(r.w->StatusText(0).find("exported") != std::string::npos);
+}
+
+TEST(MapperRoad, QuakeTwoWithTheFirstStartsQuestionsAndSurfaceFlags)
+{
+    Road r;
+    const fs::path palette = r.tmp.copyFixture("palette/palette.lmp");
+    const fs::path q2 = r.tmp / "games/quake2";
+    fs::create_directories(q2);
+    script(q2 / "quake2.exe", "echo \"$@\" > \"$0.args\"\n");
+
+    // First start: the installer's questions. Not Quake, not Hexen II, Quake II here.
+    ASSERT_FALSE(fs::exists(r.ini));
+    r.prompts.answers = {plat::PromptAnswer::Ok, plat::PromptAnswer::No, plat::PromptAnswer::No,
+                         plat::PromptAnswer::Yes};
+    r.prompts.files.push_back((q2 / "quake2.exe").string());
+    r.start();
+    ASSERT_TRUE(fs::exists(r.ini));
+    EXPECT_EQ(r.prompts.chooserCaptions, std::vector<std::string>{"Find 3D Game Engine"});
+    const plat::ProfileFile settings(r.ini);
+    EXPECT_EQ(settings.readString("game2", "EXE", ""), (q2 / "quake2.exe").string());
+    const fs::path walDir = q2 / "baseq2/textures/vantor";
+    EXPECT_TRUE(fs::is_directory(walDir)) << "the questions make the game's folders";
+    // The last message names what the settings point at that is not there.
+    const std::string told = r.prompts.asked.back().text;
+    EXPECT_NE(told.find("Quake2: palette"), std::string::npos) << told;
+    EXPECT_NE(told.find("Game Setup"), std::string::npos) << told;
+    EXPECT_EQ(r.w->currentGame, 2);
+    ASSERT_NE(r.radio(2), nullptr);
+    EXPECT_TRUE(r.radio(2)->isChecked());
+    EXPECT_NE(r.radio(0), nullptr);
+    EXPECT_NE(r.radio(3), nullptr);
+
+    // The mapper's own textures go where the settings put them.
+    for (const auto& e : fs::directory_iterator(testsupport::fixture("wal")))
+        fs::copy_file(e.path(), walDir / e.path().filename());
+
+    // Game Setup: the palette, and the build lines instead of the build tool.
+    whenShown<TfgmPref>([&](TfgmPref* d) {
+        EXPECT_EQ(d->ShownGame(), 2);
+        EXPECT_TRUE(d->cbWalFormat->isChecked());
+        EXPECT_EQ(d->tbWalDir->text().toStdString(), walDir.string());
+        d->tbPalFile->clear();
+        QTest::keyClicks(d->tbPalFile, QString::fromStdString(palette.string()));
+        d->cbTolvBuild->setChecked(false);
+        d->meBuild->setPlainText("qbsp3 <file>\n");
+        QTest::mouseClick(d->cbOk, Qt::LeftButton);
+    });
+    trigger(r.w->mEdit, "Game Setup...");
+    EXPECT_EQ(r.w->currentGame, 2);
+    ASSERT_GT(r.w->TextureList().TextureCount(), 0);
+
+    // A brush textured with a WAL texture; one face gets surface flags and a value.
+    TQBrush* brush = r.newLevelWithAMovedBrush();
+    ASSERT_NE(brush, nullptr);
+    const std::string texture = r.w->TextureList().Texture(0)->name;
+    r.applyTexture(texture);
+    const TTexture* wal = r.w->TextureList().FindTexture(texture);
+    ASSERT_NE(wal, nullptr);
+    ASSERT_GT(r.w->lbPlanes->count(), 1);
+    const QRect row = r.w->lbPlanes->visualItemRect(r.w->lbPlanes->item(1));
+    QTest::mouseClick(r.w->lbPlanes->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_EQ(r.w->lbPlanes->currentRow(), 1);
+    const TQPlane* face = brush->GetPlane(0);
+    const std::int32_t flags = wal->flags ^ 1, value = wal->value + 77;
+    whenShown<TfSurface>([&](TfSurface* d) {
+        EXPECT_FALSE(d->cbFlags[0]->isHidden()) << "flag 0 is named (Light)";
+        EXPECT_TRUE(d->cbFlags[8]->isHidden()) << "flag 8 has no name";
+        QTest::mouseClick(d->cbFlags[0], Qt::LeftButton);
+        d->tbValue->setText(QString::number(value));
+        QTest::mouseClick(d->cbOk, Qt::LeftButton);
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, row.center(), r.w->lbPlanes->viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(r.w->lbPlanes->viewport(), &menuEvent);
+    QMenu* menu = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(top); m && m->objectName() == "pmTexture" && m->isVisible())
+            menu = m;
+    ASSERT_NE(menu, nullptr) << "the face list's menu";
+    QAction* surface = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "edit surface attributes...")
+            surface = a;
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(surface->isEnabled());
+    menu->hide();
+    surface->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(face->flags, flags);
+    EXPECT_EQ(face->value, value);
+
+    // Saved, opened again, exported: the face's values reach the map source, contents first.
+    const fs::path project = r.maps / "q2 level.Vantor";
+    r.saveAs(project);
+    r.reopen(project);
+    trigger(r.w->mFile, "&Export...");
+    const fs::path exported = r.w->Map().MapFileName();
+    EXPECT_EQ(exported.stem(), "q2 level");
+    ASSERT_TRUE(fs::exists(exported)) << r.w->StatusText(0);
+    const std::string source = testsupport::readText(exported);
+    const std::string fields = ") " + texture + " ";
+    const std::string tail = " " + std::to_string(wal->contents) + " " + std::to_string(flags) + " " +
+                             std::to_string(value) + "\r\n";
+    bool withFields = false;
+    for (std::size_t at = source.find(fields); at != std::string::npos; at = source.find(fields, at + 1)) {
+        const std::size_t end = source.find("\r\n", at);
+        withFields = withFields || source.compare(end + 2 - tail.size(), tail.size(), tail) == 0;
+    }
+    EXPECT_TRUE(withFields) << "a face line ending in" << tail << "\n" << source;
+
+    // Build: the stub sees the exported map, its line shows in the console.
+    plat::BatchConsole* console = r.build();
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(waitFor([&] { return console->exitCode().has_value(); })) << console->transcript().toStdString();
+    EXPECT_EQ(*console->exitCode(), 0) << console->transcript().toStdString();
+    EXPECT_TRUE(console->transcript().contains("qbsp3 stub: compiling"));
+    EXPECT_EQ(testsupport::readText(r.tools / "qbsp3.saw"), source);
+}

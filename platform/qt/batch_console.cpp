@@ -1,0 +1,153 @@
+#include "platform/qt/batch_console.h"
+
+#include "platform/core/process.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace plat {
+
+BatchConsole::BatchConsole(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName("BatchConsole");
+    output = new QPlainTextEdit(this);
+    output->setObjectName("output");
+    output->setReadOnly(true);
+    output->setLineWrapMode(QPlainTextEdit::NoWrap);
+    output->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    input = new QLineEdit(this);
+    input->setObjectName("input");
+    input->setPlaceholderText("Type a line for the batch and press Enter");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(output, 1);
+    layout->addWidget(input);
+    resize(720, 420);
+    connect(input, &QLineEdit::returnPressed, this, [this] {
+        sendLine(input->text());
+        input->clear();
+    });
+}
+
+BatchConsole::~BatchConsole() { endGroup(); }
+
+bool BatchConsole::run(const std::filesystem::path& batrun, const std::string& batchFile,
+                       const std::filesystem::path& folder, const std::vector<std::string>& args)
+{
+    if (process_)
+        return false;
+    setWindowTitle(QString::fromStdString(batchFile + " - " + folder.string()));
+    process_ = new QProcess(this);
+    // One channel: what the programs write to either stream shows in the order written.
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->setWorkingDirectory(QString::fromStdString(folder.string()));
+    // Its own process group, so closing the window ends the compilers the batch started too.
+    process_->setChildProcessModifier([] { ::setpgid(0, 0); });
+    QStringList list{QString::fromStdString(batchFile)};
+    for (const std::string& a : args)
+        list << QString::fromStdString(a);
+    connect(process_, &QProcess::readyReadStandardOutput, this, &BatchConsole::readOutput);
+    connect(process_, &QProcess::finished, this,
+            [this](int code, QProcess::ExitStatus status) { ended(code, status == QProcess::CrashExit); });
+    process_->start(QString::fromStdString(batrun.string()), list);
+    if (!process_->waitForStarted(10000)) {
+        append("Unable to run " + QString::fromStdString(batrun.string()) + ": " + process_->errorString() + "\n");
+        input->setEnabled(false);
+        process_->deleteLater();
+        process_ = nullptr;
+        return false;
+    }
+    input->setFocus();
+    return true;
+}
+
+void BatchConsole::append(const QString& text)
+{
+    QString t = text;
+    t.remove('\r');
+    output->moveCursor(QTextCursor::End);
+    output->insertPlainText(t);
+    output->verticalScrollBar()->setValue(output->verticalScrollBar()->maximum());
+}
+
+void BatchConsole::readOutput()
+{
+    if (process_)
+        append(QString::fromLocal8Bit(process_->readAllStandardOutput()));
+}
+
+void BatchConsole::sendLine(const QString& line)
+{
+    if (!isRunning())
+        return;
+    append(line + "\n");
+    process_->write((line + "\n").toLocal8Bit());
+}
+
+bool BatchConsole::isRunning() const { return process_ && process_->state() != QProcess::NotRunning; }
+
+QString BatchConsole::transcript() const { return output->toPlainText(); }
+
+void BatchConsole::ended(int code, bool crashed)
+{
+    readOutput();
+    if (!output->toPlainText().isEmpty() && !output->toPlainText().endsWith('\n'))
+        append("\n");
+    exitCode_ = code;
+    append(crashed ? QString("\nThe batch was ended by a signal.\n")
+                   : QString("\nThe batch ended with exit code %1.\n").arg(code));
+    input->setEnabled(false);
+    emit finished(code);
+}
+
+void BatchConsole::endGroup()
+{
+    if (!isRunning())
+        return;
+    const qint64 pid = process_->processId();
+    if (pid > 0)
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+    process_->waitForFinished(3000);
+}
+
+void BatchConsole::closeEvent(QCloseEvent* event)
+{
+    endGroup();
+    QWidget::closeEvent(event);
+}
+
+BatchRun runBatchVisibly(const std::filesystem::path& batrun, const std::string& batchFile,
+                         const std::filesystem::path& folder, QWidget* parent)
+{
+    BatchRun result;
+    const std::vector<std::string> terminal = terminalCommand({batrun.string(), batchFile});
+    if (!terminal.empty()) {
+        QStringList args;
+        for (std::size_t i = 1; i < terminal.size(); ++i)
+            args << QString::fromStdString(terminal[i]);
+        if (QProcess::startDetached(QString::fromStdString(terminal[0]), args,
+                                    QString::fromStdString(folder.string()))) {
+            result.started = true;
+            return result;
+        }
+    }
+    auto* console = new BatchConsole(parent);
+    console->setAttribute(Qt::WA_DeleteOnClose);
+    result.console = console;
+    result.started = console->run(batrun, batchFile, folder);
+    if (!result.started)
+        result.error = console->transcript().trimmed().toStdString();
+    console->show();
+    return result;
+}
+
+} // namespace plat
