@@ -17,7 +17,6 @@
 #include "level-editor/core/entity.h"
 #include "level-editor/common/widgets/texmanager.h"
 #include "level-editor/common/widgets/texviewer.h"
-#include "level-editor/common/vcore/drawsettings.h"
 
 #include "platform/core/paths.h"
 #include "platform/qt/qt_prompts.h"
