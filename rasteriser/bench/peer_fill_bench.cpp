@@ -18,6 +18,7 @@
 #include <GL/gl.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -398,16 +401,20 @@ void BM_Llvmpipe(benchmark::State& state)
 
 // ---------------------------------------------------------------- summary
 
-// Keeps each run's rate for the table printed after the runs.
+// Keeps each run's best rate over the repetitions, for the table printed after
+// the runs: on a shared machine the best is the least disturbed.
 class RateReporter : public benchmark::ConsoleReporter {
 public:
+    using ConsoleReporter::ConsoleReporter;
     std::map<std::string, double> rates;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
             auto it = r.counters.find("Mpix/s");
-            if (it != r.counters.end() && r.run_type == Run::RT_Iteration)
-                rates[r.run_name.str()] = it->second.value;
+            if (it != r.counters.end() && r.run_type == Run::RT_Iteration) {
+                double& best = rates[r.run_name.str()];
+                best = std::max(best, it->second.value);
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -429,25 +436,29 @@ std::string mesaName(int size, bool textured)
 void printSummary(const RateReporter& rep)
 {
 #if defined(RASTEL_BENCH_OSMESA)
-    std::printf("\nlibrastel next to %s, one thread, %dx%d, Mpix/s:\n", mesa().renderer.c_str(), SceneWidth,
+    const std::string peer = mesa().renderer;
+#else
+    const std::string peer = "nothing (OSMesa was not found when this benchmark was built)";
+#endif
+    std::printf("\nlibrastel next to %s, one thread, %dx%d, Mpix/s (best repetition):\n", peer.c_str(), SceneWidth,
                 SceneHeight);
     std::printf("%-34s %5s %10s %10s %7s %6s\n", "fill", "size", "librastel", "llvmpipe", "ratio", "goal");
     for (RastelFill f : {RastelFill::Flat, RastelFill::PowerOfTwo, RastelFill::AnyWidth, RastelFill::PerPixel}) {
         for (int size : Sizes) {
             auto a = rep.rates.find(rastelName(size, f));
-            auto b = rep.rates.find(mesaName(size, f != RastelFill::Flat));
-            if (a == rep.rates.end() || b == rep.rates.end())
+            if (a == rep.rates.end())
                 continue;
+            auto b = rep.rates.find(mesaName(size, f != RastelFill::Flat));
+            if (b == rep.rates.end()) {
+                std::printf("%-34s %5d %10.1f %10s\n", fillName(f), size, a->second, "-");
+                continue;
+            }
             const double goal = f == RastelFill::Flat ? 2.0 : 1.5;
             const double ratio = a->second / b->second;
             std::printf("%-34s %5d %10.1f %10.1f %6.2fx %5.1fx%s\n", fillName(f), size, a->second, b->second, ratio,
                         goal, ratio >= goal ? "" : "  below goal");
         }
     }
-#else
-    (void)rep;
-    std::printf("\nOSMesa was not found when this benchmark was built: librastel's figures only.\n");
-#endif
 }
 
 #if defined(RASTEL_BENCH_OSMESA)
@@ -537,7 +548,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&n, args.data());
     if (benchmark::ReportUnrecognizedArguments(n, args.data()))
         return 2;
-    RateReporter rep;
+    // Colours only on a terminal.
+    RateReporter rep(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                           : benchmark::ConsoleReporter::OO_None);
     benchmark::RunSpecifiedBenchmarks(&rep);
     printSummary(rep);
     benchmark::Shutdown();

@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rastel {
 
@@ -20,14 +24,15 @@ constexpr double DefPlanes[6][3] = {
 
 constexpr double DegToRad = 0.017453292222222222;
 
-// Any texture size: two remainders per pixel.
+// Any texture size: two remainders per pixel, by multiplication.
 struct GeneralTexels {
     const uint8_t* texels;
-    int32_t width, height;
+    int32_t width;
+    WrapBy wrapU, wrapV;
+    GeneralTexels(const uint8_t* t, int32_t w, int32_t h) : texels(t), width(w), wrapU(w), wrapV(h) {}
     uint8_t operator()(int32_t iu, int32_t iv) const
     {
-        return texels[static_cast<size_t>(wrapIndex(iu, width)) +
-                      static_cast<size_t>(wrapIndex(iv, height)) * static_cast<size_t>(width)];
+        return texels[static_cast<size_t>(wrapU(iu)) + static_cast<size_t>(wrapV(iv)) * static_cast<size_t>(width)];
     }
 };
 
@@ -42,6 +47,94 @@ struct PowerOfTwoTexels {
                       (static_cast<size_t>(static_cast<uint32_t>(iv) & maskV) << shift)];
     }
 };
+
+PowerOfTwoTexels powerOfTwoTexels(const DrawTexturedPolygonData& data)
+{
+    return PowerOfTwoTexels{data.texels, static_cast<uint32_t>(data.textureWidth) - 1u,
+                            static_cast<uint32_t>(data.textureHeight) - 1u,
+                            std::countr_zero(static_cast<uint32_t>(data.textureWidth))};
+}
+
+// One span of the per-pixel path, from the row's values at its first pixel.
+// The stepped values are laid out ahead in blocks (ExactSteps: the very values
+// of the pixel-by-pixel loop); then four pixels at a time are tested and their
+// four divisions made in one instruction.
+template <class Lookup>
+inline void perPixelSpan(float* dp, uint8_t* cp, int64_t count, const TexturedPolyRow& row, float bias,
+                         const Lookup& texel)
+{
+    float w = row.w, uw = row.uw, vw = row.vw;
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128 biases = _mm_set1_ps(bias), ones = _mm_set1_ps(1.0f);
+    alignas(16) int32_t iu[4], iv[4];
+    [[maybe_unused]] __m128i maskU, maskV, shift;
+    if constexpr (std::is_same_v<Lookup, PowerOfTwoTexels>) {
+        maskU = _mm_set1_epi32(static_cast<int32_t>(texel.maskU));
+        maskV = _mm_set1_epi32(static_cast<int32_t>(texel.maskV));
+        shift = _mm_cvtsi32_si128(texel.shift);
+    }
+    const float dw = row.dw, duw = row.duw, dvw = row.dvw;
+    for (; i + 4 <= count; i += 4) {
+        {
+            const float w0 = w, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
+            const float u0 = uw, u1 = u0 + duw, u2 = u1 + duw, u3 = u2 + duw;
+            const float v0 = vw, v1 = v0 + dvw, v2 = v1 + dvw, v3 = v2 + dvw;
+            w = w3 + dw;
+            uw = u3 + duw;
+            vw = v3 + dvw;
+            const __m128 wk = _mm_setr_ps(w0, w1, w2, w3);
+            const __m128 uk = _mm_setr_ps(u0, u1, u2, u3);
+            const __m128 vk = _mm_setr_ps(v0, v1, v2, v3);
+            const __m128 dk = _mm_loadu_ps(dp + i);
+            const __m128 pass = _mm_cmpgt_ps(wk, dk);
+            const int mask = _mm_movemask_ps(pass);
+            if (mask == 0)
+                continue;
+            const __m128 z = _mm_div_ps(ones, _mm_sub_ps(wk, biases));
+            _mm_store_si128(reinterpret_cast<__m128i*>(iu), _mm_cvttps_epi32(_mm_mul_ps(uk, z)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(iv), _mm_cvttps_epi32(_mm_mul_ps(vk, z)));
+            _mm_storeu_ps(dp + i, _mm_or_ps(_mm_and_ps(pass, wk), _mm_andnot_ps(pass, dk)));
+            // All four texels are read (every index is wrapped into the texture);
+            // only the passing ones are written, without a branch per pixel.
+            uint32_t texels;
+            if constexpr (std::is_same_v<Lookup, PowerOfTwoTexels>) {
+                // iu & maskU + (iv & maskV) << shift, four at a time.
+                const __m128i at = _mm_add_epi32(
+                    _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(iu)), maskU),
+                    _mm_sll_epi32(_mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(iv)), maskV), shift));
+                _mm_store_si128(reinterpret_cast<__m128i*>(iu), at);
+                const uint8_t* t = texel.texels;
+                texels = t[static_cast<uint32_t>(iu[0])] | static_cast<uint32_t>(t[static_cast<uint32_t>(iu[1])]) << 8 |
+                         static_cast<uint32_t>(t[static_cast<uint32_t>(iu[2])]) << 16 |
+                         static_cast<uint32_t>(t[static_cast<uint32_t>(iu[3])]) << 24;
+            } else {
+                texels = texel(iu[0], iv[0]) | static_cast<uint32_t>(texel(iu[1], iv[1])) << 8 |
+                         static_cast<uint32_t>(texel(iu[2], iv[2])) << 16 |
+                         static_cast<uint32_t>(texel(iu[3], iv[3])) << 24;
+            }
+            const __m128i passWords = _mm_packs_epi32(_mm_castps_si128(pass), _mm_castps_si128(pass));
+            const uint32_t keep = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packs_epi16(passWords, passWords)));
+            uint32_t old;
+            std::memcpy(&old, cp + i, 4);
+            const uint32_t merged = (texels & keep) | (old & ~keep);
+            std::memcpy(cp + i, &merged, 4);
+        }
+    }
+#else
+    const float dw = row.dw, duw = row.duw, dvw = row.dvw;
+#endif
+    for (; i < count; ++i) {
+        if (w > dp[i]) {
+            const float z = 1.0f / (w - bias);
+            cp[i] = texel(truncToInt(uw * z), truncToInt(vw * z));
+            dp[i] = w;
+        }
+        w += dw;
+        uw += duw;
+        vw += dvw;
+    }
+}
 
 bool finite(double v)
 {
@@ -241,30 +334,21 @@ int32_t RastelSystem::DrawPerfectTexturedPolygon(const DrawTexturedPolygonData& 
     const TextureMapping mapping(data.normalX, data.normalY, data.normalZ, data.rotation, data.scaleX,
                                  data.scaleY, data.offsetX, data.offsetY);
     const Frame f{colourBuffer, depthBuffer, width, height, depthBias};
-    const GeneralTexels texel{data.texels, data.textureWidth, data.textureHeight};
-
-    scanTextured(data, mapping, f.bias, f.height,
-                 [&](int64_t y, const TexturedPolyEdge& left, const TexturedPolyEdge& right) {
-                     TexturedPolyRow row;
-                     if (!row.Create(left, right, f.width))
-                         return;
-                     const size_t at = static_cast<size_t>(f.width) * static_cast<size_t>(f.height - 1 - y) +
-                                       static_cast<size_t>(row.x);
-                     float* dp = f.depths + at;
-                     uint8_t* cp = f.pixels + at;
-                     float w = row.w, uw = row.uw, vw = row.vw;
-                     const float dw = row.dw, duw = row.duw, dvw = row.dvw;
-                     for (int64_t i = 0; i < row.count; ++i) {
-                         if (w > dp[i]) {
-                             const float z = 1.0f / (w - f.bias);
-                             cp[i] = texel(truncToInt(uw * z), truncToInt(vw * z));
-                             dp[i] = w;
-                         }
-                         w += dw;
-                         uw += duw;
-                         vw += dvw;
-                     }
-                 });
+    auto draw = [&](const auto& texel) {
+        scanTextured(data, mapping, f.bias, f.height,
+                     [&](int64_t y, const TexturedPolyEdge& left, const TexturedPolyEdge& right) {
+                         TexturedPolyRow row;
+                         if (!row.Create(left, right, f.width))
+                             return;
+                         const size_t at = static_cast<size_t>(f.width) * static_cast<size_t>(f.height - 1 - y) +
+                                           static_cast<size_t>(row.x);
+                         perPixelSpan(f.depths + at, f.pixels + at, row.count, row, f.bias, texel);
+                     });
+    };
+    if (IsPowOf2(data.textureWidth) && IsPowOf2(data.textureHeight))
+        draw(powerOfTwoTexels(data));
+    else
+        draw(GeneralTexels{data.texels, data.textureWidth, data.textureHeight});
     return ResultOk;
 }
 
@@ -276,14 +360,12 @@ int32_t RastelSystem::DrawRunTexturedPolygon(const DrawTexturedPolygonData& data
                                  data.scaleY, data.offsetX, data.offsetY);
     const Frame f{colourBuffer, depthBuffer, width, height, depthBias};
     using Lookup = std::conditional_t<PowerOfTwo, PowerOfTwoTexels, GeneralTexels>;
-    Lookup texel;
-    if constexpr (PowerOfTwo) {
-        texel = PowerOfTwoTexels{data.texels, static_cast<uint32_t>(data.textureWidth) - 1u,
-                                 static_cast<uint32_t>(data.textureHeight) - 1u,
-                                 std::countr_zero(static_cast<uint32_t>(data.textureWidth))};
-    } else {
-        texel = GeneralTexels{data.texels, data.textureWidth, data.textureHeight};
-    }
+    const Lookup texel = [&] {
+        if constexpr (PowerOfTwo)
+            return powerOfTwoTexels(data);
+        else
+            return GeneralTexels{data.texels, data.textureWidth, data.textureHeight};
+    }();
     const int64_t runLength = spanLength;
 
     scanTextured(data, mapping, f.bias, f.height,
