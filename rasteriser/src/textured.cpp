@@ -34,6 +34,17 @@ struct GeneralTexels {
     {
         return texels[static_cast<size_t>(wrapU(iu)) + static_cast<size_t>(wrapV(iv)) * static_cast<size_t>(width)];
     }
+#if defined(__SSE2__)
+    // Four texels, the first in the lowest byte.
+    uint32_t four(__m128i iu, __m128i iv) const
+    {
+        alignas(16) int32_t u[4], v[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(u), iu);
+        _mm_store_si128(reinterpret_cast<__m128i*>(v), iv);
+        return (*this)(u[0], v[0]) | static_cast<uint32_t>((*this)(u[1], v[1])) << 8 |
+               static_cast<uint32_t>((*this)(u[2], v[2])) << 16 | static_cast<uint32_t>((*this)(u[3], v[3])) << 24;
+    }
+#endif
 };
 
 // Power-of-two sizes: masks and a shift.
@@ -46,6 +57,20 @@ struct PowerOfTwoTexels {
         return texels[(static_cast<uint32_t>(iu) & maskU) +
                       (static_cast<size_t>(static_cast<uint32_t>(iv) & maskV) << shift)];
     }
+#if defined(__SSE2__)
+    uint32_t four(__m128i iu, __m128i iv) const
+    {
+        // A texture of 2^31 bytes or more cannot be given, so 32 bits hold every index.
+        const __m128i at =
+            _mm_add_epi32(_mm_and_si128(iu, _mm_set1_epi32(static_cast<int32_t>(maskU))),
+                          _mm_sll_epi32(_mm_and_si128(iv, _mm_set1_epi32(static_cast<int32_t>(maskV))),
+                                        _mm_cvtsi32_si128(shift)));
+        alignas(16) uint32_t i[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
+        return texels[i[0]] | static_cast<uint32_t>(texels[i[1]]) << 8 | static_cast<uint32_t>(texels[i[2]]) << 16 |
+               static_cast<uint32_t>(texels[i[3]]) << 24;
+    }
+#endif
 };
 
 PowerOfTwoTexels powerOfTwoTexels(const DrawTexturedPolygonData& data)
@@ -55,74 +80,66 @@ PowerOfTwoTexels powerOfTwoTexels(const DrawTexturedPolygonData& data)
                             std::countr_zero(static_cast<uint32_t>(data.textureWidth))};
 }
 
+#if defined(__SSE2__)
+// Four pixels at once: where the depth ws is greater than the entry ds (already
+// read from dp), the entry becomes ws and the colour the texel at (iu, iv). All
+// four texels are read (every index is wrapped into the texture); only the
+// passing pixels change, without a branch per pixel.
+template <class Lookup>
+inline void writeFour(float* dp, uint8_t* cp, __m128 pass, __m128 ws, __m128 ds, __m128i iu, __m128i iv,
+                      const Lookup& texel)
+{
+    _mm_storeu_ps(dp, _mm_or_ps(_mm_and_ps(pass, ws), _mm_andnot_ps(pass, ds)));
+    const uint32_t texels = texel.four(iu, iv);
+    const __m128i passWords = _mm_packs_epi32(_mm_castps_si128(pass), _mm_castps_si128(pass));
+    const uint32_t keep = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packs_epi16(passWords, passWords)));
+    uint32_t old;
+    std::memcpy(&old, cp, 4);
+    const uint32_t merged = (texels & keep) | (old & ~keep);
+    std::memcpy(cp, &merged, 4);
+}
+
+// Truncation of four values, as truncToInt does each.
+inline __m128i truncFour(float a, float b, float c, float d)
+{
+    return _mm_cvttps_epi32(_mm_setr_ps(a, b, c, d));
+}
+
+inline __m128i truncFour(double a, double b, double c, double d)
+{
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_setr_pd(a, b)), _mm_cvttpd_epi32(_mm_setr_pd(c, d)));
+}
+#endif
+
 // One span of the per-pixel path, from the row's values at its first pixel.
-// The stepped values are laid out ahead in blocks (ExactSteps: the very values
-// of the pixel-by-pixel loop); then four pixels at a time are tested and their
-// four divisions made in one instruction.
+// The values step one pixel at a time as ever; the tests, divisions and
+// lookups go four pixels at a time.
 template <class Lookup>
 inline void perPixelSpan(float* dp, uint8_t* cp, int64_t count, const TexturedPolyRow& row, float bias,
                          const Lookup& texel)
 {
     float w = row.w, uw = row.uw, vw = row.vw;
+    const float dw = row.dw, duw = row.duw, dvw = row.dvw;
     int64_t i = 0;
 #if defined(__SSE2__)
     const __m128 biases = _mm_set1_ps(bias), ones = _mm_set1_ps(1.0f);
-    alignas(16) int32_t iu[4], iv[4];
-    [[maybe_unused]] __m128i maskU, maskV, shift;
-    if constexpr (std::is_same_v<Lookup, PowerOfTwoTexels>) {
-        maskU = _mm_set1_epi32(static_cast<int32_t>(texel.maskU));
-        maskV = _mm_set1_epi32(static_cast<int32_t>(texel.maskV));
-        shift = _mm_cvtsi32_si128(texel.shift);
-    }
-    const float dw = row.dw, duw = row.duw, dvw = row.dvw;
     for (; i + 4 <= count; i += 4) {
-        {
-            const float w0 = w, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
-            const float u0 = uw, u1 = u0 + duw, u2 = u1 + duw, u3 = u2 + duw;
-            const float v0 = vw, v1 = v0 + dvw, v2 = v1 + dvw, v3 = v2 + dvw;
-            w = w3 + dw;
-            uw = u3 + duw;
-            vw = v3 + dvw;
-            const __m128 wk = _mm_setr_ps(w0, w1, w2, w3);
-            const __m128 uk = _mm_setr_ps(u0, u1, u2, u3);
-            const __m128 vk = _mm_setr_ps(v0, v1, v2, v3);
-            const __m128 dk = _mm_loadu_ps(dp + i);
-            const __m128 pass = _mm_cmpgt_ps(wk, dk);
-            const int mask = _mm_movemask_ps(pass);
-            if (mask == 0)
-                continue;
-            const __m128 z = _mm_div_ps(ones, _mm_sub_ps(wk, biases));
-            _mm_store_si128(reinterpret_cast<__m128i*>(iu), _mm_cvttps_epi32(_mm_mul_ps(uk, z)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(iv), _mm_cvttps_epi32(_mm_mul_ps(vk, z)));
-            _mm_storeu_ps(dp + i, _mm_or_ps(_mm_and_ps(pass, wk), _mm_andnot_ps(pass, dk)));
-            // All four texels are read (every index is wrapped into the texture);
-            // only the passing ones are written, without a branch per pixel.
-            uint32_t texels;
-            if constexpr (std::is_same_v<Lookup, PowerOfTwoTexels>) {
-                // iu & maskU + (iv & maskV) << shift, four at a time.
-                const __m128i at = _mm_add_epi32(
-                    _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(iu)), maskU),
-                    _mm_sll_epi32(_mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(iv)), maskV), shift));
-                _mm_store_si128(reinterpret_cast<__m128i*>(iu), at);
-                const uint8_t* t = texel.texels;
-                texels = t[static_cast<uint32_t>(iu[0])] | static_cast<uint32_t>(t[static_cast<uint32_t>(iu[1])]) << 8 |
-                         static_cast<uint32_t>(t[static_cast<uint32_t>(iu[2])]) << 16 |
-                         static_cast<uint32_t>(t[static_cast<uint32_t>(iu[3])]) << 24;
-            } else {
-                texels = texel(iu[0], iv[0]) | static_cast<uint32_t>(texel(iu[1], iv[1])) << 8 |
-                         static_cast<uint32_t>(texel(iu[2], iv[2])) << 16 |
-                         static_cast<uint32_t>(texel(iu[3], iv[3])) << 24;
-            }
-            const __m128i passWords = _mm_packs_epi32(_mm_castps_si128(pass), _mm_castps_si128(pass));
-            const uint32_t keep = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packs_epi16(passWords, passWords)));
-            uint32_t old;
-            std::memcpy(&old, cp + i, 4);
-            const uint32_t merged = (texels & keep) | (old & ~keep);
-            std::memcpy(cp + i, &merged, 4);
-        }
+        const float w0 = w, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
+        const float u0 = uw, u1 = u0 + duw, u2 = u1 + duw, u3 = u2 + duw;
+        const float v0 = vw, v1 = v0 + dvw, v2 = v1 + dvw, v3 = v2 + dvw;
+        w = w3 + dw;
+        uw = u3 + duw;
+        vw = v3 + dvw;
+        const __m128 ws = _mm_setr_ps(w0, w1, w2, w3);
+        const __m128 ds = _mm_loadu_ps(dp + i);
+        const __m128 pass = _mm_cmpgt_ps(ws, ds);
+        if (_mm_movemask_ps(pass) == 0)
+            continue;
+        const __m128 z = _mm_div_ps(ones, _mm_sub_ps(ws, biases));
+        const __m128i iu = _mm_cvttps_epi32(_mm_mul_ps(_mm_setr_ps(u0, u1, u2, u3), z));
+        const __m128i iv = _mm_cvttps_epi32(_mm_mul_ps(_mm_setr_ps(v0, v1, v2, v3), z));
+        writeFour(dp + i, cp + i, pass, ws, ds, iu, iv, texel);
     }
-#else
-    const float dw = row.dw, duw = row.duw, dvw = row.dvw;
 #endif
     for (; i < count; ++i) {
         if (w > dp[i]) {
@@ -168,7 +185,24 @@ inline void drawRun(const Frame& f, size_t row, int64_t x, int64_t len, T u, T v
     }
     float* dp = f.depths + row;
     uint8_t* cp = f.pixels + row;
-    for (int64_t i = lo; i < hi; ++i) {
+    int64_t i = lo;
+#if defined(__SSE2__)
+    for (; i + 4 <= hi; i += 4) {
+        const float w0 = wr, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
+        const T u0 = u, u1 = u0 + du, u2 = u1 + du, u3 = u2 + du;
+        const T v0 = v, v1 = v0 + dv, v2 = v1 + dv, v3 = v2 + dv;
+        wr = w3 + dw;
+        u = u3 + du;
+        v = v3 + dv;
+        const __m128 ws = _mm_setr_ps(w0, w1, w2, w3);
+        const __m128 ds = _mm_loadu_ps(dp + i);
+        const __m128 pass = _mm_cmpgt_ps(ws, ds);
+        if (_mm_movemask_ps(pass) == 0)
+            continue;
+        writeFour(dp + i, cp + i, pass, ws, ds, truncFour(u0, u1, u2, u3), truncFour(v0, v1, v2, v3), texel);
+    }
+#endif
+    for (; i < hi; ++i) {
         if (wr > dp[i]) {
             dp[i] = wr;
             cp[i] = texel(truncToInt(u), truncToInt(v));
