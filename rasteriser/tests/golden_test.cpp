@@ -1,6 +1,7 @@
 // Every fill path against pictures recorded from the straightforward per-pixel
 // code: many random polygons, their colour and depth buffers hashed. A faster
 // fill must give every pixel and every depth exactly as before.
+#include "numeric.h"
 #include "test_frame.h"
 
 #include <gtest/gtest.h>
@@ -165,4 +166,51 @@ TEST(RastelGolden, EveryFillDrawsWhatItAlwaysDrew)
     };
     for (const GoldenCase& c : cases)
         EXPECT_EQ(drawRandomScene(c.fill, c.seed), c.hash) << fillName(c.fill) << ", seed " << c.seed;
+}
+
+TEST(RastelNumeric, WrapByGivesTheMathematicalRemainder)
+{
+    const int32_t sizes[] = {1, 2, 3, 5, 7, 48, 64, 80, 96, 255, 256, 1000, 65537, INT32_MAX};
+    std::mt19937 rng(7);
+    for (int32_t size : sizes) {
+        const WrapBy wrap(size);
+        std::vector<int32_t> values = {INT32_MIN, INT32_MIN + 1, -size - 1, -size, -size + 1, -1, 0, 1,
+                                       size - 1, size, INT32_MAX - 1, INT32_MAX};
+        for (int i = 0; i < 1000; ++i)
+            values.push_back(static_cast<int32_t>(rng()));
+        for (int32_t v : values)
+            ASSERT_EQ(wrap(v), wrapIndex(v, size)) << v << " by " << size;
+    }
+}
+
+// Where ExactSteps allows a block, the sums of repeated addition are x + k r.
+TEST(RastelNumeric, ExactStepsBlocksMatchRepeatedAddition)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int blocks = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        float x = (unit(rng) - 0.3f) * std::ldexp(1.0f, static_cast<int>(rng() % 12) - 4);
+        float d = (unit(rng) - 0.5f) * std::ldexp(1.0f, -static_cast<int>(rng() % 30));
+        if (trial % 7 == 0) // exactly half the grid's spacing: rounding alternates
+            d = std::ldexp(1.0f, std::ilogb(x) - 24);
+        if (trial % 11 == 0)
+            x = 0.0f;
+        ExactSteps<float> steps(d);
+        for (int round = 0; round < 4; ++round) {
+            const int n = 1 + static_cast<int>(rng() % 16);
+            if (steps.block(x, n)) {
+                ++blocks;
+                float serial = x;
+                for (int k = 1; k <= n; ++k) {
+                    serial += d;
+                    ASSERT_EQ(serial, x + static_cast<float>(k) * steps.step()) << x << " + " << d << " x" << k;
+                }
+                x = serial;
+            } else {
+                x += d;
+            }
+        }
+    }
+    EXPECT_GT(blocks, 10000); // the fast case is the common one
 }
