@@ -159,14 +159,14 @@ void GifEncode(plat::ByteWriter& stream, std::int32_t width, std::int32_t height
     const std::uint64_t total = std::uint64_t(width) * std::uint64_t(height);
 
     // The string table as a hash from (prefix code, suffix byte) to code, open addressing
-    // in twice as many slots as codes. Each pair is entered once (a string is entered only
+    // in four times as many slots as codes. Each pair is entered once (a string is entered only
     // when the search for it failed), so the code found is the one a scan of the table
     // would find; and an extension is always newer than its prefix.
-    constexpr unsigned kSlots = 2 * kMaxCodes;
+    constexpr unsigned kSlots = 4 * kMaxCodes;
     constexpr std::uint32_t kEmpty = 0xFFFFFFFFu; // never an entry: its prefix would equal its code
     std::array<std::uint32_t, kSlots> slots;      // (prefix << 8 | suffix) << 12 | code
-    auto slotOf = [](std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - 13); };
-    static_assert(kSlots == 1u << 13);
+    auto slotOf = [](std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - 14); };
+    static_assert(kSlots == 1u << 14);
     auto findEntry = [&](unsigned prefixCode, unsigned suffixByte) -> unsigned {
         const std::uint32_t key = std::uint32_t(prefixCode) << 8 | suffixByte;
         for (std::uint32_t h = slotOf(key);; h = (h + 1) & (kSlots - 1)) {
