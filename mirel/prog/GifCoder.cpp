@@ -187,8 +187,9 @@ void GifEncode(plat::ByteWriter& stream, std::int32_t width, std::int32_t height
     int codeSize = b + 1;
     unsigned nextCode = firstFree;
     bool tableFull = false;
-    // Room for noise, which codes at most 12 bits a pixel; more is made when needed.
-    BitPacker bits(stream.buffer(), std::uint8_t(b), std::size_t(std::min<std::uint64_t>(total * 3 / 2 + 1024, 1u << 24)));
+    // Room for most frames at once (noise needs more, 12 bits a pixel at most); more is
+    // made when needed.
+    BitPacker bits(stream.buffer(), std::uint8_t(b), std::size_t(std::min<std::uint64_t>(total / 2 + 1024, 1u << 24)));
 
     auto reset = [&] {
         codeSize = b + 1;

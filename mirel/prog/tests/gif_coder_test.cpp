@@ -416,3 +416,28 @@ TEST(GifCoder, CodedBytesEqualThoseOfATableScan)
             << c.w << " x " << c.h << ", " << c.colors << " colours";
     }
 }
+
+// The coded data goes after what the writer holds; a refusal late in a large image leaves
+// exactly that, and a large image of noise (more data than first room was made for) still
+// decodes to itself.
+TEST(GifCoder, CodedDataFollowsTheWritersBytesOrNothingDoes)
+{
+    auto pic = randomPicture(700, 500, 256, 12);
+    plat::ByteWriter w;
+    w.bytes("GIF", 3);
+    GifEncode(w, pic.w, pic.h, false, 256, [&](std::int32_t r, const std::uint8_t*& d) { d = pic.row(r); });
+    auto bytes = w.take();
+    ASSERT_GT(bytes.size(), 3u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), "GIF");
+    EXPECT_EQ(decode(std::vector<std::uint8_t>(bytes.begin() + 3, bytes.end()), pic.w, pic.h, false).px, pic.px);
+
+    pic.px[pic.px.size() - 2] = 200; // outside a table of 128 colours
+    for (auto& v : pic.px)
+        v &= v == 200 ? 0xFF : 0x7F;
+    plat::ByteWriter refused;
+    refused.bytes("GIF", 3);
+    EXPECT_THROW(GifEncode(refused, pic.w, pic.h, false, 128,
+                           [&](std::int32_t r, const std::uint8_t*& d) { d = pic.row(r); }),
+                 EGifCoderException);
+    EXPECT_EQ(refused.buffer(), (std::vector<std::uint8_t>{'G', 'I', 'F'}));
+}
