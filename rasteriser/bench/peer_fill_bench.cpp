@@ -25,6 +25,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -436,7 +437,7 @@ std::string mesaName(int size, bool textured)
 void printSummary(const RateReporter& rep)
 {
 #if defined(RASTEL_BENCH_OSMESA)
-    const std::string peer = mesa().renderer;
+    const std::string peer = mesa().renderer.empty() ? "llvmpipe (not run)" : mesa().renderer;
 #else
     const std::string peer = "nothing (OSMesa was not found when this benchmark was built)";
 #endif
@@ -526,22 +527,32 @@ int main(int argc, char** argv)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
 #if defined(RASTEL_BENCH_OSMESA)
-    // Mesa reads these when it starts: llvmpipe, one rasteriser thread.
-    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-    setenv("LP_NUM_THREADS", "1", 1);
-    if (!mesa().start()) {
-        std::fprintf(stderr, "OSMesa context creation failed\n");
-        return 1;
+    // Mesa is started only when the filter (a regular expression) leaves some of its runs.
+    bool withMesa = true;
+    const std::string filterKey = "--benchmark_filter=";
+    for (const char* a : args) {
+        const std::string arg = a;
+        if (arg.rfind(filterKey, 0) == 0)
+            withMesa = std::regex_search("BM_Llvmpipe", std::regex(arg.substr(filterKey.size())));
     }
-    if (!sameCoverage())
-        return 1;
-    for (int size : Sizes)
-        for (int t = 0; t < 2; ++t)
-            benchmark::RegisterBenchmark("BM_Llvmpipe", BM_Llvmpipe)
-                ->Args({size, t})
-                ->ArgNames({"size", "textured"})
-                ->UseRealTime()
-                ->Unit(benchmark::kMillisecond);
+    if (withMesa) {
+        // Mesa reads these when it starts: llvmpipe, one rasteriser thread.
+        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        setenv("LP_NUM_THREADS", "1", 1);
+        if (!mesa().start()) {
+            std::fprintf(stderr, "OSMesa context creation failed\n");
+            return 1;
+        }
+        if (!sameCoverage())
+            return 1;
+        for (int size : Sizes)
+            for (int t = 0; t < 2; ++t)
+                benchmark::RegisterBenchmark("BM_Llvmpipe", BM_Llvmpipe)
+                    ->Args({size, t})
+                    ->ArgNames({"size", "textured"})
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+    }
 #endif
 
     int n = static_cast<int>(args.size());

@@ -52,11 +52,14 @@ public:
     explicit WrapBy(int32_t size)
         : size_(static_cast<uint32_t>(size)),
           magic_(UINT64_MAX / size_ + 1),
-          excess_(static_cast<uint32_t>((uint64_t{1} << 32) % size_))
+          excess_(static_cast<uint32_t>((uint64_t{1} << 32) % size_)),
+          powerOfTwo_(std::has_single_bit(size_))
     {
     }
     int32_t operator()(int32_t i) const
     {
+        if (powerOfTwo_) // many textures wrap by a power of two on one side only
+            return static_cast<int32_t>(static_cast<uint32_t>(i) & (size_ - 1));
 #if defined(__SIZEOF_INT128__)
         const uint64_t low = magic_ * static_cast<uint32_t>(i);
         uint32_t r = static_cast<uint32_t>((static_cast<unsigned __int128>(low) * size_) >> 64);
@@ -72,6 +75,7 @@ private:
     uint32_t size_;
     uint64_t magic_;
     uint32_t excess_;
+    bool powerOfTwo_;
 };
 
 // The fills step their values by repeated addition (x += d at every pixel),

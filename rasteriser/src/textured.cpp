@@ -111,46 +111,74 @@ inline __m128i truncFour(double a, double b, double c, double d)
 }
 #endif
 
-// One span of the per-pixel path, from the row's values at its first pixel.
-// The values step one pixel at a time as ever; the tests, divisions and
-// lookups go four pixels at a time.
-template <class Lookup>
-inline void perPixelSpan(float* dp, uint8_t* cp, int64_t count, const TexturedPolyRow& row, float bias,
-                         const Lookup& texel)
-{
-    float w = row.w, uw = row.uw, vw = row.vw;
-    const float dw = row.dw, duw = row.duw, dvw = row.dvw;
-    int64_t i = 0;
+// One span of the per-pixel path: its pixels and the row's values at the next pixel.
+struct PerPixelSpan {
+    float* dp;
+    uint8_t* cp;
+    int64_t count;
+    int64_t i = 0; // next pixel
+    float w, uw, vw, dw, duw, dvw;
+};
+
 #if defined(__SSE2__)
-    const __m128 biases = _mm_set1_ps(bias), ones = _mm_set1_ps(1.0f);
-    for (; i + 4 <= count; i += 4) {
-        const float w0 = w, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
-        const float u0 = uw, u1 = u0 + duw, u2 = u1 + duw, u3 = u2 + duw;
-        const float v0 = vw, v1 = v0 + dvw, v2 = v1 + dvw, v3 = v2 + dvw;
-        w = w3 + dw;
-        uw = u3 + duw;
-        vw = v3 + dvw;
-        const __m128 ws = _mm_setr_ps(w0, w1, w2, w3);
-        const __m128 ds = _mm_loadu_ps(dp + i);
-        const __m128 pass = _mm_cmpgt_ps(ws, ds);
-        if (_mm_movemask_ps(pass) == 0)
-            continue;
-        const __m128 z = _mm_div_ps(ones, _mm_sub_ps(ws, biases));
-        const __m128i iu = _mm_cvttps_epi32(_mm_mul_ps(_mm_setr_ps(u0, u1, u2, u3), z));
-        const __m128i iv = _mm_cvttps_epi32(_mm_mul_ps(_mm_setr_ps(v0, v1, v2, v3), z));
-        writeFour(dp + i, cp + i, pass, ws, ds, iu, iv, texel);
+// The next four pixels of a span: the values step one pixel at a time as ever; the
+// tests, divisions and lookups go four pixels at a time.
+template <class Lookup>
+inline void perPixelFour(PerPixelSpan& s, float bias, const Lookup& texel)
+{
+    const float w0 = s.w, w1 = w0 + s.dw, w2 = w1 + s.dw, w3 = w2 + s.dw;
+    const float u0 = s.uw, u1 = u0 + s.duw, u2 = u1 + s.duw, u3 = u2 + s.duw;
+    const float v0 = s.vw, v1 = v0 + s.dvw, v2 = v1 + s.dvw, v3 = v2 + s.dvw;
+    s.w = w3 + s.dw;
+    s.uw = u3 + s.duw;
+    s.vw = v3 + s.dvw;
+    const int64_t i = s.i;
+    s.i += 4;
+    const __m128 ws = _mm_setr_ps(w0, w1, w2, w3);
+    const __m128 ds = _mm_loadu_ps(s.dp + i);
+    const __m128 pass = _mm_cmpgt_ps(ws, ds);
+    if (_mm_movemask_ps(pass) == 0)
+        return;
+    const __m128 z = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sub_ps(ws, _mm_set1_ps(bias)));
+    const __m128i iu = _mm_cvttps_epi32(_mm_mul_ps(_mm_setr_ps(u0, u1, u2, u3), z));
+    const __m128i iv = _mm_cvttps_epi32(_mm_mul_ps(_mm_setr_ps(v0, v1, v2, v3), z));
+    writeFour(s.dp + i, s.cp + i, pass, ws, ds, iu, iv, texel);
+}
+#endif
+
+// The rest of a span.
+template <class Lookup>
+inline void perPixelFinish(PerPixelSpan& s, float bias, const Lookup& texel)
+{
+#if defined(__SSE2__)
+    while (s.i + 4 <= s.count)
+        perPixelFour(s, bias, texel);
+#endif
+    for (; s.i < s.count; ++s.i) {
+        if (s.w > s.dp[s.i]) {
+            const float z = 1.0f / (s.w - bias);
+            s.cp[s.i] = texel(truncToInt(s.uw * z), truncToInt(s.vw * z));
+            s.dp[s.i] = s.w;
+        }
+        s.w += s.dw;
+        s.uw += s.duw;
+        s.vw += s.dvw;
+    }
+}
+
+// Two spans of different rows side by side: each steps its values by a chain of
+// additions, and two independent chains run at once.
+template <class Lookup>
+inline void perPixelPair(PerPixelSpan& a, PerPixelSpan& b, float bias, const Lookup& texel)
+{
+#if defined(__SSE2__)
+    while (a.i + 4 <= a.count && b.i + 4 <= b.count) {
+        perPixelFour(a, bias, texel);
+        perPixelFour(b, bias, texel);
     }
 #endif
-    for (; i < count; ++i) {
-        if (w > dp[i]) {
-            const float z = 1.0f / (w - bias);
-            cp[i] = texel(truncToInt(uw * z), truncToInt(vw * z));
-            dp[i] = w;
-        }
-        w += dw;
-        uw += duw;
-        vw += dvw;
-    }
+    perPixelFinish(a, bias, texel);
+    perPixelFinish(b, bias, texel);
 }
 
 bool finite(double v)
@@ -369,6 +397,9 @@ int32_t RastelSystem::DrawPerfectTexturedPolygon(const DrawTexturedPolygonData& 
                                  data.scaleY, data.offsetX, data.offsetY);
     const Frame f{colourBuffer, depthBuffer, width, height, depthBias};
     auto draw = [&](const auto& texel) {
+        // Rows are drawn in pairs (they share no pixel); an odd one last on its own.
+        PerPixelSpan held{};
+        bool holding = false;
         scanTextured(data, mapping, f.bias, f.height,
                      [&](int64_t y, const TexturedPolyEdge& left, const TexturedPolyEdge& right) {
                          TexturedPolyRow row;
@@ -376,8 +407,18 @@ int32_t RastelSystem::DrawPerfectTexturedPolygon(const DrawTexturedPolygonData& 
                              return;
                          const size_t at = static_cast<size_t>(f.width) * static_cast<size_t>(f.height - 1 - y) +
                                            static_cast<size_t>(row.x);
-                         perPixelSpan(f.depths + at, f.pixels + at, row.count, row, f.bias, texel);
+                         PerPixelSpan span{f.depths + at, f.pixels + at, row.count, 0,
+                                           row.w, row.uw, row.vw, row.dw, row.duw, row.dvw};
+                         if (!holding) {
+                             held = span;
+                             holding = true;
+                             return;
+                         }
+                         perPixelPair(held, span, f.bias, texel);
+                         holding = false;
                      });
+        if (holding)
+            perPixelFinish(held, f.bias, texel);
     };
     if (IsPowOf2(data.textureWidth) && IsPowOf2(data.textureHeight))
         draw(powerOfTwoTexels(data));
