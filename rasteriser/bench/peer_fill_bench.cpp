@@ -519,16 +519,10 @@ int main(int argc, char** argv)
         return dumpScene(dump, dumpSize) ? 0 : 1;
     }
 
-    for (int size : Sizes)
-        for (int f = 0; f < 4; ++f)
-            benchmark::RegisterBenchmark("BM_Rastel", BM_Rastel)
-                ->Args({size, f})
-                ->ArgNames({"size", "fill"})
-                ->UseRealTime()
-                ->Unit(benchmark::kMillisecond);
+    bool withMesa = false;
 #if defined(RASTEL_BENCH_OSMESA)
     // Mesa is started only when the filter (a regular expression) leaves some of its runs.
-    bool withMesa = true;
+    withMesa = true;
     const std::string filterKey = "--benchmark_filter=";
     for (const char* a : args) {
         const std::string arg = a;
@@ -545,15 +539,27 @@ int main(int argc, char** argv)
         }
         if (!sameCoverage())
             return 1;
-        for (int size : Sizes)
-            for (int t = 0; t < 2; ++t)
-                benchmark::RegisterBenchmark("BM_Llvmpipe", BM_Llvmpipe)
-                    ->Args({size, t})
-                    ->ArgNames({"size", "textured"})
-                    ->UseRealTime()
-                    ->Unit(benchmark::kMillisecond);
     }
 #endif
+    // Size by size, both rasterisers one after the other: on a shared machine the
+    // figures compared are taken close together.
+    for (int size : Sizes) {
+        for (int f = 0; f < 4; ++f)
+            benchmark::RegisterBenchmark("BM_Rastel", BM_Rastel)
+                ->Args({size, f})
+                ->ArgNames({"size", "fill"})
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+#if defined(RASTEL_BENCH_OSMESA)
+        for (int t = 0; t < 2 && withMesa; ++t)
+            benchmark::RegisterBenchmark("BM_Llvmpipe", BM_Llvmpipe)
+                ->Args({size, t})
+                ->ArgNames({"size", "textured"})
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+#endif
+    }
+    (void)withMesa;
 
     int n = static_cast<int>(args.size());
     benchmark::Initialize(&n, args.data());
