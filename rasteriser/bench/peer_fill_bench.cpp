@@ -526,8 +526,17 @@ int main(int argc, char** argv)
     const std::string filterKey = "--benchmark_filter=";
     for (const char* a : args) {
         const std::string arg = a;
-        if (arg.rfind(filterKey, 0) == 0)
-            withMesa = std::regex_search("BM_Llvmpipe", std::regex(arg.substr(filterKey.size())));
+        if (arg.rfind(filterKey, 0) != 0)
+            continue;
+        std::string pattern = arg.substr(filterKey.size());
+        const bool negative = !pattern.empty() && pattern[0] == '-';
+        if (negative)
+            pattern.erase(0, 1);
+        const std::regex re(pattern);
+        withMesa = false;
+        for (int size : Sizes)
+            for (bool textured : {false, true})
+                withMesa = withMesa || std::regex_search(mesaName(size, textured), re) != negative;
     }
     if (withMesa) {
         // Mesa reads these when it starts: llvmpipe, one rasteriser thread.
