@@ -5,7 +5,9 @@
 // librastel is driven through its exported calls, as the level editors drive it.
 //
 // A frame is: clear colour and depth, draw all N quads (and glFinish for Mesa).
-// Pixels per second count N x size^2 per frame, drawn or hidden.
+// Pixels per second count N x size^2 per frame, drawn or hidden, per second of the
+// process's CPU time (all its threads: Mesa rasterises in a thread of its own), so
+// that other work on a shared machine does not count against either.
 //
 // Options besides Google Benchmark's: --dump FILE writes the scene as osmesa_fill's
 // --dump does (compare with `osmesa_fill --size 64 --dump FILE`); --dump-size S.
@@ -425,13 +427,13 @@ constexpr int Sizes[] = {16, 64, 256};
 
 std::string rastelName(int size, RastelFill f)
 {
-    return "BM_Rastel/size:" + std::to_string(size) + "/fill:" + std::to_string(static_cast<int>(f)) + "/real_time";
+    return "BM_Rastel/size:" + std::to_string(size) + "/fill:" + std::to_string(static_cast<int>(f)) + "/process_time";
 }
 
 std::string mesaName(int size, bool textured)
 {
     return "BM_Llvmpipe/size:" + std::to_string(size) + "/textured:" + std::to_string(textured ? 1 : 0) +
-           "/real_time";
+           "/process_time";
 }
 
 void printSummary(const RateReporter& rep)
@@ -441,7 +443,7 @@ void printSummary(const RateReporter& rep)
 #else
     const std::string peer = "nothing (OSMesa was not found when this benchmark was built)";
 #endif
-    std::printf("\nlibrastel next to %s, one thread, %dx%d, Mpix/s (best repetition):\n", peer.c_str(), SceneWidth,
+    std::printf("\nlibrastel next to %s, one thread, %dx%d, Mpix per second of CPU time (best repetition):\n", peer.c_str(), SceneWidth,
                 SceneHeight);
     std::printf("%-34s %5s %10s %10s %7s %6s\n", "fill", "size", "librastel", "llvmpipe", "ratio", "goal");
     for (RastelFill f : {RastelFill::Flat, RastelFill::PowerOfTwo, RastelFill::AnyWidth, RastelFill::PerPixel}) {
@@ -557,14 +559,14 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark("BM_Rastel", BM_Rastel)
                 ->Args({size, f})
                 ->ArgNames({"size", "fill"})
-                ->UseRealTime()
+                ->MeasureProcessCPUTime()
                 ->Unit(benchmark::kMillisecond);
 #if defined(RASTEL_BENCH_OSMESA)
         for (int t = 0; t < 2 && withMesa; ++t)
             benchmark::RegisterBenchmark("BM_Llvmpipe", BM_Llvmpipe)
                 ->Args({size, t})
                 ->ArgNames({"size", "textured"})
-                ->UseRealTime()
+                ->MeasureProcessCPUTime()
                 ->Unit(benchmark::kMillisecond);
 #endif
     }
