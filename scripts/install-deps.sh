@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # giflib for the GIF benchmark; independent readers used by the tests
   libgif-dev
+  # OSMesa (Mesa's llvmpipe) for the rasteriser's side-by-side benchmark
+  libosmesa6-dev
   imagemagick netpbm giflib-tools python3-pil
 )
 

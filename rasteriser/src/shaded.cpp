@@ -4,8 +4,61 @@
 #include "rasteriser/src/rastel_system.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rastel {
+
+namespace {
+
+// One span of the flat fill: depth w at the first pixel, stepped by dw. Equal
+// depth does not overwrite. Where the steps allow (ExactSteps), eight pixels at
+// a time with the very depths the pixel-by-pixel loop would reach.
+inline void fillFlatSpan(float* dp, uint8_t* cp, int32_t count, float w, float dw, uint8_t colour)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    ExactSteps<float> steps(dw);
+    const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
+    while (i + 8 <= count) {
+        if (!steps.block(w, 8)) {
+            if (w > dp[i]) {
+                dp[i] = w;
+                cp[i] = colour;
+            }
+            w += dw;
+            ++i;
+            continue;
+        }
+        const float r = steps.step();
+        const __m128 w0 = _mm_add_ps(_mm_set1_ps(w), _mm_mul_ps(_mm_setr_ps(0, 1, 2, 3), _mm_set1_ps(r)));
+        const __m128 w1 = _mm_add_ps(_mm_set1_ps(w), _mm_mul_ps(_mm_setr_ps(4, 5, 6, 7), _mm_set1_ps(r)));
+        const __m128 d0 = _mm_loadu_ps(dp + i), d1 = _mm_loadu_ps(dp + i + 4);
+        const __m128 m0 = _mm_cmpgt_ps(w0, d0), m1 = _mm_cmpgt_ps(w1, d1);
+        const __m128i m = _mm_packs_epi32(_mm_castps_si128(m0), _mm_castps_si128(m1));
+        if (_mm_movemask_epi8(m) != 0) {
+            _mm_storeu_ps(dp + i, _mm_or_ps(_mm_and_ps(m0, w0), _mm_andnot_ps(m0, d0)));
+            _mm_storeu_ps(dp + i + 4, _mm_or_ps(_mm_and_ps(m1, w1), _mm_andnot_ps(m1, d1)));
+            const __m128i bytes = _mm_packs_epi16(m, m);
+            const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cp + i));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(cp + i),
+                             _mm_or_si128(_mm_and_si128(bytes, colours), _mm_andnot_si128(bytes, old)));
+        }
+        w += 8.0f * r;
+        i += 8;
+    }
+#endif
+    for (; i < count; ++i) {
+        if (w > dp[i]) {
+            dp[i] = w;
+            cp[i] = colour;
+        }
+        w += dw;
+    }
+}
+
+} // namespace
 
 void Normalize(double& a, double& b, double& c)
 {
@@ -73,15 +126,7 @@ int32_t RastelSystem::DrawShadedPolygon(const DrawShadedPolygonData* data)
             const size_t at = static_cast<size_t>(w) * static_cast<size_t>(h - 1 - y) + row.x;
             float* dp = depths + at;
             uint8_t* cp = pixels + at;
-            float depth = row.w;
-            const float dw = row.dw;
-            for (int32_t i = 0; i < row.count; ++i) {
-                if (depth > dp[i]) { // equal depth does not overwrite
-                    dp[i] = depth;
-                    cp[i] = colour;
-                }
-                depth += dw;
-            }
+            fillFlatSpan(dp, cp, row.count, row.w, row.dw, colour);
         });
     return ResultOk;
 }

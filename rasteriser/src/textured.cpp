@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rastel {
 
@@ -20,15 +24,27 @@ constexpr double DefPlanes[6][3] = {
 
 constexpr double DegToRad = 0.017453292222222222;
 
-// Any texture size: two remainders per pixel.
+// Any texture size: two remainders per pixel, by multiplication.
 struct GeneralTexels {
     const uint8_t* texels;
-    int32_t width, height;
+    int32_t width;
+    WrapBy wrapU, wrapV;
+    GeneralTexels(const uint8_t* t, int32_t w, int32_t h) : texels(t), width(w), wrapU(w), wrapV(h) {}
     uint8_t operator()(int32_t iu, int32_t iv) const
     {
-        return texels[static_cast<size_t>(wrapIndex(iu, width)) +
-                      static_cast<size_t>(wrapIndex(iv, height)) * static_cast<size_t>(width)];
+        return texels[static_cast<size_t>(wrapU(iu)) + static_cast<size_t>(wrapV(iv)) * static_cast<size_t>(width)];
     }
+#if defined(__SSE2__)
+    // Four texels, the first in the lowest byte.
+    uint32_t four(__m128i iu, __m128i iv) const
+    {
+        alignas(16) int32_t u[4], v[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(u), iu);
+        _mm_store_si128(reinterpret_cast<__m128i*>(v), iv);
+        return (*this)(u[0], v[0]) | static_cast<uint32_t>((*this)(u[1], v[1])) << 8 |
+               static_cast<uint32_t>((*this)(u[2], v[2])) << 16 | static_cast<uint32_t>((*this)(u[3], v[3])) << 24;
+    }
+#endif
 };
 
 // Power-of-two sizes: masks and a shift.
@@ -41,7 +57,129 @@ struct PowerOfTwoTexels {
         return texels[(static_cast<uint32_t>(iu) & maskU) +
                       (static_cast<size_t>(static_cast<uint32_t>(iv) & maskV) << shift)];
     }
+#if defined(__SSE2__)
+    uint32_t four(__m128i iu, __m128i iv) const
+    {
+        // A texture of 2^31 bytes or more cannot be given, so 32 bits hold every index.
+        const __m128i at =
+            _mm_add_epi32(_mm_and_si128(iu, _mm_set1_epi32(static_cast<int32_t>(maskU))),
+                          _mm_sll_epi32(_mm_and_si128(iv, _mm_set1_epi32(static_cast<int32_t>(maskV))),
+                                        _mm_cvtsi32_si128(shift)));
+        alignas(16) uint32_t i[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
+        return texels[i[0]] | static_cast<uint32_t>(texels[i[1]]) << 8 | static_cast<uint32_t>(texels[i[2]]) << 16 |
+               static_cast<uint32_t>(texels[i[3]]) << 24;
+    }
+#endif
 };
+
+PowerOfTwoTexels powerOfTwoTexels(const DrawTexturedPolygonData& data)
+{
+    return PowerOfTwoTexels{data.texels, static_cast<uint32_t>(data.textureWidth) - 1u,
+                            static_cast<uint32_t>(data.textureHeight) - 1u,
+                            std::countr_zero(static_cast<uint32_t>(data.textureWidth))};
+}
+
+#if defined(__SSE2__)
+// Four pixels at once: where the depth ws is greater than the entry ds (already
+// read from dp), the entry becomes ws and the colour the texel at (iu, iv). All
+// four texels are read (every index is wrapped into the texture); only the
+// passing pixels change, without a branch per pixel.
+template <class Lookup>
+inline void writeFour(float* dp, uint8_t* cp, __m128 pass, __m128 ws, __m128 ds, __m128i iu, __m128i iv,
+                      const Lookup& texel)
+{
+    _mm_storeu_ps(dp, _mm_or_ps(_mm_and_ps(pass, ws), _mm_andnot_ps(pass, ds)));
+    const uint32_t texels = texel.four(iu, iv);
+    const __m128i passWords = _mm_packs_epi32(_mm_castps_si128(pass), _mm_castps_si128(pass));
+    const uint32_t keep = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packs_epi16(passWords, passWords)));
+    uint32_t old;
+    std::memcpy(&old, cp, 4);
+    const uint32_t merged = (texels & keep) | (old & ~keep);
+    std::memcpy(cp, &merged, 4);
+}
+
+// Truncation of four values, as truncToInt does each.
+inline __m128i truncFour(float a, float b, float c, float d)
+{
+    return _mm_cvttps_epi32(_mm_setr_ps(a, b, c, d));
+}
+
+inline __m128i truncFour(double a, double b, double c, double d)
+{
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_setr_pd(a, b)), _mm_cvttpd_epi32(_mm_setr_pd(c, d)));
+}
+#endif
+
+// One span of the per-pixel path: its pixels and the row's values at the next pixel.
+struct PerPixelSpan {
+    float* dp;
+    uint8_t* cp;
+    int64_t count;
+    int64_t i = 0; // next pixel
+    float w, uw, vw, dw, duw, dvw;
+};
+
+#if defined(__SSE2__)
+// The next four pixels of a span: the values step one pixel at a time as ever; the
+// tests, divisions and lookups go four pixels at a time.
+template <class Lookup>
+inline void perPixelFour(PerPixelSpan& s, float bias, const Lookup& texel)
+{
+    const float w0 = s.w, w1 = w0 + s.dw, w2 = w1 + s.dw, w3 = w2 + s.dw;
+    const float u0 = s.uw, u1 = u0 + s.duw, u2 = u1 + s.duw, u3 = u2 + s.duw;
+    const float v0 = s.vw, v1 = v0 + s.dvw, v2 = v1 + s.dvw, v3 = v2 + s.dvw;
+    s.w = w3 + s.dw;
+    s.uw = u3 + s.duw;
+    s.vw = v3 + s.dvw;
+    const int64_t i = s.i;
+    s.i += 4;
+    const __m128 ws = _mm_setr_ps(w0, w1, w2, w3);
+    const __m128 ds = _mm_loadu_ps(s.dp + i);
+    const __m128 pass = _mm_cmpgt_ps(ws, ds);
+    if (_mm_movemask_ps(pass) == 0)
+        return;
+    const __m128 z = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sub_ps(ws, _mm_set1_ps(bias)));
+    const __m128i iu = _mm_cvttps_epi32(_mm_mul_ps(_mm_setr_ps(u0, u1, u2, u3), z));
+    const __m128i iv = _mm_cvttps_epi32(_mm_mul_ps(_mm_setr_ps(v0, v1, v2, v3), z));
+    writeFour(s.dp + i, s.cp + i, pass, ws, ds, iu, iv, texel);
+}
+#endif
+
+// The rest of a span.
+template <class Lookup>
+inline void perPixelFinish(PerPixelSpan& s, float bias, const Lookup& texel)
+{
+#if defined(__SSE2__)
+    while (s.i + 4 <= s.count)
+        perPixelFour(s, bias, texel);
+#endif
+    for (; s.i < s.count; ++s.i) {
+        if (s.w > s.dp[s.i]) {
+            const float z = 1.0f / (s.w - bias);
+            s.cp[s.i] = texel(truncToInt(s.uw * z), truncToInt(s.vw * z));
+            s.dp[s.i] = s.w;
+        }
+        s.w += s.dw;
+        s.uw += s.duw;
+        s.vw += s.dvw;
+    }
+}
+
+// Two spans of different rows side by side: each steps its values by a chain of
+// additions, and two independent chains run at once.
+template <class Lookup>
+inline void perPixelPair(PerPixelSpan& a, PerPixelSpan& b, float bias, const Lookup& texel)
+{
+#if defined(__SSE2__)
+    while (a.i + 4 <= a.count && b.i + 4 <= b.count) {
+        perPixelFour(a, bias, texel);
+        perPixelFour(b, bias, texel);
+    }
+#endif
+    perPixelFinish(a, bias, texel);
+    perPixelFinish(b, bias, texel);
+}
 
 bool finite(double v)
 {
@@ -75,7 +213,24 @@ inline void drawRun(const Frame& f, size_t row, int64_t x, int64_t len, T u, T v
     }
     float* dp = f.depths + row;
     uint8_t* cp = f.pixels + row;
-    for (int64_t i = lo; i < hi; ++i) {
+    int64_t i = lo;
+#if defined(__SSE2__)
+    for (; i + 4 <= hi; i += 4) {
+        const float w0 = wr, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
+        const T u0 = u, u1 = u0 + du, u2 = u1 + du, u3 = u2 + du;
+        const T v0 = v, v1 = v0 + dv, v2 = v1 + dv, v3 = v2 + dv;
+        wr = w3 + dw;
+        u = u3 + du;
+        v = v3 + dv;
+        const __m128 ws = _mm_setr_ps(w0, w1, w2, w3);
+        const __m128 ds = _mm_loadu_ps(dp + i);
+        const __m128 pass = _mm_cmpgt_ps(ws, ds);
+        if (_mm_movemask_ps(pass) == 0)
+            continue;
+        writeFour(dp + i, cp + i, pass, ws, ds, truncFour(u0, u1, u2, u3), truncFour(v0, v1, v2, v3), texel);
+    }
+#endif
+    for (; i < hi; ++i) {
         if (wr > dp[i]) {
             dp[i] = wr;
             cp[i] = texel(truncToInt(u), truncToInt(v));
@@ -241,30 +396,34 @@ int32_t RastelSystem::DrawPerfectTexturedPolygon(const DrawTexturedPolygonData& 
     const TextureMapping mapping(data.normalX, data.normalY, data.normalZ, data.rotation, data.scaleX,
                                  data.scaleY, data.offsetX, data.offsetY);
     const Frame f{colourBuffer, depthBuffer, width, height, depthBias};
-    const GeneralTexels texel{data.texels, data.textureWidth, data.textureHeight};
-
-    scanTextured(data, mapping, f.bias, f.height,
-                 [&](int64_t y, const TexturedPolyEdge& left, const TexturedPolyEdge& right) {
-                     TexturedPolyRow row;
-                     if (!row.Create(left, right, f.width))
-                         return;
-                     const size_t at = static_cast<size_t>(f.width) * static_cast<size_t>(f.height - 1 - y) +
-                                       static_cast<size_t>(row.x);
-                     float* dp = f.depths + at;
-                     uint8_t* cp = f.pixels + at;
-                     float w = row.w, uw = row.uw, vw = row.vw;
-                     const float dw = row.dw, duw = row.duw, dvw = row.dvw;
-                     for (int64_t i = 0; i < row.count; ++i) {
-                         if (w > dp[i]) {
-                             const float z = 1.0f / (w - f.bias);
-                             cp[i] = texel(truncToInt(uw * z), truncToInt(vw * z));
-                             dp[i] = w;
+    auto draw = [&](const auto& texel) {
+        // Rows are drawn in pairs (they share no pixel); an odd one last on its own.
+        PerPixelSpan held{};
+        bool holding = false;
+        scanTextured(data, mapping, f.bias, f.height,
+                     [&](int64_t y, const TexturedPolyEdge& left, const TexturedPolyEdge& right) {
+                         TexturedPolyRow row;
+                         if (!row.Create(left, right, f.width))
+                             return;
+                         const size_t at = static_cast<size_t>(f.width) * static_cast<size_t>(f.height - 1 - y) +
+                                           static_cast<size_t>(row.x);
+                         PerPixelSpan span{f.depths + at, f.pixels + at, row.count, 0,
+                                           row.w, row.uw, row.vw, row.dw, row.duw, row.dvw};
+                         if (!holding) {
+                             held = span;
+                             holding = true;
+                             return;
                          }
-                         w += dw;
-                         uw += duw;
-                         vw += dvw;
-                     }
-                 });
+                         perPixelPair(held, span, f.bias, texel);
+                         holding = false;
+                     });
+        if (holding)
+            perPixelFinish(held, f.bias, texel);
+    };
+    if (IsPowOf2(data.textureWidth) && IsPowOf2(data.textureHeight))
+        draw(powerOfTwoTexels(data));
+    else
+        draw(GeneralTexels{data.texels, data.textureWidth, data.textureHeight});
     return ResultOk;
 }
 
@@ -276,14 +435,12 @@ int32_t RastelSystem::DrawRunTexturedPolygon(const DrawTexturedPolygonData& data
                                  data.scaleY, data.offsetX, data.offsetY);
     const Frame f{colourBuffer, depthBuffer, width, height, depthBias};
     using Lookup = std::conditional_t<PowerOfTwo, PowerOfTwoTexels, GeneralTexels>;
-    Lookup texel;
-    if constexpr (PowerOfTwo) {
-        texel = PowerOfTwoTexels{data.texels, static_cast<uint32_t>(data.textureWidth) - 1u,
-                                 static_cast<uint32_t>(data.textureHeight) - 1u,
-                                 std::countr_zero(static_cast<uint32_t>(data.textureWidth))};
-    } else {
-        texel = GeneralTexels{data.texels, data.textureWidth, data.textureHeight};
-    }
+    const Lookup texel = [&] {
+        if constexpr (PowerOfTwo)
+            return powerOfTwoTexels(data);
+        else
+            return GeneralTexels{data.texels, data.textureWidth, data.textureHeight};
+    }();
     const int64_t runLength = spanLength;
 
     scanTextured(data, mapping, f.bias, f.height,

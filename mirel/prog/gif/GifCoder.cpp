@@ -1,5 +1,6 @@
 #include "mirel/prog/gif/GifCoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -18,12 +19,35 @@ std::string format1(const char* fmt, long long v)
     return buf;
 }
 
-// Gathers codes least significant bit first into 255-byte sub-blocks.
+// Writes one image's coded data at the end of a byte buffer: the minimum code size, then
+// codes gathered least significant bit first into 255-byte sub-blocks, then the 0 that ends
+// them. Until finish() the buffer is given back as it was, so a coding that fails leaves
+// nothing half written.
 class BitPacker {
 public:
+    BitPacker(std::vector<std::uint8_t>& out, std::uint8_t minCodeSize, std::size_t expected)
+        : out_(out), start_(out.size())
+    {
+        out_.resize(start_ + std::max<std::size_t>(expected, 64));
+        base_ = out_.data();
+        end_ = out_.size();
+        at_ = start_;
+        base_[at_++] = minCodeSize;
+        blockStart_ = at_++; // the first sub-block's length byte
+    }
+    ~BitPacker()
+    {
+        if (!finished_)
+            out_.resize(start_);
+    }
+    BitPacker(const BitPacker&) = delete;
+    BitPacker& operator=(const BitPacker&) = delete;
+
     void put(unsigned code, int bits)
     {
-        acc_ |= std::uint32_t(code) << pending_;
+        if (end_ - at_ < 8)
+            grow();
+        acc_ |= std::uint64_t(code) << pending_;
         pending_ += bits;
         while (pending_ >= 8) {
             byte(std::uint8_t(acc_ & 0xFF));
@@ -31,37 +55,55 @@ public:
             pending_ -= 8;
         }
     }
-    void flush()
+    // Pending bits form one last byte; the last sub-block is closed and the 0 written.
+    void finish()
     {
+        if (end_ - at_ < 8)
+            grow();
         if (pending_ > 0)
             byte(std::uint8_t(acc_ & 0xFF));
-        acc_ = 0;
-        pending_ = 0;
         if (blockLen_ > 0)
             closeBlock();
+        base_[blockStart_] = 0; // the slot kept for the next length byte ends the data
+        out_.resize(blockStart_ + 1);
+        finished_ = true;
     }
-    void writeTo(plat::ByteWriter& w) const { w.bytes(out_); }
 
 private:
     void byte(std::uint8_t b)
     {
-        block_[blockLen_++] = b;
-        if (blockLen_ == 255)
+        base_[at_++] = b;
+        if (++blockLen_ == 255)
             closeBlock();
     }
     void closeBlock()
     {
-        out_.push_back(std::uint8_t(blockLen_));
-        out_.insert(out_.end(), block_.begin(), block_.begin() + blockLen_);
+        base_[blockStart_] = std::uint8_t(blockLen_);
+        blockStart_ = at_++;
         blockLen_ = 0;
     }
+    void grow()
+    {
+        out_.resize(out_.size() * 2);
+        base_ = out_.data();
+        end_ = out_.size();
+    }
 
-    std::uint32_t acc_ = 0;
+    std::vector<std::uint8_t>& out_;
+    std::size_t start_;
+    std::uint8_t* base_ = nullptr;
+    std::size_t at_ = 0, end_ = 0, blockStart_ = 0;
+    std::uint64_t acc_ = 0;
     int pending_ = 0;
-    std::array<std::uint8_t, 255> block_{};
     int blockLen_ = 0;
-    std::vector<std::uint8_t> out_; // finished sub-blocks with their length bytes
+    bool finished_ = false;
 };
+
+[[noreturn]] void throwPixelOutsideTable(unsigned value, std::int32_t row, unsigned tableSize)
+{
+    throw EGifCoderException("Pixel value " + std::to_string(value) + " in row " + std::to_string(row) +
+                             " lies outside the colour table of " + std::to_string(tableSize) + " entries");
+}
 
 // Calls the progress event with 1 on every way out.
 struct FinalProgress {
@@ -116,25 +158,44 @@ void GifEncode(plat::ByteWriter& stream, std::int32_t width, std::int32_t height
     const unsigned firstFree = clearCode + 2;
     const std::uint64_t total = std::uint64_t(width) * std::uint64_t(height);
 
-    // Entry i of the table: the string of prefix[i] followed by suffix[i]. The extensions of
-    // a code are chained from firstChild through nextSibling, so a search visits only them;
-    // each (prefix, suffix) pair is entered once, so the entry found is the one a scan of
-    // the whole table would find.
-    constexpr std::uint16_t none = 0xFFFF;
-    std::array<std::uint16_t, kMaxCodes> prefix;
-    std::array<std::uint16_t, kMaxCodes> suffix;
-    std::array<std::uint16_t, kMaxCodes> firstChild;
-    std::array<std::uint16_t, kMaxCodes> nextSibling;
+    // The string table as a hash from (prefix code, suffix byte) to code, open addressing
+    // in four times as many slots as codes. Each pair is entered once (a string is entered only
+    // when the search for it failed), so the code found is the one a scan of the table
+    // would find; and an extension is always newer than its prefix.
+    constexpr unsigned kSlots = 4 * kMaxCodes;
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFFu; // never an entry: its prefix would equal its code
+    std::array<std::uint32_t, kSlots> slots;      // (prefix << 8 | suffix) << 12 | code
+    auto slotOf = [](std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - 14); };
+    static_assert(kSlots == 1u << 14);
+    auto findEntry = [&](unsigned prefixCode, unsigned suffixByte) -> unsigned {
+        const std::uint32_t key = std::uint32_t(prefixCode) << 8 | suffixByte;
+        for (std::uint32_t h = slotOf(key);; h = (h + 1) & (kSlots - 1)) {
+            const std::uint32_t e = slots[h];
+            if (e == kEmpty)
+                return 0;
+            if ((e >> 12) == key)
+                return e & 0xFFF;
+        }
+    };
+    auto addEntry = [&](unsigned prefixCode, unsigned suffixByte, unsigned code) {
+        const std::uint32_t key = std::uint32_t(prefixCode) << 8 | suffixByte;
+        std::uint32_t h = slotOf(key);
+        while (slots[h] != kEmpty)
+            h = (h + 1) & (kSlots - 1);
+        slots[h] = key << 12 | code;
+    };
     int codeSize = b + 1;
     unsigned nextCode = firstFree;
     bool tableFull = false;
-    BitPacker bits;
+    // Room for most frames at once (noise needs more, 12 bits a pixel at most); more is
+    // made when needed.
+    BitPacker bits(stream.buffer(), std::uint8_t(b), std::size_t(std::min<std::uint64_t>(total / 2 + 1024, 1u << 24)));
 
     auto reset = [&] {
         codeSize = b + 1;
         nextCode = firstFree;
         tableFull = false;
-        std::fill_n(firstChild.begin(), firstFree, none);
+        slots.fill(kEmpty);
     };
 
     // Pixel source: rows in coding order.
@@ -150,22 +211,21 @@ void GifEncode(plat::ByteWriter& stream, std::int32_t width, std::int32_t height
             throw EGifCoderException("No pixels were given for row " + std::to_string(r));
         col = 0;
     };
+    auto nextRow = [&] {
+        if (progress)
+            progress(static_cast<long double>(consumed) / static_cast<long double>(total));
+        row = interlaced ? NextInterlacedRow(row, height, pass) : row + 1;
+        fetchRow(row);
+    };
     auto takePixel = [&]() -> unsigned {
         unsigned c = rowData[col++];
         ++consumed;
         if (c >= clearCode)
-            throw EGifCoderException("Pixel value " + std::to_string(c) + " in row " + std::to_string(row) +
-                                     " lies outside the colour table of " + std::to_string(clearCode) +
-                                     " entries");
-        if (col == width && consumed < total) {
-            if (progress)
-                progress(static_cast<long double>(consumed) / static_cast<long double>(total));
-            row = interlaced ? NextInterlacedRow(row, height, pass) : row + 1;
-            fetchRow(row);
-        }
+            throwPixelOutsideTable(c, row, clearCode);
+        if (col == width && consumed < total)
+            nextRow();
         return c;
     };
-    auto peekPixel = [&]() -> unsigned { return rowData[col]; };
 
     reset();
     bits.put(clearCode, codeSize);
@@ -175,11 +235,7 @@ void GifEncode(plat::ByteWriter& stream, std::int32_t width, std::int32_t height
 
     while (consumed < total) {
         unsigned c = takePixel();
-        prefix[nextCode] = std::uint16_t(prev);
-        suffix[nextCode] = std::uint16_t(c);
-        firstChild[nextCode] = none;
-        nextSibling[nextCode] = firstChild[prev];
-        firstChild[prev] = std::uint16_t(nextCode);
+        addEntry(prev, c, nextCode);
         ++nextCode;
         if (nextCode >= kMaxCodes)
             tableFull = true;
@@ -190,20 +246,29 @@ void GifEncode(plat::ByteWriter& stream, std::int32_t width, std::int32_t height
         // is always newer than that code.
         unsigned cur = c;
         while (consumed < total) {
-            unsigned p = peekPixel();
-            if (p >= clearCode)
-                break; // refused by takePixel when it is consumed as a string's start
-            unsigned found = 0;
-            for (unsigned k = firstChild[cur]; k != none; k = nextSibling[k]) {
-                if (suffix[k] == p) {
-                    found = k;
+            // Along the current row; a pixel outside the table stops the string and is
+            // refused by takePixel when it is consumed as a string's start.
+            std::int32_t x = col;
+            for (; x < width; ++x) {
+                const unsigned p = rowData[x];
+                if (p >= clearCode)
                     break;
-                }
+                const unsigned found = findEntry(cur, p);
+                if (!found)
+                    break;
+                cur = found;
             }
-            if (!found)
+            if (x == col)
+                break;
+            // The pixels taken but the row's last; that one through takePixel, which
+            // reports progress and fetches the next row.
+            const std::int32_t taken = x - col;
+            const bool rowEnd = x == width;
+            consumed += std::uint64_t(taken - (rowEnd ? 1 : 0));
+            col += taken - (rowEnd ? 1 : 0);
+            if (!rowEnd)
                 break;
             takePixel();
-            cur = found;
         }
         bits.put(cur, codeSize);
 
@@ -217,11 +282,7 @@ void GifEncode(plat::ByteWriter& stream, std::int32_t width, std::int32_t height
         }
     }
     bits.put(endCode, codeSize);
-    bits.flush();
-
-    stream.u8(std::uint8_t(b));
-    bits.writeTo(stream);
-    stream.u8(0);
+    bits.finish();
 }
 
 void GifDecode(plat::ByteReader& stream, std::int32_t width, std::int32_t height, bool interlaced,

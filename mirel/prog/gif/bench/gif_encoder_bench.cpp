@@ -46,9 +46,9 @@ const Frame& frameFor(int kind)
     return kind == 0 ? rendered : noise;
 }
 
-void ours(benchmark::State& state)
+void ours(benchmark::State& state, int kind)
 {
-    const Frame& f = frameFor(int(state.range(0)));
+    const Frame& f = frameFor(kind);
     std::size_t bytes = 0;
     for (auto _ : state) {
         plat::ByteWriter w;
@@ -69,9 +69,9 @@ int collect(GifFileType* gif, const GifByteType* data, int n)
     return n;
 }
 
-void giflib(benchmark::State& state)
+void giflib(benchmark::State& state, int kind)
 {
-    const Frame& f = frameFor(int(state.range(0)));
+    const Frame& f = frameFor(kind);
     GifColorType colors[256];
     for (int i = 0; i < 256; ++i)
         colors[i] = GifColorType{GifByteType(i), GifByteType(i), GifByteType(i)};
@@ -100,5 +100,8 @@ void giflib(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ours)->Arg(0)->Arg(1)->ArgNames({"noise"})->Unit(benchmark::kMicrosecond);
-BENCHMARK(giflib)->Arg(0)->Arg(1)->ArgNames({"noise"})->Unit(benchmark::kMicrosecond);
+// Each case names the frame it codes: a rendered-looking 320 x 240 frame, or one of noise.
+BENCHMARK_CAPTURE(ours, rendered_frame, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ours, noise_frame, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(giflib, rendered_frame, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(giflib, noise_frame, 1)->Unit(benchmark::kMicrosecond);

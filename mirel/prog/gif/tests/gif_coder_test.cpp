@@ -387,3 +387,57 @@ TEST(GifCoder, StringSearchFindsWhatATableScanFinds)
         EXPECT_EQ(giftest::listCodes(encode(pic, false, c.colors)), referenceCodes(pic, c.colors)) << c.colors;
     }
 }
+
+// The whole coded data, byte for byte, equals the table-scan codes packed by the
+// definition's width rules: on noise of many sizes and colour counts (the table fills
+// and is cleared many times) and on flat areas with sparse noise, like rendered frames.
+TEST(GifCoder, CodedBytesEqualThoseOfATableScan)
+{
+    struct Case {
+        int w, h, colors;
+        unsigned seed;
+        bool flat;
+    } cases[] = {{320, 240, 256, 5, false}, {160, 120, 64, 6, true},  {97, 61, 3, 7, false},
+                 {256, 100, 16, 8, true},   {1, 1, 2, 9, false},     {500, 3, 128, 10, false}};
+    for (const auto& c : cases) {
+        auto pic = randomPicture(c.w, c.h, c.colors, c.seed);
+        if (c.flat) {
+            // Bands of one colour with one pixel in 32 off, as a renderer's frame.
+            std::mt19937 rng(c.seed);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    pic.px[std::size_t(y * c.w + x)] =
+                        std::uint8_t(rng() % 32 == 0 ? rng() % unsigned(c.colors) : (x / 40 + y / 30) % c.colors);
+        }
+        int b = 2;
+        while ((1 << b) < c.colors)
+            ++b;
+        EXPECT_EQ(encode(pic, false, c.colors), giftest::packCodes(b, referenceCodes(pic, c.colors)))
+            << c.w << " x " << c.h << ", " << c.colors << " colours";
+    }
+}
+
+// The coded data goes after what the writer holds; a refusal late in a large image leaves
+// exactly that, and a large image of noise (more data than first room was made for) still
+// decodes to itself.
+TEST(GifCoder, CodedDataFollowsTheWritersBytesOrNothingDoes)
+{
+    auto pic = randomPicture(700, 500, 256, 12);
+    plat::ByteWriter w;
+    w.bytes("GIF", 3);
+    GifEncode(w, pic.w, pic.h, false, 256, [&](std::int32_t r, const std::uint8_t*& d) { d = pic.row(r); });
+    auto bytes = w.take();
+    ASSERT_GT(bytes.size(), 3u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), "GIF");
+    EXPECT_EQ(decode(std::vector<std::uint8_t>(bytes.begin() + 3, bytes.end()), pic.w, pic.h, false).px, pic.px);
+
+    pic.px[pic.px.size() - 2] = 200; // outside a table of 128 colours
+    for (auto& v : pic.px)
+        v &= v == 200 ? 0xFF : 0x7F;
+    plat::ByteWriter refused;
+    refused.bytes("GIF", 3);
+    EXPECT_THROW(GifEncode(refused, pic.w, pic.h, false, 128,
+                           [&](std::int32_t r, const std::uint8_t*& d) { d = pic.row(r); }),
+                 EGifCoderException);
+    EXPECT_EQ(refused.buffer(), (std::vector<std::uint8_t>{'G', 'I', 'F'}));
+}
