@@ -1,8 +1,8 @@
 // Every fill path against pictures recorded from the straightforward per-pixel
 // code: many random polygons, their colour and depth buffers hashed. A faster
 // fill must give every pixel and every depth exactly as before.
-#include "numeric.h"
-#include "test_frame.h"
+#include "rasteriser/src/numeric.h"
+#include "rasteriser/tests/test_frame.h"
 
 #include <gtest/gtest.h>
 
