@@ -236,8 +236,11 @@ void TMDLEditor::SetCurrentSceneName(const std::string& name)
     if (!ModelUsable())
         return;
     const int g = Model->Frames->SceneOfFrame(CurrentFrameIndex);
+    const std::string before = Model->Frames->GetSceneName(g);
     Model->Frames->SetSceneName(g, name);
     Model->Frames->RenumberScene(g);
+    if (Model->Frames->GetSceneName(g) != before)
+        SetModified(true);
     NotifyCurrentSceneNameChange();
 }
 
@@ -264,6 +267,7 @@ void TMDLEditor::SetCurrentSceneIntervals(const std::vector<std::string>& lines)
         return;
     for (int i = 0; i < scene->Count(); ++i)
         scene->SetInterval(i, IntervalValue(IntervalLine(lines, i)));
+    SetModified(true);
 }
 
 // ---- the "skin" base frame

@@ -351,7 +351,7 @@ void TMDLFrameView::ResetView()
     ViewCenterY = bmp.Height() / 2;
     TMDLFrameList& frames = *hub_->Model->Frames;
     frames.UpdateBounds();
-    Distance = float(RoundHalfEven(frames.Radius()) + 100);
+    Distance = FitDistance();
     UpdateViewMatrix();
     TMDLFrame* frame = currentFrame();
     if (frames.ModelVertexCount() > 0 && frame && frame->VertexCount() > 0) {
@@ -371,6 +371,28 @@ void TMDLFrameView::ResetView()
     }
 }
 
+float TMDLFrameView::FitDistance() const
+{
+    // The model's bounding sphere about the origin must fit into the smaller side of the
+    // bitmap at the pane's field of view, with a margin of a tenth all round.
+    const float radius = IsModelUsable() ? hub_->Model->Frames->Radius() : 0.0f;
+    const TWinGBitmap& bmp = const_cast<TMDLFrameView*>(this)->SurfaceBitmap();
+    const double half = std::max(2, std::min(bmp.Width(), bmp.Height())) / 2.0 * 0.9;
+    const double f = std::max(double(PerspectiveScale), 1e-3);
+    if (!(radius > 0) || !std::isfinite(radius))
+        return 100.0f;
+    double d;
+    if (ProjectOrthographic) {
+        d = f * radius / half;
+    } else {
+        // The sphere's outline seen from distance d lies at the angle asin(radius / d).
+        const double angle = std::atan(half / f);
+        d = radius / std::sin(angle);
+    }
+    // Never inside the model, whatever the zoom.
+    return float(std::max(d, double(radius) * 1.05 + 1.0));
+}
+
 void TMDLFrameView::LookAt(float x, float y, float z)
 {
     TWinGBitmap& bmp = SurfaceBitmap();
@@ -388,7 +410,7 @@ void TMDLFrameView::CalcViewingDistance()
 {
     if (IsModelUsable()) {
         hub_->Model->Frames->UpdateBounds();
-        Distance = float(RoundHalfEven(hub_->Model->Frames->Radius()) + 100);
+        Distance = FitDistance();
         UpdateViewMatrix();
     }
     RepaintNow();
