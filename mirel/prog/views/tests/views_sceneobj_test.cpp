@@ -137,9 +137,11 @@ TEST_F(TreeTest, DraggingFramesAndScenesKeepsTreeAndModelAlike)
     v.DropNode(v.SceneNode(0), v.FrameNode(f.FirstFrameOfScene(1)));
     EXPECT_EQ(modelText(), before);
     // The only frame of a scene dragged away leaves one scene fewer.
+    prompts.defaultAnswer = plat::PromptAnswer::Yes;
     hub.SetCurrentFrame(f.FirstFrameOfScene(0));
-    while (hub.CurrentSceneFrameCount() > 1)
+    for (int guard = 0; hub.CurrentSceneFrameCount() > 1 && guard < 500; ++guard)
         hub.DeleteFrame();
+    ASSERT_EQ(hub.CurrentSceneFrameCount(), 1);
     const int scenesNow = hub.SceneCount();
     v.DropNode(v.FrameNode(f.FirstFrameOfScene(0)), v.SceneNode(1));
     EXPECT_EQ(hub.SceneCount(), scenesNow - 1);
@@ -178,8 +180,8 @@ TEST_F(TreeTest, SceneMenuEnablesAndRunsItsCommands)
     v.SceneMenuPopup();
     EXPECT_EQ(v.MenuItem(12)->text(), "&Ungroup Frames for Scene");
     EXPECT_TRUE(v.MenuItem(10)->isEnabled());
-    // Without a model everything is off.
-    hub.NewModel();
+    // Without a selected node everything is off.
+    v.TreeView->setCurrentItem(nullptr);
     v.SceneMenuPopup();
     for (QAction* a : v.SceneMenu->actions())
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
@@ -229,9 +231,11 @@ TEST_F(TreeTest, FailedImportsLeaveTheTreeFollowingTheModel)
     testsupport::writeText(bad, "this is no track file\n");
     v.TreeView->setCurrentItem(v.SceneNode(0));
     prompts.files.push_back(bad.string());
-    v.SceneMenuClick(v.MenuItem(25));
+    v.MenuItem(25)->trigger();
     prompts.files.push_back((temp / "missing.lwo").string());
-    v.SceneMenuClick(v.MenuItem(5));
+    v.MenuItem(5)->trigger();
+    // Both failures reach the user.
+    EXPECT_EQ(errors.size(), 2) << errors.join(";").toStdString();
     EXPECT_EQ(v.TreeUpdateCount(), 0);
     EXPECT_TRUE(v.MDLObserver.Enabled);
     // The tree still follows the model.
@@ -248,12 +252,18 @@ TEST_F(TreeTest, ExportSceneWritesTheChosenFormat)
     v.TreeView->setCurrentItem(v.SceneNode(0));
     const auto file = temp / "scene.lwo";
     prompts.files.push_back(file.string());
-    v.SceneMenuClick(v.MenuItem(22));
+    v.MenuItem(22)->trigger();
     ASSERT_TRUE(errors.isEmpty()) << errors.join(";").toStdString();
-    const auto bytes = testsupport::readBytes(file);
-    ASSERT_GE(bytes.size(), 12u);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "FORM");
-    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "LWOB");
+    // One numbered file per frame of the scene, each a LightWave object.
+    const int frames = hub.CurrentSceneFrameCount();
+    ASSERT_GT(frames, 1);
+    for (int k = 0; k < frames; ++k) {
+        const auto bytes = testsupport::readBytes(temp / ("scene" + std::to_string(k) + ".lwo"));
+        ASSERT_GE(bytes.size(), 12u) << k;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "FORM");
+        EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "LWOB");
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp / ("scene" + std::to_string(frames) + ".lwo")));
 }
 
 // ---- object viewer
