@@ -1231,6 +1231,9 @@ void TFrameViewer::FormClose()
 {
     StopAllPanes();
     SaveSettings();
+    // The embedded options page gets no close event of its own.
+    if (FrameViewerOptions)
+        FrameViewerOptions->FormClose();
 }
 
 void TFrameViewer::closeEvent(QCloseEvent* event)

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -24,6 +25,8 @@ using namespace orvik;
 TObjectViewer* ObjectViewer = nullptr;
 
 namespace {
+
+const char* const TreeDragFormat = "application/x-mirel-tree-node";
 
 // True while a node's name is being edited in place.
 bool treeEditing(const QTreeWidget* tree)
@@ -95,16 +98,37 @@ public:
     }
 
 protected:
+    // Drags of this tree carry its own mark, so a drop from anywhere else is refused.
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override
+    {
+        QMimeData* data = THETreeView::mimeData(items);
+        if (data)
+            data->setData(TreeDragFormat, ownMark());
+        return data;
+    }
+    bool fromHere(const QDropEvent* event) const
+    {
+        return event->source() == this ||
+               (event->mimeData() && event->mimeData()->data(TreeDragFormat) == ownMark());
+    }
+    QByteArray ownMark() const { return QByteArray::number(quintptr(this)); }
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (fromHere(event))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
     void dragMoveEvent(QDragMoveEvent* event) override
     {
-        if (event->source() == this)
+        if (fromHere(event))
             event->acceptProposedAction();
         else
             event->ignore();
     }
     void dropEvent(QDropEvent* event) override
     {
-        if (event->source() != this) {
+        if (!fromHere(event)) {
             event->ignore();
             return;
         }

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -22,6 +23,8 @@ using namespace orvik;
 TSceneViewer* SceneViewer = nullptr;
 
 namespace {
+
+const char* const TreeDragFormat = "application/x-mirel-tree-node";
 
 // True while a node's name is being edited in place.
 bool treeEditing(const QTreeWidget* tree)
@@ -48,16 +51,37 @@ public:
     }
 
 protected:
+    // Drags of this tree carry its own mark, so a drop from anywhere else is refused.
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override
+    {
+        QMimeData* data = THETreeView::mimeData(items);
+        if (data)
+            data->setData(TreeDragFormat, ownMark());
+        return data;
+    }
+    bool fromHere(const QDropEvent* event) const
+    {
+        return event->source() == this ||
+               (event->mimeData() && event->mimeData()->data(TreeDragFormat) == ownMark());
+    }
+    QByteArray ownMark() const { return QByteArray::number(quintptr(this)); }
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (fromHere(event))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
     void dragMoveEvent(QDragMoveEvent* event) override
     {
-        if (event->source() == this)
+        if (fromHere(event))
             event->acceptProposedAction();
         else
             event->ignore();
     }
     void dropEvent(QDropEvent* event) override
     {
-        if (event->source() != this) {
+        if (!fromHere(event)) {
             event->ignore();
             return;
         }
@@ -323,6 +347,7 @@ void TSceneViewer::BuildTree()
     }
     QTreeWidgetItem* sel = TreeView->currentItem();
     void* selectedData = dataOf(sel);
+    const bool selectedWasFrame = isFrame(sel); // the node itself goes with the clearing
     const int topRow = TreeView->topLevelItemCount() ? TreeView->indexOfTopLevelItem(TreeView->itemAt(0, 0)) : -1;
 
     const QSignalBlocker block(TreeView);
@@ -349,7 +374,7 @@ void TSceneViewer::BuildTree()
             child->setIcon(0, sceneIcon(2));
             if (frame == current)
                 currentNode = child;
-            if (frame == selectedData && isFrame(sel))
+            if (frame == selectedData && selectedWasFrame)
                 restored = child;
         }
         if (node->childCount() > 0)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QMenu>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "mirel/prog/ui/model/colorbtn.h"
 #include "mirel/prog/ui/qt/AppWrap.h"
 #include "mirel/prog/ui/qt/LayoutModeSelect.h"
+#include "mirel/prog/ui/qt/RenderPrefSelect.h"
 #include "mirel/prog/views/FrameView.h"
 #include "mirel/prog/views/FrameViewOptions.h"
 #include "platform/core/prompts.h"
@@ -594,4 +596,70 @@ TEST_F(FrameViewTest, CaptionFollowsTheCurrentFrame)
     load("md2/sydney.md2");
     hub.SetCurrentFrame(3);
     EXPECT_EQ(v.windowTitle(), "Frame - " + QString::fromStdString(hub.GetCurrentFrame()->GetName()));
+}
+
+TEST_F(FrameViewTest, RenderOptionsReachEveryPane)
+{
+    load("mdl/armor.mdl");
+    TFrameViewer& v = open();
+    chooseLayout(3);
+    QTest::mouseClick(v.ToolButton23, Qt::LeftButton);
+    ASSERT_TRUE(RenderPrefSelectForm);
+    EXPECT_EQ(RenderPrefs(), v.RenderOptionBits());
+    // Bounding box on, ground plane off, from the drop-down's buttons.
+    QTest::mouseClick(RenderPrefSelectForm->Buttons[2], Qt::LeftButton);
+    QTest::mouseClick(RenderPrefSelectForm->Buttons[3], Qt::LeftButton);
+    RenderPrefSelectForm->hide();
+    for (int i = 0; i < v.PaneCount; ++i) {
+        EXPECT_TRUE(v.Panes[i]->BoundingBox) << i;
+        EXPECT_FALSE(v.Panes[i]->GroundPlane) << i;
+    }
+}
+
+TEST_F(FrameViewTest, LookAtCentresTheCurrentVertexAndSnapshotsGoToTheClipboard)
+{
+    load("mdl/armor.mdl");
+    TFrameViewer& v = open(500, 400);
+    TMDLFramePaintBox& p = *v.CurrentPane();
+    hub.SetCurrentTool(ToolVertex);
+    hub.SetCurrentVertex(7);
+    QTest::mouseClick(v.LookAtBtn, Qt::LeftButton);
+    const TMDLFrameVertex& vx = hub.GetCurrentFrame()->Vertex(7);
+    int sx, sy;
+    float c;
+    p.Project(vx.x, vx.y, vx.z, sx, sy, c);
+    EXPECT_NEAR(sx, p.Bitmap().Width() / 2, 1);
+    EXPECT_NEAR(sy, p.Bitmap().Height() / 2, 1);
+
+    QApplication::clipboard()->clear();
+    v.SnapShotMenu->actions()[0]->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(";").toStdString();
+    const QImage image = QApplication::clipboard()->image();
+    EXPECT_EQ(image.width(), p.Bitmap().Width());
+    EXPECT_EQ(image.height(), p.Bitmap().Height());
+
+    // The performance figures come from the current pane.
+    int shown = 0;
+    v.ShowPerformanceForm = [&](const TPerformanceInfo& info, bool usable) {
+        EXPECT_EQ(&info, &p.PerformanceInfo);
+        EXPECT_TRUE(usable);
+        ++shown;
+    };
+    v.ShowPerformance();
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(FrameViewTest, ClosingWritesTheWindowsAndTheOptionsPagesSettings)
+{
+    load("mdl/armor.mdl");
+    TFrameViewer& v = open();
+    chooseLayout(2);
+    v.CurrentPane()->UpdatePerspectiveScale(35);
+    options->SetAnimMaxColors(64);
+    v.ApplyOptions(); // the preferences dialog closed with OK
+    v.close();
+    const plat::RegistryKey key(FrameEditorKey);
+    EXPECT_EQ(key.readInteger("Layout", -1), 2);
+    EXPECT_EQ(key.readInteger("FOV", -1), 35);
+    EXPECT_EQ(key.readInteger("AnimMaxColors", -1), 64);
 }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QMimeData>
 #include <QToolButton>
 #include <memory>
 
@@ -371,5 +372,71 @@ TEST_F(TreeTest, ObjectRenameAndResetMarkTheModelModified)
     ASSERT_EQ(sub->actions().size(), hub.ObjectCount());
     sub->actions()[0]->trigger();
     EXPECT_EQ(hub.Model->Frames->VertexInfo(0).Owner, 0u);
+    EXPECT_TRUE(hub.Modified);
+}
+
+// Drags as the tree delivers them: the dragged node is pressed (so it is the current
+// one), the tree's own drag data goes with the enter, move and drop events to the node
+// under the drop point. (The offscreen platform runs no real drag loop.)
+namespace {
+bool dragNode(QTreeWidget* tree, QTreeWidgetItem* node, QPoint to)
+{
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(tree->visualItemRect(node).left() + 50, tree->visualItemRect(node).center().y()));
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {},
+                        QPoint(tree->visualItemRect(node).left() + 50, tree->visualItemRect(node).center().y()));
+    if (tree->currentItem() != node)
+        return false;
+    QModelIndex index;
+    if (QTreeWidgetItem* parent = node->parent())
+        index = tree->model()->index(parent->indexOfChild(node), 0,
+                                     parent->parent() ? QModelIndex() : tree->model()->index(tree->indexOfTopLevelItem(parent), 0));
+    else
+        index = tree->model()->index(tree->indexOfTopLevelItem(node), 0);
+    std::unique_ptr<QMimeData> data(tree->model()->mimeData({index}));
+    if (!data)
+        return false;
+    QDragEnterEvent enter(to, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(to, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(tree->viewport(), &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(to, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(tree->viewport(), &drop);
+    return drop.isAccepted();
+}
+} // namespace
+
+TEST_F(TreeTest, DragsReorderFramesAndReparentObjectsAndRefuseForeignData)
+{
+    load("md2/sydney.md2");
+    TSceneViewer& s = sceneViewer();
+    TMDLFrameList& f = *hub.Model->Frames;
+    s.SceneNode(1)->setExpanded(true);
+    const int first = f.FirstFrameOfScene(1);
+    TMDLFrame* moved = f.Frames(first);
+    ASSERT_TRUE(dragNode(s.TreeView, s.FrameNode(first), s.TreeView->visualItemRect(s.FrameNode(first + 2)).center()));
+    EXPECT_EQ(f.Frames(first + 2), moved);
+    EXPECT_EQ(treeText(), modelText());
+    EXPECT_TRUE(hub.Modified);
+    // Data from elsewhere is refused.
+    QMimeData foreign;
+    foreign.setText("frame");
+    QDragMoveEvent move(s.TreeView->visualItemRect(s.SceneNode(0)).center(), Qt::MoveAction, &foreign, Qt::LeftButton, {});
+    QApplication::sendEvent(s.TreeView->viewport(), &move);
+    EXPECT_FALSE(move.isAccepted());
+    scenes.reset();
+
+    const int x = hub.NewObject();
+    hub.SetCurrentObject(0);
+    const int y = hub.NewObject();
+    hub.SetModified(false);
+    TObjectViewer& o = objectViewer();
+    o.ExpandTree();
+    const QRect to = o.TreeView->visualItemRect(o.ObjectNode(y));
+    ASSERT_TRUE(dragNode(o.TreeView, o.ObjectNode(x), QPoint(to.left() + 50, to.center().y())));
+    EXPECT_EQ(hub.Model->Objects->Objects(x)->Parent()->Index(), y);
+    EXPECT_EQ(o.ObjectNode(x)->parent(), o.ObjectNode(y));
     EXPECT_TRUE(hub.Modified);
 }
