@@ -265,9 +265,20 @@ void TMDLEditor::SetCurrentSceneIntervals(const std::vector<std::string>& lines)
     TMDLFrameGroup* scene = GetCurrentScene();
     if (!scene)
         return;
-    for (int i = 0; i < scene->Count(); ++i)
-        scene->SetInterval(i, IntervalValue(IntervalLine(lines, i)));
-    SetModified(true);
+    // Durations already stored before a bad line are an edit all the same.
+    bool changed = false;
+    try {
+        for (int i = 0; i < scene->Count(); ++i) {
+            scene->SetInterval(i, IntervalValue(IntervalLine(lines, i)));
+            changed = true;
+        }
+    } catch (...) {
+        if (changed)
+            SetModified(true);
+        throw;
+    }
+    if (changed)
+        SetModified(true);
 }
 
 // ---- the "skin" base frame
