@@ -296,6 +296,17 @@ TEST_F(TreeTest, ObjectTreeVisibilityAndRootRules)
     EXPECT_EQ(v.ObjectNode(b)->data(0, Qt::UserRole + 1).toInt(), 3);
     v.ToggleVisibility(v.ObjectNode(a));
     EXPECT_TRUE(hub.ObjectVisible(b));
+    // The same with the mouse on the node's state icon; its other icon opens the joints.
+    v.ExpandTree();
+    QWidget* vp = v.TreeView->viewport();
+    const QRect r = v.TreeView->visualItemRect(v.ObjectNode(a));
+    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(r.left() + 8, r.center().y()));
+    EXPECT_FALSE(hub.ObjectVisible(b));
+    EXPECT_EQ(v.ObjectNode(b)->data(0, Qt::UserRole + 1).toInt(), 3);
+    TMDLObject* edited = nullptr;
+    v.RunJointDialog = [&](TMDLObject& o) { edited = &o; };
+    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(r.left() + 26, r.center().y()));
+    EXPECT_EQ(edited, hub.Model->Objects->Objects(a));
 }
 
 TEST_F(TreeTest, ReparentingByDropIsAnEditAndRefusesCycles)
