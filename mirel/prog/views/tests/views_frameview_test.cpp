@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "mirel/prog/ui/model/colorbtn.h"
+#include "mirel/prog/ui/model/colorselect.h"
 #include "mirel/prog/ui/qt/AppWrap.h"
 #include "mirel/prog/ui/qt/LayoutModeSelect.h"
 #include "mirel/prog/ui/qt/RenderPrefSelect.h"
@@ -549,6 +550,18 @@ TEST_F(FrameViewTest, OptionsPageRoundTripsAndReachesThePanes)
     o.ColorButtons[TFrameViewerOptions::crAnimBackground]->SetColor(QColor(10, 20, 30));
     o.ColorRowClick(TFrameViewerOptions::crAnimBackground, o.ColorButtons[TFrameViewerOptions::crAnimBackground]);
     EXPECT_EQ(o.ColorBtns[TFrameViewerOptions::crAnimBackground]->text(), "R:10 G:20 B:30");
+    // The speed button opens the palette pop-up; its choice reaches caption and swatch.
+    QTest::mouseClick(o.ColorBtns[TFrameViewerOptions::crBackground], Qt::LeftButton);
+    ASSERT_TRUE(SelectColorDlg);
+    EXPECT_TRUE(SelectColorDlg->isVisible());
+    SelectColorDlg->QuakePalette->SetColorIndex(254);
+    SelectColorDlg->QuakePaletteClick();
+    const TColor chosen = SelectedColor() & 0xFFFFFF; // the stored value keeps no palette flag
+    EXPECT_EQ(o.Color(TFrameViewerOptions::crBackground), chosen);
+    EXPECT_EQ(o.ColorBtns[TFrameViewerOptions::crBackground]->text(),
+              QString("R:%1 G:%2 B:%3").arg(GetRValue(chosen)).arg(GetGValue(chosen)).arg(GetBValue(chosen)));
+    EXPECT_EQ(o.ColorButtons[TFrameViewerOptions::crBackground]->Color(),
+              QColor(GetRValue(chosen), GetGValue(chosen), GetBValue(chosen)));
     o.SetGridX(0.125);
     o.SetColor(TFrameViewerOptions::crVertex, RGB(1, 2, 3));
     v.ApplyOptions();
