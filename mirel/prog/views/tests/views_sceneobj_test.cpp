@@ -450,4 +450,14 @@ TEST_F(TreeTest, DragsReorderFramesAndReparentObjectsAndRefuseForeignData)
     EXPECT_EQ(hub.Model->Objects->Objects(x)->Parent()->Index(), y);
     EXPECT_EQ(o.ObjectNode(x)->parent(), o.ObjectNode(y));
     EXPECT_TRUE(hub.Modified);
+    // So closing asks whether to save, as the program's model documents do.
+    TFileDialogs documents;
+    documents.Prompts = &prompts;
+    documents.SetDescription("Model");
+    documents.OnCheckModified = [&](QObject*, bool& modified) { modified = hub.Modified; };
+    prompts.asked.clear();
+    prompts.answers.push_back(plat::PromptAnswer::Cancel);
+    EXPECT_EQ(documents.CheckModified(), TFileDialogs::mrCancel);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "Model modified, save changes ?");
 }
