@@ -26,10 +26,11 @@ bool hasDrive(const std::string& path)
            ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
 }
 
+// Commas and equals signs split words in the interpreter as blanks do.
 bool plainWord(const std::string& value)
 {
     for (unsigned char c : value)
-        if (!std::isalnum(c) && !std::strchr("/\\._-+,:=@~", c))
+        if (!std::isalnum(c) && !std::strchr("/\\._-+:@~", c))
             return false;
     return true;
 }
