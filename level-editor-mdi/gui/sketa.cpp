@@ -106,11 +106,11 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
 
     OuterLeftPanel = new QWidget(central);
     OuterLeftPanel->setObjectName("OuterLeftPanel");
-    OuterLeftPanel->setFixedWidth(240);
+    OuterLeftPanel->setFixedWidth(270);
     auto* left = new TAlignLayout(OuterLeftPanel);
     treepanel = new QWidget(OuterLeftPanel);
     treepanel->setObjectName("treepanel");
-    treepanel->resize(240, 200);
+    treepanel->resize(270, 200);
     treeStack_ = new QStackedLayout(treepanel);
     JPSplitter1 = new TJPSplitter(OuterLeftPanel);
     JPSplitter1->setObjectName("JPSplitter1");
@@ -273,12 +273,17 @@ void TSketa::buildProperties()
                    std::array<const char*, 3> names, int tag) {
         auto* box = new QGroupBox(caption, panel);
         auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(4, 2, 4, 2);
+        h->setSpacing(2);
         for (int i = 0; i < 3; ++i) {
             *fields[i] = edit(box, names[i]);
+            (*fields[i])->setMinimumWidth((*fields[i])->fontMetrics().horizontalAdvance("-00000.0") + 8);
             h->addWidget(*fields[i]);
         }
         auto* clear = new QPushButton("clear", box);
         clear->setProperty("tag", tag);
+        // The button must leave the fields room for values such as "-2528".
+        clear->setFixedWidth(clear->fontMetrics().horizontalAdvance("clear") + 12);
         connect(clear, &QPushButton::clicked, this, [this, tag] {
             TQMap* map = ActiveMap();
             vantor::TQMovable* o = map ? map->SelectedObject() : nullptr;
@@ -949,6 +954,15 @@ void TSketa::buildMenus()
     moveTo->setShortcut(QKeySequence("F3"));
     connect(moveTo, &QAction::triggered, this, [this] { pmMoveToClick(); });
     addAction(moveTo);
+    auto* rename = new QAction("rename", this);
+    rename->setObjectName("pmrename");
+    rename->setShortcut(QKeySequence("F2"));
+    connect(rename, &QAction::triggered, this, [this] {
+        TfMdi* child = ActiveChild();
+        if (child && child->Tree()->currentItem())
+            child->Tree()->editItem(child->Tree()->currentItem());
+    });
+    addAction(rename);
     QMenu* grid = menuBar()->addMenu("&Grid");
     mGridOn = grid->addAction("Grid On", QKeySequence("Ctrl+G"), this, [this] { SetGrid(!gridOn_); });
     mGridOn->setCheckable(true);

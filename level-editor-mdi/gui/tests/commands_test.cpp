@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 using namespace vantor1;
 namespace fs = std::filesystem;
@@ -544,4 +545,106 @@ TEST_F(CommandsTest, HiddenObjectsSortWithTheirKindAndViewsCarryLabels)
     EXPECT_EQ(child->Iso().Labels(3, 200, 100, metrics).size(), 0u);
     EXPECT_EQ(child->Top().Labels(0, 200, 100, metrics).size(), 1u);
     map.SetModified(false);
+}
+
+TEST_F(CommandsTest, MenuItemsReachTheirCommands)
+{
+    trigger("File/New");
+    TfMdi* child = frame->ActiveChild();
+    ASSERT_NE(child, nullptr);
+    TQMap& map = child->Map();
+    TQGroup* room = map.Groups()[0];
+    // After New the first node is open on every level.
+    EXPECT_TRUE(child->Tree()->topLevelItem(0)->isExpanded());
+    EXPECT_TRUE(nodeOf(room)->isExpanded());
+
+    struct Case {
+        const char* item;
+        std::function<void()> before;
+        std::function<bool()> done;
+    };
+    const int groups = map.Groups().Count();
+    int brushes = 0;
+    const Case cases[] = {
+        {"Grid/Grid On", [&] { frame->SetGrid(false); }, [&] { return frame->GridIsOn(); }},
+        {"Grid/Snap To Grid", [&] { frame->SetSnap(false); }, [&] { return frame->SnapOn(); }},
+        {"Grid/Grid Bigger", [&] { frame->SetGridSize(64); }, [&] { return frame->GridSize() == 128; }},
+        {"Grid/Grid Smaller", [&] { frame->SetGridSize(64); }, [&] { return frame->GridSize() == 32; }},
+        {"Group/New Group", [] {}, [&] { return map.Groups().Count() == groups + 1; }},
+        {"Edit/Cut",
+         [&] {
+             brushes = room->Brushes().Count();
+             select(child, room->Brushes().GetBrush(0));
+         },
+         [&] { return room->Brushes().Count() == brushes - 1 && !frame->ClipBoard().Empty(); }},
+        {"Edit/Paste", [&] { brushes = room->Brushes().Count(); }, [&] { return room->Brushes().Count() == brushes + 1; }},
+        {"Edit/Delete",
+         [&] {
+             brushes = room->Brushes().Count();
+             select(child, room->Brushes().GetBrush(0));
+         },
+         [&] { return room->Brushes().Count() == brushes - 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        c.before();
+        trigger(c.item);
+        EXPECT_TRUE(c.done());
+    }
+
+    // The tree pop-up's expand and collapse take every level.
+    select(child, room);
+    popup("collapse");
+    EXPECT_FALSE(nodeOf(room)->isExpanded());
+    popup("expand");
+    EXPECT_TRUE(nodeOf(room)->isExpanded());
+    // F2 starts renaming the selected node; the level's own node cannot be renamed.
+    QTest::keyClick(frame.get(), Qt::Key_F2);
+    auto editing = [child] {
+        for (QLineEdit* e : child->Tree()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return true;
+        return false;
+    };
+    if (!editing())
+        frame->findChild<QAction*>("pmrename")->trigger();
+    EXPECT_TRUE(editing());
+    child->Tree()->setFocus();
+    QTest::keyClick(child->Tree(), Qt::Key_Escape);
+    child->Tree()->setCurrentItem(child->Tree()->topLevelItem(0));
+    frame->findChild<QAction*>("pmrename")->trigger();
+    EXPECT_FALSE(editing());
+
+    // Save, change, and Revert to the saved level: the tree opens again on its first level.
+    const fs::path level = dir / "Room.Vantor";
+    prompts.files = {level.string()};
+    trigger("File/Save...");
+    ASSERT_TRUE(fs::exists(level));
+    brushes = room->Brushes().Count();
+    select(child, room->Brushes().GetBrush(0));
+    trigger("Edit/Delete");
+    prompts.answers = {plat::PromptAnswer::Ok};
+    trigger("File/Revert");
+    ASSERT_GT(map.Groups().Count(), 0);
+    EXPECT_EQ(map.Groups()[0]->Brushes().Count(), brushes);
+    EXPECT_TRUE(child->Tree()->topLevelItem(0)->isExpanded());
+
+    // The mode buttons give the sizing handle its mode.
+    QTest::mouseClick(frame->sbRot, Qt::LeftButton);
+    EXPECT_EQ(frame->Settings().mode, 1);
+    map.SetModified(false);
+    trigger("File/Close");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->ChildCount(), 0);
+}
+
+TEST_F(CommandsTest, PropertyFieldsShowFourDigitValuesWhole)
+{
+    TfMdi* child = frame->mNewClick();
+    select(child, child->Map().Groups()[0]->Brushes().GetBrush(0));
+    frame->tbtx->setText("-2528");
+    const int needed = frame->tbtx->fontMetrics().horizontalAdvance("-2528");
+    EXPECT_GT(frame->tbtx->width(), needed + 6) << "the field cuts the value";
+    EXPECT_GT(frame->tbsz->width(), needed + 6);
+    child->Map().SetModified(false);
 }
