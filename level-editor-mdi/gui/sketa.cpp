@@ -106,11 +106,11 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
 
     OuterLeftPanel = new QWidget(central);
     OuterLeftPanel->setObjectName("OuterLeftPanel");
-    OuterLeftPanel->setFixedWidth(270);
+    OuterLeftPanel->setFixedWidth(310);
     auto* left = new TAlignLayout(OuterLeftPanel);
     treepanel = new QWidget(OuterLeftPanel);
     treepanel->setObjectName("treepanel");
-    treepanel->resize(270, 200);
+    treepanel->resize(310, 200);
     treeStack_ = new QStackedLayout(treepanel);
     JPSplitter1 = new TJPSplitter(OuterLeftPanel);
     JPSplitter1->setObjectName("JPSplitter1");
@@ -482,8 +482,12 @@ void TSketa::ApplyProperties()
         if (kind == vantor::TMovableKind::Brush)
             o->SetShear(vec(tbhx, tbhy, tbhz));
     }
-    if (vantor::TTreeNodeRef* node = o->TreeNode())
+    if (vantor::TTreeNodeRef* node = o->TreeNode()) {
         node->SetText(o->Name().empty() ? o->ClassName() : o->Name());
+        // The renamed node takes its place among its siblings.
+        if (auto* n = dynamic_cast<vantor::TTree2Node*>(node); n && ActiveChild())
+            ActiveChild()->Tree()->SortChildren(n->GetParent());
+    }
     ShowProperties(true, false);
     RedrawViews();
 }

@@ -406,6 +406,9 @@ void TSketa::hookTree(vantor::TTree2View* tree)
     tree->OnEdited = [this](vantor::TCustomTree2View*, vantor::TTree2Node* node, std::string& text) {
         if (vantor::TQMovable* o = objectOf(node)) {
             o->SetName(text);
+            node->SetText(text);
+            if (TfMdi* child = ActiveChild())
+                child->Tree()->SortChildren(node->GetParent());
             if (TQMap* map = ActiveMap())
                 map->SetModified(true);
             ShowProperties(true, false);
