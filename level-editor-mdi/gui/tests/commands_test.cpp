@@ -11,9 +11,13 @@
 #include "level-editor/common/widgets/tree2view.h"
 
 #include "platform/core/prompts.h"
+#include "platform/core/strings.h"
 #include "testsupport/testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QInputDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QSlider>
 #include <QLineEdit>
@@ -401,6 +405,17 @@ TEST_F(CommandsTest, MovingByDragAndByF3StaysInItsWindow)
         for (QAction* a : menu->actions())
             EXPECT_FALSE(a->text().startsWith("move to")) << a->text().toStdString();
     }
+
+    // Reverting the level forgets the target as well.
+    const fs::path level = dir / "Moves.Vantor";
+    prompts.files = {level.string()};
+    trigger("File/Save...");
+    select(child, room->Brushes().GetBrush(0));
+    frame->SetMoveTarget(nodeOf(map.Worldspawn()));
+    ASSERT_EQ(frame->MoveTarget(), map.Worldspawn());
+    prompts.answers = {plat::PromptAnswer::Ok};
+    trigger("File/Revert");
+    EXPECT_EQ(frame->MoveTarget(), nullptr);
     map.SetModified(false);
     other->Map().SetModified(false);
 }
@@ -647,4 +662,63 @@ TEST_F(CommandsTest, PropertyFieldsShowFourDigitValuesWhole)
     EXPECT_GT(frame->tbtx->width(), needed + 6) << "the field cuts the value";
     EXPECT_GT(frame->tbsz->width(), needed + 6);
     child->Map().SetModified(false);
+}
+
+namespace {
+
+// Answers the next modal dialog once it shows: `answer` gets it and closes it.
+void whenModal(std::function<void(QWidget*)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            answer(w);
+    });
+}
+
+} // namespace
+
+TEST_F(CommandsTest, FileEditWindowAndHelpMenus)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    // Save As names the level; Export writes its map source beside it.
+    const fs::path level = dir / "Hall.Vantor";
+    prompts.files = {level.string()};
+    trigger("File/Save As...");
+    ASSERT_TRUE(fs::exists(level));
+    EXPECT_EQ(map.FileName(), level.string());
+    trigger("File/Export...");
+    EXPECT_TRUE(fs::exists(dir / "Hall.map"));
+    EXPECT_EQ(frame->StatusText(0), plat::lowerCase((dir / "Hall.map").string()) + " exported.");
+    const fs::path other = dir / "other.map";
+    prompts.files = {other.string()};
+    trigger("File/Export As...");
+    EXPECT_TRUE(fs::exists(other));
+
+    // Find: the next node whose text begins with the typed text.
+    whenModal([](QWidget* w) {
+        if (auto* d = qobject_cast<QInputDialog*>(w)) {
+            d->setTextValue("West");
+            d->accept();
+        }
+    });
+    trigger("Edit/Find...");
+    ASSERT_NE(map.SelectedObject(), nullptr);
+    EXPECT_EQ(map.SelectedObject()->Name(), "west wall");
+    // Preferences and About show and close.
+    whenModal([](QWidget* w) { w->close(); });
+    trigger("Edit/Preferences...");
+    whenModal([](QWidget* w) { w->close(); });
+    trigger("Help/About");
+
+    // Open the saved level: the lone unmodified level window stays, a second one opens.
+    map.SetModified(false);
+    prompts.files = {level.string()};
+    trigger("File/Open...");
+    EXPECT_EQ(frame->ChildCount(), 2);
+    trigger("Window/Tile");
+    for (QMdiSubWindow* sub : frame->mdiArea->subWindowList())
+        EXPECT_FALSE(sub->isMaximized());
+    frame->ActiveMap()->SetModified(false);
+    map.SetModified(false);
 }
