@@ -118,6 +118,8 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
     JPSplitter1->SetLeftTopControl(treepanel);
     pgLevel = new QTabWidget(OuterLeftPanel);
     pgLevel->setObjectName("pgLevel");
+    // All five tabs fit the column without scroll buttons.
+    pgLevel->setStyleSheet("QTabBar::tab { padding: 3px 6px; }");
     JPSplitter1->SetRightBottomControl(pgLevel);
     SetAlign(treepanel, TAlign::alTop);
     JPSplitter1->Loaded();
