@@ -613,23 +613,27 @@ void TSketa::pmNegBrushClick()
         map.SetModified(true);
         child->Tree()->viewport()->update();
     } else if (kind == vantor::TMovableKind::Entity || kind == vantor::TMovableKind::Group) {
-        bool changed = false;
-        try {
-            changed = kind == vantor::TMovableKind::Entity ? static_cast<TQEntity*>(o)->SubtractBrushes()
-                                                           : static_cast<TQGroup*>(o)->SubtractBrushes();
-        } catch (const std::exception& e) {
-            QApplication::restoreOverrideCursor();
-            prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
-            return;
-        }
-        if (changed) {
-            map.SetModified(true);
-            // The object's tree part is built again under the same parent.
+        TQBrushList& brushes = kind == vantor::TMovableKind::Entity ? static_cast<TQEntity*>(o)->Brushes()
+                                                                     : static_cast<TQGroup*>(o)->Brushes();
+        int positive = 0, negative = 0, visible = 0;
+        brushes.CountBrushes(false, positive, negative, visible);
+        if (negative > 0) {
+            // The object's nodes go before its brushes are replaced: no node may carry a freed
+            // brush. Its tree part is then built again under the same parent.
             vantor::TTree2Node* old = nodeOf(o);
             vantor::TTree2Node* parent = old ? old->GetParent() : nullptr;
             map.ClearSelection();
             if (old)
                 old->Delete();
+            try {
+                if (kind == vantor::TMovableKind::Entity)
+                    static_cast<TQEntity*>(o)->SubtractBrushes();
+                else
+                    static_cast<TQGroup*>(o)->SubtractBrushes();
+                map.SetModified(true);
+            } catch (const std::exception& e) {
+                prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+            }
             o->AddToTree(*child->Tree(), parent, true);
             if (auto* node = nodeOf(o))
                 child->Tree()->setCurrentItem(node);
