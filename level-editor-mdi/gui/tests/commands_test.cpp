@@ -284,8 +284,7 @@ TEST_F(CommandsTest, BuildRunsTheChosenStagesAndShowsTheirOutput)
         output = p.readAll().toStdString();
     };
     QTest::keyClick(frame.get(), Qt::Key_F9);
-    if (!shown)
-        trigger("File/Build Level...");
+    ASSERT_TRUE(shown) << "F9";
     setenv("PATH", oldPath.c_str(), 1);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(fs::exists(level.parent_path() / "Room.map")) << "the level was exported first";
@@ -370,8 +369,6 @@ TEST_F(CommandsTest, MovingByDragAndByF3StaysInItsWindow)
     // F3 moves the next selection to the remembered target.
     select(child, room->Brushes().GetBrush(0));
     QTest::keyClick(frame.get(), Qt::Key_F3);
-    if (box->Brushes().Count() == 1)
-        frame->findChild<QAction*>("pmMoveTo")->trigger();
     EXPECT_EQ(box->Brushes().Count(), 2);
     EXPECT_EQ(room->Brushes().Count(), roomBrushes - 2);
     {
@@ -621,8 +618,6 @@ TEST_F(CommandsTest, MenuItemsReachTheirCommands)
                 return true;
         return false;
     };
-    if (!editing())
-        frame->findChild<QAction*>("pmrename")->trigger();
     EXPECT_TRUE(editing());
     child->Tree()->setFocus();
     QTest::keyClick(child->Tree(), Qt::Key_Escape);
