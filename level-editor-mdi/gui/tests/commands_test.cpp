@@ -101,6 +101,12 @@ struct CommandsTest : ::testing::Test {
         fs::create_directories(dir / "brush");
         fs::create_directories(dir / "entity");
         testsupport::writeText(dir / "brush" / "box.qbt", boxTemplate);
+        testsupport::writeText(dir / "brush" / "wedge.qbt",
+                               "[brushdef]\r\nname=wedge\r\nvertices=6\r\nfaces=5\r\n[vertices]\r\n"
+                               "v0=-0.5 -0.5 -0.5\r\nv1=0.5 -0.5 -0.5\r\nv2=-0.5 0.5 -0.5\r\nv3=0.5 0.5 -0.5\r\n"
+                               "v4=-0.5 -0.5 0.5\r\nv5=-0.5 0.5 0.5\r\n"
+                               "[face0]\r\nvList=0 2 3 1\r\n[face1]\r\nvList=0 1 4\r\n[face2]\r\nvList=2 5 3\r\n"
+                               "[face3]\r\nvList=0 4 5 2\r\n[face4]\r\nvList=1 3 5 4\r\n");
         testsupport::writeText(dir / "entity" / "Lights.qet",
                                "[light]\r\nDescription=A lamp\r\nBoundMin=-8 -8 -8\r\nBoundMax=8 8 8\r\n"
                                "Attributes=1\r\nAttr0=light|300\r\n");
@@ -213,6 +219,31 @@ TEST_F(CommandsTest, ImportedEntitiesTakeTheirTemplateBounds)
     EXPECT_EQ(bounds->Scale().x, 16);
     // The tree opens on the level's first level of nodes.
     EXPECT_TRUE(frame->ActiveChild()->Tree()->topLevelItem(0)->isExpanded());
+}
+
+TEST_F(CommandsTest, OpenedLevelsBuildTemplateBrushesFromTheTemplates)
+{
+    TfMdi* child = frame->mNewClick();
+    child->Tree()->setCurrentItem(child->Tree()->topLevelItem(0));
+    auto* wedge = templateNode(frame->twBrushLoader, 1, 0);
+    ASSERT_NE(wedge, nullptr);
+    ASSERT_EQ(wedge->Text(), "wedge");
+    frame->twBrushLoader->setCurrentItem(wedge);
+    child->dpTop->OnDragDrop(child->dpTop, frame->twBrushLoader, 10, 10);
+    const fs::path level = dir / "Wedge.Vantor";
+    prompts.files = {level.string()};
+    trigger("File/Save...");
+    trigger("File/Close");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    prompts.files = {level.string()};
+    trigger("File/Open...");
+    TQMap* map = frame->ActiveMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->Worldspawn()->Brushes().Count(), 1);
+    const TQBrush* back = map->Worldspawn()->Brushes().GetBrush(0);
+    EXPECT_EQ(back->VertexCount(), 6) << "not the unit cube";
+    EXPECT_EQ(back->FaceCount(), 5);
+    EXPECT_EQ(frame->StatusText(0).find("\"wedge\""), std::string::npos) << frame->StatusText(0);
 }
 
 TEST_F(CommandsTest, AdditivePasteStepsEachCopyByTheOffset)
