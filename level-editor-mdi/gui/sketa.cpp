@@ -152,6 +152,8 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
             [this](QListWidgetItem* i) { lbPlanesDblClick(lbPlanes->row(i)); });
     ExecPlaneDialog = [](TfPlane& dlg) { return dlg.exec() == QDialog::Accepted; };
     ExecBuildDialog = [](TFBuild& dlg) { dlg.exec(); };
+    // Until the suite's batch console is at hand the batch runs detached; the console's
+    // plat::runBatchVisibly(batrun, batch file name, its folder, this) takes this place.
     RunBatch = [this](const fs::path& batrun, const fs::path& batch) {
         if (!QProcess::startDetached(QString::fromStdString(batrun.string()),
                                      {QString::fromStdString(batch.filename().string())},
