@@ -448,6 +448,16 @@ void TSketa::TreeMouseUp(vantor::TCustomTree2View* tree, Qt::MouseButton button)
 bool TSketa::TreeDragOver(vantor::TCustomTree2View* tree, QObject* source, int x, int y)
 {
     TfMdi* child = ActiveChild();
+    // Near the top or bottom edge the tree scrolls by one node, at most every 100 ms.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if ((y < 3 || y > tree->viewport()->height() - 3) && now >= dragTick_) {
+        dragTick_ = now + 100;
+        if (vantor::TTree2Node* top = tree->GetTopItem()) {
+            QTreeWidgetItem* next = y < 3 ? tree->itemAbove(top) : tree->itemBelow(top);
+            if (auto* n = dynamic_cast<vantor::TTree2Node*>(next))
+                tree->SetTopItem(n);
+        }
+    }
     if (!child || !tree->GetNodeAt(x, y))
         return false;
     return source == child->Tree() || IsTemplateSource(source);
