@@ -162,6 +162,21 @@ TfMdi::TfMdi(TMdiHost& host, QWidget* parent) : QWidget(parent), host_(host), ma
 
 TfMdi::~TfMdi()
 {
+    // The tree's handlers go first, so that freeing it (or an open in-place editor) raises no
+    // frame event about objects already gone.
+    if (vantor::TTree2View* tree = tree_.data()) {
+        tree->OnChange = nullptr;
+        tree->OnChanging = nullptr;
+        tree->OnMouseDown = nullptr;
+        tree->OnMouseMove = nullptr;
+        tree->OnMouseUp = nullptr;
+        tree->OnDragOver = nullptr;
+        tree->OnDragDrop = nullptr;
+        tree->OnEditing = nullptr;
+        tree->OnEdited = nullptr;
+        tree->OnKeyPress = nullptr;
+        tree->OnDeletion = nullptr;
+    }
     // The panes go before the map; the tree goes with the window.
     side_.reset();
     front_.reset();

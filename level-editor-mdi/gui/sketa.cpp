@@ -12,9 +12,11 @@
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
 #include "level-editor/common/vcore/drawsettings.h"
+#include "platform/qt/batch_console.h"
 #include "platform/qt/desktop.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
 #include "level-editor-mdi/v1core/map.h"
+#include "level-editor-mdi/v1core/tagloaders.h"
 #include "level-editor-mdi/v1core/wadfile.h"
 #include "level-editor/common/vcore/errors.h"
 #include "level-editor/common/vcore/numbers.h"
@@ -23,6 +25,7 @@
 #include "level-editor/common/widgets/attredit.h"
 #include "level-editor/common/widgets/menulist.h"
 #include "level-editor/common/widgets/tree2view.h"
+#include "level-editor/common/draw/qt/paintpanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -72,11 +75,20 @@ private:
     const TQuakeTextureViewer& viewer_;
 };
 
+class TStatusTo : public TStatusReport {
+public:
+    explicit TStatusTo(TSketa& frame) : frame_(frame) {}
+    void Status(const std::string& text) override { frame_.SetStatus(text); }
+
+private:
+    TSketa& frame_;
+};
+
 } // namespace
 
 TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
     : QMainWindow(parent), prompts_(prompts), iniFile_(std::move(iniFile)),
-      buffer_(std::make_unique<vantor::TFastGraphBuffer>())
+      buffer_(std::make_unique<vantor::TFastGraphBuffer>()), templates_(std::make_unique<TTagTemplates>())
 {
     setObjectName("Sketa");
     setWindowTitle("Vantor");
@@ -94,11 +106,11 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
 
     OuterLeftPanel = new QWidget(central);
     OuterLeftPanel->setObjectName("OuterLeftPanel");
-    OuterLeftPanel->setFixedWidth(240);
+    OuterLeftPanel->setFixedWidth(310);
     auto* left = new TAlignLayout(OuterLeftPanel);
     treepanel = new QWidget(OuterLeftPanel);
     treepanel->setObjectName("treepanel");
-    treepanel->resize(240, 200);
+    treepanel->resize(310, 200);
     treeStack_ = new QStackedLayout(treepanel);
     JPSplitter1 = new TJPSplitter(OuterLeftPanel);
     JPSplitter1->setObjectName("JPSplitter1");
@@ -106,6 +118,8 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
     JPSplitter1->SetLeftTopControl(treepanel);
     pgLevel = new QTabWidget(OuterLeftPanel);
     pgLevel->setObjectName("pgLevel");
+    // All five tabs fit the column without scroll buttons.
+    pgLevel->setStyleSheet("QTabBar::tab { padding: 3px 6px; }");
     JPSplitter1->SetRightBottomControl(pgLevel);
     SetAlign(treepanel, TAlign::alTop);
     JPSplitter1->Loaded();
@@ -137,10 +151,39 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
     connect(lbPlanes, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* i) { lbPlanesDblClick(lbPlanes->row(i)); });
     ExecPlaneDialog = [](TfPlane& dlg) { return dlg.exec() == QDialog::Accepted; };
+    ExecBuildDialog = [](TFBuild& dlg) { dlg.exec(); };
+    // The batch runs in a terminal, or in the suite's console window, so its output is seen.
+    RunBatch = [this](const fs::path& batrun, const fs::path& batch) {
+        const plat::BatchRun run =
+            plat::runBatchVisibly(batrun, batch.filename().string(), batch.parent_path(), this);
+        if (!run.started)
+            prompts_.message("Vantor",
+                             run.error.empty() ? "Unable to run " + batrun.string() + " " + batch.filename().string()
+                                               : run.error,
+                             plat::PromptIcon::Error);
+    };
     texView_ = new TQuakeTextureViewer(tbtex);
     pictures_ = std::make_unique<TBrowserPictures>(*texView_);
     texView_->OnDblClick = [this](TQuakeTextureViewer*) { TexViewDblClick(); };
     texLayout->addWidget(texView_);
+    lbPlanes->setContextMenuPolicy(Qt::CustomContextMenu);
+    pmTexture = new QMenu(this);
+    pmTexture->setObjectName("pmTexture");
+    QAction* allFaces = pmTexture->addAction("copy current to all faces", this, [this] { pmCopyTexClick(0); });
+    QAction* likeFaces =
+        pmTexture->addAction("copy current to like textured faces", this, [this] { pmCopyTexClick(1); });
+    connect(pmTexture, &QMenu::aboutToShow, this, [this, allFaces, likeFaces] {
+        TQMap* map = ActiveMap();
+        const bool face = map && map->SelectedBrush() && selectedFace_ >= 0;
+        allFaces->setEnabled(face);
+        likeFaces->setEnabled(face);
+    });
+    connect(lbPlanes, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmTexture->popup(lbPlanes->viewport()->mapToGlobal(at)); });
+    buildTemplatePages();
+    buildIntegrityPage();
+    ExecTextureManager = [](QDialog& dlg) { dlg.exec(); };
+    statusReport_ = std::make_unique<TStatusTo>(*this);
     pgLevel->hide();
 
     mdiArea = new QMdiArea(central);
@@ -166,6 +209,7 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
     status_[3]->installEventFilter(this);
     statusBar()->setObjectName("sbStat");
     buildMenus();
+    MakeHiddenImages();
 }
 
 TSketa::~TSketa()
@@ -234,12 +278,17 @@ void TSketa::buildProperties()
                    std::array<const char*, 3> names, int tag) {
         auto* box = new QGroupBox(caption, panel);
         auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(4, 2, 4, 2);
+        h->setSpacing(2);
         for (int i = 0; i < 3; ++i) {
             *fields[i] = edit(box, names[i]);
+            (*fields[i])->setMinimumWidth((*fields[i])->fontMetrics().horizontalAdvance("-00000.0") + 8);
             h->addWidget(*fields[i]);
         }
         auto* clear = new QPushButton("clear", box);
         clear->setProperty("tag", tag);
+        // The button must leave the fields room for values such as "-2528".
+        clear->setFixedWidth(clear->fontMetrics().horizontalAdvance("clear") + 12);
         connect(clear, &QPushButton::clicked, this, [this, tag] {
             TQMap* map = ActiveMap();
             vantor::TQMovable* o = map ? map->SelectedObject() : nullptr;
@@ -356,6 +405,7 @@ void TSketa::TreeChange(vantor::TTree2Node* node)
         map->SizingHandle().SetMode(std::uint8_t(settings_.mode));
         ShowProperties(true, false);
     }
+    mGroupSave->setEnabled(map->SelectedGroup() != nullptr && map->SelectedObject() == map->SelectedGroup());
     RedrawViews();
 }
 
@@ -437,8 +487,12 @@ void TSketa::ApplyProperties()
         if (kind == vantor::TMovableKind::Brush)
             o->SetShear(vec(tbhx, tbhy, tbhz));
     }
-    if (vantor::TTreeNodeRef* node = o->TreeNode())
+    if (vantor::TTreeNodeRef* node = o->TreeNode()) {
         node->SetText(o->Name().empty() ? o->ClassName() : o->Name());
+        // The renamed node takes its place among its siblings.
+        if (auto* n = dynamic_cast<vantor::TTree2Node*>(node); n && ActiveChild())
+            ActiveChild()->Tree()->SortChildren(n->GetParent());
+    }
     ShowProperties(true, false);
     RedrawViews();
 }
@@ -488,6 +542,8 @@ void TSketa::DeleteSelection()
     if (auto* node = dynamic_cast<vantor::TTree2Node*>(o->TreeNode()))
         node->Delete();
     delete o;
+    if (moveTarget_ && !map->Contains(moveTarget_))
+        ClearMoveTarget(ActiveChild());
     map->SetModified(true);
     brPropPanel->hide();
     enPropPanel->hide();
@@ -516,6 +572,8 @@ void TSketa::Paste1Click()
     if (!map || clipboard_.Empty())
         return;
     clipboard_.SetPasteOffset(settings_.pasteOffset);
+    clipboard_.additive = settings_.pasteAdditive;
+    clipboard_.renameTargets = settings_.pasteTarget;
     clipboard_.Paste(*map);
     RedrawViews();
 }
@@ -715,48 +773,6 @@ void TSketa::pmCenterViewClick()
     RedrawViews();
 }
 
-void TSketa::pmTreePopup(const QPoint& at)
-{
-    TfMdi* child = ActiveChild();
-    if (!child)
-        return;
-    vantor::TTree2View* tree = child->Tree();
-    if (QTreeWidgetItem* item = tree->itemAt(at))
-        tree->setCurrentItem(item);
-    vantor::TQMovable* o = child->Map().SelectedObject();
-    QMenu menu(this);
-    menu.setObjectName("pmTree");
-    if (o) {
-        menu.addAction("hide", this, [this] { pmhideClick(false); })->setEnabled(o->Visible());
-        menu.addAction("show", this, [this] { pmhideClick(true); })->setEnabled(!o->Visible());
-        menu.addAction("center view on", this, [this] { pmCenterViewClick(); });
-        menu.addAction("expand", this, [tree] {
-            if (tree->currentItem())
-                tree->currentItem()->setExpanded(true);
-        });
-        menu.addAction("collapse", this, [tree] {
-            if (tree->currentItem())
-                tree->currentItem()->setExpanded(false);
-        });
-        menu.addSeparator();
-        menu.addAction("cut", this, [this] { mCutClick(1); });
-        menu.addAction("copy", this, [this] { mCutClick(0); });
-        menu.addAction("paste", this, [this] { Paste1Click(); })->setEnabled(!clipboard_.Empty());
-        menu.addAction("delete", this, [this] { DeleteSelection(); });
-        menu.addAction("rename", QKeySequence("F2"), this, [tree] {
-            if (tree->currentItem())
-                tree->editItem(tree->currentItem());
-        });
-    } else {
-        menu.addAction("hide all", this, [this] { pmhideClick(false); });
-        menu.addAction("show all", this, [this] { pmhideClick(true); });
-        menu.addAction("expand all", tree, &QTreeWidget::expandAll);
-        menu.addAction("collapse all", tree, &QTreeWidget::collapseAll);
-        menu.addAction("paste", this, [this] { Paste1Click(); })->setEnabled(!clipboard_.Empty());
-    }
-    menu.exec(tree->viewport()->mapToGlobal(at));
-}
-
 void TSketa::ShowPlanes()
 {
     lbPlanes->clear();
@@ -868,7 +884,7 @@ void TSketa::buildToolBar()
     sbOpen = button("sbOpen", "open", "Open", [this] { mOpenClick(); });
     sbSave = button("sbSave", "save", "Save", [this] { sbSaveClick(); });
     sbExprot = button("sbExprot", "export", "Exp", [this] { mExportClick(); });
-    sbBuild = button("sbBuild", "build", "Build", nullptr);
+    sbBuild = button("sbBuild", "build", "Build", [this] { mBuildClick(); });
     sbCut = button("sbCut", "cut", "Cut", [this] { mCutClick(1); });
     sbCopy = button("sbCopy", "copy", "Copy", [this] { mCutClick(0); });
     sbPaste = button("sbPaste", "paste", "Paste", [this] { Paste1Click(); });
@@ -877,9 +893,6 @@ void TSketa::buildToolBar()
     sbScale = button("sbScale", "scale mode", "Scl", [this] { sbModeClick(0); });
     sbRot = button("sbRot", "rotate mode", "Rot", [this] { sbModeClick(1); });
     sbShear = button("sbShear", "shear mode", "Shr", [this] { sbModeClick(2); });
-    // Commands that belong to editing a level's contents are not part of this frame yet.
-    for (TIEButton* b : {sbBuild})
-        b->setEnabled(false);
     l->addStretch();
 }
 
@@ -916,6 +929,11 @@ void TSketa::buildMenus()
     file->addAction("Import &MAP...", this, [this] { mImportMAPClick(); });
     file->addAction("&Export...", this, [this] { mExportClick(); });
     file->addAction("Export As...", this, [this] { mExportAsClick(); });
+    file->addAction("Build Level...", QKeySequence("F9"), this, [this] { mBuildClick(); });
+    file->addSeparator();
+    mInternet = file->addMenu("&Internet");
+    mInternet->setObjectName("mInternet");
+    mInternet->menuAction()->setVisible(false);
     file->addSeparator();
     file->addAction("E&xit", this, [this] { close(); });
     QMenu* edit = menuBar()->addMenu("&Edit");
@@ -931,10 +949,29 @@ void TSketa::buildMenus()
         if (ok)
             FindEntityAt(text.toStdString());
     });
+    edit->addAction("Texture Manager...", this, [this] { mTexManClick(); });
     edit->addSeparator();
     edit->addAction("Preferences...", this, [this] { Preferences1Click(); });
     QMenu* group = menuBar()->addMenu("G&roup");
     group->addAction("New &Group", this, [this] { mNewBrushGroupClick(); });
+    group->addAction("&Load From Library", this, [this] { mGroupLoadClick(); });
+    mGroupSave = group->addAction("&Save Current to Library", this, [this] { mGroupSaveClick(); });
+    mGroupSave->setEnabled(false);
+    // The tree pop-up's short cuts work wherever the frame has the focus.
+    auto* moveTo = new QAction("move to...", this);
+    moveTo->setObjectName("pmMoveTo");
+    moveTo->setShortcut(QKeySequence("F3"));
+    connect(moveTo, &QAction::triggered, this, [this] { pmMoveToClick(); });
+    addAction(moveTo);
+    auto* rename = new QAction("rename", this);
+    rename->setObjectName("pmrename");
+    rename->setShortcut(QKeySequence("F2"));
+    connect(rename, &QAction::triggered, this, [this] {
+        TfMdi* child = ActiveChild();
+        if (child && child->Tree()->currentItem())
+            child->Tree()->editItem(child->Tree()->currentItem());
+    });
+    addAction(rename);
     QMenu* grid = menuBar()->addMenu("&Grid");
     mGridOn = grid->addAction("Grid On", QKeySequence("Ctrl+G"), this, [this] { SetGrid(!gridOn_); });
     mGridOn->setCheckable(true);
@@ -942,9 +979,11 @@ void TSketa::buildMenus()
     mSnap->setCheckable(true);
     grid->addAction("Grid Bigger", this, [this] { SketaKeyPress('+'); });
     grid->addAction("Grid Smaller", this, [this] { SketaKeyPress('-'); });
-    QMenu* window = menuBar()->addMenu("&Window");
-    window->addAction("&Tile", mdiArea, &QMdiArea::tileSubWindows);
-    window->addAction("&Cascade", mdiArea, &QMdiArea::cascadeSubWindows);
+    mWindow = menuBar()->addMenu("&Window");
+    mWindow->addAction("&Tile", mdiArea, &QMdiArea::tileSubWindows);
+    mWindow->addAction("&Cascade", mdiArea, &QMdiArea::cascadeSubWindows);
+    mWindow->addSeparator();
+    connect(mWindow, &QMenu::aboutToShow, this, [this] { RefreshWindowMenu(); });
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction("&About", this, [this] { mAboutClick(); });
     help->addAction("Context Sensitive", QKeySequence("F1"), this, [this] { ShowHelp(&prompts_, "Vantor"); });
@@ -961,6 +1000,42 @@ void TSketa::buildMenus()
         if (!fs::is_regular_file(file, ec) || !plat::openDocument(file.string()))
             prompts_.message("Vantor", "Cannot open the help file " + file.string(), plat::PromptIcon::Warning);
     });
+}
+
+void TSketa::mBuildClick()
+{
+    if (!ActiveChild())
+        return;
+    TFBuild dlg(*this, this);
+    ExecBuildDialog(dlg);
+}
+
+std::string TSketa::BuildExportName() const
+{
+    TfMdi* child = ActiveChild();
+    if (!child)
+        return {};
+    // An untitled level's map source has no folder of its own: it goes beside the program.
+    const std::string name = child->Map().MapFileName();
+    if (plat::isAbsolutePath(plat::toSlashes(name)))
+        return name;
+    return (plat::writableProgramDir() / plat::toSlashes(name)).string();
+}
+
+bool TSketa::ExportForBuild(bool visibleOnly)
+{
+    TfMdi* child = ActiveChild();
+    return child && exportTo(child, BuildExportName(), " exported.", visibleOnly);
+}
+
+std::filesystem::path TSketa::BuildFolder() const
+{
+    return plat::writableProgramDir();
+}
+
+void TSketa::RunBuildBatch(const std::filesystem::path& batch)
+{
+    RunBatch(plat::programDir() / "batrun", batch);
 }
 
 const TTexturePictures* TSketa::Pictures() const
@@ -1049,6 +1124,14 @@ bool TSketa::SketaCreate()
     SetSnap(snapOn_);
     setMode(settings_.mode);
     prefs_ = std::make_unique<TfPreferences>(*this, prompts_, this);
+    try {
+        LoadTemplateLibraries();
+    } catch (const std::exception& e) {
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Warning);
+    }
+    ClearMoveTarget(nullptr);
+    BuildInternetMenu();
+    MakeHiddenImages();
     created_ = true;
     return true;
 }
@@ -1150,9 +1233,33 @@ void TSketa::RedrawViews()
     QApplication::restoreOverrideCursor();
 }
 
-TfMdi* TSketa::mNewClick()
+TfMdi* TSketa::newChild()
 {
     auto* child = new TfMdi(*this);
+    child->Map().SetContext({templates_.get(), statusReport_.get()});
+    child->Map().SetPrompts(&prompts_);
+    // A move target or an integrity line of a closed window must not be followed.
+    connect(child, &QObject::destroyed, this, [this, child] { ClearMoveTarget(child); });
+    return child;
+}
+
+void TSketa::expandFirstNode(TfMdi* child, bool allLevels)
+{
+    vantor::TTree2View* tree = child->Tree();
+    if (!tree || tree->topLevelItemCount() == 0)
+        return;
+    auto* first = dynamic_cast<vantor::TTree2Node*>(tree->topLevelItem(0));
+    if (!first)
+        return;
+    if (allLevels)
+        first->Expand(true);
+    else
+        first->setExpanded(true);
+}
+
+TfMdi* TSketa::mNewClick()
+{
+    auto* child = newChild();
     QMdiSubWindow* sub = mdiArea->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle("untitled.vantor");
@@ -1170,6 +1277,7 @@ TfMdi* TSketa::mNewClick()
     }
     child->Map().NewMap(rooms[0], rooms[1], rooms[2]);
     child->Map().FillTree(*child->Tree());
+    expandFirstNode(child, true);
     child->PlaceWalkCameras();
     sub->showMaximized();
     mdiArea->setActiveSubWindow(sub);
@@ -1212,7 +1320,7 @@ QMdiSubWindow* TSketa::addChild(TfMdi* child, const std::string& title)
 bool TSketa::OpenFile(const std::string& fileName)
 {
     replaceLoneUntitled();
-    auto* child = new TfMdi(*this);
+    auto* child = newChild();
     bool read = false;
     try {
         read = child->Map().LoadFromFile(fileName);
@@ -1230,6 +1338,7 @@ bool TSketa::OpenFile(const std::string& fileName)
     child->PlaceWalkCameras();
     child->Map().SetFileName(fileName);
     child->Map().FillTree(*child->Tree());
+    expandFirstNode(child, false);
     sub->showMaximized();
     mdiArea->setActiveSubWindow(sub);
     child->mdiActivate();
@@ -1242,8 +1351,7 @@ bool TSketa::OpenFile(const std::string& fileName)
 bool TSketa::ImportMap(const std::string& fileName)
 {
     replaceLoneUntitled();
-    auto* child = new TfMdi(*this);
-    child->Map().SetPrompts(&prompts_);
+    auto* child = newChild();
     try {
         std::error_code ec;
         if (!fs::is_regular_file(fileName, ec))
@@ -1259,6 +1367,7 @@ bool TSketa::ImportMap(const std::string& fileName)
     child->PlaceWalkCameras();
     child->Map().SetFileName(levelName);
     child->Map().FillTree(*child->Tree());
+    expandFirstNode(child, false);
     sub->showMaximized();
     mdiArea->setActiveSubWindow(sub);
     child->mdiActivate();
@@ -1272,20 +1381,7 @@ void TSketa::mImportMAPClick()
         ImportMap(*chosen);
 }
 
-namespace {
-
-class TStatusTo : public TStatusReport {
-public:
-    explicit TStatusTo(TSketa& frame) : frame_(frame) {}
-    void Status(const std::string& text) override { frame_.SetStatus(text); }
-
-private:
-    TSketa& frame_;
-};
-
-} // namespace
-
-bool TSketa::exportTo(TfMdi* child, const std::string& fileName, const std::string& suffix)
+bool TSketa::exportTo(TfMdi* child, const std::string& fileName, const std::string& suffix, bool visibleOnly)
 {
     SetStatus("");
     TStatusTo status(*this);
@@ -1295,7 +1391,7 @@ bool TSketa::exportTo(TfMdi* child, const std::string& fileName, const std::stri
     bool done = false;
     try {
         PrepareWad(child->Map(), archives, plat::writableProgramDir(), &status);
-        child->Map().ExportMap(fileName, settings_.build.visOnlyExport);
+        child->Map().ExportMap(fileName, visibleOnly);
         SetStatus(plat::lowerCase(fileName) + suffix);
         if (archives.empty())
             WarnNoTextures();
@@ -1316,7 +1412,7 @@ bool TSketa::mExportClick()
     const std::string name = child->Map().MapFileName();
     if (name == "*" || plat::sameText(plat::extractFileName(child->Map().FileName()), "untitled.vantor"))
         return mExportAsClick();
-    return exportTo(child, name, " exported.");
+    return exportTo(child, name, " exported.", settings_.build.visOnlyExport);
 }
 
 bool TSketa::mExportAsClick()
@@ -1328,7 +1424,7 @@ bool TSketa::mExportAsClick()
                                                 plat::extractFileName(child->Map().MapFileName()));
     if (!chosen)
         return false;
-    return exportTo(child, *chosen, " exported");
+    return exportTo(child, *chosen, " exported", settings_.build.visOnlyExport);
 }
 
 void TSketa::mRevertClick()
@@ -1343,6 +1439,7 @@ void TSketa::mRevertClick()
     if (prompts_.ask("Vantor", "Revert to previous saved version?", plat::PromptButtons::OkCancel,
                      plat::PromptIcon::Question) != plat::PromptAnswer::Ok)
         return;
+    ClearMoveTarget(child);
     try {
         child->Map().ClearSelection();
         child->Tree()->clear();
@@ -1359,6 +1456,7 @@ void TSketa::mRevertClick()
     // The old nodes went with the tree's clearing: the new root comes before the name.
     child->Map().FillTree(*child->Tree());
     child->Map().SetFileName(name);
+    expandFirstNode(child, false);
     child->PlaceWalkCameras();
     ShowProperties(true, false);
     RedrawViews();
@@ -1443,9 +1541,7 @@ void TSketa::ChildActivated(TfMdi* child)
     if (vantor::TTree2View* tree = child->Tree()) {
         if (treeStack_->indexOf(tree) < 0) {
             treeStack_->addWidget(tree);
-            tree->OnChange = [this](vantor::TCustomTree2View*, vantor::TTree2Node* node) { TreeChange(node); };
-            tree->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { pmTreePopup(at); });
+            hookTree(tree);
         }
         treeStack_->setCurrentWidget(tree);
     }

@@ -3,13 +3,16 @@
 // the tree panel with the active level's tree, the pages below it, the tool bar, the status
 // bar and the menus, and everything the levels share: settings, palette, off-screen buffer,
 // texture browser and preferences.
+#include "level-editor-mdi/gui/fbuild.h"
 #include "level-editor-mdi/gui/mdi.h"
 #include "level-editor-mdi/gui/prefs.h"
 
 #include "level-editor-mdi/v1core/clipboard.h"
 #include "level-editor-mdi/v1core/settings.h"
 
+#include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +20,8 @@
 #include <string>
 
 class QAction;
+class QCheckBox;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -32,6 +37,10 @@ class UserPrompts;
 } // namespace plat
 namespace vantor {
 class TFastGraphBuffer;
+class TPaintPanel;
+class TQMovable;
+class TTree2View;
+class TCustomTree2View;
 class TQPalette;
 class TTree2Node;
 class TMenuList;
@@ -40,11 +49,12 @@ class TfAttrEdit;
 
 namespace vantor1 {
 
+class TTagTemplates;
 class TIEButton;
 class TJPSplitter;
 class TQuakeTextureViewer;
 
-class TSketa : public QMainWindow, public TMdiHost, public TPrefHost {
+class TSketa : public QMainWindow, public TMdiHost, public TPrefHost, public TBuildHost {
     Q_OBJECT
 public:
     // `iniFile`: the settings file beside the program.
@@ -142,7 +152,79 @@ public:
     void ChildClosing(TfMdi* child) override;
     void ChildActivated(TfMdi* child) override;
     plat::UserPrompts& Prompts() override { return prompts_; }
+    bool TemplateDragOver(QObject* source) const override { return IsTemplateSource(source) && ActiveChild(); }
+    void TemplateDrop(QObject* source, TVPic& pane) override { DropTemplateOnView(source, pane); }
     QWidget* TreePanel() override { return treepanel; }
+
+    // "Build Level...": the build dialog on the active level.
+    void mBuildClick();
+    // Shows the build dialog modally; tests answer it themselves.
+    std::function<void(TFBuild&)> ExecBuildDialog;
+    // Runs the written batch through the suite's batch interpreter where the user sees it.
+    std::function<void(const std::filesystem::path& batrun, const std::filesystem::path& batch)> RunBatch;
+
+    // Templates: the brush and entity libraries of the program's template folders.
+    TTagTemplates& Templates() { return *templates_; }
+    vantor::TTree2View *twBrushLoader, *tvEntity;
+    vantor::TPaintPanel* pbBrushLoader;
+    void LoadTemplateLibraries();
+    void twBrushLoaderChange(vantor::TTree2Node* node);
+    // A new brush of the brush tree's selected template with the browser's current texture on
+    // every face and origin (0, 0, 0), or none; an entity of the entity tree's likewise.
+    TQBrush* NewTemplateBrush();
+    TQEntity* NewTemplateEntity();
+    bool IsTemplateSource(QObject* source) const;
+    // A template dropped on a view of the active level.
+    void DropTemplateOnView(QObject* source, TVPic& pane);
+
+    // The map tree: drags, drops, in-place names and the sort order of siblings.
+    void TreeMouseDown(vantor::TCustomTree2View* tree, Qt::MouseButton button, int x, int y);
+    void TreeMouseUp(vantor::TCustomTree2View* tree, Qt::MouseButton button);
+    bool TreeDragOver(vantor::TCustomTree2View* tree, QObject* source, int x, int y);
+    void TreeDragDrop(vantor::TCustomTree2View* tree, QObject* source, int x, int y);
+    static int CompareTreeNodes(vantor::TTree2Node* a, vantor::TTree2Node* b);
+    void MakeHiddenImages();
+    std::vector<QIcon> TreeImages() const { return treeImages_; }
+
+    // Moving an object to another entity or group (the copy takes the old one's place).
+    bool MoveSelectedTo(vantor::TQMovable* target, vantor::TTree2Node* targetNode);
+    void SetMoveTarget(vantor::TTree2Node* node);
+    vantor::TQMovable* MoveTarget() const;
+    void pmMoveToClick();
+    void ClearMoveTarget(TfMdi* child);
+    void pmNegBrushClick();
+    void mpastehereClick();
+    // Tag 0: every face of the brush; tag 1: the faces with the selected face's texture.
+    void pmCopyTexClick(int tag);
+    void mGroupLoadClick();
+    void mGroupSaveClick();
+    void mTexManClick();
+    void BuildInternetMenu();
+    void cbIntegClick();
+    void lbIntegClick(int row);
+    QPushButton* cbInteg;
+    QCheckBox* cbIvis;
+    QListWidget* lbInteg;
+    QMenu* pmTexture;
+    QMenu* mInternet;
+    QMenu* mWindow;
+    QAction* mGroupSave;
+    // The texture manager shown modally; tests answer it themselves.
+    std::function<void(QDialog&)> ExecTextureManager;
+    // The menu of the map tree's pop-up as it would open now (tests look at its items).
+    std::unique_ptr<QMenu> MakeTreeMenu();
+    // Items of the "Window" menu's list of open levels.
+    void RefreshWindowMenu();
+
+    // TBuildHost
+    std::string BuildExportName() const override;
+    TBuildChoices& BuildChoices() override { return settings_.build; }
+    std::string BuildGameProgram() const override { return settings_.quakeLocation; }
+    std::string BuildGameOptions() const override { return settings_.quakeCmdLine; }
+    bool ExportForBuild(bool visibleOnly) override;
+    std::filesystem::path BuildFolder() const override;
+    void RunBuildBatch(const std::filesystem::path& batch) override;
+    plat::UserPrompts& BuildPrompts() override { return prompts_; }
 
     // TPrefHost
     TPrefValues PrefValues() const override;
@@ -178,8 +260,16 @@ private:
     void setMode(int mode);
     void shareDrawSettings();
     void replaceLoneUntitled();
-    bool exportTo(TfMdi* child, const std::string& fileName, const std::string& suffix);
+    bool exportTo(TfMdi* child, const std::string& fileName, const std::string& suffix, bool visibleOnly);
     QMdiSubWindow* addChild(TfMdi* child, const std::string& title);
+    // A child window whose map reads with the frame's templates.
+    TfMdi* newChild();
+    void expandFirstNode(TfMdi* child, bool allLevels);
+    void hookTree(vantor::TTree2View* tree);
+    void buildTemplatePages();
+    void buildIntegrityPage();
+    void drawBrushPreview(QPainter& canvas);
+    vantor::TQMovable* addObjectUnder(TfMdi* child, vantor::TQMovable* object, vantor::TQMovable* into);
 
     plat::UserPrompts& prompts_;
     std::filesystem::path iniFile_;
@@ -202,6 +292,16 @@ private:
     bool editing_ = false;
     int selectedFace_ = -1;
     QString editText_;
+    std::unique_ptr<TTagTemplates> templates_;
+    std::unique_ptr<TStatusReport> statusReport_;
+    std::vector<QIcon> treeImages_;
+    // The drag source node and the tick before which no drag starts.
+    vantor::TTree2Node* dragNode_ = nullptr;
+    std::int64_t dragTick_ = 0;
+    // The move target lives in one child window's map only.
+    QPointer<TfMdi> moveChild_;
+    vantor::TQMovable* moveTarget_ = nullptr;
+    QPointer<TfMdi> integChild_;
 };
 
 } // namespace vantor1

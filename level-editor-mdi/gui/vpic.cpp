@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -51,6 +52,14 @@ void TVPic::SetPanel(vantor::TPaintPanel* panel)
     panel_->OnMouseMove = [this](vantor::TPaintPanel*, vantor::TShiftState sh, int x, int y) { vPicMouseMove(sh, x, y); };
     panel_->OnMouseUp = [this](vantor::TPaintPanel*, vantor::TMouseButton b, vantor::TShiftState sh, int x, int y) {
         vPicMouseUp(int(b), sh, x, y);
+    };
+    panel_->setAcceptDrops(true);
+    panel_->OnDragOver = [this](vantor::TPaintPanel*, QObject* source, int, int) {
+        return host_ && host_->TemplateDragOver(source);
+    };
+    panel_->OnDragDrop = [this](vantor::TPaintPanel*, QObject* source, int, int) {
+        if (host_)
+            host_->TemplateDrop(source, *this);
     };
     vPicResize();
 }
@@ -133,10 +142,36 @@ void TVPic::vPicPaint(QPainter& canvas)
                                     : mode_ == 2 ? vantor::TFrameKind::Textured
                                                  : vantor::TFrameKind::Wireframe;
     map_.DrawFrame(kind, camera_, buffer, &screen, axis, 0, &bitmap, host_->Pictures());
-    if (!name.empty()) {
-        canvas.setPen(QApplication::palette().color(QPalette::Button));
-        canvas.drawText(4, 4 + canvas.fontMetrics().ascent(), QString::fromStdString(name));
+    canvas.setPen(QApplication::palette().color(QPalette::Button));
+    canvas.setBackgroundMode(Qt::TransparentMode);
+    for (const TViewLabel& l : Labels(host_->LabelMode(), w, h, canvas.fontMetrics()))
+        canvas.drawText(l.x, l.y + canvas.fontMetrics().ascent(), QString::fromStdString(l.text));
+}
+
+std::vector<TViewLabel> TVPic::Labels(int labelMode, int width, int height, const QFontMetrics& metrics) const
+{
+    std::vector<TViewLabel> labels;
+    if (name.empty())
+        return labels;
+    labels.push_back({name, 4, 4});
+    if (labelMode < 1 || labelMode > 3)
+        return labels;
+    static const char* const texts[3][3] = {{"y", "x", "z"}, {"north", "east", "up"}, {"y/north", "x/east", "z/up"}};
+    const std::string y = texts[labelMode - 1][0], x = texts[labelMode - 1][1], z = texts[labelMode - 1][2];
+    auto right = [&](const std::string& t) {
+        return TViewLabel{t, width - metrics.horizontalAdvance(QString::fromStdString(t)) - 4, height / 2};
+    };
+    if (name == "top") {
+        labels.push_back({y, width / 2, 4});
+        labels.push_back(right(x));
+    } else if (name == "front") {
+        labels.push_back({z, width / 2, 4});
+        labels.push_back(right(x));
+    } else if (name == "side") {
+        labels.push_back({z, width / 2, 4});
+        labels.push_back({y, 4, height / 2});
     }
+    return labels;
 }
 
 void TVPic::vPicMouseDown(int button, unsigned shift, int x, int y)

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+class QFontMetrics;
+class QObject;
 class QPainter;
 class QWidget;
 
@@ -34,6 +37,15 @@ public:
     virtual const TTexturePictures* Pictures() const = 0;
     // The property page from the selection (or from the sizing handle while it is dragged).
     virtual void ShowProperties(bool /*refill*/, bool /*fromHandle*/) {}
+    // Whether a drag from `source` carries a template, and its drop on the pane.
+    virtual bool TemplateDragOver(QObject* /*source*/) const { return false; }
+    virtual void TemplateDrop(QObject* /*source*/, class TVPic& /*pane*/) {}
+};
+
+// One text written over a pane: the name, or an axis label.
+struct TViewLabel {
+    std::string text;
+    int x = 0, y = 0; // top-left corner of the text
 };
 
 class TVPic {
@@ -55,6 +67,10 @@ public:
     std::int32_t axisPair = 0;
     std::uint8_t kind = 0;
     std::uint8_t viewAxis = 0;
+
+    // The pane's name, then its axis labels for the label mode (0 none, 1 "x", 2 "east",
+    // 3 "x/east") on a panel of that size.
+    std::vector<TViewLabel> Labels(int labelMode, int width, int height, const QFontMetrics& metrics) const;
 
     void vPicResize();
     void vPicPaint(QPainter& canvas);

@@ -186,3 +186,27 @@ TEST(Vantor1Brush, FaceWithoutThreeDistinctPointsIsLeftOut)
     b->ExportMap(lines);
     EXPECT_EQ(lines.size(), 2u + 5u);
 }
+
+#include "level-editor-mdi/v1core/model.h"
+
+// The tree's "subtract brushes": the entity's brushes become the fragments, of class "custom",
+// and the negative brush is gone; without a negative brush nothing changes.
+TEST(Vantor1Brush, EntitySubtractionReplacesItsBrushesByTheFragments)
+{
+    TQEntity e;
+    e.AddBrush(box({0, 0, 0}, {64, 64, 64}).release());
+    EXPECT_FALSE(e.SubtractBrushes());
+    ASSERT_EQ(e.Brushes().Count(), 1);
+    EXPECT_NE(e.Brushes().GetBrush(0)->ClassName(), "custom");
+
+    auto cutter = box({32, 32, 32}, {96, 96, 96});
+    cutter->SetNegative(true);
+    e.AddBrush(cutter.release());
+    EXPECT_TRUE(e.SubtractBrushes());
+    ASSERT_EQ(e.Brushes().Count(), 3);
+    for (TQBrush* b : e.Brushes()) {
+        EXPECT_FALSE(b->Negative());
+        EXPECT_EQ(b->ClassName(), "custom");
+        EXPECT_EQ(b->Parent(), &e);
+    }
+}

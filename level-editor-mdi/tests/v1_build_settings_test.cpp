@@ -2,6 +2,7 @@
 #include "level-editor-mdi/v1core/settings.h"
 
 #include "testsupport/testsupport.h"
+#include "level-editor/common/vcore/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -138,26 +139,51 @@ TEST(Vantor1Settings, StartRoomTexturesAreCorrectedAtOnce)
 #include <fcntl.h>
 #include <unistd.h>
 
-// The batch as written runs in the suite's command interpreter: the compiled level and its
-// point file land in the game's maps folder.
-TEST(Vantor1BuildBatch, TheCopyLinesRunInTheInterpreter)
+// The batch as written runs in the suite's command interpreter: each compiler gets the level
+// as one word, and the compiled level and its point file land in the game's maps folder, also
+// when the folders hold blanks or characters the interpreter would act on.
+TEST(Vantor1BuildBatch, TheLinesRunInTheInterpreterWhateverTheFolderNames)
 {
-    testsupport::TempDir dir;
-    std::filesystem::create_directories(dir / "maps");
-    std::filesystem::create_directories(dir / "quake/id1/maps");
-    testsupport::writeText(dir / "maps/e1m1.bsp", "bsp");
-    testsupport::writeText(dir / "maps/e1m1.pts", "pts");
-    TBuildChoices none{0, 0, 0, 0, false, false};
-    const auto lines = BuildBatchLines(none, (dir / "maps/e1m1.map").string(), (dir / "quake/quake").string(), "");
-    const auto batch = WriteBuildBatch(dir.path(), lines);
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    plat::BatchInterpreter interpreter(dir.path(), {in, out, out});
-    interpreter.runFile(batch.filename().string(), {});
-    ::close(in);
-    ::close(out);
-    EXPECT_EQ(testsupport::readText(dir / "quake/id1/maps/e1m1.bsp"), "bsp");
-    EXPECT_EQ(testsupport::readText(dir / "quake/id1/maps/e1m1.pts"), "pts");
+    for (const char* folder : {"maps", "my maps & more"}) {
+        SCOPED_TRACE(folder);
+        testsupport::TempDir dir;
+        const std::filesystem::path maps = dir / folder, game = dir / folder / "quake dir";
+        std::filesystem::create_directories(maps);
+        std::filesystem::create_directories(game / "id1/maps");
+        testsupport::writeText(maps / "e1m1.bsp", "bsp");
+        testsupport::writeText(maps / "e1m1.pts", "pts");
+        // A stand-in compiler that notes how many words it was given and the first.
+        testsupport::writeText(dir / "qbsp", "#!/bin/sh\necho \"$#:$1\" >> args.txt\n");
+        std::filesystem::permissions(dir / "qbsp", std::filesystem::perms::owner_all);
+        TBuildChoices bspOnly{1, 0, 0, 0, false, false};
+        const auto lines = BuildBatchLines(bspOnly, (maps / "e1m1.map").string(), (game / "quake").string(), "");
+        const auto batch = WriteBuildBatch(dir.path(), lines);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        plat::BatchInterpreter interpreter(dir.path(), {in, out, out});
+        interpreter.runFile(batch.filename().string(), {});
+        ::close(in);
+        ::close(out);
+        EXPECT_EQ(testsupport::readText(dir / "args.txt"), "1:" + (maps / "e1m1").string() + "\n");
+        EXPECT_EQ(testsupport::readText(game / "id1/maps/e1m1.bsp"), "bsp");
+        EXPECT_EQ(testsupport::readText(game / "id1/maps/e1m1.pts"), "pts");
+        EXPECT_FALSE(std::filesystem::exists(dir / "more")) << "the \"&\" started a second command";
+    }
+}
+
+TEST(Vantor1BuildBatch, NamesTheBatchCannotHoldAreRefused)
+{
+    TBuildChoices c{1, 1, 1, 0, true, false};
+    for (const std::string bad : {"/m/a\"b.map", "/m/100%.map", "/m/a\tb.map"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(BuildBatchLines(c, bad, "/q/quake", ""), vantor::Exception);
+    }
+    EXPECT_THROW(BuildBatchLines(c, "/m/e1m1.map", "/q%x/quake", ""), vantor::Exception);
+    const Lines lines = BuildBatchLines(c, "/m m/e1m1.map", "/q q/quake", "-w 1");
+    EXPECT_EQ(lines[0], "qBSP  \"/m m/e1m1\"");
+    EXPECT_EQ(lines[3], "@copy \"/m m/e1m1.bsp\" \"/q q/id1\\maps\"");
+    EXPECT_EQ(lines[6], "cd \"/q q/\"");
+    EXPECT_EQ(lines[7], "\"/q q/quake\" +map e1m1 -w 1");
 }
 
 TEST(Vantor1Settings, GameMapsFolderIsCreatedOrFoundInAnyCase)

@@ -352,6 +352,27 @@ void TQBrushList::ComputeSubtraction(bool visibleOnly)
         results_.Add(b);
 }
 
+bool TQBrushList::ApplySubtraction()
+{
+    int positive = 0, negative = 0, visible = 0;
+    CountBrushes(false, positive, negative, visible);
+    if (negative == 0)
+        return false;
+    // The fragments are complete before a brush is freed: a failure leaves the list as it was.
+    ComputeSubtraction(false);
+    std::vector<TQBrush*> fragments;
+    for (const TQBrush* r : results_) {
+        TQBrush* copy = CopyBrush(*r);
+        copy->SetClassName("custom");
+        fragments.push_back(copy);
+    }
+    results_.Clear();
+    brushes_.Clear();
+    for (TQBrush* b : fragments)
+        brushes_.Add(b);
+    return true;
+}
+
 void TQBrushList::ReplaceTexture(const std::string& oldName, const std::string& newName)
 {
     for (TQBrush* b : brushes_)

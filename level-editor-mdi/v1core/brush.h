@@ -85,6 +85,9 @@ public:
     bool AllNegative() const;
     // Chains the positive brushes through every negative one into the result list.
     void ComputeSubtraction(bool visibleOnly);
+    // The brushes are replaced by the fragments of the subtraction over all of them (hidden
+    // ones too), each of class "custom"; without a negative brush nothing changes (false).
+    bool ApplySubtraction();
     void ReplaceTexture(const std::string& oldName, const std::string& newName);
     void SetAllTextures(const std::string& name);
     void CollectTextures(std::vector<std::string>& names) const;

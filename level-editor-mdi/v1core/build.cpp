@@ -1,9 +1,13 @@
 #include "level-editor-mdi/v1core/build.h"
 
+#include "level-editor/common/vcore/errors.h"
 #include "level-editor/common/vcore/helpers.h"
 
 #include "platform/core/files.h"
 #include "platform/core/paths.h"
+
+#include <cctype>
+#include <cstring>
 
 namespace vantor1 {
 
@@ -22,7 +26,28 @@ bool hasDrive(const std::string& path)
            ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
 }
 
+// Commas and equals signs split words in the interpreter as blanks do.
+bool plainWord(const std::string& value)
+{
+    for (unsigned char c : value)
+        if (!std::isalnum(c) && !std::strchr("/\\._-+:@~", c))
+            return false;
+    return true;
+}
+
 } // namespace
+
+std::string BatchWord(const std::string& value)
+{
+    for (unsigned char c : value)
+        if (c == '"' || c == '%' || c < 0x20 || c == 0x7f)
+            throw vantor::Exception("The name \"" + value +
+                                    "\" cannot be used in a build: it holds a double quote, a percent sign or a "
+                                    "control character. Rename the file or folder and build again.");
+    if (value.empty() || plainWord(value))
+        return value;
+    return "\"" + value + "\"";
+}
 
 std::vector<std::string> BuildBatchLines(const TBuildChoices& c, const std::string& mapFile,
                                          const std::string& quakeLocation, const std::string& quakeCmdLine)
@@ -35,22 +60,25 @@ std::vector<std::string> BuildBatchLines(const TBuildChoices& c, const std::stri
     const std::string n = b.substr(folderOf(b).size());
     const std::string g = folderOf(quakeLocation);
     const std::string level = c.visLevel > 0 ? "-level " + std::to_string(c.visLevel) + " " : "";
+    // Every name goes into the batch as one word: blanks or "&" in a folder must not split it
+    // or start something else.
+    const std::string qb = BatchWord(b);
 
     std::vector<std::string> lines;
     if (c.bsp == 1)
-        lines.push_back("qBSP  " + b);
+        lines.push_back("qBSP  " + qb);
     else if (c.bsp == 2)
-        lines.push_back("qBSP -onlyents " + b);
+        lines.push_back("qBSP -onlyents " + qb);
     if (c.light == 1)
-        lines.push_back("light " + b);
+        lines.push_back("light " + qb);
     else if (c.light == 2)
-        lines.push_back("light -extra " + b);
+        lines.push_back("light -extra " + qb);
     if (c.vis == 1)
-        lines.push_back("vis   " + level + b);
+        lines.push_back("vis   " + level + qb);
     else if (c.vis == 2)
-        lines.push_back("vis   -fast " + level + b);
-    lines.push_back("@copy " + b + ".bsp " + g + "id1\\maps");
-    lines.push_back("@copy " + b + ".pts " + g + "id1\\maps");
+        lines.push_back("vis   -fast " + level + qb);
+    lines.push_back("@copy " + BatchWord(b + ".bsp") + " " + BatchWord(g + "id1\\maps"));
+    lines.push_back("@copy " + BatchWord(b + ".pts") + " " + BatchWord(g + "id1\\maps"));
     lines.push_back("pause");
     if (c.runQuake) {
         std::string folder = folderOf(quakeLocation);
@@ -58,8 +86,8 @@ std::vector<std::string> BuildBatchLines(const TBuildChoices& c, const std::stri
             lines.push_back(vantor::AnsiLowerCase(quakeLocation.substr(0, 2)));
             folder = folder.substr(2);
         }
-        lines.push_back("cd " + folder);
-        lines.push_back(quakeLocation + " +map " + n + " " + quakeCmdLine);
+        lines.push_back("cd " + BatchWord(folder));
+        lines.push_back(BatchWord(quakeLocation) + " +map " + BatchWord(n) + " " + quakeCmdLine);
     }
     return lines;
 }

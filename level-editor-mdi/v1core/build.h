@@ -16,8 +16,13 @@ struct TBuildChoices {
     bool visOnlyExport = false;
 };
 
+// A name or path as one word of a batch line: quoted when it holds a blank or a character the
+// batch interpreter would act on. A double quote, "%" or a control character cannot be written
+// safely: vantor::Exception with a message for the user.
+std::string BatchWord(const std::string& value);
+
 // The batch's lines for the map source file `mapFile`, the game program `quakeLocation` and
-// its extra options `quakeCmdLine`.
+// its extra options `quakeCmdLine`; raises vantor::Exception for a name BatchWord refuses.
 std::vector<std::string> BuildBatchLines(const TBuildChoices& choices, const std::string& mapFile,
                                          const std::string& quakeLocation, const std::string& quakeCmdLine);
 // Writes the lines (CR LF each) as "qbuild.bat" in the folder, replacing a previous batch of

@@ -1,5 +1,8 @@
 #include "level-editor-mdi/v1core/checker.h"
 
+#include "level-editor-mdi/v1core/map.h"
+#include "platform/core/strings.h"
+
 #include "level-editor-mdi/v1core/model.h"
 
 #include "level-editor/common/vcore/helpers.h"
@@ -84,6 +87,43 @@ void CheckGroup(TQGroup& group, TIntegrityChecker& checker, bool visibleOnly)
         CheckGroup(*g, checker, visibleOnly);
     if (!(visibleOnly && !group.Visible()) && group.Brushes().AllNegative())
         checker.Report("group contains all negative brushes", &group);
+}
+
+void CheckMap(TQMap& map, TIntegrityChecker& checker, bool visibleOnly)
+{
+    checker.ReportLines().clear();
+    for (TQEntity* e : map.Entities())
+        CheckEntity(*e, checker, visibleOnly);
+    for (TQGroup* g : map.Groups())
+        CheckGroup(*g, checker, visibleOnly);
+    auto among = [](const std::string& value, const std::vector<TIntegrityChecker::TNamed>& list) {
+        for (const auto& n : list)
+            if (plat::sameText(n.value, value))
+                return true;
+        return false;
+    };
+    for (const auto& t : checker.targetList)
+        if (!among(t.value, checker.targetNameList))
+            checker.Report("\"target\" found with no \"targetname\": " + t.value, t.entity);
+    for (const auto& t : checker.targetNameList)
+        if (!among(t.value, checker.targetList))
+            checker.Report("\"targetname\" found with no \"target\": " + t.value, t.entity);
+    if (!checker.playerStartFound)
+        checker.Report("no \"info_player_start\" entity found", nullptr);
+    if (!checker.levelExitFound)
+        checker.Report("no \"trigger_changelevel\" entity found (exits map)", nullptr);
+    if (!checker.intermissionFound)
+        checker.Report("no \"info_intermission\" entity found", nullptr);
+    if (checker.goldKeyFound && !checker.needsGoldKeyFound)
+        checker.Report("gold key found, not needed", checker.goldKeyEntity);
+    if (checker.silverKeyFound && !checker.needsSilverKeyFound)
+        checker.Report("silver key found, not needed", checker.silverKeyEntity);
+    if (checker.needsGoldKeyFound && !checker.goldKeyFound)
+        checker.Report("entity needing gold key found, gold key not found", checker.needsGoldKeyEntity);
+    if (checker.needsSilverKeyFound && !checker.silverKeyFound)
+        checker.Report("entity needing silver key found, silver key not found", checker.needsSilverKeyEntity);
+    if (checker.ReportLines().empty())
+        checker.Report("no errors found", nullptr);
 }
 
 } // namespace vantor1

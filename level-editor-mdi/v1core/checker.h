@@ -10,6 +10,7 @@ namespace vantor1 {
 
 class TQEntity;
 class TQGroup;
+class TQMap;
 class TTemplateSource;
 
 class TIntegrityChecker : public vantor::TIntegrityChecker {
@@ -40,5 +41,8 @@ private:
 
 void CheckEntity(TQEntity& entity, TIntegrityChecker& checker, bool visibleOnly);
 void CheckGroup(TQGroup& group, TIntegrityChecker& checker, bool visibleOnly);
+// The whole level: every entity and top-level group, then the unmatched links, the missing
+// player start, exit and intermission, the unpaired keys; "no errors found" when all is well.
+void CheckMap(TQMap& map, TIntegrityChecker& checker, bool visibleOnly);
 
 } // namespace vantor1

@@ -326,6 +326,17 @@ void TQEntity::AddBrush(TQBrush* brush)
     brushes_.Add(brush);
 }
 
+bool TQEntity::SubtractBrushes()
+{
+    if (!brushes_.ApplySubtraction())
+        return false;
+    for (TQBrush* b : brushes_) {
+        b->SetParent(this);
+        b->SetChanged(true);
+    }
+    return true;
+}
+
 void TQEntity::SetBoundsBox(TQBrush* brush)
 {
     boundsBox_.reset(brush);
@@ -705,6 +716,17 @@ void TQGroup::AddBrush(TQBrush* brush)
     brush->SetParent(this);
     brush->SetChanged(true);
     brushes_.Add(brush);
+}
+
+bool TQGroup::SubtractBrushes()
+{
+    if (!brushes_.ApplySubtraction())
+        return false;
+    for (TQBrush* b : brushes_) {
+        b->SetParent(this);
+        b->SetChanged(true);
+    }
+    return true;
 }
 
 void TQGroup::ExportBrushes(std::vector<std::string>& lines, bool visibleOnly)

@@ -92,6 +92,8 @@ public:
     TQBrushList& Brushes() { return brushes_; }
     const TQBrushList& Brushes() const { return brushes_; }
     void AddBrush(TQBrush* brush);
+    // The negative brushes are cut out of the others; false when there is none.
+    bool SubtractBrushes();
     TQBrush* BoundsBox() const { return boundsBox_.get(); }
     void SetBoundsBox(TQBrush* brush);
     void SetBounds(const TVec3& min, const TVec3& max);
@@ -150,6 +152,8 @@ public:
     void AddGroup(TQGroup* group);
     void AddEntity(TQEntity* entity);
     void AddBrush(TQBrush* brush);
+    // The group's own negative brushes are cut out of its own other brushes; false without one.
+    bool SubtractBrushes();
     vantor::TMyList<TQGroup>& Groups() { return groups_; }
     vantor::TMyList<TQEntity>& Entities() { return entities_; }
     TQBrushList& Brushes() { return brushes_; }

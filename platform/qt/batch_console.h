@@ -68,7 +68,7 @@ struct BatchRun {
     std::string error;
 };
 
-// Runs the batch in the terminal of terminalCommand() (core/process.h; $SUITE_TERMINAL=none
+// Runs the batch in the terminal of terminalCommand() (platform/core/process.h; $SUITE_TERMINAL=none
 // forces the console), or, when there is none or it cannot be started, in a new BatchConsole.
 BatchRun runBatchVisibly(const std::filesystem::path& batrun, const std::string& batchFile,
                          const std::filesystem::path& folder, QWidget* parent = nullptr);

@@ -185,8 +185,9 @@ TEST_F(FrameViewTest, ScreenshotShowsTheWholeModelInEveryPane)
             const int side = std::min(px.width(), px.height());
             EXPECT_GT(share, 0.002) << "pane " << i;
             EXPECT_GT(std::max(box.width(), box.height()), side * 0.12) << "pane " << i;
-            if (i == 0) // the large front view
+            if (i == 0) { // the large front view
                 EXPECT_GT(std::max(box.width(), box.height()), side * 0.35);
+            }
             EXPECT_LT(std::max(box.width(), box.height()), std::max(px.width(), px.height()) - 4) << "pane " << i;
         }
         viewer.reset();

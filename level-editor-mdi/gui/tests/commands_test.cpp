@@ -1,0 +1,761 @@
+// The frame's commands driven through its menus, short cuts, pop-ups and drops, each checked
+// on the active level's map.
+#include "platform/qt/batch_console.h"
+#include "level-editor-mdi/gui/fbuild.h"
+#include "level-editor-mdi/gui/iebutton.h"
+#include "level-editor-mdi/gui/sketa.h"
+#include "level-editor-mdi/gui/v1texviewer.h"
+#include "level-editor-mdi/v1core/map.h"
+#include "level-editor-mdi/v1core/tagloaders.h"
+
+#include "level-editor/common/draw/qt/paintpanel.h"
+#include "level-editor/common/widgets/tree2view.h"
+
+#include "platform/core/prompts.h"
+#include "platform/core/strings.h"
+#include "testsupport/testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QInputDialog>
+#include <QTimer>
+#include <QLabel>
+#include <QSlider>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+using namespace vantor1;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const boxTemplate =
+    "[brushdef]\r\nname=Box\r\ncategory=Basic\r\nscale=16 16 16\r\nvertices=8\r\nfaces=6\r\n[vertices]\r\n"
+    "v0=-0.5 -0.5 -0.5\r\nv1=-0.5 -0.5 0.5\r\nv2=-0.5 0.5 -0.5\r\nv3=-0.5 0.5 0.5\r\n"
+    "v4=0.5 -0.5 -0.5\r\nv5=0.5 -0.5 0.5\r\nv6=0.5 0.5 -0.5\r\nv7=0.5 0.5 0.5\r\n"
+    "[face0]\r\nvList=0 1 3 2\r\n[face1]\r\nvList=6 7 5 4\r\n[face2]\r\nvList=3 7 6 2\r\n"
+    "[face3]\r\nvList=0 4 5 1\r\n[face4]\r\nvList=1 5 7 3\r\n[face5]\r\nvList=2 6 4 0\r\n";
+
+QString plain(QString text)
+{
+    return text.remove('&');
+}
+
+// "File/Build Level..." and the like, found by captions without their "&".
+QAction* menuItem(QMainWindow& w, const QString& path)
+{
+    const QStringList parts = path.split('/');
+    QList<QAction*> actions = w.menuBar()->actions();
+    QAction* found = nullptr;
+    for (const QString& part : parts) {
+        found = nullptr;
+        for (QAction* a : actions)
+            if (plain(a->text()) == part) {
+                found = a;
+                break;
+            }
+        if (!found)
+            return nullptr;
+        if (found->menu())
+            actions = found->menu()->actions();
+    }
+    return found;
+}
+
+QAction* itemOf(QMenu& menu, const QString& text)
+{
+    for (QAction* a : menu.actions())
+        if (plain(a->text()) == text)
+            return a;
+    return nullptr;
+}
+
+vantor::TTree2Node* nodeOf(const vantor::TQMovable* o)
+{
+    return dynamic_cast<vantor::TTree2Node*>(o->TreeNode());
+}
+
+struct CommandsTest : ::testing::Test {
+    testsupport::TempDir dir;
+    plat::ScriptedPrompts prompts;
+    std::unique_ptr<TSketa> frame;
+
+    void SetUp() override
+    {
+        setenv("SUITE_PROGRAM_DIR", dir.path().c_str(), 1);
+        fs::create_directories(dir / "quake");
+        testsupport::writeText(dir / "quake" / "QUAKE.EXE", "program");
+        dir.copyFixture("palette/palette.lmp", "palette.lmp");
+        testsupport::writeText(dir / "vantor1.INI",
+                               "[setup]\r\nQuakeLocation=" + (dir / "quake" / "QUAKE.EXE").string() + "\r\n");
+        fs::create_directories(dir / "brush");
+        fs::create_directories(dir / "entity");
+        testsupport::writeText(dir / "brush" / "box.qbt", boxTemplate);
+        testsupport::writeText(dir / "brush" / "wedge.qbt",
+                               "[brushdef]\r\nname=wedge\r\nvertices=6\r\nfaces=5\r\n[vertices]\r\n"
+                               "v0=-0.5 -0.5 -0.5\r\nv1=0.5 -0.5 -0.5\r\nv2=-0.5 0.5 -0.5\r\nv3=0.5 0.5 -0.5\r\n"
+                               "v4=-0.5 -0.5 0.5\r\nv5=-0.5 0.5 0.5\r\n"
+                               "[face0]\r\nvList=0 2 3 1\r\n[face1]\r\nvList=0 1 4\r\n[face2]\r\nvList=2 5 3\r\n"
+                               "[face3]\r\nvList=0 4 5 2\r\n[face4]\r\nvList=1 3 5 4\r\n");
+        testsupport::writeText(dir / "entity" / "Lights.qet",
+                               "[light]\r\nDescription=A lamp\r\nBoundMin=-8 -8 -8\r\nBoundMax=8 8 8\r\n"
+                               "Attributes=1\r\nAttr0=light|300\r\n");
+        testsupport::writeText(dir / "internet.ini", "[Net]\r\nurl0=Home page|https://example.org/\r\nurl1=nobar\r\n");
+        frame = std::make_unique<TSketa>(prompts, dir / "vantor1.INI");
+        ASSERT_TRUE(frame->SketaCreate());
+        frame->resize(1000, 700);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        unsetenv("SUITE_PROGRAM_DIR");
+    }
+    void trigger(const QString& path)
+    {
+        QAction* a = menuItem(*frame, path);
+        ASSERT_NE(a, nullptr) << path.toStdString();
+        a->trigger();
+    }
+    void select(TfMdi* child, vantor::TQMovable* o) { child->Tree()->setCurrentItem(nodeOf(o)); }
+    void popup(const QString& item)
+    {
+        std::unique_ptr<QMenu> menu = frame->MakeTreeMenu();
+        QAction* a = itemOf(*menu, item);
+        ASSERT_NE(a, nullptr) << item.toStdString();
+        ASSERT_TRUE(a->isEnabled()) << item.toStdString();
+        a->trigger();
+    }
+    vantor::TTree2Node* templateNode(vantor::TTree2View* tree, int category, int item)
+    {
+        auto* parent = dynamic_cast<vantor::TTree2Node*>(tree->topLevelItem(category));
+        return parent ? dynamic_cast<vantor::TTree2Node*>(parent->child(item)) : nullptr;
+    }
+    QPoint centreOf(vantor::TTree2View* tree, vantor::TQMovable* o)
+    {
+        tree->scrollToItem(nodeOf(o));
+        return tree->visualItemRect(nodeOf(o)).center();
+    }
+};
+
+} // namespace
+
+TEST_F(CommandsTest, TemplateTabsAreFilledAndDropsAddTheTemplates)
+{
+    auto* box = templateNode(frame->twBrushLoader, 0, 0);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetParent()->Text(), "basic");
+    EXPECT_EQ(box->Text(), "box");
+    auto* light = templateNode(frame->tvEntity, 0, 0);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetParent()->Text(), "lights");
+
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    // A brush template dropped on the top view without a selection lands in worldspawn where
+    // the view looks.
+    select(child, map.Worldspawn());
+    child->Tree()->setCurrentItem(child->Tree()->topLevelItem(0));
+    ASSERT_EQ(map.SelectedObject(), nullptr);
+    frame->twBrushLoader->setCurrentItem(box);
+    vantor::TPaintPanel* top = child->dpTop;
+    ASSERT_TRUE(top->OnDragOver(top, frame->twBrushLoader, 20, 20));
+    EXPECT_FALSE(top->OnDragOver(top, frame->lbPlanes, 20, 20));
+    top->OnDragDrop(top, frame->twBrushLoader, 20, 20);
+    ASSERT_EQ(map.Worldspawn()->Brushes().Count(), 1);
+    TQBrush* added = map.Worldspawn()->Brushes().GetBrush(0);
+    EXPECT_EQ(added->ClassName(), "Box");
+    EXPECT_EQ(added->Scale().x, 16);
+    EXPECT_EQ(map.SelectedObject(), added);
+    TVec3 target;
+    child->Top().Camera().TargetPoint(target);
+    EXPECT_EQ(added->Origin().x, target.x);
+    EXPECT_EQ(added->Origin().y, target.y);
+
+    // Dropped on a brush node of the start room, a brush joins that brush's group.
+    TQGroup* room = map.Groups()[0];
+    const int roomBrushes = room->Brushes().Count();
+    vantor::TTree2View* tree = child->Tree();
+    const QPoint onBrush = centreOf(tree, room->Brushes().GetBrush(0));
+    ASSERT_TRUE(tree->OnDragOver(tree, frame->twBrushLoader, onBrush.x(), onBrush.y()));
+    tree->OnDragDrop(tree, frame->twBrushLoader, onBrush.x(), onBrush.y());
+    EXPECT_EQ(room->Brushes().Count(), roomBrushes + 1);
+
+    // An entity template dropped on the group's node joins the group.
+    frame->tvEntity->setCurrentItem(light);
+    const int roomEntities = room->Entities().Count();
+    const QPoint onGroup = centreOf(tree, room);
+    tree->OnDragDrop(tree, frame->tvEntity, onGroup.x(), onGroup.y());
+    ASSERT_EQ(room->Entities().Count(), roomEntities + 1);
+    TQEntity* lamp = room->Entities()[roomEntities];
+    EXPECT_EQ(lamp->ClassName(), "light");
+    EXPECT_EQ(lamp->Value("light"), "300");
+    EXPECT_TRUE(map.Modified());
+    map.SetModified(false);
+}
+
+TEST_F(CommandsTest, ImportedEntitiesTakeTheirTemplateBounds)
+{
+    const fs::path source = dir / "lamp.map";
+    testsupport::writeText(source, "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"light\"\n\"origin\" \"0 0 0\"\n}\n");
+    prompts.files = {source.string()};
+    trigger("File/Import MAP...");
+    TQMap* map = frame->ActiveMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->Entities().Count(), 2);
+    const TQBrush* bounds = map->Entities()[1]->BoundsBox();
+    ASSERT_NE(bounds, nullptr);
+    EXPECT_EQ(bounds->Scale().x, 16);
+    // The tree opens on the level's first level of nodes.
+    EXPECT_TRUE(frame->ActiveChild()->Tree()->topLevelItem(0)->isExpanded());
+}
+
+TEST_F(CommandsTest, OpenedLevelsBuildTemplateBrushesFromTheTemplates)
+{
+    TfMdi* child = frame->mNewClick();
+    child->Tree()->setCurrentItem(child->Tree()->topLevelItem(0));
+    auto* wedge = templateNode(frame->twBrushLoader, 1, 0);
+    ASSERT_NE(wedge, nullptr);
+    ASSERT_EQ(wedge->Text(), "wedge");
+    frame->twBrushLoader->setCurrentItem(wedge);
+    child->dpTop->OnDragDrop(child->dpTop, frame->twBrushLoader, 10, 10);
+    const fs::path level = dir / "Wedge.Vantor";
+    prompts.files = {level.string()};
+    trigger("File/Save...");
+    trigger("File/Close");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    prompts.files = {level.string()};
+    trigger("File/Open...");
+    TQMap* map = frame->ActiveMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->Worldspawn()->Brushes().Count(), 1);
+    const TQBrush* back = map->Worldspawn()->Brushes().GetBrush(0);
+    EXPECT_EQ(back->VertexCount(), 6) << "not the unit cube";
+    EXPECT_EQ(back->FaceCount(), 5);
+    EXPECT_EQ(frame->StatusText(0).find("\"wedge\""), std::string::npos) << frame->StatusText(0);
+}
+
+TEST_F(CommandsTest, AdditivePasteStepsEachCopyByTheOffset)
+{
+    TPrefValues v = frame->PrefValues();
+    v.pasteAdditive = true;
+    v.pasteX = 0;
+    v.pasteY = 0;
+    v.pasteZ = 64;
+    frame->ApplyPreferences(v, false, false);
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    TQGroup* room = map.Groups()[0];
+    TQBrush* floor = room->Brushes().GetBrush(0);
+    const TVec3 o = floor->Origin();
+    select(child, floor);
+    trigger("Edit/Copy");
+    const int n = room->Brushes().Count();
+    trigger("Edit/Paste");
+    trigger("Edit/Paste");
+    ASSERT_EQ(room->Brushes().Count(), n + 2);
+    EXPECT_EQ(room->Brushes().GetBrush(n)->Origin().z, o.z + 64);
+    EXPECT_EQ(room->Brushes().GetBrush(n + 1)->Origin().z, o.z + 128);
+    EXPECT_EQ(room->Brushes().GetBrush(n + 1)->Origin().x, o.x);
+    map.SetModified(false);
+}
+
+TEST_F(CommandsTest, BuildRunsTheChosenStagesAndShowsTheirOutput)
+{
+    // Stand-in compilers on PATH that say what they were given.
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    for (const char* tool : {"qbsp", "light", "vis"}) {
+        testsupport::writeText(bin / tool, std::string("#!/bin/sh\necho \"") + tool + " ran on [$1]\"\n");
+        fs::permissions(bin / tool, fs::perms::owner_all);
+    }
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    // The interpreter beside the program.
+    fs::create_symlink(fs::path(SUITE_BIN_DIR) / "batrun", dir / "batrun");
+
+    TfMdi* child = frame->mNewClick();
+    const fs::path level = dir / "my maps & more" / "Room.Vantor";
+    fs::create_directories(level.parent_path());
+    prompts.files = {level.string()};
+    ASSERT_TRUE(frame->sbSaveClick());
+    EXPECT_TRUE(frame->sbBuild->isEnabled());
+
+    bool shown = false;
+    frame->ExecBuildDialog = [&](TFBuild& dlg) {
+        shown = true;
+        EXPECT_EQ(dlg.windowTitle(), "build options");
+        EXPECT_EQ(dlg.tbFile->text().toStdString(), (level.parent_path() / "Room.map").string());
+        dlg.rbVis0->setChecked(true);
+        dlg.rblight1->setChecked(true);
+        dlg.tbVis->setValue(3);
+        EXPECT_EQ(dlg.lbLevel->text(), "level: 3");
+        QTest::mouseClick(dlg.cbok, Qt::LeftButton);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    };
+    // The batch runs in the suite's own console, as without a terminal emulator.
+    qputenv("SUITE_TERMINAL", "none");
+    QTest::keyClick(frame.get(), Qt::Key_F9);
+    ASSERT_TRUE(shown) << "F9";
+    plat::BatchConsole* console = nullptr;
+    bool answered = false;
+    for (int i = 0; i < 400 && !(console && console->exitCode()); ++i) {
+        QTest::qWait(50);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<plat::BatchConsole*>(top); c && c->isVisible())
+                console = c;
+        // The batch ends with "pause": answered from the console.
+        if (console && !answered && console->transcript().contains("Press any key")) {
+            QTest::keyClick(console->input, Qt::Key_Return);
+            answered = true;
+        }
+    }
+    qunsetenv("SUITE_TERMINAL");
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_NE(console, nullptr) << "the build shows its output in a console";
+    ASSERT_TRUE(console->exitCode().has_value()) << console->transcript().toStdString();
+    const std::string output = console->transcript().toStdString();
+    console->close();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(fs::exists(level.parent_path() / "Room.map")) << "the level was exported first";
+    const std::string b = (level.parent_path() / "Room").string();
+    EXPECT_NE(output.find("qbsp ran on [" + b + "]"), std::string::npos) << output;
+    EXPECT_NE(output.find("light ran on [" + b + "]"), std::string::npos) << output;
+    EXPECT_EQ(output.find("vis ran"), std::string::npos) << output;
+    EXPECT_EQ(frame->Settings().build.vis, 0);
+    EXPECT_EQ(frame->Settings().build.visLevel, 3);
+    (void)child;
+}
+
+TEST_F(CommandsTest, BuildRefusesANameTheBatchCannotHold)
+{
+    frame->mNewClick();
+    const fs::path level = dir / "100%" / "Room.Vantor";
+    fs::create_directories(level.parent_path());
+    prompts.files = {level.string()};
+    ASSERT_TRUE(frame->sbSaveClick());
+    bool ran = false;
+    frame->RunBatch = [&](const fs::path&, const fs::path&) { ran = true; };
+    frame->ExecBuildDialog = [&](TFBuild& dlg) {
+        dlg.cbokClick();
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+    };
+    trigger("File/Build Level...");
+    EXPECT_FALSE(ran);
+    ASSERT_FALSE(prompts.asked.empty());
+    EXPECT_NE(prompts.asked.back().text.find("cannot be used in a build"), std::string::npos);
+}
+
+TEST_F(CommandsTest, NegativeBrushAndSubtraction)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    TQGroup* room = map.Groups()[0];
+    TQBrush* wall = room->Brushes().GetBrush(0);
+    select(child, wall);
+    popup("negative brush");
+    EXPECT_TRUE(wall->Negative());
+    EXPECT_EQ(nodeOf(wall)->ImageIndex(), 4);
+    {
+        std::unique_ptr<QMenu> menu = frame->MakeTreeMenu();
+        EXPECT_NE(itemOf(*menu, "positive brush"), nullptr);
+    }
+    // The group cuts its negative brush out of its other brushes.
+    select(child, room);
+    popup("subtract brushes");
+    int positive = 0, negative = 0, visible = 0;
+    room->Brushes().CountBrushes(false, positive, negative, visible);
+    EXPECT_EQ(negative, 0);
+    EXPECT_GT(positive, 0);
+    EXPECT_EQ(room->Brushes().GetBrush(0)->ClassName(), "custom");
+    EXPECT_EQ(map.SelectedObject(), room);
+    map.SetModified(false);
+}
+
+TEST_F(CommandsTest, MovingByDragAndByF3StaysInItsWindow)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    vantor::TTree2View* tree = child->Tree();
+    TQGroup* room = map.Groups()[0];
+    // A second group to move things into.
+    trigger("Group/New Group");
+    TQGroup* box = map.SelectedGroup();
+    ASSERT_NE(box, nullptr);
+    box->SetName("box");
+
+    // A brush dragged onto the group's node moves there; the copy is selected.
+    TQBrush* first = room->Brushes().GetBrush(0);
+    const int roomBrushes = room->Brushes().Count();
+    select(child, first);
+    const QPoint onBox = centreOf(tree, box);
+    ASSERT_TRUE(tree->OnDragOver(tree, tree, onBox.x(), onBox.y()));
+    tree->OnDragDrop(tree, tree, onBox.x(), onBox.y());
+    EXPECT_EQ(room->Brushes().Count(), roomBrushes - 1);
+    ASSERT_EQ(box->Brushes().Count(), 1);
+    EXPECT_EQ(map.SelectedObject(), box->Brushes().GetBrush(0));
+    EXPECT_EQ(frame->MoveTarget(), box);
+
+    // F3 moves the next selection to the remembered target.
+    select(child, room->Brushes().GetBrush(0));
+    QTest::keyClick(frame.get(), Qt::Key_F3);
+    EXPECT_EQ(box->Brushes().Count(), 2);
+    EXPECT_EQ(room->Brushes().Count(), roomBrushes - 2);
+    {
+        select(child, room->Brushes().GetBrush(0));
+        std::unique_ptr<QMenu> menu = frame->MakeTreeMenu();
+        EXPECT_NE(itemOf(*menu, QString::fromStdString("move to \"" + box->Name() + "\"")), nullptr);
+    }
+
+    // Another window never moves into this window's target.
+    TfMdi* other = frame->mNewClick();
+    ASSERT_NE(other, child);
+    EXPECT_EQ(frame->MoveTarget(), nullptr);
+    TQGroup* otherRoom = other->Map().Groups()[0];
+    const int otherBrushes = otherRoom->Brushes().Count();
+    select(other, otherRoom->Brushes().GetBrush(0));
+    frame->pmMoveToClick();
+    EXPECT_EQ(otherRoom->Brushes().Count(), otherBrushes);
+    EXPECT_EQ(box->Brushes().Count(), 2);
+
+    // Deleting the target clears it.
+    frame->mdiArea->setActiveSubWindow(frame->mdiArea->subWindowList().first());
+    ASSERT_EQ(frame->ActiveChild(), child);
+    EXPECT_EQ(frame->MoveTarget(), box);
+    select(child, box);
+    trigger("Edit/Delete");
+    EXPECT_FALSE(map.Contains(box));
+    EXPECT_EQ(frame->MoveTarget(), nullptr);
+    select(child, room->Brushes().GetBrush(0));
+    {
+        std::unique_ptr<QMenu> menu = frame->MakeTreeMenu();
+        for (QAction* a : menu->actions())
+            EXPECT_FALSE(a->text().startsWith("move to")) << a->text().toStdString();
+    }
+
+    // Reverting the level forgets the target as well.
+    const fs::path level = dir / "Moves.Vantor";
+    prompts.files = {level.string()};
+    trigger("File/Save...");
+    select(child, room->Brushes().GetBrush(0));
+    frame->SetMoveTarget(nodeOf(map.Worldspawn()));
+    ASSERT_EQ(frame->MoveTarget(), map.Worldspawn());
+    prompts.answers = {plat::PromptAnswer::Ok};
+    trigger("File/Revert");
+    EXPECT_EQ(frame->MoveTarget(), nullptr);
+    map.SetModified(false);
+    other->Map().SetModified(false);
+}
+
+TEST_F(CommandsTest, PasteHereAndTexturePopup)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    TQGroup* room = map.Groups()[0];
+    TQBrush* brush = room->Brushes().GetBrush(0);
+    select(child, brush);
+    trigger("Edit/Copy");
+    // "paste here..." on an entity takes the brush into it.
+    TQEntity* start = room->Entities()[0];
+    const int before = start->Brushes().Count();
+    select(child, start);
+    popup("paste here...");
+    EXPECT_EQ(start->Brushes().Count(), before + 1);
+
+    // The selected face's alignment goes to the brush's other faces.
+    select(child, brush);
+    brush->GetPlane(1)->SetTexture("other");
+    frame->lbPlanesClick(1);
+    vantor::TQPlane* face = brush->GetPlane(0);
+    face->xOffset = 5;
+    face->yOffset = 7;
+    face->rotation = 90;
+    face->SetXScale(2);
+    QAction* like = itemOf(*frame->pmTexture, "copy current to like textured faces");
+    ASSERT_NE(like, nullptr);
+    emit frame->pmTexture->aboutToShow();
+    ASSERT_TRUE(like->isEnabled());
+    like->trigger();
+    EXPECT_EQ(brush->GetPlane(2)->xOffset, 5);
+    EXPECT_EQ(brush->GetPlane(1)->xOffset, 0) << "another texture keeps its alignment";
+    itemOf(*frame->pmTexture, "copy current to all faces")->trigger();
+    EXPECT_EQ(brush->GetPlane(1)->xOffset, 5);
+    EXPECT_EQ(brush->GetPlane(1)->rotation, 90);
+    EXPECT_EQ(brush->GetPlane(1)->XScale(), 2);
+    EXPECT_EQ(brush->GetPlane(1)->Texture(), "other");
+    map.SetModified(false);
+}
+
+TEST_F(CommandsTest, GroupLibrarySaveAndLoad)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    QAction* save = menuItem(*frame, "Group/Save Current to Library");
+    ASSERT_NE(save, nullptr);
+    select(child, map.Worldspawn());
+    EXPECT_FALSE(save->isEnabled());
+    TQGroup* room = map.Groups()[0];
+    select(child, room);
+    EXPECT_TRUE(save->isEnabled());
+    const fs::path file = dir / "room.qGP";
+    prompts.files = {file.string()};
+    save->trigger();
+    ASSERT_TRUE(fs::exists(file));
+    const int groups = map.Groups().Count();
+    prompts.files = {file.string()};
+    trigger("Group/Load From Library");
+    ASSERT_EQ(map.Groups().Count(), groups + 1);
+    EXPECT_EQ(map.Groups()[groups]->Brushes().Count(), room->Brushes().Count());
+    EXPECT_EQ(map.SelectedObject(), map.Groups()[groups]);
+    EXPECT_EQ(prompts.chooserCaptions.back(), "Load Group...");
+    map.SetModified(false);
+}
+
+TEST_F(CommandsTest, TextureManagerLinksAndWindowList)
+{
+    TfMdi* child = frame->mNewClick();
+    int rows = -1;
+    frame->ExecTextureManager = [&](QDialog& dlg) {
+        if (auto* list = dlg.findChild<QTreeWidget*>())
+            rows = list->topLevelItemCount();
+    };
+    trigger("Edit/Texture Manager...");
+    EXPECT_GT(rows, 0) << "the start room's textures are listed";
+
+    // Only values with "|" give a link; the menu shows while any value was read.
+    QAction* internet = menuItem(*frame, "File/Internet");
+    ASSERT_NE(internet, nullptr);
+    EXPECT_TRUE(internet->isVisible());
+    ASSERT_EQ(internet->menu()->actions().size(), 1);
+    EXPECT_EQ(internet->menu()->actions()[0]->text(), "Home page");
+
+    frame->mNewClick();
+    emit frame->mWindow->aboutToShow();
+    QStringList listed;
+    for (QAction* a : frame->mWindow->actions())
+        if (a->property("childWindow").toBool())
+            listed << a->text();
+    EXPECT_EQ(listed.size(), 2);
+    (void)child;
+}
+
+TEST_F(CommandsTest, IntegrityPageChecksTheLevel)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    // A lamp with a link nobody answers.
+    auto* lamp = new TQEntity;
+    lamp->AddAttribute("classname", "light");
+    lamp->AddAttribute("target", "door1");
+    map.AddEntity(lamp);
+    frame->pgLevel->setCurrentWidget(frame->tsInteg);
+    QTest::mouseClick(frame->cbInteg, Qt::LeftButton);
+    QStringList lines;
+    for (int i = 0; i < frame->lbInteg->count(); ++i)
+        lines << frame->lbInteg->item(i)->text();
+    EXPECT_TRUE(lines.contains("\"target\" found with no \"targetname\": door1")) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains("no \"trigger_changelevel\" entity found (exits map)"));
+    EXPECT_FALSE(lines.contains("no \"info_player_start\" entity found"));
+    // A click on the lamp's line selects it.
+    lamp->AddToTree(*child->Tree(), dynamic_cast<vantor::TTree2Node*>(child->Tree()->topLevelItem(0)), true);
+    frame->lbIntegClick(int(lines.indexOf("\"target\" found with no \"targetname\": door1")));
+    EXPECT_EQ(map.SelectedObject(), lamp);
+    map.SetModified(false);
+}
+
+TEST_F(CommandsTest, HiddenObjectsSortWithTheirKindAndViewsCarryLabels)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    TQGroup* room = map.Groups()[0];
+    select(child, room);
+    popup("hide");
+    EXPECT_EQ(nodeOf(room)->ImageIndex(), 5);
+    ASSERT_GE(frame->TreeImages().size(), 9u);
+    // A hidden group sorts with the groups, before the entities.
+    EXPECT_LT(TSketa::CompareTreeNodes(nodeOf(room), nodeOf(map.Worldspawn())), 0);
+
+    QFontMetrics metrics(frame->font());
+    auto labels = child->Top().Labels(2, 200, 100, metrics);
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[0].text, "top");
+    EXPECT_EQ(labels[1].text, "north");
+    EXPECT_EQ(labels[1].x, 100);
+    EXPECT_EQ(labels[2].text, "east");
+    EXPECT_EQ(labels[2].x, 200 - metrics.horizontalAdvance("east") - 4);
+    EXPECT_EQ(child->Side().Labels(1, 200, 100, metrics)[2].text, "y");
+    EXPECT_EQ(child->Iso().Labels(3, 200, 100, metrics).size(), 0u);
+    EXPECT_EQ(child->Top().Labels(0, 200, 100, metrics).size(), 1u);
+    map.SetModified(false);
+}
+
+TEST_F(CommandsTest, MenuItemsReachTheirCommands)
+{
+    trigger("File/New");
+    TfMdi* child = frame->ActiveChild();
+    ASSERT_NE(child, nullptr);
+    TQMap& map = child->Map();
+    TQGroup* room = map.Groups()[0];
+    // After New the first node is open on every level.
+    EXPECT_TRUE(child->Tree()->topLevelItem(0)->isExpanded());
+    EXPECT_TRUE(nodeOf(room)->isExpanded());
+
+    struct Case {
+        const char* item;
+        std::function<void()> before;
+        std::function<bool()> done;
+    };
+    const int groups = map.Groups().Count();
+    int brushes = 0;
+    const Case cases[] = {
+        {"Grid/Grid On", [&] { frame->SetGrid(false); }, [&] { return frame->GridIsOn(); }},
+        {"Grid/Snap To Grid", [&] { frame->SetSnap(false); }, [&] { return frame->SnapOn(); }},
+        {"Grid/Grid Bigger", [&] { frame->SetGridSize(64); }, [&] { return frame->GridSize() == 128; }},
+        {"Grid/Grid Smaller", [&] { frame->SetGridSize(64); }, [&] { return frame->GridSize() == 32; }},
+        {"Group/New Group", [] {}, [&] { return map.Groups().Count() == groups + 1; }},
+        {"Edit/Cut",
+         [&] {
+             brushes = room->Brushes().Count();
+             select(child, room->Brushes().GetBrush(0));
+         },
+         [&] { return room->Brushes().Count() == brushes - 1 && !frame->ClipBoard().Empty(); }},
+        {"Edit/Paste", [&] { brushes = room->Brushes().Count(); }, [&] { return room->Brushes().Count() == brushes + 1; }},
+        {"Edit/Delete",
+         [&] {
+             brushes = room->Brushes().Count();
+             select(child, room->Brushes().GetBrush(0));
+         },
+         [&] { return room->Brushes().Count() == brushes - 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        c.before();
+        trigger(c.item);
+        EXPECT_TRUE(c.done());
+    }
+
+    // The tree pop-up's expand and collapse take every level.
+    select(child, room);
+    popup("collapse");
+    EXPECT_FALSE(nodeOf(room)->isExpanded());
+    popup("expand");
+    EXPECT_TRUE(nodeOf(room)->isExpanded());
+    // F2 starts renaming the selected node; the level's own node cannot be renamed.
+    QTest::keyClick(frame.get(), Qt::Key_F2);
+    auto editing = [child] {
+        for (QLineEdit* e : child->Tree()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(editing());
+    child->Tree()->setFocus();
+    QTest::keyClick(child->Tree(), Qt::Key_Escape);
+    child->Tree()->setCurrentItem(child->Tree()->topLevelItem(0));
+    frame->findChild<QAction*>("pmrename")->trigger();
+    EXPECT_FALSE(editing());
+
+    // Save, change, and Revert to the saved level: the tree opens again on its first level.
+    const fs::path level = dir / "Room.Vantor";
+    prompts.files = {level.string()};
+    trigger("File/Save...");
+    ASSERT_TRUE(fs::exists(level));
+    brushes = room->Brushes().Count();
+    select(child, room->Brushes().GetBrush(0));
+    trigger("Edit/Delete");
+    prompts.answers = {plat::PromptAnswer::Ok};
+    trigger("File/Revert");
+    ASSERT_GT(map.Groups().Count(), 0);
+    EXPECT_EQ(map.Groups()[0]->Brushes().Count(), brushes);
+    EXPECT_TRUE(child->Tree()->topLevelItem(0)->isExpanded());
+
+    // The mode buttons give the sizing handle its mode.
+    QTest::mouseClick(frame->sbRot, Qt::LeftButton);
+    EXPECT_EQ(frame->Settings().mode, 1);
+    map.SetModified(false);
+    trigger("File/Close");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->ChildCount(), 0);
+}
+
+TEST_F(CommandsTest, PropertyFieldsShowFourDigitValuesWhole)
+{
+    TfMdi* child = frame->mNewClick();
+    select(child, child->Map().Groups()[0]->Brushes().GetBrush(0));
+    frame->tbtx->setText("-2528");
+    const int needed = frame->tbtx->fontMetrics().horizontalAdvance("-2528");
+    EXPECT_GT(frame->tbtx->width(), needed + 6) << "the field cuts the value";
+    EXPECT_GT(frame->tbsz->width(), needed + 6);
+    child->Map().SetModified(false);
+}
+
+namespace {
+
+// Answers the next modal dialog once it shows: `answer` gets it and closes it.
+void whenModal(std::function<void(QWidget*)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            answer(w);
+    });
+}
+
+} // namespace
+
+TEST_F(CommandsTest, FileEditWindowAndHelpMenus)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    // Save As names the level; Export writes its map source beside it.
+    const fs::path level = dir / "Hall.Vantor";
+    prompts.files = {level.string()};
+    trigger("File/Save As...");
+    ASSERT_TRUE(fs::exists(level));
+    EXPECT_EQ(map.FileName(), level.string());
+    trigger("File/Export...");
+    EXPECT_TRUE(fs::exists(dir / "Hall.map"));
+    EXPECT_EQ(frame->StatusText(0), plat::lowerCase((dir / "Hall.map").string()) + " exported.");
+    const fs::path other = dir / "other.map";
+    prompts.files = {other.string()};
+    trigger("File/Export As...");
+    EXPECT_TRUE(fs::exists(other));
+
+    // Find: the next node whose text begins with the typed text.
+    whenModal([](QWidget* w) {
+        if (auto* d = qobject_cast<QInputDialog*>(w)) {
+            d->setTextValue("West");
+            d->accept();
+        }
+    });
+    trigger("Edit/Find...");
+    ASSERT_NE(map.SelectedObject(), nullptr);
+    EXPECT_EQ(map.SelectedObject()->Name(), "west wall");
+    // Preferences and About show and close.
+    whenModal([](QWidget* w) { w->close(); });
+    trigger("Edit/Preferences...");
+    whenModal([](QWidget* w) { w->close(); });
+    trigger("Help/About");
+
+    // Open the saved level: the lone unmodified level window stays, a second one opens.
+    map.SetModified(false);
+    prompts.files = {level.string()};
+    trigger("File/Open...");
+    EXPECT_EQ(frame->ChildCount(), 2);
+    trigger("Window/Tile");
+    for (QMdiSubWindow* sub : frame->mdiArea->subWindowList())
+        EXPECT_FALSE(sub->isMaximized());
+    frame->ActiveMap()->SetModified(false);
+    map.SetModified(false);
+}
