@@ -673,19 +673,25 @@ void TModelViewer::addPages(int area)
 {
     QTabWidget* pc = areas_[area];
     switch (area) {
-    case 0:
+    case 0: {
         embed(pc, CreateSceneViewer(pc));
         embed(pc, CreateObjectViewer(pc));
-        embed(pc, new TSkinGroupViewer(pc));
+        auto* skins = new TSkinGroupViewer(pc);
+        skins->SkinDialogs->Prompts = prompts_;
+        embed(pc, skins);
         break;
+    }
     case 1:
         embed(pc, CreateFrameViewer(pc, [this](QObject* pane) { FrameViewerChange(pane); }));
         embed(pc, new TSkinViewer(pc, &SkinPage->Values));
         break;
     case 2:
         embed(pc, new TToolBoxViewer(pc));
-        embed(pc, new TModelLibViewer(pc));
-        embed(pc, new TMotionLibViewer(pc));
+        for (TLibraryViewer* library : {static_cast<TLibraryViewer*>(new TModelLibViewer(pc)),
+                                        static_cast<TLibraryViewer*>(new TMotionLibViewer(pc))}) {
+            library->Prompts = prompts_;
+            embed(pc, library);
+        }
         break;
     default:
         embed(pc, new TTrackViewer(pc));
@@ -892,11 +898,12 @@ void TModelViewer::StartupTriggerTimer()
             }
         }
         if (!modelFile_.empty() && (named || GeneralPage->ReopenLast())) {
+            const std::string file = modelFile_;
             try {
-                FileDialogs->Load(modelFile_);
+                FileDialogs->Load(file);
             } catch (const std::exception& e) {
                 if (named)
-                    failure = std::string(e.what());
+                    failure = "Cannot open \"" + file + "\": " + e.what();
                 FileDialogs->New();
             }
         } else {
@@ -1033,6 +1040,12 @@ void TModelViewer::PreferencesClick()
 void TModelViewer::FullScreenClick()
 {
     if (!fullScreen_) {
+        // The normal bounds are what the settings keep while the window is full screen.
+        const QRect g = geometry();
+        boundsLeft_ = g.left();
+        boundsTop_ = g.top();
+        boundsWidth_ = g.width();
+        boundsHeight_ = g.height();
         fullScreen_ = true;
         StatusBar->setSizeGripEnabled(false);
         showFullScreen();
@@ -1203,12 +1216,19 @@ void TModelViewer::dragEnterEvent(QDragEnterEvent* event)
         event->acceptProposedAction();
 }
 
-void TModelViewer::dropEvent(QDropEvent* event)
+QStringList DroppedLocalFiles(const QMimeData* data)
 {
     QStringList files;
-    for (const QUrl& u : event->mimeData()->urls())
-        if (u.isLocalFile())
-            files << u.toLocalFile();
+    if (data)
+        for (const QUrl& u : data->urls())
+            if (u.isLocalFile())
+                files << u.toLocalFile();
+    return files;
+}
+
+void TModelViewer::dropEvent(QDropEvent* event)
+{
+    const QStringList files = DroppedLocalFiles(event->mimeData());
     event->acceptProposedAction();
     if (!files.isEmpty())
         Guarded([&] {

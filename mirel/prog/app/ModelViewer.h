@@ -20,6 +20,7 @@
 #include "mirel/prog/ui/qt/ToolBarEx.h"
 #include "orvik/hub/MDLEdit.h"
 
+class QMimeData;
 class QStatusBar;
 class QToolBar;
 
@@ -36,6 +37,8 @@ QString Pad3(int value);
 QString SkinVertexStatus(int index, int s, int t, bool onSeam, int skinWidth);
 // Panel 1 for a pane's measured frame time (ms) and requested rate.
 QString FrameRateStatus(double frameTime, int requestedRate);
+// The local files of a drop, in order; other addresses are left out.
+QStringList DroppedLocalFiles(const QMimeData* data);
 // A hint "short|long": the tool tip and the status tip.
 void SetHint(QAction* action, const QString& hint);
 

@@ -58,6 +58,8 @@ protected:
         CreateProgramPopups();
         Application().ExceptionBox = [this](const QString& text) { errors << text; };
         armor = temp.copyFixture("mdl/armor.mdl");
+        // The hub outlives each window: every test starts from an unmodified empty model.
+        orvik::MDLEditor().NewModel();
     }
     void TearDown() override
     {
@@ -200,9 +202,9 @@ TEST_F(MainWindowTest, StartUpFailureIsReportedOnTheStatusLine)
     const auto bad = temp.copyFixture("mdl/invalid.mdl");
     for (const std::string& arg : {(temp / "missing.mdl").string(), bad.string()}) {
         TModelViewer& w = start({QString::fromStdString(arg)});
-        EXPECT_TRUE(w.PanelText(0).contains(QString::fromStdString(fs::path(arg).filename().string())) ||
-                    !w.PanelText(0).isEmpty())
-            << arg;
+        EXPECT_TRUE(w.PanelText(0).startsWith("Cannot open"));
+        EXPECT_TRUE(w.PanelText(0).contains(QString::fromStdString(fs::path(arg).filename().string())))
+            << w.PanelText(0).toStdString();
         EXPECT_FALSE(hub().Modified);
         EXPECT_TRUE(w.FileDialogs->FileName().empty());
         EXPECT_TRUE(errors.isEmpty()); // no box at start-up
@@ -398,9 +400,9 @@ TEST_F(MainWindowTest, DroppedPicturesBecomeSkinsAndMeshesFrames)
         urls << QUrl::fromLocalFile(f);
     urls << QUrl("https://example.org/remote.bmp"); // not a local file: ignored
     mime->setUrls(urls);
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &drop);
+    EXPECT_EQ(DroppedLocalFiles(mime), files);
     delete mime;
+    AppWrapper()->FilesDropped(files, 10, 10); // as the window hands on a drop
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     EXPECT_EQ(hub().SkinCount(), skins + 3);
     EXPECT_EQ(hub().Model->Frames->FrameCount, frames + 1);
