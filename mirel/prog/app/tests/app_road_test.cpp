@@ -55,6 +55,7 @@ protected:
         ::setenv("SUITE_PROGRAM_DIR", (temp / "prog").string().c_str(), 1);
         CreateProgramPopups();
         Application().ExceptionBox = [this](const QString& text) { errors << text; };
+        orvik::MDLEditor().NewModel(); // the hub outlives each window
     }
     void TearDown() override
     {
@@ -163,6 +164,14 @@ TEST_P(RoadTest, OpenEditSaveReopenClose)
         const fs::path file = temp / o.name;
         prompts.files = {file.string()};
         w.SaveModelAs1->trigger();
+        if (md2 && std::string(o.name) == "out.mdl") {
+            // Quake 1 keeps one skin vertex per frame vertex; this model has more: refused whole.
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].contains("cannot be saved as Quake 1")) << errors[0].toStdString();
+            EXPECT_FALSE(fs::exists(file));
+            errors.clear();
+            continue;
+        }
         ASSERT_TRUE(errors.isEmpty()) << o.name << ": " << errors.join("\n").toStdString();
         ASSERT_TRUE(fs::exists(file)) << o.name;
         if (o.magic) {
@@ -171,6 +180,8 @@ TEST_P(RoadTest, OpenEditSaveReopenClose)
     }
     for (const auto& o : outs) {
         const fs::path file = temp / o.name;
+        if (!fs::exists(file))
+            continue;
         prompts.answers = {plat::PromptAnswer::No};
         prompts.files = {file.string()};
         w.OpenModel1->trigger();
