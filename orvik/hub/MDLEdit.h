@@ -341,6 +341,7 @@ private:
     void clearVertexSelection();
     void clearSkinVertexSelection();
     void clearTriangleSelection();
+    void ownersChanged();
     void pasteSkinInto(int index, bool stretch);
     void importSkinInto(int index, const std::string& fileName, bool stretch);
     void deleteObjectWith(bool children, const std::string& question);

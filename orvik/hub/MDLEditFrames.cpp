@@ -236,8 +236,11 @@ void TMDLEditor::SetCurrentSceneName(const std::string& name)
     if (!ModelUsable())
         return;
     const int g = Model->Frames->SceneOfFrame(CurrentFrameIndex);
+    const std::string before = Model->Frames->GetSceneName(g);
     Model->Frames->SetSceneName(g, name);
     Model->Frames->RenumberScene(g);
+    if (Model->Frames->GetSceneName(g) != before)
+        SetModified(true);
     NotifyCurrentSceneNameChange();
 }
 
@@ -262,8 +265,20 @@ void TMDLEditor::SetCurrentSceneIntervals(const std::vector<std::string>& lines)
     TMDLFrameGroup* scene = GetCurrentScene();
     if (!scene)
         return;
-    for (int i = 0; i < scene->Count(); ++i)
-        scene->SetInterval(i, IntervalValue(IntervalLine(lines, i)));
+    // Durations already stored before a bad line are an edit all the same.
+    bool changed = false;
+    try {
+        for (int i = 0; i < scene->Count(); ++i) {
+            scene->SetInterval(i, IntervalValue(IntervalLine(lines, i)));
+            changed = true;
+        }
+    } catch (...) {
+        if (changed)
+            SetModified(true);
+        throw;
+    }
+    if (changed)
+        SetModified(true);
 }
 
 // ---- the "skin" base frame

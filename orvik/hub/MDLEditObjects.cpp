@@ -41,7 +41,10 @@ void TMDLEditor::SetObjectName(int index, const std::string& name)
 {
     if (index < 0 || index >= Model->Objects->Count())
         return;
+    if (Model->Objects->ObjectName(index) == name)
+        return;
     Model->Objects->SetObjectName(index, name);
+    SetModified(true);
     NotifyObjectNamesChange();
 }
 
@@ -123,11 +126,16 @@ void TMDLEditor::AssignSelectedTrianglesToObject(int index)
         return;
     TMDLFrameList& frames = *Model->Frames;
     const TMDLTriangleList& tris = *Model->Triangles;
+    bool changed = false;
     for (int i = 0; i < tris.Count(); ++i)
         if (tris[i].Selected)
             for (std::uint32_t v : tris[i].Vertices)
-                if (v < std::uint32_t(frames.ModelVertexCount()))
+                if (v < std::uint32_t(frames.ModelVertexCount())) {
                     frames.VertexInfo(int(v)).Owner = std::uint32_t(index);
+                    changed = true;
+                }
+    if (changed)
+        ownersChanged();
 }
 
 void TMDLEditor::AssignSelectedVerticesToObject(int index)
@@ -135,9 +143,14 @@ void TMDLEditor::AssignSelectedVerticesToObject(int index)
     if (index < 0 || index >= Model->Objects->Count())
         return;
     TMDLFrameList& frames = *Model->Frames;
+    bool changed = false;
     for (int v = 0; v < frames.ModelVertexCount(); ++v)
-        if (frames.VertexInfo(v).Selected)
+        if (frames.VertexInfo(v).Selected) {
             frames.VertexInfo(v).Owner = std::uint32_t(index);
+            changed = true;
+        }
+    if (changed)
+        ownersChanged();
 }
 
 void TMDLEditor::ReassignObjectVertices(int index)
@@ -145,9 +158,22 @@ void TMDLEditor::ReassignObjectVertices(int index)
     if (index == CurrentObjectIndex || index < 0 || index >= Model->Objects->Count())
         return;
     TMDLFrameList& frames = *Model->Frames;
+    bool changed = false;
     for (int v = 0; v < frames.ModelVertexCount(); ++v)
-        if (frames.VertexInfo(v).Owner == std::uint32_t(CurrentObjectIndex))
+        if (frames.VertexInfo(v).Owner == std::uint32_t(CurrentObjectIndex)) {
             frames.VertexInfo(v).Owner = std::uint32_t(index);
+            changed = true;
+        }
+    if (changed)
+        ownersChanged();
+}
+
+void TMDLEditor::ownersChanged()
+{
+    // Vertices that change owner move with another joint from now on: an edit to save,
+    // and the views of objects and joints must follow.
+    SetModified(true);
+    NotifyJointsChange();
 }
 
 void TMDLEditor::NewObjectFromSelectedTriangles()
@@ -285,6 +311,7 @@ void TMDLEditor::ResetObjectPose()
         object->LinkChildren(f);
     }
     SetModified(true);
+    NotifyJointsChange();
 }
 
 void TMDLEditor::setPoseFromStep(int frame, TMDLObject& object, const TObjectStep& step)

@@ -275,8 +275,9 @@ TEST_F(HubFrames, SceneNamesKeepLettersAndDifferFromNeighbours)
     hub.SetCurrentSceneName("run 2!");
     EXPECT_EQ(hub.GetCurrentSceneName(), "ruo");
     EXPECT_EQ(frames().Frames(4)->GetName(), "ruo2");
-    EXPECT_EQ(recorder.events(), Events{"CurrentSceneName"});
-    EXPECT_FALSE(hub.Modified);
+    // A new name is an edit to save.
+    EXPECT_EQ(recorder.events(), (Events{"Modify", "CurrentSceneName"}));
+    EXPECT_TRUE(hub.Modified);
 
     hub.SetCurrentSceneName("jump");
     EXPECT_EQ(hub.GetCurrentSceneName(), "jump");
@@ -307,7 +308,8 @@ TEST_F(HubFrames, IntervalsUseAPointWhateverTheLocale)
     EXPECT_THROW(hub.SetCurrentSceneIntervals({"0.25"}), EListError);
     EXPECT_FLOAT_EQ(frames().Scenes(2)->Intervals(0), 0.25f); // set before the missing line
     std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_TRUE(recorder.events().empty());
+    // Stored durations mark the model modified, also the one stored before a missing line.
+    EXPECT_EQ(recorder.events(), (Events{"Modify", "Modify"}));
 }
 
 TEST_F(HubFrames, SkinBaseFrameIsRebuilt)

@@ -54,9 +54,11 @@ TEST_F(HubObjects, NamesAndVisibility)
 {
     hub.SetObjectName(obj, "leg");
     EXPECT_EQ(hub.GetObjectName(obj), "leg");
-    EXPECT_EQ(recorder.events(), Events{"ObjectNames"});
+    EXPECT_EQ(recorder.events(), (Events{"Modify", "ObjectNames"}));
+    EXPECT_TRUE(hub.Modified);
 
     recorder.clear();
+    hub.Modified = false;
     hub.SetObjectVisible(obj, false);
     EXPECT_FALSE(hub.ObjectVisible(obj));
     EXPECT_TRUE(frames().VertexInfo(2).Hidden);
@@ -124,8 +126,9 @@ TEST_F(HubObjects, ObjectsFromTheSelectionAndReassigning)
     selectVertices({0});
     hub.AssignSelectedVerticesToObject(0);
     EXPECT_EQ(frames().VertexInfo(0).Owner, 0u);
-    EXPECT_TRUE(recorder.events().empty());
-    EXPECT_FALSE(hub.Modified);
+    // New owners are an edit, and the joint views follow.
+    EXPECT_EQ(recorder.events(), (Events{"Modify", "Joints", "Modify", "Joints"}));
+    EXPECT_TRUE(hub.Modified);
 }
 
 TEST_F(HubObjects, DeletingObjects)
@@ -275,7 +278,7 @@ TEST_F(HubObjects, ResetObjectPoseCentresThePivot)
     EXPECT_FLOAT_EQ(pose(3, obj).Rotation[2], 0);
     EXPECT_FLOAT_EQ(pose(3, obj).Scale[0], 1);
     EXPECT_FLOAT_EQ(frames().Frames(3)->Vertex(3).x, 3); // no vertex moved
-    EXPECT_EQ(recorder.events(), Events{"Modify"});
+    EXPECT_EQ(recorder.events(), (Events{"Modify", "Joints"}));
 }
 
 TEST_F(HubObjects, InverseKinematicsTurnsTheChainTowardsTheTarget)

@@ -351,24 +351,53 @@ void TMDLFrameView::ResetView()
     ViewCenterY = bmp.Height() / 2;
     TMDLFrameList& frames = *hub_->Model->Frames;
     frames.UpdateBounds();
-    Distance = float(RoundHalfEven(frames.Radius()) + 100);
+    Distance = FitDistance();
     UpdateViewMatrix();
-    TMDLFrame* frame = currentFrame();
-    if (frames.ModelVertexCount() > 0 && frame && frame->VertexCount() > 0) {
-        const TMDLFrameVertex& lo = frame->BoundMin;
-        const TMDLFrameVertex& hi = frame->BoundMax;
-        int minX = std::numeric_limits<int>::max(), maxX = std::numeric_limits<int>::min();
-        int minY = minX, maxY = maxX;
-        for (int k = 0; k < 8; ++k) {
-            int sx, sy;
-            float c;
-            Project(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z, sx, sy, c);
-            minX = std::min(minX, sx), maxX = std::max(maxX, sx);
-            minY = std::min(minY, sy), maxY = std::max(maxY, sy);
-        }
-        ViewCenterX = bmp.Width() - (minX + maxX) / 2;
-        ViewCenterY = bmp.Height() - (minY + maxY) / 2;
+    if (frames.ModelVertexCount() > 0 && frames.FrameCount > 0) {
+        // The centre of the box around every frame goes to the middle of the pane, so a
+        // played scene stays in view.
+        int sx, sy;
+        float c;
+        Project((frames.ModelMin.x + frames.ModelMax.x) / 2, (frames.ModelMin.y + frames.ModelMax.y) / 2,
+                (frames.ModelMin.z + frames.ModelMax.z) / 2, sx, sy, c);
+        ViewCenterX = bmp.Width() - sx;
+        ViewCenterY = bmp.Height() - sy;
     }
+}
+
+float TMDLFrameView::FitDistance() const
+{
+    // The sphere around the box of every frame must fit into the smaller side of the
+    // bitmap at the pane's field of view, with a tenth to spare all round.
+    if (!IsModelUsable() || hub_->Model->Frames->ModelVertexCount() < 1)
+        return 100.0f;
+    const TMDLFrameList& frames = *hub_->Model->Frames;
+    const double lo[3] = {frames.ModelMin.x, frames.ModelMin.y, frames.ModelMin.z};
+    const double hi[3] = {frames.ModelMax.x, frames.ModelMax.y, frames.ModelMax.z};
+    double r2 = 0, centre[3];
+    for (int k = 0; k < 3; ++k) {
+        if (!(hi[k] >= lo[k]) || !std::isfinite(hi[k] - lo[k]))
+            return 100.0f;
+        r2 += (hi[k] - lo[k]) * (hi[k] - lo[k]) / 4;
+        centre[k] = (lo[k] + hi[k]) / 2;
+    }
+    const double radius = std::max(std::sqrt(r2), 1.0);
+    // The centre's depth in front of the camera, apart from the distance itself.
+    const double sy = std::sin(double(Yaw)), cy = std::cos(double(Yaw));
+    const double sp = std::sin(double(Pitch)), cp = std::cos(double(Pitch));
+    const double depth = -cy * sp * centre[0] - sy * sp * centre[1] - cp * centre[2];
+    const TWinGBitmap& bmp = const_cast<TMDLFrameView*>(this)->SurfaceBitmap();
+    const double half = std::max(2, std::min(bmp.Width(), bmp.Height())) / 2.0 * 0.9;
+    const double f = std::max(double(PerspectiveScale), 1e-3);
+    double d;
+    if (ProjectOrthographic) {
+        d = f * radius / half;
+    } else {
+        // The sphere's outline seen from distance e lies at the angle asin(radius / e).
+        d = radius / std::sin(std::atan(half / f)) - depth;
+    }
+    // Never inside the model, whatever the zoom.
+    return float(std::max(d, radius * 1.05 + 1.0 - depth));
 }
 
 void TMDLFrameView::LookAt(float x, float y, float z)
@@ -386,11 +415,8 @@ void TMDLFrameView::LookAt(float x, float y, float z)
 
 void TMDLFrameView::CalcViewingDistance()
 {
-    if (IsModelUsable()) {
-        hub_->Model->Frames->UpdateBounds();
-        Distance = float(RoundHalfEven(hub_->Model->Frames->Radius()) + 100);
-        UpdateViewMatrix();
-    }
+    // The same fit as a fresh view: a new distance alone would move an off-centre model.
+    ResetView();
     RepaintNow();
 }
 

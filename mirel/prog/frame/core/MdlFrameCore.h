@@ -185,6 +185,9 @@ public:
     void ResetView();
     void LookAt(float x, float y, float z);
     void CalcViewingDistance();
+    // The distance at which the model's bounding sphere (around the box of every frame)
+    // fits the bitmap's smaller side at the current field of view, with a small margin.
+    float FitDistance() const;
     void SnapLightToCamera();
     void SetFocused(bool value);
     void SetSnapToGrid(bool value);

@@ -70,12 +70,12 @@ std::string TMDLFramePaintBox::SettingsKey() const
 void TMDLFramePaintBox::LoadSettings()
 {
     const plat::RegistryKey key(SettingsKey());
-    // The frame editor offers 10 to 100 percent; a damaged value stays within 1 to 100.
-    SetResolution(std::clamp(key.readInteger("Resolution", Resolution), 1, 100));
+    // The frame editor offers 10 to 100 percent; a damaged value stays within that.
+    SetResolution(std::clamp(key.readInteger("Resolution", Resolution), 10, 100));
     PaintMode = std::uint8_t(std::clamp(key.readInteger("PaintMode", PaintMode), 0, 3));
     static const int sides[4] = {1, 4, 5, 0};
     const int def = PaneNumber >= 0 && PaneNumber <= 3 ? sides[PaneNumber] : 0;
-    SetShowSide(std::clamp(key.readInteger("ShowSide", def), 0, 255));
+    SetShowSide(std::clamp(key.readInteger("ShowSide", def), 0, 7));
 }
 
 void TMDLFramePaintBox::SaveSettings()

@@ -172,7 +172,7 @@ TEST(FramePane, SettingsByPaneNumber)
     // A damaged stored resolution does not make an empty bitmap.
     plat::RegistryKey(q.SettingsKey()).writeInteger("Resolution", 0);
     q.LoadSettings();
-    EXPECT_EQ(q.Resolution, 1);
+    EXPECT_EQ(q.Resolution, 10); // the frame editor's lowest
 }
 
 TEST(FramePane, PlaysTheSceneOnItsThread)

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QPainter>
 #include <QToolButton>
 #include <stdexcept>
 
@@ -14,6 +15,43 @@ int gLayout = 0;
 } // namespace
 
 int SelectedLayout() { return gLayout; }
+
+std::vector<QRectF> LayoutPaneRects(int layout)
+{
+    const double t = 1.0 / 3, h = 0.5;
+    switch (layout) {
+    case 1: return {{0, 0, h, 1}, {h, 0, h, 1}};
+    case 2: return {{0, 0, 1, h}, {0, h, 1, h}};
+    case 3: return {{0, 0, h, 1}, {h, 0, h, h}, {h, h, h, h}};
+    case 4: return {{h, 0, h, 1}, {0, 0, h, h}, {0, h, h, h}};
+    case 5: return {{0, h, 1, h}, {0, 0, h, h}, {h, 0, h, h}};
+    case 6: return {{0, 0, 1, h}, {0, h, h, h}, {h, h, h, h}};
+    case 7: return {{0, 0, t, 1}, {t, 0, t, 1}, {2 * t, 0, t, 1}};
+    case 8: return {{0, 0, 1, t}, {0, t, 1, t}, {0, 2 * t, 1, t}};
+    case 9: return {{0, 0, 2 * t, 1}, {2 * t, 0, t, t}, {2 * t, t, t, t}, {2 * t, 2 * t, t, t}};
+    case 10: return {{t, 0, 2 * t, 1}, {0, 0, t, t}, {0, t, t, t}, {0, 2 * t, t, t}};
+    case 11: return {{0, t, 1, 2 * t}, {0, 0, t, t}, {t, 0, t, t}, {2 * t, 0, t, t}};
+    case 12: return {{0, 0, 1, 2 * t}, {0, 2 * t, t, t}, {t, 2 * t, t, t}, {2 * t, 2 * t, t, t}};
+    default: return {{0, 0, 1, 1}};
+    }
+}
+
+QPixmap LayoutPicture(int layout, int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    const double s = size - 1;
+    bool first = true;
+    for (const QRectF& r : LayoutPaneRects(layout)) {
+        const QRectF px(r.x() * s, r.y() * s, r.width() * s, r.height() * s);
+        p.fillRect(px, first ? QColor(64, 64, 128) : QColor(160, 176, 208));
+        p.setPen(Qt::black);
+        p.drawRect(px);
+        first = false;
+    }
+    return pm;
+}
 
 TLayoutModeSelectForm::TLayoutModeSelectForm(QWidget* parent) : QFrame(parent, Qt::Popup)
 {
@@ -35,7 +73,8 @@ TLayoutModeSelectForm::TLayoutModeSelectForm(QWidget* parent) : QFrame(parent, Q
             b->setObjectName(QString("LayoutBtn%1").arg(n));
             b->setCheckable(true);
             b->setToolTip(hints[r]);
-            b->setText(QString::number(n));
+            b->setIcon(QIcon(LayoutPicture(n)));
+            b->setIconSize(QSize(18, 18));
             b->setProperty("tag", n);
             b->setFixedSize(21, 21);
             group->addButton(b, n);

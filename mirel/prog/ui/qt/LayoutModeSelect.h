@@ -2,7 +2,10 @@
 // Drop-down below a tool button that picks one of the 13 pane layouts.
 #include <QFrame>
 #include <QPointer>
+#include <QPixmap>
+#include <QRectF>
 #include <functional>
+#include <vector>
 
 class QToolButton;
 
@@ -24,5 +27,10 @@ protected:
 extern QPointer<TLayoutModeSelectForm> LayoutModeSelectForm;
 void ShowLayoutModeSelect(QWidget* button, int layout, std::function<void(QObject*)> callback);
 int SelectedLayout();
+
+// The panes of a layout in pane-number order, as parts of the unit square.
+std::vector<QRectF> LayoutPaneRects(int layout);
+// The button picture of a layout: its panes as framed rectangles, pane 0 filled darker.
+QPixmap LayoutPicture(int layout, int size = 18);
 
 } // namespace mirel
