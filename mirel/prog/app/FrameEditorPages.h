@@ -1,11 +1,15 @@
 #pragma once
 // The pages that come with the frame editor: the frame editor window (center page 0), the
 // scene and object viewers (left pages 0 and 1) and the "Frame Editor" options page, with
-// the few operations the main window calls on them. Until those windows are built, plain
-// placeholder pages stand in and the operations do nothing.
+// the few operations the main window calls on them; each does nothing while its window
+// does not exist.
 #include <QWidget>
 #include <functional>
 #include <string>
+
+namespace plat {
+class UserPrompts;
+}
 
 namespace mirel {
 
@@ -14,6 +18,9 @@ QWidget* CreateFrameViewer(QWidget* host, std::function<void(QObject* pane)> onF
 QWidget* CreateSceneViewer(QWidget* host);
 QWidget* CreateObjectViewer(QWidget* host);
 QWidget* CreateFrameViewerOptions(QWidget* host);
+
+// Gives a page made above the window's questions and file choices (none: Qt dialogs).
+void GivePrompts(QWidget* page, plat::UserPrompts* prompts);
 
 // Whether the frame editor window exists.
 bool FrameViewerExists();

@@ -674,17 +674,22 @@ void TModelViewer::addPages(int area)
     QTabWidget* pc = areas_[area];
     switch (area) {
     case 0: {
-        embed(pc, CreateSceneViewer(pc));
+        QWidget* scenes = CreateSceneViewer(pc);
+        GivePrompts(scenes, prompts_);
+        embed(pc, scenes);
         embed(pc, CreateObjectViewer(pc));
         auto* skins = new TSkinGroupViewer(pc);
         skins->SkinDialogs->Prompts = prompts_;
         embed(pc, skins);
         break;
     }
-    case 1:
-        embed(pc, CreateFrameViewer(pc, [this](QObject* pane) { FrameViewerChange(pane); }));
+    case 1: {
+        QWidget* frames = CreateFrameViewer(pc, [this](QObject* pane) { FrameViewerChange(pane); });
+        GivePrompts(frames, prompts_);
+        embed(pc, frames);
         embed(pc, new TSkinViewer(pc, &SkinPage->Values));
         break;
+    }
     case 2:
         embed(pc, new TToolBoxViewer(pc));
         for (TLibraryViewer* library : {static_cast<TLibraryViewer*>(new TModelLibViewer(pc)),
