@@ -17,6 +17,8 @@
 #include <filesystem>
 
 #include "mirel/prog/app/ModelViewer.h"
+#include "mirel/prog/views/FrameView.h"
+#include "testsupport/screenshot.h"
 #include "mirel/prog/views/ModelViewOptions.h"
 #include "mirel/prog/views/OptionsContainer.h"
 #include "mirel/prog/views/SkinGroupView.h"
@@ -523,4 +525,48 @@ TEST_F(MainWindowTest, ExceptionsInCommandsAreShownNotThrown)
     prompts.files = {(temp / "nothing.mdl").string()};
     EXPECT_NO_THROW(w.ImportObjects1->trigger());
     EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(MainWindowTest, ArmorShowsWholeInTheFrameEditor)
+{
+    window = std::make_unique<TModelViewer>();
+    TModelViewer& w = *window;
+    w.SetPrompts(&prompts);
+    w.Arguments = {QString::fromStdString(armor.string())};
+    w.resize(1000, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.StartupTriggerTimer();
+    ASSERT_NE(FrameViewer, nullptr);
+    QWidget* pane = FrameViewer->Panes[0];
+    ASSERT_NE(pane, nullptr);
+    QTest::qWait(400); // the frame editor's start-up timer and the first paints
+    const QImage shot = w.grab().toImage();
+    testsupport::saveScreenshot(&w, testsupport::screenshotDir() + "/mirel_armor.png");
+    const QRect r(pane->mapTo(&w, QPoint(0, 0)), pane->size());
+    ASSERT_GT(r.width(), 100);
+    ASSERT_GT(r.height(), 100);
+    const QImage img = shot.copy(r);
+    // The background is the colour of the pane's corner; the model is what differs from it
+    // in the middle of the pane, and it must not be cut by the pane's edges.
+    // The ground plane is a black line and the view's name stands at the top left.
+    const QRgb bg = img.pixel(img.width() - 3, 3);
+    int model = 0, left = img.width(), right = -1, top = img.height(), bottom = -1;
+    for (int y = 30; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != bg && qGray(img.pixel(x, y)) > 0) {
+                ++model;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(model, img.width() * img.height() / 50) << "too few model pixels";
+    EXPECT_LT(model, img.width() * img.height() * 9 / 10);
+    EXPECT_GT(right - left, img.width() / 5);
+    EXPECT_GT(bottom - top, img.height() / 5);
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, img.width() - 1);
+    EXPECT_GT(top, 30);
+    EXPECT_LT(bottom, img.height() - 1);
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <filesystem>
 
 #include "mirel/prog/app/ModelViewer.h"
+#include "mirel/prog/views/FrameView.h"
 #include "mirel/prog/views/MdlTxt.h"
 #include "mirel/prog/views/ModelViewOptions.h"
 #include "mirel/prog/views/OptionsContainer.h"
@@ -96,6 +98,42 @@ TEST_P(RoadTest, OpenEditSaveReopenClose)
     ASSERT_GT(frames, 0);
     ASSERT_GT(vertices, 0);
     EXPECT_EQ(w.ActivePage(1), 0); // the frame editor shows the model
+    ASSERT_NE(FrameViewer, nullptr);
+    ASSERT_GE(FrameViewer->PaneCount, 1);
+
+    // Play the animation: the frame changes and the status line shows the frame rate.
+    FrameViewer->PlayBtn->click();
+    EXPECT_TRUE(FrameViewer->CurrentPane()->Playing());
+    if (hub().CurrentSceneFrameCount() > 1) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.PanelText(1).endsWith(" fps"); }, 5000))
+            << w.PanelText(1).toStdString();
+    }
+    FrameViewer->StopBtn->click();
+    EXPECT_FALSE(FrameViewer->CurrentPane()->Playing());
+    hub().SetCurrentFrame(0);
+
+    // Record the scene as an animated GIF through the snapshot menu.
+    const fs::path gif = temp / "anim.gif";
+    prompts.files = {gif.string()};
+    QAction* record = nullptr;
+    for (QAction* a : FrameViewer->SnapShotMenu->actions())
+        if (a->text() == "Record Animation to File...")
+            record = a;
+    ASSERT_NE(record, nullptr);
+    record->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(Magic(gif), "GIF8");
+    QImage firstGifFrame(QString::fromStdString(gif.string()));
+    EXPECT_FALSE(firstGifFrame.isNull());
+
+    // The hidden rendering performance item shows the current pane's figures.
+    QString rate;
+    WhenModalRoad([&rate](QWidget* dlg) {
+        rate = dlg->findChild<QLabel*>("FrameRateLbl")->text();
+        dlg->findChild<QPushButton*>("OKBtn")->click();
+    });
+    w.RenderingPerformance1->trigger();
+    EXPECT_TRUE(rate.endsWith("fps")) << rate.toStdString();
 
     // Move a vertex with the tool box.
     ASSERT_NE(ToolBoxViewer, nullptr);
