@@ -570,3 +570,43 @@ TEST_F(MainWindowTest, ArmorShowsWholeInTheFrameEditor)
     EXPECT_GT(top, 30);
     EXPECT_LT(bottom, img.height() - 1);
 }
+
+TEST_F(MainWindowTest, FrameAndTrackCommandsGoToTheSceneViewer)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    const int frames = hub().Model->Frames->FrameCount;
+    const fs::path frame = temp / "one.dxf", scene = temp / "scene.dxf", all = temp / "all.dxf",
+                   tracks = temp / "armor.jtr";
+    struct Case { QAction* action; fs::path file; const char* caption; };
+    const Case exports[] = {{w.ExportFrame1, frame, "Export Frame"}, {w.ExportScene1, scene, "Export Scene"},
+                            {w.ExportAllFrames1, all, "Export All Frames"}, {w.ExportTracks1, tracks, ""}};
+    for (const Case& c : exports) {
+        prompts.files = {c.file.string()};
+        c.action->trigger();
+        EXPECT_TRUE(errors.isEmpty()) << c.caption << ": " << errors.join("\n").toStdString();
+        if (*c.caption) {
+            EXPECT_EQ(prompts.chooserCaptions.back(), c.caption);
+        }
+        // A scene or all frames may be written as numbered files.
+        bool written = false;
+        for (const auto& e : fs::directory_iterator(temp.path()))
+            written = written || e.path().stem().string().rfind(c.file.stem().string(), 0) == 0;
+        EXPECT_TRUE(written) << c.file;
+    }
+    prompts.files = {frame.string()};
+    w.ImportFrames1->trigger();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(hub().Model->Frames->FrameCount, frames + 1);
+    // The track file reaches the hub, which reports what does not match this model.
+    prompts.files = {tracks.string()};
+    const std::size_t before = prompts.chooserCaptions.size();
+    w.ImportTracks1->trigger();
+    EXPECT_EQ(prompts.chooserCaptions.size(), before + 1);
+    EXPECT_LE(errors.size(), 1);
+    // Without the left area the commands do nothing.
+    w.SetLeftPage(-1);
+    const std::size_t asked = prompts.chooserCaptions.size();
+    w.ImportFrames1->trigger();
+    w.ExportSkin1->trigger();
+    EXPECT_EQ(prompts.chooserCaptions.size(), asked);
+}
