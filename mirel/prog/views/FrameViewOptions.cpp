@@ -205,6 +205,9 @@ void TFrameViewerOptions::ColorRowClick(TColorRow row, QObject* sender)
     } else if (auto* swatch = qobject_cast<TColorButton*>(sender)) {
         SetColor(row, fromQColor(swatch->Color()));
     } else {
+        // The program makes the pop-up at start; a page shown on its own makes its own.
+        if (!SelectColorDlg)
+            new TSelectColorDlg(this);
         ShowSelectColor(ColorBtns[row], colors_[row], [this, row](QObject* s) { ColorRowClick(row, s); });
     }
 }

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "mirel/prog/ui/model/colorbtn.h"
+#include "mirel/prog/ui/model/colorselect.h"
 #include "mirel/prog/ui/qt/AppWrap.h"
 #include "mirel/prog/ui/qt/LayoutModeSelect.h"
 #include "mirel/prog/ui/qt/RenderPrefSelect.h"
@@ -549,6 +550,18 @@ TEST_F(FrameViewTest, OptionsPageRoundTripsAndReachesThePanes)
     o.ColorButtons[TFrameViewerOptions::crAnimBackground]->SetColor(QColor(10, 20, 30));
     o.ColorRowClick(TFrameViewerOptions::crAnimBackground, o.ColorButtons[TFrameViewerOptions::crAnimBackground]);
     EXPECT_EQ(o.ColorBtns[TFrameViewerOptions::crAnimBackground]->text(), "R:10 G:20 B:30");
+    // The speed button opens the palette pop-up; its choice reaches caption and swatch.
+    QTest::mouseClick(o.ColorBtns[TFrameViewerOptions::crBackground], Qt::LeftButton);
+    ASSERT_TRUE(SelectColorDlg);
+    EXPECT_TRUE(SelectColorDlg->isVisible());
+    SelectColorDlg->QuakePalette->SetColorIndex(254);
+    SelectColorDlg->QuakePaletteClick();
+    const TColor chosen = SelectedColor() & 0xFFFFFF; // the stored value keeps no palette flag
+    EXPECT_EQ(o.Color(TFrameViewerOptions::crBackground), chosen);
+    EXPECT_EQ(o.ColorBtns[TFrameViewerOptions::crBackground]->text(),
+              QString("R:%1 G:%2 B:%3").arg(GetRValue(chosen)).arg(GetGValue(chosen)).arg(GetBValue(chosen)));
+    EXPECT_EQ(o.ColorButtons[TFrameViewerOptions::crBackground]->Color(),
+              QColor(GetRValue(chosen), GetGValue(chosen), GetBValue(chosen)));
     o.SetGridX(0.125);
     o.SetColor(TFrameViewerOptions::crVertex, RGB(1, 2, 3));
     v.ApplyOptions();
@@ -662,4 +675,56 @@ TEST_F(FrameViewTest, ClosingWritesTheWindowsAndTheOptionsPagesSettings)
     EXPECT_EQ(key.readInteger("Layout", -1), 2);
     EXPECT_EQ(key.readInteger("FOV", -1), 35);
     EXPECT_EQ(key.readInteger("AnimMaxColors", -1), 64);
+}
+
+TEST_F(FrameViewTest, VertexMenuMakesVerticesAndTrianglesFacingTheViewer)
+{
+    hub.NewModel();
+    TFrameViewer& v = open(400, 300);
+    TMDLFramePaintBox& p = *v.CurrentPane();
+    hub.SetCurrentTool(ToolVertex);
+    p.SetShowSide(5); // top
+    v.FitPanes();
+    // "New Vertex" puts a vertex where the mouse last was.
+    const int before = hub.Model->Frames->ModelVertexCount();
+    QTest::mouseMove(&p, QPoint(150, 120));
+    QTest::mousePress(&p, Qt::RightButton, {}, QPoint(150, 120));
+    QTest::mouseRelease(&p, Qt::RightButton, {}, QPoint(150, 120));
+    if (QApplication::activePopupWidget())
+        QApplication::activePopupWidget()->close();
+    v.MenuItem(v.VertexMenu, "New Vertex")->trigger();
+    ASSERT_EQ(hub.Model->Frames->ModelVertexCount(), before + 1);
+    const TMDLFrameVertex& nv = hub.GetCurrentFrame()->Vertex(before);
+    int sx, sy;
+    float c;
+    p.Project(nv.x, nv.y, nv.z, sx, sy, c);
+    const QPoint expected = QPoint(150, 120) * p.Resolution / 100;
+    EXPECT_NEAR(sx, expected.x(), 3);
+    EXPECT_NEAR(sy, expected.y(), 3);
+
+    // Three free vertices in the same order, seen from above and from below: one of the
+    // two triangles must be turned round to face its viewer.
+    int turned = 0;
+    for (bool flip : {false, true}) {
+        SCOPED_TRACE(flip);
+        p.SetShowSide(flip ? 6 : 5);
+        const int first = hub.Model->Frames->ModelVertexCount();
+        const float dz = flip ? 50.f : 0.f;
+        for (auto [x, y] : {std::pair{0.f, 0.f}, std::pair{0.f, 10.f}, std::pair{10.f, 0.f}})
+            hub.AddVertex(MakeVertex(x, y, dz), 0);
+        for (int i = 0; i < hub.Model->Frames->ModelVertexCount(); ++i)
+            hub.Model->Frames->VertexInfo(i).Selected = i >= first;
+        const int triangles = hub.Model->Triangles->Count();
+        emit v.VertexMenu->aboutToShow(); // the menu opens: three vertices are selected
+        v.MenuItem(v.VertexMenu, "Make Triangle")->trigger();
+        ASSERT_EQ(hub.Model->Triangles->Count(), triangles + 1);
+        const int t = hub.Model->Triangles->Count() - 1;
+        EXPECT_TRUE(p.FacesViewer(t));
+        // Each corner keeps its skin vertex.
+        const TMDLTriangle& tri = (*hub.Model->Triangles)[t];
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(tri.SkinVertices[k] - tri.SkinVertices[0], tri.Vertices[k] - tri.Vertices[0]) << k;
+        turned += tri.Vertices[0] != std::uint32_t(first);
+    }
+    EXPECT_EQ(turned, 1);
 }

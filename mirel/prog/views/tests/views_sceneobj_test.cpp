@@ -296,6 +296,17 @@ TEST_F(TreeTest, ObjectTreeVisibilityAndRootRules)
     EXPECT_EQ(v.ObjectNode(b)->data(0, Qt::UserRole + 1).toInt(), 3);
     v.ToggleVisibility(v.ObjectNode(a));
     EXPECT_TRUE(hub.ObjectVisible(b));
+    // The same with the mouse on the node's state icon; its other icon opens the joints.
+    v.ExpandTree();
+    QWidget* vp = v.TreeView->viewport();
+    const QRect r = v.TreeView->visualItemRect(v.ObjectNode(a));
+    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(r.left() + 8, r.center().y()));
+    EXPECT_FALSE(hub.ObjectVisible(b));
+    EXPECT_EQ(v.ObjectNode(b)->data(0, Qt::UserRole + 1).toInt(), 3);
+    TMDLObject* edited = nullptr;
+    v.RunJointDialog = [&](TMDLObject& o) { edited = &o; };
+    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(r.left() + 26, r.center().y()));
+    EXPECT_EQ(edited, hub.Model->Objects->Objects(a));
 }
 
 TEST_F(TreeTest, ReparentingByDropIsAnEditAndRefusesCycles)
@@ -439,4 +450,14 @@ TEST_F(TreeTest, DragsReorderFramesAndReparentObjectsAndRefuseForeignData)
     EXPECT_EQ(hub.Model->Objects->Objects(x)->Parent()->Index(), y);
     EXPECT_EQ(o.ObjectNode(x)->parent(), o.ObjectNode(y));
     EXPECT_TRUE(hub.Modified);
+    // So closing asks whether to save, as the program's model documents do.
+    TFileDialogs documents;
+    documents.Prompts = &prompts;
+    documents.SetDescription("Model");
+    documents.OnCheckModified = [&](QObject*, bool& modified) { modified = hub.Modified; };
+    prompts.asked.clear();
+    prompts.answers.push_back(plat::PromptAnswer::Cancel);
+    EXPECT_EQ(documents.CheckModified(), TFileDialogs::mrCancel);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "Model modified, save changes ?");
 }
