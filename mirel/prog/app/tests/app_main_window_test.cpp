@@ -308,7 +308,8 @@ TEST_F(MainWindowTest, ClosingAsksAndCancelKeepsTheWindow)
     const auto saved = temp / "saved.mdo";
     prompts.answers = {plat::PromptAnswer::Yes};
     prompts.files = {saved.string()};
-    EXPECT_TRUE(w.close());
+    w.Exit1->trigger();
+    EXPECT_TRUE(w.Closed());
     EXPECT_TRUE(fs::exists(saved));
 }
 
