@@ -611,3 +611,49 @@ TEST_F(MainWindowTest, FrameAndTrackCommandsGoToTheSceneViewer)
     w.ExportSkin1->trigger();
     EXPECT_EQ(prompts.chooserCaptions.size(), asked);
 }
+
+TEST_F(MainWindowTest, RemainingFileCommandsAndToolButtons)
+{
+    testsupport::writeText(temp / "prog" / "internet.ini", "[Links]\r\nNews=Mirel news|https://example.org/news\r\n");
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    // Help begins with the link items read beside the program.
+    ASSERT_FALSE(w.HelpMenu->actions().isEmpty());
+    EXPECT_EQ(w.HelpMenu->actions()[0]->text(), "Mirel news");
+    EXPECT_EQ(w.HelpMenu->actions()[0]->statusTip(), "https://example.org/news");
+
+    // Export Skin writes the current skin as a Windows bitmap.
+    const fs::path bmp = temp / "skin.bmp";
+    prompts.files = {bmp.string()};
+    w.ExportSkin1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(testsupport::readText(bmp).substr(0, 2), "BM");
+    EXPECT_FALSE(QImage(QString::fromStdString(bmp.string())).isNull());
+
+    // Import Objects merges another model's objects.
+    const int objects = hub().ObjectCount();
+    const int vertices = hub().Model->Frames->ModelVertexCount();
+    prompts.files = {armor.string()};
+    prompts.defaultAnswer = plat::PromptAnswer::Yes;
+    w.ImportObjects1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_GT(hub().ObjectCount(), objects);
+    EXPECT_EQ(hub().Model->Frames->ModelVertexCount(), 2 * vertices);
+
+    // The file bar: Save As and New.
+    const fs::path native = temp / "tool.mdo";
+    prompts.files = {native.string()};
+    w.SaveAsBtn->trigger();
+    EXPECT_TRUE(fs::exists(native));
+    EXPECT_FALSE(w.SaveBtn->isEnabled());
+    prompts.asked.clear();
+    w.NewBtn->trigger();
+    EXPECT_TRUE(prompts.asked.empty()); // saved: no question
+    EXPECT_EQ(w.windowTitle(), "Mirel");
+    QString shown;
+    WhenModal([&](QWidget* dlg) {
+        shown = dlg->windowTitle();
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    w.ModelPropertiesBtn->trigger();
+    EXPECT_TRUE(shown.startsWith("Model Properties")) << shown.toStdString();
+}
