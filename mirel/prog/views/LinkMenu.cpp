@@ -1,9 +1,14 @@
 #include "mirel/prog/views/LinkMenu.h"
 
 #include <QAction>
+#include <QRegularExpression>
+#include <QString>
+#include <QUrl>
+#include <stdexcept>
 #include <filesystem>
 #include <system_error>
 
+#include "mirel/prog/ui/qt/AppWrap.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/core/strings.h"
@@ -72,17 +77,49 @@ void BuildLinkMenu(QMenu* helpMenu, const std::string& programDir)
             auto* item = new QAction(QString::fromStdString(value.substr(0, p)), helpMenu);
             item->setStatusTip(hint);
             item->setToolTip(hint);
-            QObject::connect(item, &QAction::triggered, item, [item] { LinkItemClick(item); });
+            QObject::connect(item, &QAction::triggered, item, [item] {
+                try {
+                    LinkItemClick(item);
+                } catch (const std::exception& e) {
+                    Application().HandleException(item, e);
+                }
+            });
             helpMenu->insertAction(first, item);
             first = item;
         }
     }
 }
 
+bool IsOpenableLink(const std::string& target)
+{
+    const QString t = QString::fromStdString(target).trimmed();
+    if (t.isEmpty())
+        return false;
+    const QString lower = t.toLower();
+    if (lower.startsWith("http://") || lower.startsWith("https://") || lower.startsWith("mailto:") ||
+        lower.startsWith("www."))
+        return true;
+    QString path = t;
+    if (lower.startsWith("file://"))
+        path = QUrl(t).toLocalFile();
+    else if (t.contains(QRegularExpression("^[A-Za-z][A-Za-z0-9+.-]+:")))
+        return false; // another scheme: nothing the desktop should run for us
+    std::error_code ec;
+    return !path.isEmpty() && std::filesystem::exists(path.toStdString(), ec);
+}
+
+void OpenLink(const std::string& target)
+{
+    if (!IsOpenableLink(target))
+        throw std::runtime_error("Cannot open \"" + target + "\": only web and mail addresses and local documents open");
+    if (!plat::openDocument(target))
+        throw std::runtime_error("Cannot open \"" + target + "\"");
+}
+
 void LinkItemClick(QAction* item)
 {
     if (item)
-        plat::openDocument(item->statusTip().toStdString());
+        OpenLink(item->statusTip().toStdString());
 }
 
 } // namespace mirel

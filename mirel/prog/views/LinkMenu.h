@@ -18,6 +18,10 @@ std::string ResolveLinkTarget(const std::string& programDir, const std::string& 
 // items, each section followed by a separator.
 void BuildLinkMenu(QMenu* helpMenu, const std::string& programDir);
 
+// Whether a link may be handed to the desktop: web and mail addresses, and local files.
+bool IsOpenableLink(const std::string& target);
+// Opens a link that IsOpenableLink allows; anything else raises a message.
+void OpenLink(const std::string& target);
 // Opens the item's target (its status tip).
 void LinkItemClick(QAction* item);
 

@@ -1,0 +1,659 @@
+// The main window through its own menus, tool bars, status line and dialogs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <cstdlib>
+#include <filesystem>
+
+#include "mirel/prog/app/ModelViewer.h"
+#include "mirel/prog/views/FrameView.h"
+#include "testsupport/screenshot.h"
+#include "mirel/prog/views/ModelViewOptions.h"
+#include "mirel/prog/views/OptionsContainer.h"
+#include "mirel/prog/views/SkinGroupView.h"
+#include "mirel/prog/views/SkinView.h"
+#include "mirel/prog/views/SkinViewOptions.h"
+#include "mirel/prog/views/ToolBoxView.h"
+#include "mirel/prog/views/TrackView.h"
+#include "orvik/hub/MDLEdit.h"
+#include "platform/core/registry.h"
+#include "testsupport/testsupport.h"
+
+using namespace mirel;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs fn on the next modal dialog once it shows.
+void WhenModal(std::function<void(QWidget*)> fn)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            fn(w);
+        }
+    });
+    timer->start(5);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(temp / "config");
+        fs::create_directories(temp / "prog");
+        ::setenv("XDG_CONFIG_HOME", (temp / "config").string().c_str(), 1);
+        ::setenv("SUITE_PROGRAM_DIR", (temp / "prog").string().c_str(), 1);
+        CreateProgramPopups();
+        Application().ExceptionBox = [this](const QString& text) { errors << text; };
+        armor = temp.copyFixture("mdl/armor.mdl");
+        // The hub outlives each window: every test starts from an unmodified empty model.
+        orvik::MDLEditor().NewModel();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        Application().ExceptionBox = nullptr;
+        orvik::MDLEditor().SetPrompts(nullptr);
+    }
+    TModelViewer& start(const QStringList& args = {})
+    {
+        window = std::make_unique<TModelViewer>();
+        window->SetPrompts(&prompts);
+        window->Arguments = args;
+        window->ImpExpPage->SetAskImportOptions(false);
+        window->show();
+        window->StartupTriggerTimer();
+        return *window;
+    }
+    plat::RegistryKey key() { return plat::RegistryKey(MirelRegistryKey); }
+    orvik::TMDLEditor& hub() { return orvik::MDLEditor(); }
+    QAction* viewItem(const QString& caption)
+    {
+        for (QAction* a : window->ViewMenu->actions())
+            if (a->text() == caption)
+                return a;
+        return nullptr;
+    }
+
+    testsupport::TempDir temp;
+    plat::ScriptedPrompts prompts;
+    QStringList errors;
+    fs::path armor;
+    std::unique_ptr<TModelViewer> window;
+};
+
+} // namespace
+
+TEST(MainWindowTexts, StatusTextsAndHints)
+{
+    EXPECT_EQ(Pad3(5), "005");
+    EXPECT_EQ(Pad3(1234), "1234");
+    struct Case { int s; bool seam; const char* end; };
+    for (const Case& c : {Case{100, false, " (front)"}, Case{149, false, " (back)"}, Case{148, false, " (front)"},
+                          Case{149, true, " (seam)"}}) {
+        const QString t = SkinVertexStatus(5, c.s, 7, c.seam, 296);
+        EXPECT_TRUE(t.startsWith(QString("Skin Vertex:005  X:%1  Y:007").arg(c.s))) << t.toStdString();
+        EXPECT_TRUE(t.endsWith(c.end)) << t.toStdString();
+    }
+    EXPECT_EQ(FrameRateStatus(0, 40), "?/? fps");
+    EXPECT_EQ(FrameRateStatus(25, 20), "20/40 fps");
+    EXPECT_EQ(FrameRateStatus(25, 60), "40/40 fps");
+    EXPECT_EQ(FrameRateStatus(400, 40), "2/2 fps"); // 2.5 rounds half to even
+    QAction a;
+    SetHint(&a, "Open a model|Open an existing model");
+    EXPECT_EQ(a.toolTip(), "Open a model");
+    EXPECT_EQ(a.statusTip(), "Open an existing model");
+}
+
+TEST_F(MainWindowTest, FirstStartOpensEveryAreaOnItsFirstPage)
+{
+    TModelViewer& w = start();
+    EXPECT_EQ(w.windowTitle(), "Mirel");
+    EXPECT_TRUE(w.MainPanel->isVisible());
+    for (int a = 0; a < 4; ++a) {
+        ASSERT_NE(w.Area(a), nullptr) << a;
+        EXPECT_EQ(w.ActivePage(a), 0) << a;
+    }
+    EXPECT_EQ(w.LeftWidth(), 145);
+    EXPECT_EQ(w.RightWidth(), 210);
+    EXPECT_EQ(w.BottomHeight(), 120);
+    EXPECT_NE(ToolBoxViewer, nullptr);
+    EXPECT_NE(TrackViewer, nullptr);
+    EXPECT_NE(SkinGroupViewer, nullptr);
+    EXPECT_NE(SkinViewer, nullptr);
+    EXPECT_FALSE(w.SaveBtn->isEnabled());
+    EXPECT_FALSE(w.WriteQET1->isEnabled());
+    EXPECT_TRUE(w.PageButtons[0][1]->isChecked());
+    EXPECT_TRUE(w.PageButtons[1][0]->isChecked());
+}
+
+TEST_F(MainWindowTest, StoredLayoutIsReadWithinLimitsAndWrittenBack)
+{
+    {
+        plat::RegistryKey k = key();
+        k.writeInteger("ActiveRightPage", 7);
+        k.writeInteger("ActiveLeftPage", -1);
+        k.writeInteger("ActiveBottomPage", -9);
+        k.writeInteger("ActiveCenterPage", 5);
+        k.writeInteger("RightPagesWidth", 5000);
+        k.writeInteger("BottomPagesHeight", 3);
+        k.writeInteger("Left", -30000);
+        k.writeInteger("Top", 40);
+        k.writeInteger("Width", 100000);
+        k.writeInteger("Height", 500);
+    }
+    TModelViewer& w = start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_GE(w.geometry().left(), screen.left());
+    EXPECT_LE(w.geometry().width(), screen.width());
+    EXPECT_EQ(w.Area(0), nullptr);
+    EXPECT_TRUE(w.PageButtons[0][0]->isChecked());
+    EXPECT_EQ(w.Area(3), nullptr);
+    EXPECT_EQ(w.ActivePage(2), 2);
+    EXPECT_EQ(w.ActivePage(1), 1);
+    EXPECT_LE(w.RightWidth(), std::max(50, w.width() / 2));
+    EXPECT_EQ(w.BottomHeight(), 50);
+    w.close();
+    ASSERT_TRUE(w.Closed());
+    plat::RegistryKey k = key();
+    EXPECT_EQ(k.readInteger("ActiveRightPage", 0), 2);
+    EXPECT_EQ(k.readInteger("ActiveLeftPage", 0), -1);
+    EXPECT_EQ(k.readInteger("ActiveBottomPage", 0), -1);
+    EXPECT_GE(k.readInteger("Left", -1), screen.left());
+}
+
+TEST_F(MainWindowTest, ZeroSizedWindowBoundsAreIgnored)
+{
+    key().writeInteger("Width", 0);
+    key().writeInteger("Height", 300);
+    TModelViewer& w = start();
+    EXPECT_GT(w.width(), 0);
+    EXPECT_GT(w.height(), 0);
+}
+
+TEST_F(MainWindowTest, CommandLineModelOpensEvenWithoutReloadLast)
+{
+    key().writeBool("ReopenLast", false);
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    EXPECT_GT(hub().Model->Frames->FrameCount, 0);
+    EXPECT_EQ(w.LastDocument(), armor.string());
+    EXPECT_TRUE(w.WriteQET1->isEnabled());
+    EXPECT_EQ(w.windowTitle(), "Mirel"); // not the native format
+    EXPECT_TRUE(errors.isEmpty());
+    prompts.defaultAnswer = plat::PromptAnswer::No;
+    w.close();
+    EXPECT_EQ(key().readString("ModelFile", ""), armor.string());
+}
+
+TEST_F(MainWindowTest, StartUpFailureIsReportedOnTheStatusLine)
+{
+    const auto bad = temp.copyFixture("mdl/invalid.mdl");
+    for (const std::string& arg : {(temp / "missing.mdl").string(), bad.string()}) {
+        TModelViewer& w = start({QString::fromStdString(arg)});
+        EXPECT_TRUE(w.PanelText(0).startsWith("Cannot open"));
+        EXPECT_TRUE(w.PanelText(0).contains(QString::fromStdString(fs::path(arg).filename().string())))
+            << w.PanelText(0).toStdString();
+        EXPECT_FALSE(hub().Modified);
+        EXPECT_TRUE(w.FileDialogs->FileName().empty());
+        EXPECT_TRUE(errors.isEmpty()); // no box at start-up
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, ReopensTheLastModelWhenAsked)
+{
+    key().writeString("ModelFile", armor.string());
+    start();
+    EXPECT_EQ(window->FileDialogs->FileName(), armor.string());
+    EXPECT_GT(hub().Model->Frames->FrameCount, 0);
+}
+
+TEST_F(MainWindowTest, FailedLoadLeavesNothingToOverwrite)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    const auto bad = temp.copyFixture("mdl/invalid.mdl");
+    const auto before = testsupport::readBytes(bad);
+    prompts.defaultAnswer = plat::PromptAnswer::No; // armor.mdl is modified after loading: do not save
+    prompts.files = {bad.string()};
+    w.OpenModel1->trigger();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(w.FileDialogs->FileName().empty());
+    EXPECT_TRUE(w.ModelFile().empty());
+    EXPECT_TRUE(w.LastDocument().empty());
+    EXPECT_FALSE(w.WriteQET1->isEnabled());
+    EXPECT_FALSE(hub().Modified);
+    EXPECT_FALSE(w.SaveBtn->isEnabled());
+    // Save now asks for a name; cancelling it writes nothing.
+    w.SaveModel1->trigger();
+    EXPECT_EQ(prompts.chooserCaptions.back(), "Save Model");
+    EXPECT_EQ(testsupport::readBytes(bad), before);
+    EXPECT_TRUE(std::find(w.FileDialogs->Entries().begin(), w.FileDialogs->Entries().end(), bad.string()) ==
+                w.FileDialogs->Entries().end());
+}
+
+TEST_F(MainWindowTest, NativeFilesNeedNoNewNameOtherFormatsDo)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    EXPECT_TRUE(w.FileDialogs->SaveAsRequired);
+    const auto native = temp / "a.mdo";
+    prompts.files = {native.string()};
+    w.SaveModelAs1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_FALSE(w.FileDialogs->SaveAsRequired);
+    EXPECT_EQ(w.windowTitle(), QString("Mirel - %1").arg(QString::fromStdString(native.string())));
+    // Saving as another format keeps the native file as the document.
+    const auto md2 = temp / "b.md2";
+    prompts.files = {md2.string()};
+    w.SaveModelAs1->trigger();
+    EXPECT_TRUE(fs::exists(md2));
+    EXPECT_EQ(w.FileDialogs->FileName(), native.string());
+    EXPECT_EQ(w.LastDocument(), md2.string());
+    EXPECT_EQ(w.ModelFile(), native.string());
+    // Another format loaded, then the native file again: Save goes straight to it.
+    prompts.defaultAnswer = plat::PromptAnswer::No;
+    w.FileDialogs->Load(armor.string());
+    EXPECT_TRUE(w.FileDialogs->SaveAsRequired);
+    w.FileDialogs->Load(native.string());
+    EXPECT_FALSE(w.FileDialogs->SaveAsRequired);
+    const std::size_t asked = prompts.chooserCaptions.size();
+    fs::remove(native);
+    w.SaveModel1->trigger();
+    EXPECT_EQ(prompts.chooserCaptions.size(), asked);
+    EXPECT_TRUE(fs::exists(native));
+}
+
+TEST_F(MainWindowTest, SaveQuestionFollowsTheHubNotTheButton)
+{
+    TModelViewer& w = start();
+    hub().Modified = true; // changed without an announcement: the button still shows unmodified
+    EXPECT_FALSE(w.SaveBtn->isEnabled());
+    prompts.answers = {plat::PromptAnswer::No};
+    w.NewModel1->trigger();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "Model modified, save changes ?");
+    hub().SetModified(true);
+    EXPECT_TRUE(w.SaveBtn->isEnabled());
+    hub().SetModified(false);
+    EXPECT_FALSE(w.SaveBtn->isEnabled());
+}
+
+TEST_F(MainWindowTest, ClosingAsksAndCancelKeepsTheWindow)
+{
+    TModelViewer& w = start();
+    hub().SetModified(true);
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    w.SetBottomPage(-1);
+    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(w.Closed());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(key().readInteger("ActiveBottomPage", 0), -1); // settings already written
+    // Logging out asks the same question.
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    EXPECT_FALSE(w.SessionEnding(true));
+    EXPECT_EQ(prompts.asked.size(), 2u);
+    const auto saved = temp / "saved.mdo";
+    prompts.answers = {plat::PromptAnswer::Yes};
+    prompts.files = {saved.string()};
+    w.Exit1->trigger();
+    EXPECT_TRUE(w.Closed());
+    EXPECT_TRUE(fs::exists(saved));
+}
+
+TEST_F(MainWindowTest, PreferencesCancelPutsEveryPageBack)
+{
+    TModelViewer& w = start();
+    w.SetCenterPage(1);
+    const orvik::TColor vertex = w.SkinPage->VertexColor();
+    int sheet = -1;
+    WhenModal([&](QWidget* dlg) {
+        sheet = w.OptionsDlg->PageControl->currentIndex();
+        w.GeneralPage->SetGamma(7);
+        w.GeneralPage->SetReopenLast(false);
+        w.SkinPage->SetVertexColor(0x123456);
+        w.ImpExpPage->SetMirror(!w.ImpExpPage->Mirror());
+        dlg->findChild<QPushButton*>("CancelBtn")->click();
+    });
+    const bool mirror = w.ImpExpPage->Mirror();
+    w.Preferences1->trigger();
+    EXPECT_EQ(sheet, 2); // the skin editor's sheet
+    EXPECT_EQ(w.GeneralPage->Gamma(), 0);
+    EXPECT_TRUE(w.GeneralPage->ReopenLast());
+    EXPECT_EQ(w.SkinPage->VertexColor(), vertex);
+    EXPECT_EQ(w.ImpExpPage->Mirror(), mirror);
+    EXPECT_EQ(hub().Gamma, 0);
+
+    w.SetCenterPage(0);
+    WhenModal([&](QWidget* dlg) {
+        sheet = w.OptionsDlg->PageControl->currentIndex();
+        w.GeneralPage->SetGamma(3);
+        w.SkinPage->SetLinesColor(0x00FF00);
+        dlg->findChild<QPushButton*>("OKBtn")->click();
+    });
+    w.Preferences1->trigger();
+    EXPECT_EQ(sheet, 1);
+    EXPECT_EQ(hub().Gamma, 3);
+    TSkinViewOptionValues shown;
+    SkinViewer->StoreOptions(shown);
+    EXPECT_EQ(shown.LineColor, 0x00FF00u);
+    hub().SetGamma(0);
+}
+
+TEST_F(MainWindowTest, StatusLineFollowsTheHub)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    hub().SetCurrentFrame(0);
+    EXPECT_EQ(w.PanelText(0), QString("Frame:000  %1").arg(QString::fromStdString(hub().GetCurrentFrame()->GetName())));
+    hub().SetCurrentVertex(5);
+    EXPECT_EQ(w.PanelText(0), "Frame Vertex:005");
+    EXPECT_EQ(w.PanelText(1), QString::fromStdString(hub().GetObjectName(int(hub().Model->Frames->VertexInfo(5).Owner))));
+    hub().SetCurrentTriangle(7);
+    EXPECT_EQ(w.PanelText(0), "Triangle:007");
+    orvik::TMDLBitmap& skin = *hub().GetCurrentSkin();
+    const std::uint8_t colour = skin.Pixels(0, 0);
+    int count = 0;
+    for (int y = 0; y < skin.Height(); ++y)
+        for (int x = 0; x < skin.Width(); ++x)
+            count += skin.Pixels(x, y) == colour;
+    hub().SetCurrentColor(colour);
+    EXPECT_TRUE(w.PanelText(0).startsWith(QString("Pal Color:%1  R:").arg(Pad3(colour))));
+    EXPECT_EQ(w.PanelText(1), QString("Count: %1").arg(count));
+    hub().SetCurrentSkinVertex(3);
+    EXPECT_TRUE(w.PanelText(0).startsWith("Skin Vertex:003  X:"));
+    // Hints take the whole line while they last.
+    Application().DoHint("Save the current model");
+    EXPECT_TRUE(w.HintMode());
+    EXPECT_EQ(w.StatusBar->currentMessage(), "Save the current model");
+    Application().DoHint("");
+    EXPECT_FALSE(w.HintMode());
+}
+
+TEST_F(MainWindowTest, DroppedPicturesBecomeSkinsAndMeshesFrames)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    orvik::TMDLBitmap& first = *hub().GetCurrentSkin();
+    QImage pic(first.Width(), first.Height(), QImage::Format_RGB32);
+    pic.fill(QColor(200, 30, 30));
+    ASSERT_TRUE(pic.save(QString::fromStdString((temp / "a.bmp").string())));
+    ASSERT_TRUE(pic.save(QString::fromStdString((temp / "c.jpg").string())));
+    ASSERT_TRUE(pic.save(QString::fromStdString((temp / "d.bmp").string())));
+    temp.copyFixture("picture/q2_colormap.pcx", "b.pcx");
+    hub().ExportFrame((temp / "m.dxf").string());
+    const int skins = hub().SkinCount();
+    const int frames = hub().Model->Frames->FrameCount;
+    QStringList files;
+    for (const char* n : {"a.bmp", "b.pcx", "c.jpg", "d.bmp", "m.dxf"})
+        files << QString::fromStdString((temp / n).string());
+    auto* mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& f : files)
+        urls << QUrl::fromLocalFile(f);
+    urls << QUrl("https://example.org/remote.bmp"); // not a local file: ignored
+    mime->setUrls(urls);
+    EXPECT_EQ(DroppedLocalFiles(mime), files);
+    delete mime;
+    AppWrapper()->FilesDropped(files, 10, 10); // as the window hands on a drop
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(hub().SkinCount(), skins + 3);
+    EXPECT_EQ(hub().Model->Frames->FrameCount, frames + 1);
+
+    // A native model among the files: only the model is loaded.
+    const auto native = temp / "x.MDO";
+    hub().ExportByFileName(native.string());
+    prompts.defaultAnswer = plat::PromptAnswer::No;
+    w.FilesDropped({files[0], QString::fromStdString(native.string())});
+    EXPECT_EQ(w.FileDialogs->FileName(), native.string());
+    EXPECT_EQ(w.ModelFile(), native.string());
+}
+
+TEST_F(MainWindowTest, ViewMenuSwitchesAreasBarsAndMarksTheActivePages)
+{
+    TModelViewer& w = start();
+    viewItem("Objects")->trigger();
+    EXPECT_EQ(w.ActivePage(0), 1);
+    EXPECT_TRUE(w.PageButtons[0][2]->isChecked());
+    viewItem("Right Pages Hidden")->trigger();
+    EXPECT_EQ(w.Area(2), nullptr);
+    EXPECT_EQ(ToolBoxViewer, nullptr);
+    w.PageButtons[2][3]->trigger(); // Motion Library
+    EXPECT_EQ(w.ActivePage(2), 2);
+    w.PageButtons[1][1]->trigger();
+    EXPECT_EQ(w.ActivePage(1), 1);
+    viewItem("Bottom Pages Hidden")->trigger();
+    w.ViewMenuPopup();
+    EXPECT_TRUE(viewItem("Objects")->isChecked());
+    EXPECT_TRUE(viewItem("Motion Library")->isChecked());
+    EXPECT_TRUE(viewItem("&Skin Texture Editor")->isChecked());
+    EXPECT_TRUE(viewItem("Bottom Pages Hidden")->isChecked());
+    EXPECT_TRUE(viewItem("Toolbar")->isChecked());
+    w.Toolbar1->trigger();
+    w.Statusbar1->trigger();
+    EXPECT_FALSE(w.ToolBarVisible());
+    EXPECT_FALSE(w.StatusBarVisible());
+    w.ViewMenuPopup();
+    EXPECT_FALSE(w.Toolbar1->isChecked());
+    EXPECT_FALSE(w.Statusbar1->isChecked());
+    EXPECT_FALSE(w.Plugins1->isVisible());
+    // Full screen and back; the bounds written are those of the normal window.
+    const QRect normal = w.geometry();
+    w.FullScreen1->trigger();
+    EXPECT_TRUE(w.FullScreen());
+    w.WriteSettings();
+    EXPECT_EQ(key().readInteger("Width", 0), normal.width());
+    w.FullScreen1->trigger();
+    EXPECT_FALSE(w.FullScreen());
+}
+
+TEST_F(MainWindowTest, UtilitiesCallTheHub)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    ASSERT_EQ(w.UtilityItems.size(), 10);
+    EXPECT_FALSE(w.UtilityItems[7]->isEnabled());
+    EXPECT_FALSE(w.UtilityItems[8]->isEnabled());
+    prompts.defaultAnswer = plat::PromptAnswer::Yes;
+    const int objects = hub().ObjectCount();
+    w.UtilityItems[1]->trigger(); // Reconstruct Objects from Mesh
+    w.UtilityItems[0]->trigger(); // Contstruct single Object for Mesh
+    EXPECT_EQ(hub().ObjectCount(), 2);
+    (void)objects;
+    hub().SetModified(false);
+    for (int i : {2, 3, 4, 5, 6, 9})
+        w.UtilityItems[i]->trigger();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_TRUE(hub().Modified);
+}
+
+TEST_F(MainWindowTest, DialogsOpenFromTheMenus)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    struct Case { QAction* action; const char* title; };
+    const Case cases[] = {{w.MemoryUsage1, "Memory Usage"}, {w.About1, "About"}, {w.Plugins1, "Plugins"},
+                          {w.ModelProperties1, "Model Properties"}, {w.ColormapEditor1, "Colormap"},
+                          {w.FloatingPointSettings1, "Floating Point Settings"}};
+    for (const Case& c : cases) {
+        QString shown;
+        WhenModal([&](QWidget* dlg) {
+            shown = dlg->windowTitle();
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        });
+        c.action->trigger();
+        EXPECT_TRUE(shown.startsWith(c.title)) << shown.toStdString();
+    }
+    // The entity template is named after the last document.
+    prompts.files = {(temp / "armor.QET").string()};
+    w.WriteQET1->trigger();
+    EXPECT_EQ(testsupport::readText(temp / "armor.QET").substr(0, 9), "[armor]\r\n");
+    // Close Model: the command is off again.
+    prompts.defaultAnswer = plat::PromptAnswer::No;
+    w.CloseModel1->trigger();
+    EXPECT_FALSE(w.WriteQET1->isEnabled());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(MainWindowTest, RecentModelsReopenFromTheFileMenu)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    prompts.defaultAnswer = plat::PromptAnswer::No;
+    w.FileDialogs->New();
+    QMenu* reopen = nullptr;
+    for (QAction* a : w.FileMenu->actions())
+        if (a->menu() && a->text() == "&Reopen Model")
+            reopen = a->menu();
+    ASSERT_NE(reopen, nullptr);
+    ASSERT_FALSE(reopen->actions().isEmpty());
+    EXPECT_TRUE(reopen->actions()[0]->text().startsWith("&1 "));
+    reopen->actions()[0]->trigger();
+    EXPECT_EQ(w.FileDialogs->FileName(), armor.string());
+    EXPECT_GT(hub().Model->Frames->FrameCount, 0);
+}
+
+TEST_F(MainWindowTest, ExceptionsInCommandsAreShownNotThrown)
+{
+    TModelViewer& w = start();
+    prompts.files = {(temp / "nothing.mdl").string()};
+    EXPECT_NO_THROW(w.ImportObjects1->trigger());
+    EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(MainWindowTest, ArmorShowsWholeInTheFrameEditor)
+{
+    window = std::make_unique<TModelViewer>();
+    TModelViewer& w = *window;
+    w.SetPrompts(&prompts);
+    w.Arguments = {QString::fromStdString(armor.string())};
+    w.resize(1000, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.StartupTriggerTimer();
+    ASSERT_NE(FrameViewer, nullptr);
+    QWidget* pane = FrameViewer->Panes[0];
+    ASSERT_NE(pane, nullptr);
+    QTest::qWait(400); // the frame editor's start-up timer and the first paints
+    const QImage shot = w.grab().toImage();
+    testsupport::saveScreenshot(&w, testsupport::screenshotDir() + "/mirel_armor.png");
+    const QRect r(pane->mapTo(&w, QPoint(0, 0)), pane->size());
+    ASSERT_GT(r.width(), 100);
+    ASSERT_GT(r.height(), 100);
+    const QImage img = shot.copy(r);
+    // The background is the colour of the pane's corner; the model is what differs from it
+    // in the middle of the pane, and it must not be cut by the pane's edges.
+    // The ground plane is a black line and the view's name stands at the top left.
+    const QRgb bg = img.pixel(img.width() - 3, 3);
+    int model = 0, left = img.width(), right = -1, top = img.height(), bottom = -1;
+    for (int y = 30; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != bg && qGray(img.pixel(x, y)) > 0) {
+                ++model;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(model, img.width() * img.height() / 50) << "too few model pixels";
+    EXPECT_LT(model, img.width() * img.height() * 9 / 10);
+    EXPECT_GT(right - left, img.width() / 5);
+    EXPECT_GT(bottom - top, img.height() / 5);
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, img.width() - 1);
+    EXPECT_GT(top, 30);
+    EXPECT_LT(bottom, img.height() - 1);
+}
+
+TEST_F(MainWindowTest, FrameAndTrackCommandsGoToTheSceneViewer)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    const int frames = hub().Model->Frames->FrameCount;
+    const fs::path frame = temp / "one.dxf", scene = temp / "scene.dxf", all = temp / "all.dxf",
+                   tracks = temp / "armor.jtr";
+    struct Case { QAction* action; fs::path file; const char* caption; };
+    const Case exports[] = {{w.ExportFrame1, frame, "Export Frame"}, {w.ExportScene1, scene, "Export Scene"},
+                            {w.ExportAllFrames1, all, "Export All Frames"}, {w.ExportTracks1, tracks, ""}};
+    for (const Case& c : exports) {
+        prompts.files = {c.file.string()};
+        c.action->trigger();
+        EXPECT_TRUE(errors.isEmpty()) << c.caption << ": " << errors.join("\n").toStdString();
+        if (*c.caption) {
+            EXPECT_EQ(prompts.chooserCaptions.back(), c.caption);
+        }
+        // A scene or all frames may be written as numbered files.
+        bool written = false;
+        for (const auto& e : fs::directory_iterator(temp.path()))
+            written = written || e.path().stem().string().rfind(c.file.stem().string(), 0) == 0;
+        EXPECT_TRUE(written) << c.file;
+    }
+    prompts.files = {frame.string()};
+    w.ImportFrames1->trigger();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(hub().Model->Frames->FrameCount, frames + 1);
+    // The track file reaches the hub, which reports what does not match this model.
+    prompts.files = {tracks.string()};
+    const std::size_t before = prompts.chooserCaptions.size();
+    w.ImportTracks1->trigger();
+    EXPECT_EQ(prompts.chooserCaptions.size(), before + 1);
+    EXPECT_LE(errors.size(), 1);
+    // Without the left area the commands do nothing.
+    w.SetLeftPage(-1);
+    const std::size_t asked = prompts.chooserCaptions.size();
+    w.ImportFrames1->trigger();
+    w.ExportSkin1->trigger();
+    EXPECT_EQ(prompts.chooserCaptions.size(), asked);
+}
+
+TEST_F(MainWindowTest, RemainingFileCommandsAndToolButtons)
+{
+    testsupport::writeText(temp / "prog" / "internet.ini", "[Links]\r\nNews=Mirel news|https://example.org/news\r\n");
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    // Help begins with the link items read beside the program.
+    ASSERT_FALSE(w.HelpMenu->actions().isEmpty());
+    EXPECT_EQ(w.HelpMenu->actions()[0]->text(), "Mirel news");
+    EXPECT_EQ(w.HelpMenu->actions()[0]->statusTip(), "https://example.org/news");
+
+    // Export Skin writes the current skin as a Windows bitmap.
+    const fs::path bmp = temp / "skin.bmp";
+    prompts.files = {bmp.string()};
+    w.ExportSkin1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(testsupport::readText(bmp).substr(0, 2), "BM");
+    EXPECT_FALSE(QImage(QString::fromStdString(bmp.string())).isNull());
+
+    // Import Objects merges another model's objects.
+    const int objects = hub().ObjectCount();
+    const int vertices = hub().Model->Frames->ModelVertexCount();
+    prompts.files = {armor.string()};
+    prompts.defaultAnswer = plat::PromptAnswer::Yes;
+    w.ImportObjects1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_GT(hub().ObjectCount(), objects);
+    EXPECT_EQ(hub().Model->Frames->ModelVertexCount(), 2 * vertices);
+
+    // The file bar: Save As and New.
+    const fs::path native = temp / "tool.mdo";
+    prompts.files = {native.string()};
+    w.SaveAsBtn->trigger();
+    EXPECT_TRUE(fs::exists(native));
+    EXPECT_FALSE(w.SaveBtn->isEnabled());
+    prompts.asked.clear();
+    w.NewBtn->trigger();
+    EXPECT_TRUE(prompts.asked.empty()); // saved: no question
+    EXPECT_EQ(w.windowTitle(), "Mirel");
+    QString shown;
+    WhenModal([&](QWidget* dlg) {
+        shown = dlg->windowTitle();
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    w.ModelPropertiesBtn->trigger();
+    EXPECT_TRUE(shown.startsWith("Model Properties")) << shown.toStdString();
+}

@@ -1,0 +1,243 @@
+// A modeller's road through the real main window: open a model from the command line, edit a
+// vertex and the skin, import a skin picture, look at the preferences, save in every format,
+// reopen each file and close with the save question.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+
+#include "mirel/prog/app/ModelViewer.h"
+#include "mirel/prog/views/FrameView.h"
+#include "mirel/prog/views/MdlTxt.h"
+#include "mirel/prog/views/ModelViewOptions.h"
+#include "mirel/prog/views/OptionsContainer.h"
+#include "mirel/prog/views/SkinGroupView.h"
+#include "mirel/prog/views/SkinView.h"
+#include "mirel/prog/views/ToolBoxView.h"
+#include "orvik/hub/MDLEdit.h"
+#include "testsupport/testsupport.h"
+
+using namespace mirel;
+namespace fs = std::filesystem;
+
+namespace {
+
+void WhenModalRoad(std::function<void(QWidget*)> fn)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            fn(w);
+        }
+    });
+    timer->start(5);
+}
+
+std::string Magic(const fs::path& p)
+{
+    const auto bytes = testsupport::readBytes(p);
+    return bytes.size() < 4 ? std::string() : std::string(bytes.begin(), bytes.begin() + 4);
+}
+
+class RoadTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(temp / "config");
+        fs::create_directories(temp / "prog");
+        ::setenv("XDG_CONFIG_HOME", (temp / "config").string().c_str(), 1);
+        ::setenv("SUITE_PROGRAM_DIR", (temp / "prog").string().c_str(), 1);
+        CreateProgramPopups();
+        Application().ExceptionBox = [this](const QString& text) { errors << text; };
+        orvik::MDLEditor().NewModel(); // the hub outlives each window
+    }
+    void TearDown() override
+    {
+        window.reset();
+        Application().ExceptionBox = nullptr;
+        orvik::MDLEditor().SetPrompts(nullptr);
+    }
+    orvik::TMDLEditor& hub() { return orvik::MDLEditor(); }
+
+    testsupport::TempDir temp;
+    plat::ScriptedPrompts prompts;
+    QStringList errors;
+    std::unique_ptr<TModelViewer> window;
+};
+
+} // namespace
+
+TEST_P(RoadTest, OpenEditSaveReopenClose)
+{
+    const std::string fixture = GetParam();
+    const fs::path model = temp.copyFixture(fixture);
+    const bool md2 = model.extension() == ".md2";
+    if (md2)
+        temp.copyFixture("md2/sydney.bmp");
+
+    window = std::make_unique<TModelViewer>();
+    TModelViewer& w = *window;
+    w.SetPrompts(&prompts);
+    w.Arguments = {QString::fromStdString(model.string())};
+    w.ImpExpPage->SetAskImportOptions(false);
+    w.resize(1000, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.StartupTriggerTimer();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    const int frames = hub().Model->Frames->FrameCount;
+    const int vertices = hub().Model->Frames->ModelVertexCount();
+    ASSERT_GT(frames, 0);
+    ASSERT_GT(vertices, 0);
+    EXPECT_EQ(w.ActivePage(1), 0); // the frame editor shows the model
+    ASSERT_NE(FrameViewer, nullptr);
+    ASSERT_GE(FrameViewer->PaneCount, 1);
+
+    // Play the animation: the frame changes and the status line shows the frame rate.
+    FrameViewer->PlayBtn->click();
+    EXPECT_TRUE(FrameViewer->CurrentPane()->Playing());
+    if (hub().CurrentSceneFrameCount() > 1) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.PanelText(1).endsWith(" fps"); }, 5000))
+            << w.PanelText(1).toStdString();
+    }
+    FrameViewer->StopBtn->click();
+    EXPECT_FALSE(FrameViewer->CurrentPane()->Playing());
+    hub().SetCurrentFrame(0);
+
+    // Record the scene as an animated GIF through the snapshot menu.
+    const fs::path gif = temp / "anim.gif";
+    prompts.files = {gif.string()};
+    QAction* record = nullptr;
+    for (QAction* a : FrameViewer->SnapShotMenu->actions())
+        if (a->text() == "Record Animation to File...")
+            record = a;
+    ASSERT_NE(record, nullptr);
+    record->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(Magic(gif), "GIF8");
+    QImage firstGifFrame(QString::fromStdString(gif.string()));
+    EXPECT_FALSE(firstGifFrame.isNull());
+
+    // The hidden rendering performance item shows the current pane's figures.
+    QString rate;
+    WhenModalRoad([&rate](QWidget* dlg) {
+        rate = dlg->findChild<QLabel*>("FrameRateLbl")->text();
+        dlg->findChild<QPushButton*>("OKBtn")->click();
+    });
+    w.RenderingPerformance1->trigger();
+    EXPECT_TRUE(rate.endsWith("fps")) << rate.toStdString();
+
+    // Move a vertex with the tool box.
+    ASSERT_NE(ToolBoxViewer, nullptr);
+    ToolBoxViewer->ToolButton2->click();
+    EXPECT_EQ(hub().CurrentTool, orvik::ToolVertex);
+    hub().SetCurrentVertex(0);
+    ToolBoxViewer->UpdateControlTimer();
+    orvik::TMDLFrame& frame = *hub().GetCurrentFrame();
+    const float x0 = frame.Vertex(0).x;
+    TEditReal* xEdt = ToolBoxViewer->VertexEdits[0];
+    ASSERT_TRUE(xEdt->isEnabled());
+    w.activateWindow();
+    xEdt->setFocus();
+    xEdt->selectAll();
+    QTest::keyClicks(xEdt, QString::number(double(x0) + 4.0, 'f', 3));
+    QTest::keyClick(xEdt, Qt::Key_Return);
+    EXPECT_NEAR(frame.Vertex(0).x, x0 + 4.0f, 0.01);
+    EXPECT_TRUE(w.SaveBtn->isEnabled());
+
+    // Paint on the skin in the skin texture editor.
+    w.PageButtons[1][1]->trigger();
+    ASSERT_NE(SkinViewer, nullptr);
+    ToolBoxViewer->ToolButton4->click(); // paint tools
+    ToolBoxViewer->ToolButton8->click(); // pen
+    EXPECT_EQ(hub().CurrentTool, orvik::ToolPen);
+    hub().PenSize = 1;
+    hub().SetCurrentColor(251);
+    SkinViewer->SkinImage->SetZoom(100);
+    QCoreApplication::processEvents();
+    QTest::mousePress(SkinViewer->SkinImage, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(SkinViewer->SkinImage, QPoint(25, 5));
+    QTest::mouseRelease(SkinViewer->SkinImage, Qt::LeftButton, {}, QPoint(25, 5));
+    orvik::TMDLBitmap& skin = *hub().GetCurrentSkin();
+    int painted = 0;
+    for (int x = 0; x < 40; ++x)
+        painted += skin.Pixels(x, 5) == 251;
+    EXPECT_GE(painted, 10);
+
+    // Import a skin picture through the File menu.
+    fs::path picture;
+    if (md2) {
+        picture = temp / "sydney.bmp";
+    } else {
+        picture = temp / "skin.bmp";
+        QImage img(skin.Width(), skin.Height(), QImage::Format_RGB32);
+        img.fill(QColor(10, 200, 10));
+        ASSERT_TRUE(img.save(QString::fromStdString(picture.string())));
+    }
+    w.PageButtons[0][3]->trigger(); // the skins page
+    ASSERT_NE(SkinGroupViewer, nullptr);
+    const int skins = hub().SkinCount();
+    prompts.files = {picture.string()};
+    w.ImportSkin1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(hub().SkinCount(), skins); // replaces the current skin
+    EXPECT_NE(hub().GetCurrentSkin()->Pixels(5, 5), 251);
+
+    // Preferences, cancelled.
+    WhenModalRoad([](QWidget* dlg) { dlg->findChild<QPushButton*>("CancelBtn")->click(); });
+    w.Preferences1->trigger();
+
+    // Save in every format and reopen each.
+    const struct { const char* name; const char* magic; } outs[] = {{"out.mdl", "IDPO"}, {"out.md2", "IDP2"},
+                                                                  {"out.mdo", nullptr}};
+    for (const auto& o : outs) {
+        const fs::path file = temp / o.name;
+        prompts.files = {file.string()};
+        w.SaveModelAs1->trigger();
+        if (md2 && std::string(o.name) == "out.mdl") {
+            // Quake 1 keeps one skin vertex per frame vertex; this model has more: refused whole.
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].contains("cannot be saved as Quake 1")) << errors[0].toStdString();
+            EXPECT_FALSE(fs::exists(file));
+            errors.clear();
+            continue;
+        }
+        ASSERT_TRUE(errors.isEmpty()) << o.name << ": " << errors.join("\n").toStdString();
+        ASSERT_TRUE(fs::exists(file)) << o.name;
+        if (o.magic) {
+            EXPECT_EQ(Magic(file), o.magic);
+        }
+    }
+    for (const auto& o : outs) {
+        const fs::path file = temp / o.name;
+        if (!fs::exists(file))
+            continue;
+        prompts.answers = {plat::PromptAnswer::No};
+        prompts.files = {file.string()};
+        w.OpenModel1->trigger();
+        ASSERT_TRUE(errors.isEmpty()) << o.name << ": " << errors.join("\n").toStdString();
+        EXPECT_EQ(w.FileDialogs->FileName(), file.string());
+        EXPECT_EQ(hub().Model->Frames->FrameCount, frames) << o.name;
+        EXPECT_NEAR(hub().Model->Frames->Frames(0)->Vertex(0).x, x0 + 4.0f, 0.5) << o.name;
+    }
+    EXPECT_EQ(w.windowTitle(), QString("Mirel - %1").arg(QString::fromStdString((temp / "out.mdo").string())));
+
+    // Close with the save question.
+    hub().SetModified(true);
+    prompts.asked.clear();
+    prompts.answers = {plat::PromptAnswer::No};
+    EXPECT_TRUE(w.close());
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "Model modified, save changes ?");
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RoadTest, ::testing::Values("mdl/armor.mdl", "md2/sydney.md2"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "armor" : "sydney"); });
