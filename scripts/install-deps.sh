@@ -11,6 +11,8 @@ packages=(
   # giflib for the GIF benchmark; independent readers used by the tests
   libgif-dev
   imagemagick netpbm giflib-tools python3-pil
+  # assimp: the peer the model-loading benchmark compares with (built only when found)
+  libassimp-dev
 )
 
 missing=()
