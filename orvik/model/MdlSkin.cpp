@@ -322,7 +322,8 @@ void TMDLBitmap::importWith(const std::function<void()>& import, bool stretch)
         FilerTarget target(filer, Bitmap.get());
         filer.UsePalette = !global;
         filer.StretchToFit = stretch;
-        filer.ResizeBitmap = !stretch;
+        // The skin keeps the size the list gives all skins; unstretched, a larger picture is cropped.
+        filer.ResizeBitmap = false;
         try {
             import();
         } catch (...) {
@@ -642,6 +643,9 @@ void TMDLBitmapList::SplitGroupAtSkin(int i)
 
 void TMDLBitmapList::SetSkinSize(int width, int height)
 {
+    // The list's size is the size every skin has, and a skin is at least 2 x 1.
+    width = std::max(width, 2);
+    height = std::max(height, 1);
     TMDLVertexList& sv = *model_->SkinVertices;
     const std::int64_t ow = std::max(2, SkinWidth), oh = std::max(1, SkinHeight);
     for (int i = 0; i < sv.Count(); ++i) {
