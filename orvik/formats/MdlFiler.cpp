@@ -30,6 +30,8 @@ std::vector<std::uint8_t> readAll(TStream& stream)
 {
     stream.Seek(0, soFromBeginning);
     std::vector<std::uint8_t> data;
+    if (const std::int64_t size = stream.GetSize(); size > 0 && size <= MaxModelFileSize)
+        data.reserve(std::size_t(size));
     std::uint8_t chunk[65536];
     for (;;) {
         const std::int64_t n = stream.Read(chunk, sizeof chunk);
@@ -1402,12 +1404,14 @@ void TMD2Format::ImportFromStream(TStream& stream)
         TMDLFrame* frame = scene->AddFrame();
         frame->SetName(name);
         frame->SetVertexCount(vertexCount);
-        for (int v = 0; v < vertexCount; ++v) {
+        // The frame's packed vertices at once: the section check above has vouched for them.
+        const std::uint8_t* packed = in.take(4 * std::size_t(vertexCount));
+        for (int v = 0; v < vertexCount; ++v, packed += 4) {
             TMDLFrameVertex& p = frame->Vertex(v);
-            p.x = in.u8() * scale[0] + origin[0];
-            p.y = in.u8() * scale[1] + origin[1];
-            p.z = in.u8() * scale[2] + origin[2];
-            p.NormalIndex = in.u8();
+            p.x = packed[0] * scale[0] + origin[0];
+            p.y = packed[1] * scale[1] + origin[1];
+            p.z = packed[2] * scale[2] + origin[2];
+            p.NormalIndex = packed[3];
         }
     }
     frames.RebuildIndex();

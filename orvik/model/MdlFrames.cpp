@@ -232,16 +232,18 @@ void TMDLFrame::UpdateBounds()
         BoundMax = TMDLFrameVertex{};
         return;
     }
-    TVector4 lo, hi, v;
-    MakeVector(lo, 9999999.0, 9999999.0, 9999999.0);
-    MakeVector(hi, -9999999.0, -9999999.0, -9999999.0);
+    // Inline: runs over every vertex of every frame of each loaded model.
+    float lo[3] = {9999999.0f, 9999999.0f, 9999999.0f}, hi[3] = {-9999999.0f, -9999999.0f, -9999999.0f};
     for (int i = 0; i < vertexCount_; ++i) {
-        VertexToVector(vertices_[std::size_t(i)], v);
-        VectorMin(lo, v, lo);
-        VectorMax(hi, v, hi);
+        const TMDLFrameVertex& v = vertices_[std::size_t(i)];
+        const float p[3] = {v.x, v.y, v.z};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = lo[a] < p[a] ? lo[a] : p[a];
+            hi[a] = hi[a] <= p[a] ? p[a] : hi[a];
+        }
     }
-    VectorToVertex(lo, BoundMin);
-    VectorToVertex(hi, BoundMax);
+    BoundMin = MakeVertex(lo[0], lo[1], lo[2]);
+    BoundMax = MakeVertex(hi[0], hi[1], hi[2]);
 }
 
 int TMDLFrame::CalcLightNormals()

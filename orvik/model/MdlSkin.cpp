@@ -81,13 +81,16 @@ void TMDLBitmap::Resize(int width, int height)
     old.Assign(*Bitmap);
     SetSize(width, height);
     const int nw = Width(), nh = Height(), ow = old.Width(), oh = old.Height();
-    // Nearest source pixel: the centre of each target pixel mapped back.
+    // Nearest source pixel: the centre of each target pixel mapped back (columns worked out once).
+    std::vector<int> columns(static_cast<std::size_t>(nw));
+    for (int x = 0; x < nw; ++x)
+        columns[std::size_t(x)] = int((std::int64_t(x) * 2 + 1) * ow / (std::int64_t(nw) * 2));
     for (int y = 0; y < nh; ++y) {
         const int sy = int((std::int64_t(y) * 2 + 1) * oh / (std::int64_t(nh) * 2));
         const std::uint8_t* src = old.Rows(sy);
         std::uint8_t* dst = Bitmap->Rows(y);
         for (int x = 0; x < nw; ++x)
-            dst[x] = src[(std::int64_t(x) * 2 + 1) * ow / (std::int64_t(nw) * 2)];
+            dst[x] = src[columns[std::size_t(x)]];
     }
     CountColorUsage();
 }
