@@ -1,11 +1,13 @@
 #include "orvik/mesh/core/MeshHRC.h"
 
 #include <algorithm>
+#include <charconv>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "orvik/mesh/core/MeshRead.h"
+#include "orvik/foundation/core/Streams.h"
 #include "orvik/foundation/core/StrUtils.h"
 #include "orvik/foundation/core/TextStrm.h"
 
@@ -13,9 +15,91 @@ namespace orvik {
 
 namespace {
 
+// Lines and their words from the whole file in memory, split as the text stream adapter
+// splits them (a line ends at CR or LF; a line break at the start of a line is skipped; words
+// are runs of characters above space, 11 and 12 included), without a stream call per byte.
+class THRCLines {
+public:
+    explicit THRCLines(TStream& stream)
+    {
+        const std::int64_t at = stream.GetPosition();
+        const std::int64_t size = stream.GetSize() - at;
+        if (size <= 0)
+            return;
+        // A file already in memory is read where it lies.
+        if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+            data_ = memory->Memory() + at;
+            size_ = std::size_t(size);
+            stream.SetPosition(at + size);
+            return;
+        }
+        own_.resize(std::size_t(size));
+        own_.resize(std::size_t(std::max<std::int64_t>(0, stream.Read(own_.data(), size))));
+        data_ = own_.data();
+        size_ = own_.size();
+    }
+    bool Eof() const { return pos_ == size_; }
+    void ReadLine(std::string& line)
+    {
+        line.clear();
+        words_.clear();
+        bool pending = true;
+        auto wordChar = [&](char c) {
+            if (pending) {
+                words_.emplace_back(line.size(), line.size());
+                pending = false;
+            }
+            line += c;
+            words_.back().second = line.size();
+        };
+        auto separator = [&](char c) {
+            line += c;
+            pending = true;
+        };
+        while (pos_ < size_) {
+            const std::uint8_t c = data_[pos_++];
+            if (c == 13 || c == 10) {
+                if (!line.empty())
+                    break;
+                if (pos_ == size_)
+                    break;
+                const std::uint8_t d = data_[pos_++];
+                if (d == 13 || d == 10)
+                    break;
+                if (d >= 33)
+                    wordChar(char(d));
+                else
+                    separator(char(d));
+                continue;
+            }
+            if (c < 10 || (c >= 14 && c <= 32))
+                separator(char(c));
+            else
+                wordChar(char(c));
+        }
+        line_ = &line;
+    }
+    // Word i counted from 1; empty outside the line's words.
+    std::string Words(int i) const
+    {
+        if (i < 1 || i > int(words_.size()))
+            return {};
+        const auto& w = words_[std::size_t(i - 1)];
+        return line_->substr(w.first, w.second - w.first);
+    }
+
+private:
+    std::vector<std::uint8_t> own_;
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t pos_ = 0;
+    const std::string* line_ = nullptr;
+    std::vector<std::pair<std::size_t, std::size_t>> words_;
+};
+
 class THRCReader {
 public:
-    THRCReader(TMeshFiler& filer, TStream& stream) : filer_(filer), stream_(stream), in_(&stream, false) {}
+    THRCReader(TMeshFiler& filer, TStream& stream) : filer_(filer), stream_(stream), in_(stream) {}
 
     void Run()
     {
@@ -171,7 +255,7 @@ private:
 
     TMeshFiler& filer_;
     TStream& stream_;
-    TTextStreamAdapter in_;
+    THRCLines in_;
     std::string line_;
 };
 
@@ -190,10 +274,21 @@ void THRCFormat::ExportToStream(TStream& stream)
     TMeshFiler& filer = Filer();
     const int v = filer.VertexCount();
     const int t = filer.TriangleCount();
-    TIndentFilter out(new TTextStreamAdapter(&stream, false), true, 0);
+    // The text is put together in memory and written at once: a file of 20 000 triangles has
+    // some 300 000 lines.
+    std::string out;
+    out.reserve(std::size_t(v) * 64 + std::size_t(t) * 420 + 1024);
     const auto line = [&](int indent, const std::string& text) {
-        out.SetIndent(text.empty() ? 0 : indent);
-        out.WriteLine(text);
+        if (!text.empty())
+            out.append(std::size_t(indent), ' ');
+        out += text;
+        out += "\r\n";
+    };
+    // "%d" and "%.3f" as Format writes them.
+    const auto number = [](double value) {
+        char buf[512];
+        const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
+        return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("INF");
     };
     line(0, "HRCH: Softimage 4D Creative Environment v3.50");
     line(0, "");
@@ -221,7 +316,7 @@ void THRCFormat::ExportToStream(TStream& stream)
         TProgressStep step(">Writing Vertices...");
         for (int i = 0; i < v; ++i) {
             const TVector4& p = filer.Position(i);
-            line(6, Format("[%d] position  %.3f  %.3f  %.3f", {i, p.y, p.z, p.x}));
+            line(6, "[" + std::to_string(i) + "] position  " + number(p.y) + "  " + number(p.z) + "  " + number(p.x));
             step.SetPosition(int(std::int64_t(i) * 100 / v));
         }
     }
@@ -234,13 +329,13 @@ void THRCFormat::ExportToStream(TStream& stream)
         TProgressStep step(">Writing Triangles...");
         for (int i = 0; i < t; ++i) {
             const TMeshTriangle& tri = filer.Triangle(i);
-            line(6, Format("[%d] nodes  3", {i}));
+            line(6, "[" + std::to_string(i) + "] nodes  3");
             line(10, "{");
             for (int k = 0; k < 3; ++k) {
                 const int vertex = tri[2 - k];
                 const TVector4& n = filer.Normal(vertex);
-                line(12, Format("[%d] vertex  %d", {k, vertex}));
-                line(16, Format("normal  %.3f  %.3f  %.3f", {n.y, n.z, n.x}));
+                line(12, "[" + std::to_string(k) + "] vertex  " + std::to_string(vertex));
+                line(16, "normal  " + number(n.y) + "  " + number(n.z) + "  " + number(n.x));
                 line(16, "uvTexture  0.000  0.000");
             }
             line(10, "}");
@@ -270,13 +365,15 @@ void THRCFormat::ExportToStream(TStream& stream)
     {
         TProgressStep step(">Writing Edges...");
         for (std::size_t k = 0; k < edges.size(); ++k) {
-            line(6, Format("[%d] vertices%s", {(long long)k + 1, Format("  %d  %d", {edges[k].first, edges[k].second})}));
+            line(6, "[" + std::to_string(k + 1) + "] vertices  " + std::to_string(edges[k].first) + "  " +
+                        std::to_string(edges[k].second));
             step.SetPosition(int(std::int64_t(k) * 100 / std::int64_t(edges.size())));
         }
     }
     line(4, "}");
     line(2, "}");
     line(0, "}");
+    stream.WriteBuffer(out.data(), std::int64_t(out.size()));
 }
 
 } // namespace orvik
