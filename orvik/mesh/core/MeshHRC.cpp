@@ -1,7 +1,6 @@
 #include "orvik/mesh/core/MeshHRC.h"
 
 #include <algorithm>
-#include <charconv>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -274,21 +273,10 @@ void THRCFormat::ExportToStream(TStream& stream)
     TMeshFiler& filer = Filer();
     const int v = filer.VertexCount();
     const int t = filer.TriangleCount();
-    // The text is put together in memory and written at once: a file of 20 000 triangles has
-    // some 300 000 lines.
-    std::string out;
-    out.reserve(std::size_t(v) * 64 + std::size_t(t) * 420 + 1024);
+    TIndentFilter out(new TTextStreamAdapter(&stream, false), true, 0);
     const auto line = [&](int indent, const std::string& text) {
-        if (!text.empty())
-            out.append(std::size_t(indent), ' ');
-        out += text;
-        out += "\r\n";
-    };
-    // "%d" and "%.3f" as Format writes them.
-    const auto number = [](double value) {
-        char buf[512];
-        const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
-        return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("INF");
+        out.SetIndent(text.empty() ? 0 : indent);
+        out.WriteLine(text);
     };
     line(0, "HRCH: Softimage 4D Creative Environment v3.50");
     line(0, "");
@@ -316,7 +304,7 @@ void THRCFormat::ExportToStream(TStream& stream)
         TProgressStep step(">Writing Vertices...");
         for (int i = 0; i < v; ++i) {
             const TVector4& p = filer.Position(i);
-            line(6, "[" + std::to_string(i) + "] position  " + number(p.y) + "  " + number(p.z) + "  " + number(p.x));
+            line(6, Format("[%d] position  %.3f  %.3f  %.3f", {i, p.y, p.z, p.x}));
             step.SetPosition(int(std::int64_t(i) * 100 / v));
         }
     }
@@ -329,13 +317,13 @@ void THRCFormat::ExportToStream(TStream& stream)
         TProgressStep step(">Writing Triangles...");
         for (int i = 0; i < t; ++i) {
             const TMeshTriangle& tri = filer.Triangle(i);
-            line(6, "[" + std::to_string(i) + "] nodes  3");
+            line(6, Format("[%d] nodes  3", {i}));
             line(10, "{");
             for (int k = 0; k < 3; ++k) {
                 const int vertex = tri[2 - k];
                 const TVector4& n = filer.Normal(vertex);
-                line(12, "[" + std::to_string(k) + "] vertex  " + std::to_string(vertex));
-                line(16, "normal  " + number(n.y) + "  " + number(n.z) + "  " + number(n.x));
+                line(12, Format("[%d] vertex  %d", {k, vertex}));
+                line(16, Format("normal  %.3f  %.3f  %.3f", {n.y, n.z, n.x}));
                 line(16, "uvTexture  0.000  0.000");
             }
             line(10, "}");
@@ -365,15 +353,13 @@ void THRCFormat::ExportToStream(TStream& stream)
     {
         TProgressStep step(">Writing Edges...");
         for (std::size_t k = 0; k < edges.size(); ++k) {
-            line(6, "[" + std::to_string(k + 1) + "] vertices  " + std::to_string(edges[k].first) + "  " +
-                        std::to_string(edges[k].second));
+            line(6, Format("[%d] vertices%s", {(long long)k + 1, Format("  %d  %d", {edges[k].first, edges[k].second})}));
             step.SetPosition(int(std::int64_t(k) * 100 / std::int64_t(edges.size())));
         }
     }
     line(4, "}");
     line(2, "}");
     line(0, "}");
-    stream.WriteBuffer(out.data(), std::int64_t(out.size()));
 }
 
 } // namespace orvik
