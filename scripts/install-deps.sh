@@ -13,6 +13,8 @@ packages=(
   # OSMesa (Mesa's llvmpipe) for the rasteriser's side-by-side benchmark
   libosmesa6-dev
   imagemagick netpbm giflib-tools python3-pil
+  # assimp: the peer the model-loading benchmark compares with (built only when found)
+  libassimp-dev
 )
 
 missing=()

@@ -76,6 +76,31 @@ fs::path TempDir::copyFixture(const std::string& relative, const std::string& as
     return dst;
 }
 
+bool inCI()
+{
+    const char* ci = std::getenv("CI");
+    return ci && *ci;
+}
+
+std::string pythonWithPil()
+{
+    for (const char* py : {"/usr/bin/python3", "python3"}) {
+        std::string out;
+        if (runProgram({py, "-c", "import PIL; print('ok')"}, &out) == 0 && out.rfind("ok", 0) == 0)
+            return py;
+    }
+    return {};
+}
+
+bool readerAvailable(bool available, const std::string& what)
+{
+    if (!available && inCI())
+        ADD_FAILURE() << what << " is missing: CI runs every comparison with it";
+    return available;
+}
+
+bool readerAvailable(const std::string& program) { return readerAvailable(haveProgram(program), program); }
+
 bool haveProgram(const std::string& name)
 {
     const char* path = std::getenv("PATH");

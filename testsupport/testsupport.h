@@ -35,6 +35,32 @@ private:
 // True when an external program is on PATH (for independent readers such as ImageMagick).
 bool haveProgram(const std::string& name);
 
+// True in a CI run (the environment variable CI is set and not empty).
+bool inCI();
+// A Python 3 that imports PIL ("/usr/bin/python3" first), or "" when there is none.
+std::string pythonWithPil();
+// For a comparison in the middle of a test: `available`, and when it is false in CI the
+// test is marked failed (the rest of it still runs).
+bool readerAvailable(bool available, const std::string& what);
+bool readerAvailable(const std::string& program);
+
+} // namespace testsupport
+
+// Ends the current test when an independent reader it compares with is missing: in CI as a
+// failure (CI must have every reader the install script installs), elsewhere as a skip.
+//   SUITE_NEED_READER(testsupport::haveProgram("giftext"), "giftext");
+#define SUITE_NEED_READER(available, what)                                                       \
+    do {                                                                                         \
+        if (!(available)) {                                                                      \
+            if (::testsupport::inCI())                                                           \
+                GTEST_FAIL() << (what) << " is missing: CI runs every comparison with it";       \
+            else                                                                                 \
+                GTEST_SKIP() << (what) << " is missing";                                         \
+        }                                                                                        \
+    } while (0)
+
+namespace testsupport {
+
 // Runs a program with arguments (no shell); returns its exit code and fills `out` with stdout.
 int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr);
 

@@ -524,7 +524,7 @@ TEST(VantorWindow, Screenshot)
     const QString png = testsupport::screenshotDir() + "/vantor_main_window.png";
     ASSERT_TRUE(testsupport::saveScreenshot(&s, png));
     // A second reader sees a picture of the window's size.
-    if (testsupport::haveProgram("identify")) {
+    if (testsupport::readerAvailable("identify")) {
         std::string out;
         ASSERT_EQ(testsupport::runProgram({"identify", "-format", "%w %h", png.toStdString()}, &out), 0);
         EXPECT_EQ(out, std::to_string(s.width()) + " " + std::to_string(s.height()));

@@ -2,11 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <memory>
+#include <mutex>
 
 #include "orvik/foundation/core/Streams.h"
 #include "orvik/foundation/core/WinGComp.h"
 
 namespace orvik {
+
+struct TWinGColorTables {
+    std::vector<std::uint8_t> light; // 64 rows of 256
+    std::vector<std::uint8_t> blend;
+};
 
 namespace {
 
@@ -27,6 +35,52 @@ constexpr std::uint32_t kSystemHigh[10] = {
 };
 
 bool sameRGB(std::uint32_t a, std::uint32_t b) { return (a & 0xFFFFFF) == (b & 0xFFFFFF); }
+
+// Light rows and blend table follow from the palette's colours, the fullbright count, the
+// brightness range and the way of matching alone; working them out takes milliseconds, and
+// every model load and reset asks again for the same few palettes. The last few results are
+// kept for the program's life.
+struct TablesKey {
+    std::array<std::uint8_t, 768> rgb{};
+    int count = 0;
+    int fullbright = 0;
+    long double brightness = 0;
+    bool calculate = false;
+    bool operator==(const TablesKey&) const = default;
+};
+
+class TablesCache {
+public:
+    std::shared_ptr<const TWinGColorTables> find(const TablesKey& key)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->first == key) {
+                auto found = it->second;
+                entries_.splice(entries_.begin(), entries_, it);
+                return found;
+            }
+        return nullptr;
+    }
+    void add(const TablesKey& key, std::shared_ptr<const TWinGColorTables> tables)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.emplace_front(key, std::move(tables));
+        if (entries_.size() > Capacity)
+            entries_.pop_back();
+    }
+
+private:
+    static constexpr std::size_t Capacity = 8;
+    std::mutex mutex_;
+    std::list<std::pair<TablesKey, std::shared_ptr<const TWinGColorTables>>> entries_;
+};
+
+TablesCache& tablesCache()
+{
+    static TablesCache cache;
+    return cache;
+}
 
 PALETTEENTRY entryOf(std::uint32_t q, std::uint8_t flags)
 {
@@ -387,9 +441,11 @@ void TWinGColorMap::LoadFromResource(const std::string& name)
 {
     if (name != "COLORMAP")
         throw EReadError("No built-in colour map named \"" + name + "\"");
-    // The built-in colour map is the game's kind of table, worked out from the palette.
+    // The built-in colour map is the game's kind of table, worked out from the palette with
+    // 32 fullbright colours; like a colour map file it brings light rows only.
     FullbrightCount = 32;
-    Calculate();
+    const auto tables = calculatedTables(true);
+    std::copy(tables->light.begin(), tables->light.end(), lightTable_.begin());
 }
 
 void ClampColorHue(int& r, int& g, int& b)
@@ -439,21 +495,50 @@ void TWinGColorMap::buildTables(Nearest nearest, Prepare prepare)
     }
 }
 
-void TWinGColorMap::CalcLightTable()
+std::shared_ptr<const TWinGColorTables> TWinGColorMap::calculatedTables(bool calculate)
 {
-    buildTables([this](int r, int g, int b) { return palette_.NearestInRange(r, g, b, 1, 254); },
-                [](int&, int&, int&) {});
+    if (calculate && palette_.Count() <= 0)
+        throw EWinGError("Unable to calculate a colour map: the palette has no colours");
+    TablesKey key;
+    const std::uint8_t* rgb = palette_.RGBTriples();
+    std::copy(rgb, rgb + 768, key.rgb.begin());
+    key.count = palette_.Count();
+    key.fullbright = FullbrightCount;
+    key.brightness = BrightnessRange;
+    key.calculate = calculate;
+    if (auto found = tablesCache().find(key))
+        return found;
+    // Worked out in a scratch map so that this one's own tables stay as they are.
+    TWinGColorMap scratch;
+    scratch.palette_.Assign(&palette_);
+    scratch.FullbrightCount = FullbrightCount;
+    scratch.BrightnessRange = BrightnessRange;
+    if (calculate) {
+        TWinGColorQuantizer quantizer;
+        quantizer.AddPalette(scratch.palette_);
+        scratch.buildTables([&](int r, int g, int b) { return quantizer.NearestIndex(r, g, b); },
+                            [](int& r, int& g, int& b) { ClampColorHue(r, g, b); });
+    } else {
+        scratch.buildTables([&](int r, int g, int b) { return scratch.palette_.NearestInRange(r, g, b, 1, 254); },
+                            [](int&, int&, int&) {});
+    }
+    auto tables = std::make_shared<TWinGColorTables>();
+    tables->light.assign(scratch.lightTable_.begin(), scratch.lightTable_.begin() + 64 * 256);
+    tables->blend = std::move(scratch.blendTable_);
+    tablesCache().add(key, tables);
+    return tables;
 }
 
-void TWinGColorMap::Calculate()
+void TWinGColorMap::applyTables(bool calculate)
 {
-    if (palette_.Count() <= 0)
-        throw EWinGError("Unable to calculate a colour map: the palette has no colours");
-    TWinGColorQuantizer quantizer;
-    quantizer.AddPalette(palette_);
-    buildTables([&](int r, int g, int b) { return quantizer.NearestIndex(r, g, b); },
-                [](int& r, int& g, int& b) { ClampColorHue(r, g, b); });
+    const auto tables = calculatedTables(calculate);
+    std::copy(tables->light.begin(), tables->light.end(), lightTable_.begin());
+    std::copy(tables->blend.begin(), tables->blend.end(), blendTable_.begin());
 }
+
+void TWinGColorMap::CalcLightTable() { applyTables(false); }
+
+void TWinGColorMap::Calculate() { applyTables(true); }
 
 TWinGBitmap& TWinGColorMap::GetPicture()
 {

@@ -103,6 +103,9 @@ private:
     std::array<std::uint32_t, 256> entries_{};
 };
 
+// Light rows and blend table worked out from a palette (shared between colour maps).
+struct TWinGColorTables;
+
 class TWinGColorMap {
 public:
     static constexpr int LightRows = 64;
@@ -150,6 +153,9 @@ public:
 private:
     template <class Nearest, class Prepare>
     void buildTables(Nearest nearest, Prepare prepare);
+    // The tables for this palette and settings, worked out once and then shared.
+    std::shared_ptr<const TWinGColorTables> calculatedTables(bool calculate);
+    void applyTables(bool calculate);
 
     std::unique_ptr<TWinGBitmap> picture_;
     std::vector<std::uint8_t> lightTable_;

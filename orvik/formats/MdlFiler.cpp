@@ -30,6 +30,8 @@ std::vector<std::uint8_t> readAll(TStream& stream)
 {
     stream.Seek(0, soFromBeginning);
     std::vector<std::uint8_t> data;
+    if (const std::int64_t size = stream.GetSize(); size > 0 && size <= MaxModelFileSize)
+        data.reserve(std::size_t(size));
     std::uint8_t chunk[65536];
     for (;;) {
         const std::int64_t n = stream.Read(chunk, sizeof chunk);
@@ -720,8 +722,9 @@ void TMD1Format::ImportFromStream(TStream& stream)
             nested.done(g + 1, skinRecords);
         }
         skins.RebuildIndex();
-        skins.SkinWidth = skinWidth;
-        skins.SkinHeight = skinHeight;
+        // The size every skin has: at least 2 x 1.
+        skins.SkinWidth = std::max<std::int32_t>(skinWidth, 2);
+        skins.SkinHeight = std::max<std::int32_t>(skinHeight, 1);
         for (int i = 0; i < skins.SkinCount; ++i)
             skins.Skins(i)->Name = detail("skin%d", i);
     }
@@ -813,6 +816,9 @@ void TMD1Format::ExportToStream(TStream& stream)
         Error("Model cannot be saved as Quake 1 file");
     if (frames.FrameCount == 0)
         Error("Model cannot be saved as Quake 1 file: it has no frames");
+    // The header's size is the mean triangle area: nothing to divide by without triangles.
+    if (model.Triangles->Count() == 0)
+        Error("Model cannot be saved as Quake 1 file: it has no triangles");
     TTask task("Saving...");
     TOut out(stream);
     TMDLBitmapList& skins = *model.Skins;
@@ -1003,11 +1009,17 @@ void TMDOFormat::ImportFromStream(TStream& stream)
                 const std::uint8_t* pcx = in.take(std::size_t(size));
                 TWinGBitmap picture;
                 ReadPCXBytes(pcx, std::size_t(size), picture);
-                if (picture.Width() != skin.Width() || picture.Height() != skin.Height())
+                // Earlier files of a model whose header size was below a skin's least size
+                // (2 x 1) hold pictures of the header size, at least 1: read those as well.
+                auto fits = [](int pictureSide, int headerSide, int skinSide) {
+                    return pictureSide == skinSide || pictureSide == std::max(headerSide, 1);
+                };
+                if (!fits(picture.Width(), skinWidth, skin.Width()) || !fits(picture.Height(), skinHeight, skin.Height()))
                     MDLError(Format("Damaged model file: skin picture of %d x %d in a model of %d x %d skins",
                                     {picture.Width(), picture.Height(), skin.Width(), skin.Height()}));
-                for (int y = 0; y < skin.Height(); ++y)
-                    std::memcpy(skin.Bitmap->Rows(y), picture.Rows(y), std::size_t(skin.Width()));
+                const int copyWidth = std::min(picture.Width(), skin.Width());
+                for (int y = 0; y < std::min(picture.Height(), skin.Height()); ++y)
+                    std::memcpy(skin.Bitmap->Rows(y), picture.Rows(y), std::size_t(copyWidth));
                 if (!global) {
                     TWinGColorMap& map = skin.OwnColorMap();
                     std::uint32_t colors[256];
@@ -1024,8 +1036,8 @@ void TMDOFormat::ImportFromStream(TStream& stream)
             nested.done(g + 1, groupCount);
         }
         skins.RebuildIndex();
-        skins.SkinWidth = skinWidth;
-        skins.SkinHeight = skinHeight;
+        skins.SkinWidth = std::max<std::int32_t>(skinWidth, 2);
+        skins.SkinHeight = std::max<std::int32_t>(skinHeight, 1);
     }
 
     task.step(40, "Loading Skin Names...");
@@ -1264,6 +1276,10 @@ void TMD2Format::ImportFromStream(TStream& stream)
         MDLError("Invalid file format");
     if (in.i32() != 8)
         MDLError("Unsupported version");
+    constexpr std::size_t HeaderSize = 68;
+    if (data.size() < HeaderSize)
+        MDLError(Format("Damaged model file: the header of %d bytes does not fit in the %d bytes of the file",
+                        {std::int64_t(HeaderSize), std::int64_t(data.size())}));
     const std::int32_t skinWidth = in.i32();
     const std::int32_t skinHeight = in.i32();
     checkSkinSize(skinWidth, skinHeight);
@@ -1276,8 +1292,6 @@ void TMD2Format::ImportFromStream(TStream& stream)
     };
     const int skinCount = count("skin", MaxSkins);
     const int vertexCount = count("vertex", 0x7fffffff);
-    if (std::uint64_t(vertexCount) * 4 > data.size())
-        MDLError(Format("Damaged model file: vertex count %d is out of range", {vertexCount}));
     const int stCount = count("texture coordinate", 0x7fffffff);
     const int triangleCount = count("triangle", 0x7fffffff);
     in.u32(); // GL command words
@@ -1287,21 +1301,33 @@ void TMD2Format::ImportFromStream(TStream& stream)
         o = in.u32();
     in.u32(); // GL commands offset
     in.u32(); // end
-    const std::string base = BaseFolder(FileName());
-    // Each section must lie inside the file; an empty one may point anywhere.
-    auto section = [&](std::uint32_t offset, std::uint64_t n, std::uint64_t size, const char* what) {
-        if (n == 0)
-            return;
-        if (!plat::ByteReader(data).contains(offset, n * size))
+    // Each section must lie inside the file, an empty one too, and hold its records.
+    auto check = [&](std::uint32_t offset, std::uint64_t n, std::uint64_t size, const char* what) {
+        if (offset > data.size())
             MDLError(Format("Damaged model file: the %s lie outside the file", {std::string(what)}));
-        in.seek(offset);
+        const std::uint64_t left = data.size() - offset;
+        if (n > left / size)
+            MDLError(Format("Damaged model file: %d records of %d bytes do not fit in the %d bytes left at offset %d",
+                            {std::int64_t(n), std::int64_t(size), std::int64_t(left), std::int64_t(offset)}));
+    };
+    check(offsets[0], std::uint64_t(skinCount), 64, "skins");
+    check(offsets[1], std::uint64_t(stCount), 4, "texture coordinates");
+    check(offsets[2], std::uint64_t(triangleCount), 12, "triangles");
+    check(offsets[3], std::uint64_t(frameCount), 40 + 4 * std::uint64_t(vertexCount), "frames");
+    // Without frames nothing bounds the vertex count but the file's size.
+    if (std::uint64_t(vertexCount) * 4 > data.size())
+        MDLError(Format("Damaged model file: vertex count %d is out of range", {vertexCount}));
+    const std::string base = BaseFolder(FileName());
+    auto section = [&](std::uint32_t offset, std::uint64_t n) {
+        if (n != 0)
+            in.seek(offset);
     };
     TEmptyOnFailure guard(model);
     model.Properties->GlobalPalette = false;
     at(1);
 
     task.step("Loading Skins...");
-    section(offsets[0], std::uint64_t(skinCount), 64, "skins");
+    section(offsets[0], std::uint64_t(skinCount));
     TMDLBitmapList& skins = *model.Skins;
     skins.SetGroupCount(std::max(1, skinCount));
     skins.RebuildIndex();
@@ -1332,7 +1358,7 @@ void TMD2Format::ImportFromStream(TStream& stream)
     at(2);
 
     task.step("Loading Skin Vertices...");
-    section(offsets[1], std::uint64_t(stCount), 4, "texture coordinates");
+    section(offsets[1], std::uint64_t(stCount));
     TMDLVertexList& sv = *model.SkinVertices;
     sv.SetCount(stCount);
     for (int i = 0; i < stCount; ++i) {
@@ -1343,7 +1369,7 @@ void TMD2Format::ImportFromStream(TStream& stream)
     at(3);
 
     task.step("Loading Triangles...");
-    section(offsets[2], std::uint64_t(triangleCount), 12, "triangles");
+    section(offsets[2], std::uint64_t(triangleCount));
     TMDLTriangleList& tris = *model.Triangles;
     tris.SetCount(triangleCount);
     for (int i = 0; i < triangleCount; ++i) {
@@ -1358,7 +1384,7 @@ void TMD2Format::ImportFromStream(TStream& stream)
     at(4);
 
     task.step("Loading Frames...");
-    section(offsets[3], std::uint64_t(frameCount), 40 + 4 * std::uint64_t(vertexCount), "frames");
+    section(offsets[3], std::uint64_t(frameCount));
     TMDLFrameList& frames = *model.Frames;
     frames.Clear();
     frames.SetVertexCount(vertexCount);
@@ -1378,12 +1404,14 @@ void TMD2Format::ImportFromStream(TStream& stream)
         TMDLFrame* frame = scene->AddFrame();
         frame->SetName(name);
         frame->SetVertexCount(vertexCount);
-        for (int v = 0; v < vertexCount; ++v) {
+        // The frame's packed vertices at once: the section check above has vouched for them.
+        const std::uint8_t* packed = in.take(4 * std::size_t(vertexCount));
+        for (int v = 0; v < vertexCount; ++v, packed += 4) {
             TMDLFrameVertex& p = frame->Vertex(v);
-            p.x = in.u8() * scale[0] + origin[0];
-            p.y = in.u8() * scale[1] + origin[1];
-            p.z = in.u8() * scale[2] + origin[2];
-            p.NormalIndex = in.u8();
+            p.x = packed[0] * scale[0] + origin[0];
+            p.y = packed[1] * scale[1] + origin[1];
+            p.z = packed[2] * scale[2] + origin[2];
+            p.NormalIndex = packed[3];
         }
     }
     frames.RebuildIndex();

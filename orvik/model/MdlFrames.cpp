@@ -232,16 +232,18 @@ void TMDLFrame::UpdateBounds()
         BoundMax = TMDLFrameVertex{};
         return;
     }
-    TVector4 lo, hi, v;
-    MakeVector(lo, 9999999.0, 9999999.0, 9999999.0);
-    MakeVector(hi, -9999999.0, -9999999.0, -9999999.0);
+    // Inline: runs over every vertex of every frame of each loaded model.
+    float lo[3] = {9999999.0f, 9999999.0f, 9999999.0f}, hi[3] = {-9999999.0f, -9999999.0f, -9999999.0f};
     for (int i = 0; i < vertexCount_; ++i) {
-        VertexToVector(vertices_[std::size_t(i)], v);
-        VectorMin(lo, v, lo);
-        VectorMax(hi, v, hi);
+        const TMDLFrameVertex& v = vertices_[std::size_t(i)];
+        const float p[3] = {v.x, v.y, v.z};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = lo[a] < p[a] ? lo[a] : p[a];
+            hi[a] = hi[a] <= p[a] ? p[a] : hi[a];
+        }
     }
-    VectorToVertex(lo, BoundMin);
-    VectorToVertex(hi, BoundMax);
+    BoundMin = MakeVertex(lo[0], lo[1], lo[2]);
+    BoundMax = MakeVertex(hi[0], hi[1], hi[2]);
 }
 
 int TMDLFrame::CalcLightNormals()
@@ -362,28 +364,53 @@ bool TMDLFrame::ImportMesh(const std::string& fileName)
     } else {
         filer.CheckTriangles();
         const int modelVertices = model_->Frames->ModelVertexCount();
-        if (vertexCount_ < modelVertices)
-            SetVertexCount(modelVertices);
-        auto take = [&](int j, int source) {
-            const TVector4& p = filer.Position(source);
-            vertices_[std::size_t(j)] = MakeVertex(p.x, p.y, p.z);
-        };
-        if (filer.VertexCount() == modelVertices) {
+        // A file that keeps the model's numbering corner for corner is taken vertex for
+        // vertex; any other (a format that numbers its vertices in corner order, or welds
+        // them) is matched through the triangles.
+        bool sameCorners = filer.VertexCount() == modelVertices;
+        for (int i = 0; sameCorners && i < tris.Count(); ++i)
+            for (int k = 0; k < 3; ++k)
+                if (std::int64_t(tris[i].Vertices[k]) != filer.Triangle(i)[k]) {
+                    sameCorners = false;
+                    break;
+                }
+        // Model vertex -> file vertex; a vertex no triangle uses keeps its position.
+        std::vector<int> map(static_cast<std::size_t>(modelVertices), -1);
+        bool fits = true;
+        if (sameCorners) {
             for (int j = 0; j < modelVertices; ++j)
-                take(j, j);
+                map[std::size_t(j)] = j;
         } else {
-            // Model vertex -> file vertex through the triangles; a vertex no triangle
-            // uses keeps its position.
-            std::vector<int> map(static_cast<std::size_t>(modelVertices), -1);
-            for (int i = 0; i < tris.Count(); ++i)
-                for (int k = 0; k < 3; ++k)
-                    if (tris[i].Vertices[k] < std::uint32_t(modelVertices))
-                        map[tris[i].Vertices[k]] = filer.Triangle(i)[k];
-            for (int j = 0; j < modelVertices; ++j)
-                if (map[std::size_t(j)] >= 0)
-                    take(j, map[std::size_t(j)]);
+            for (int i = 0; fits && i < tris.Count(); ++i)
+                for (int k = 0; k < 3; ++k) {
+                    const std::uint32_t v = tris[i].Vertices[k];
+                    if (v >= std::uint32_t(modelVertices))
+                        continue;
+                    const int source = filer.Triangle(i)[k];
+                    int& mapped = map[v];
+                    // Two corners of one model vertex must stand at one place in the file.
+                    if (mapped >= 0 && mapped != source && !VectorsMatch(filer.Position(mapped), filer.Position(source))) {
+                        fits = false;
+                        break;
+                    }
+                    mapped = source;
+                }
         }
-        replaced = true;
+        if (!fits) {
+            if (model_->Prompts)
+                model_->Prompts->message("Import Frame",
+                                         "The triangles of the imported frame are not joined like those of the model",
+                                         plat::PromptIcon::Information);
+        } else {
+            if (vertexCount_ < modelVertices)
+                SetVertexCount(modelVertices);
+            for (int j = 0; j < modelVertices; ++j)
+                if (const int source = map[std::size_t(j)]; source >= 0) {
+                    const TVector4& p = filer.Position(source);
+                    vertices_[std::size_t(j)] = MakeVertex(p.x, p.y, p.z);
+                }
+            replaced = true;
+        }
     }
     UpdateBounds();
     CalcLightNormals();

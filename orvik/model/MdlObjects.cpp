@@ -104,18 +104,20 @@ void TMDLObject::centreOf(int f, TMDLFrameVertex& v) const
                  : TMDLFrameVertex{};
         return;
     }
-    TVector4 lo, hi, p;
-    MakeVector(lo, 9999999.0, 9999999.0, 9999999.0);
-    MakeVector(hi, -9999999.0, -9999999.0, -9999999.0);
+    float lo[3] = {9999999.0f, 9999999.0f, 9999999.0f}, hi[3] = {-9999999.0f, -9999999.0f, -9999999.0f};
     TMDLFrame* frame = model_->Frames->Frames(f);
+    const int count = frame->VertexCount();
     for (std::int32_t idx : vertexIndices_) {
-        if (idx >= frame->VertexCount())
+        if (idx >= count)
             break;
-        VertexToVector(frame->Vertex(idx), p);
-        VectorMin(lo, p, lo);
-        VectorMax(hi, p, hi);
+        const TMDLFrameVertex& q = frame->Vertex(idx);
+        const float p[3] = {q.x, q.y, q.z};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = lo[a] < p[a] ? lo[a] : p[a];
+            hi[a] = hi[a] <= p[a] ? p[a] : hi[a];
+        }
     }
-    v = MakeVertex((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f);
+    v = MakeVertex((lo[0] + hi[0]) * 0.5f, (lo[1] + hi[1]) * 0.5f, (lo[2] + hi[2]) * 0.5f);
 }
 
 void TMDLObject::ClampToLimits(float values[9]) const

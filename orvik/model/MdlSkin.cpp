@@ -81,13 +81,16 @@ void TMDLBitmap::Resize(int width, int height)
     old.Assign(*Bitmap);
     SetSize(width, height);
     const int nw = Width(), nh = Height(), ow = old.Width(), oh = old.Height();
-    // Nearest source pixel: the centre of each target pixel mapped back.
+    // Nearest source pixel: the centre of each target pixel mapped back (columns worked out once).
+    std::vector<int> columns(static_cast<std::size_t>(nw));
+    for (int x = 0; x < nw; ++x)
+        columns[std::size_t(x)] = int((std::int64_t(x) * 2 + 1) * ow / (std::int64_t(nw) * 2));
     for (int y = 0; y < nh; ++y) {
         const int sy = int((std::int64_t(y) * 2 + 1) * oh / (std::int64_t(nh) * 2));
         const std::uint8_t* src = old.Rows(sy);
         std::uint8_t* dst = Bitmap->Rows(y);
         for (int x = 0; x < nw; ++x)
-            dst[x] = src[(std::int64_t(x) * 2 + 1) * ow / (std::int64_t(nw) * 2)];
+            dst[x] = src[columns[std::size_t(x)]];
     }
     CountColorUsage();
 }
@@ -322,7 +325,8 @@ void TMDLBitmap::importWith(const std::function<void()>& import, bool stretch)
         FilerTarget target(filer, Bitmap.get());
         filer.UsePalette = !global;
         filer.StretchToFit = stretch;
-        filer.ResizeBitmap = !stretch;
+        // The skin keeps the size the list gives all skins; unstretched, a larger picture is cropped.
+        filer.ResizeBitmap = false;
         try {
             import();
         } catch (...) {
@@ -642,6 +646,9 @@ void TMDLBitmapList::SplitGroupAtSkin(int i)
 
 void TMDLBitmapList::SetSkinSize(int width, int height)
 {
+    // The list's size is the size every skin has, and a skin is at least 2 x 1.
+    width = std::max(width, 2);
+    height = std::max(height, 1);
     TMDLVertexList& sv = *model_->SkinVertices;
     const std::int64_t ow = std::max(2, SkinWidth), oh = std::max(1, SkinHeight);
     for (int i = 0; i < sv.Count(); ++i) {

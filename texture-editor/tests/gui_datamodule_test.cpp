@@ -43,7 +43,7 @@ TEST(DappenDataModule, MipTextureSavesItselfOrItsFirstShownLevelAsBitmap)
         EXPECT_EQ(file, (s.dir / name).string());
         EXPECT_EQ(s.fileRequests.back().Title, "Save graphic as");
         EXPECT_EQ(s.fileRequests.back().Filter, "MipMap Textures (*.mip)|*.mip|Windows Bitmap (*.bmp)|*.bmp");
-        if (testsupport::haveProgram("identify")) {
+        if (testsupport::readerAvailable("identify")) {
             const std::string id = Identify(s.dir / name);
             EXPECT_EQ(id.substr(0, 3), "BMP") << name;
             EXPECT_EQ(id.substr(id.find(' ')), " 16 8") << name;

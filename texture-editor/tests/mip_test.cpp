@@ -389,8 +389,7 @@ TEST(MipMap, AssignCopiesEverything)
 
 TEST(MipMap, ResampleOfARealTextureMatchesAnIndependentReference)
 {
-    if (!testsupport::haveProgram("python3"))
-        GTEST_SKIP() << "python3 not available";
+    SUITE_NEED_READER(testsupport::haveProgram("python3"), "python3");
     const auto wadPath = testsupport::fixture("wad/cr8_czg.wad");
     const auto palPath = testsupport::fixture("palette/palette.lmp");
     std::string out;

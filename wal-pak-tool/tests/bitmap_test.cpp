@@ -245,8 +245,7 @@ TEST(BitmapImport, DamagedPicturesAreRefused)
 TEST(BitmapImport, SkinFixtureReadsLikeAnIndependentReader)
 {
     // faerie2.bmp is an 8-bit BMP written by another program; ImageMagick checks our reading.
-    if (!testsupport::haveProgram("convert"))
-        GTEST_SKIP() << "ImageMagick not installed";
+    SUITE_NEED_READER(testsupport::haveProgram("convert"), "ImageMagick");
     testsupport::TempDir dir;
     auto bmpPath = testsupport::fixture("md2/faerie2.bmp");
     std::string out;

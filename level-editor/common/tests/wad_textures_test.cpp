@@ -546,7 +546,7 @@ TEST(WorkArchive, PrepareWad)
     }
 
     // An independent reader agrees on the layout: count, directory last, data in bounds.
-    if (testsupport::haveProgram("python3")) {
+    if (testsupport::readerAvailable("python3")) {
         std::string out;
         int rc = testsupport::runProgram(
             {"python3", "-c",

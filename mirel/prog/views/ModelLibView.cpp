@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "orvik/hub/MDLEdit.h"
 #include "orvik/mesh/core/MeshFiler.h"
@@ -27,11 +29,6 @@ TMotionLibViewer* MotionLibViewer = nullptr;
 
 namespace {
 constexpr int DataRole = Qt::UserRole;
-
-std::string WithExt(const std::string& path, const char* ext)
-{
-    return fs::path(path).replace_extension(ext).string();
-}
 } // namespace
 
 TLibraryViewer::TLibraryViewer(QWidget* parent, const char* name, const char* caption, const char* section,
@@ -168,6 +165,21 @@ void TLibraryViewer::ScanFolder(const std::string& folder, QTreeWidgetItem* pare
         entries.push_back(*it);
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    // Companion pictures and titles are fixed names: found in any case, the exact spelling first.
+    std::set<std::string> names;
+    std::map<std::string, std::string> byLowerName;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        names.insert(name);
+        byLowerName.emplace(plat::lowerCase(name), name);
+    }
+    auto companion = [&](const std::string& name, const char* ext) {
+        const std::string wanted = fs::path(name).replace_extension(ext).string();
+        if (names.count(wanted))
+            return folder + wanted;
+        const auto it = byLowerName.find(plat::lowerCase(wanted));
+        return folder + (it != byLowerName.end() ? it->second : wanted);
+    };
     for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
         if (entry.is_directory(ec)) {
@@ -182,8 +194,8 @@ void TLibraryViewer::ScanFolder(const std::string& folder, QTreeWidgetItem* pare
         } else if (IsLibraryFile(name)) {
             const std::string path = folder + name;
             auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(Tree);
-            node->setIcon(0, PictureIcon(WithExt(path, ".BMP")));
-            node->setText(0, QString::fromStdString(FileTitle(WithExt(path, ".TXT"))));
+            node->setIcon(0, PictureIcon(companion(name, ".BMP")));
+            node->setText(0, QString::fromStdString(FileTitle(companion(name, ".TXT"))));
             node->setData(0, DataRole, int(FileList.size()));
             FileList.push_back(path);
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "orvik/colour/DefPal.h"
@@ -58,7 +59,22 @@ TEST(ColourDefault, LookupOrder)
             testsupport::writeBytes(f.program / "colormap.lmp", colourMapFile(4, 6));
         TWinGColorMap& map = DefaultColorMap();
         map.FullbrightCount = 32;
+        std::fill_n(map.BlendTable(), TWinGColorMap::BlendTableSize, 77);
         LoadDefaultPalette(f.model.path());
+        // Only a calculation from a palette file fills the blend table; a colour map file and
+        // the built-in copy leave it as it was.
+        const bool blendCalculated = c.calculated && c.paletteFrom != 2;
+        EXPECT_EQ(map.Blend(255, 0), blendCalculated ? 255 : 77);
+        if (!blendCalculated)
+            EXPECT_EQ(map.Blend(3, 4), 77);
+        if (c.paletteFrom == 2) {
+            // The built-in colour map: the built-in palette's calculated light rows.
+            TWinGColorMap calculated;
+            calculated.Palette().LoadFromResource("PALETTE");
+            calculated.FullbrightCount = 32;
+            calculated.Calculate();
+            EXPECT_TRUE(std::equal(calculated.LightTable(), calculated.LightTable() + 64 * 256, map.LightTable()));
+        }
         const std::uint32_t entry = map.Palette().Entries(100);
         if (c.paletteFrom == 0)
             EXPECT_EQ(entry, RGBQuadColor(10, 10, 10));

@@ -91,8 +91,8 @@ TEST(ColourFiler, FormatsAndFilters)
 
 TEST(ColourFiler, ReadsBitmapsOfEveryDepth)
 {
-    if (!testsupport::haveProgram("convert") || !testsupport::haveProgram("ppmtobmp"))
-        GTEST_SKIP() << "ImageMagick or netpbm missing";
+    SUITE_NEED_READER(testsupport::haveProgram("convert"), "ImageMagick");
+    SUITE_NEED_READER(testsupport::haveProgram("ppmtobmp"), "netpbm");
     testsupport::TempDir dir;
     const int w = 13, h = 7;
     testsupport::writeBytes(dir / "c16.ppm", ppm(w, h, sixteenColours(w, h)));
@@ -144,8 +144,7 @@ TEST(ColourFiler, ReadsBitmapsOfEveryDepth)
 
 TEST(ColourFiler, SkinBitmapFixturesAndOurExportsAgreeWithImageMagick)
 {
-    if (!testsupport::haveProgram("convert"))
-        GTEST_SKIP() << "ImageMagick missing";
+    SUITE_NEED_READER(testsupport::haveProgram("convert"), "ImageMagick");
     testsupport::TempDir dir;
     for (const char* name : {"md2/faerie2.bmp", "md2/sydney.bmp"}) {
         SCOPED_TRACE(name);
@@ -245,13 +244,13 @@ TEST(ColourFiler, JpegRoundTrip)
     for (std::size_t i = 0; i < got.size(); ++i)
         err += std::abs(int(got[i]) - int(original[i]));
     EXPECT_LT(err / double(got.size()), 12.0);
-    if (testsupport::haveProgram("identify")) {
+    if (testsupport::readerAvailable("identify")) {
         std::string out;
         ASSERT_EQ(testsupport::runProgram({"identify", "-format", "%m %w %h", (dir / "a.jpg").string()}, &out), 0);
         EXPECT_EQ(out, "JPEG 64 48");
     }
     // Grey and progressive pictures of other writers.
-    if (testsupport::haveProgram("convert")) {
+    if (testsupport::readerAvailable("convert")) {
         ASSERT_EQ(testsupport::runProgram({"convert", "-size", "20x10", "gradient:", "-colorspace", "Gray",
                                            (dir / "grey.jpg").string()}),
                   0);

@@ -116,8 +116,7 @@ TEST(ColourPcx, ReadsTheQuake2ColourMapLikeImageMagick)
     const std::size_t pal = bytes.size() - 768;
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(bmp.ColorTableEntry(i), RGBQuadColor(bytes[pal + 3 * i], bytes[pal + 3 * i + 1], bytes[pal + 3 * i + 2]));
-    if (!testsupport::haveProgram("convert"))
-        GTEST_SKIP() << "ImageMagick missing";
+    SUITE_NEED_READER(testsupport::haveProgram("convert"), "ImageMagick");
     std::string out;
     ASSERT_EQ(testsupport::runProgram({"convert", testsupport::fixture("picture/q2_colormap.pcx").string(), "-depth",
                                        "8", "ppm:-"},
@@ -132,8 +131,7 @@ TEST(ColourPcx, ReadsTheQuake2ColourMapLikeImageMagick)
 
 TEST(ColourPcx, ReadsNetpbmPictures)
 {
-    if (!testsupport::haveProgram("ppmtopcx"))
-        GTEST_SKIP() << "netpbm missing";
+    SUITE_NEED_READER(testsupport::haveProgram("ppmtopcx"), "netpbm");
     struct Case {
         const char* name;
         std::vector<std::string> options;
@@ -207,7 +205,7 @@ TEST(ColourPcx, WrittenPicturesReadByNetpbmAndImageMagick)
         for (const std::vector<std::string>& reader :
              {std::vector<std::string>{"pcxtoppm", (dir / "ours.pcx").string()},
               std::vector<std::string>{"convert", (dir / "ours.pcx").string(), "-depth", "8", "ppm:-"}}) {
-            if (!testsupport::haveProgram(reader[0]))
+            if (!testsupport::readerAvailable(reader[0]))
                 continue;
             std::string out;
             ASSERT_EQ(testsupport::runProgram(reader, &out), 0) << reader[0];

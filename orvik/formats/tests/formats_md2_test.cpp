@@ -126,6 +126,61 @@ TEST(FormatsMd2, CubeAndRefusals)
     EXPECT_NE(importError(f, skinsOnly({}, 100000, 100000)).find("outside the model's limits"), std::string::npos);
 }
 
+TEST(FormatsMd2, DamageSaysWhatDoesNotFit)
+{
+    TTestFiler f;
+    const auto sydney = testsupport::readBytes(testsupport::fixture("md2/sydney.md2"));
+    for (std::size_t n : {40, 67, 68, 100, 500, 1000, 10000}) {
+        const std::string error = importError(f, std::vector<std::uint8_t>(sydney.begin(), sydney.begin() + std::ptrdiff_t(n)));
+        EXPECT_EQ(error.rfind("Damaged model file: ", 0), 0u) << n << ": " << error;
+        EXPECT_NE(error.find("fit in the "), std::string::npos) << n << ": " << error;
+        EXPECT_EQ(error.find("out of range"), std::string::npos) << n << ": " << error;
+    }
+    // The texture coordinates start at 68: 456 of 4 bytes each.
+    EXPECT_EQ(importError(f, std::vector<std::uint8_t>(sydney.begin(), sydney.begin() + 1000)),
+              "Damaged model file: 456 records of 4 bytes do not fit in the 932 bytes left at offset 68");
+
+    // An offset outside the file is refused also for a section that holds nothing.
+    for (std::uint32_t offset : {0xffffffffu, 0x7fffffffu, 1000u}) {
+        auto bytes = skinsOnly({});
+        bytes[44] = std::uint8_t(offset), bytes[45] = std::uint8_t(offset >> 8);
+        bytes[46] = std::uint8_t(offset >> 16), bytes[47] = std::uint8_t(offset >> 24);
+        EXPECT_EQ(importError(f, bytes), "Damaged model file: the skins lie outside the file") << offset;
+    }
+    // At the very end it is still inside.
+    EXPECT_EQ(importError(f, skinsOnly({})), "");
+}
+
+TEST(FormatsMd2, ZeroSkinSizeGivesAModelWhoseSavedFilesReopen)
+{
+    testsupport::TempDir dir;
+    TTestFiler f;
+    f.importBytes("md2", testsupport::readBytes(testsupport::fixture("md2/cube.md2")), (dir / "cube").string());
+    const TMDLBitmapList& skins = *f.model.Skins;
+    ASSERT_GE(skins.SkinCount, 1);
+    for (int i = 0; i < skins.SkinCount; ++i) {
+        EXPECT_EQ(skins.Skins(i)->Width(), skins.SkinWidth) << i;
+        EXPECT_EQ(skins.Skins(i)->Height(), skins.SkinHeight) << i;
+    }
+    for (const char* ext : {"mdo", "md2"}) {
+        SCOPED_TRACE(ext);
+        const auto bytes = f.exportBytes(ext, (dir / "saved").string());
+        TTestFiler g;
+        ASSERT_NO_THROW(g.importBytes(ext, bytes, (dir / "saved").string()));
+        EXPECT_EQ(g.model.Skins->SkinWidth, skins.SkinWidth);
+        EXPECT_EQ(g.model.Skins->SkinHeight, skins.SkinHeight);
+        ASSERT_EQ(g.model.Frames->FrameCount, 1);
+        EXPECT_FLOAT_EQ(g.model.Frames->Frames(0)->Vertex(0).y, 20.0f);
+    }
+    // Files saved before, with a 0 x 0 header and 1 x 1 pictures, open as well.
+    f.model.Skins->SkinWidth = f.model.Skins->SkinHeight = 0;
+    const auto earlier = f.exportBytes("mdo", (dir / "earlier").string());
+    TTestFiler h;
+    ASSERT_NO_THROW(h.importBytes("mdo", earlier, (dir / "earlier").string()));
+    EXPECT_EQ(h.model.Skins->Skins(0)->Width(), h.model.Skins->SkinWidth);
+    EXPECT_EQ(h.model.Skins->Skins(0)->Height(), h.model.Skins->SkinHeight);
+}
+
 TEST(FormatsMd2, BaseFolderIsBeforeModelsInAnyCase)
 {
     EXPECT_EQ(TMD2Format::BaseFolder("/game/baseq2/models/monsters/tank/tris.md2"), "/game/baseq2/");
@@ -202,7 +257,7 @@ TEST(FormatsMd2, SaveWritesPcxSkinsUnderTheBaseFolderAndReadsBack)
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escape.pcx"));
     ASSERT_EQ(f.prompts.asked.size(), 1u);
     EXPECT_EQ(f.prompts.asked[0].text, "Unable to save skin \"..\\..\\escape\"\n");
-    if (testsupport::haveProgram("identify")) {
+    if (testsupport::readerAvailable("identify")) {
         std::string out;
         testsupport::runProgram({"identify", "-format", "%w %h", pcx.string()}, &out);
         EXPECT_EQ(out, "8 4");
@@ -316,7 +371,7 @@ TEST(FormatsMd2, QuakeModelSavedAsQuakeTwo)
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[68 + 64 * i])), "skin" + std::to_string(i) + ".pcx");
         EXPECT_TRUE(fs::exists(dir.path() / ("skin" + std::to_string(i) + ".pcx"))) << i;
     }
-    if (testsupport::haveProgram("identify")) {
+    if (testsupport::readerAvailable("identify")) {
         std::string out;
         testsupport::runProgram({"identify", "-format", "%w %h", (dir.path() / "skin0.pcx").string()}, &out);
         EXPECT_EQ(out, std::to_string(w) + " " + std::to_string(h));

@@ -313,6 +313,16 @@ TEST(FormatsMdl, RefusesWhatQuakeCannotHold)
     } catch (const EImpExpError& e) {
         EXPECT_STREQ(e.what(), "Model cannot be saved as Quake 1 file");
     }
+    // A model without triangles has no size for the header: refused before anything is written.
+    TTestFiler g;
+    buildModel(g.model, {"a1", "a2"});
+    g.model.Triangles->SetCount(0);
+    try {
+        g.exportBytes("mdl");
+        FAIL();
+    } catch (const EImpExpError& e) {
+        EXPECT_STREQ(e.what(), "Model cannot be saved as Quake 1 file: it has no triangles");
+    }
     // A model without frames is refused with a message, not an index error.
     f.model.Clear();
     EXPECT_THROW(f.exportBytes("mdl"), EImpExpError);

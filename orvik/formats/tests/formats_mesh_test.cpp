@@ -1,6 +1,9 @@
 // Mesh files of other programs opened as a model with one frame named "skin".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "orvik/mesh/core/MeshFiler.h"
 #include "orvik/formats/tests/formats_support.h"
 #include "testsupport/testsupport.h"
@@ -82,4 +85,35 @@ TEST(FormatsMesh, NoTrianglesLeavesTheEmptiedModel)
     // The mesh format's own refusal passes through; mesh formats never write.
     EXPECT_THROW(f.importBytes("dxf", text("0\n3DFACE\n10\n1.5x\n0\nEOF\n")), orvik::Exception);
     EXPECT_THROW(f.exportBytes("lwo"), EImpExpError);
+}
+
+// A frame of a real model written through each mesh format that writes and read back into
+// another frame lands vertex for vertex on the frame it came from, whatever order the
+// format numbers its vertices in.
+TEST(FormatsMesh, FrameRoundTripsThroughEveryWritingMeshFormat)
+{
+    testsupport::TempDir dir;
+    for (const char* ext : {"cad", "dxf", "hrc", "lwo"}) {
+        SCOPED_TRACE(ext);
+        TTestFiler f;
+        f.importBytes("md2", testsupport::readBytes(testsupport::fixture("md2/faerie.md2")),
+                      (dir / "faerie").string());
+        TMDLFrameList& frames = *f.model.Frames;
+        ASSERT_GT(frames.FrameCount, 1);
+        const std::string file = (dir / (std::string("frame0.") + ext)).string();
+        frames.Frames(0)->ExportMesh(file);
+        TMDLFrame& target = *frames.Frames(1);
+        ASSERT_TRUE(target.ImportMesh(file));
+        const TMDLFrame& source = *frames.Frames(0);
+        float worst = 0;
+        int worstAt = -1;
+        for (int v = 0; v < frames.ModelVertexCount(); ++v) {
+            const float d = std::max({std::fabs(target.Vertex(v).x - source.Vertex(v).x),
+                                      std::fabs(target.Vertex(v).y - source.Vertex(v).y),
+                                      std::fabs(target.Vertex(v).z - source.Vertex(v).z)});
+            if (d > worst)
+                worst = d, worstAt = v;
+        }
+        EXPECT_LT(worst, 0.01f) << "vertex " << worstAt;
+    }
 }

@@ -154,8 +154,8 @@ TEST(WinGBitmap, ReadsFixturesLikeNetpbm)
         TWinGBitmap b;
         b.LoadFromFile(testsupport::fixture(name));
         Rgb ref;
-        if (!decodeWithNetpbm(testsupport::fixture(name), ref))
-            GTEST_SKIP() << "bmptopnm not available";
+        SUITE_NEED_READER(testsupport::haveProgram("bmptopnm"), "bmptopnm (netpbm)");
+        ASSERT_TRUE(decodeWithNetpbm(testsupport::fixture(name), ref));
         expectSamePixels(b, ref);
     }
 }
@@ -188,8 +188,8 @@ TEST(WinGBitmap, WrittenFileReadsBackAndDecodesElsewhere)
             EXPECT_EQ(back.Rows(y)[x], b.Rows(y)[x]);
 
     Rgb ref;
-    if (!decodeWithNetpbm(tmp / "out.bmp", ref))
-        GTEST_SKIP() << "bmptopnm not available";
+    SUITE_NEED_READER(testsupport::haveProgram("bmptopnm"), "bmptopnm (netpbm)");
+    ASSERT_TRUE(decodeWithNetpbm(tmp / "out.bmp", ref));
     expectSamePixels(b, ref);
 }
 

@@ -245,7 +245,7 @@ TEST_F(HubSkins, ClipboardCarriesAWindowsBitmap)
     ASSERT_FALSE(clipboard.bmp.empty());
     EXPECT_TRUE(recorder.events().empty());
     // A second reader agrees on what went out.
-    if (testsupport::haveProgram("identify")) {
+    if (testsupport::readerAvailable("identify")) {
         testsupport::TempDir dir;
         testsupport::writeBytes(dir / "clip.bmp", clipboard.bmp);
         std::string out;
@@ -291,8 +291,24 @@ TEST_F(HubSkins, PicturesInAndOut)
     hub.CurrentSkinIndex = 1;
     hub.ImportSkinReplace(bmp.string(), false);
     EXPECT_EQ(hub.GetCurrentSkinName(), "sydney");
-    const TMDLBitmap& skin = *model().Skins->Skins(1);
-    EXPECT_EQ(std::to_string(skin.Width()) + " " + std::to_string(skin.Height()), size);
+    // Unstretched, the larger picture arrives one to one from its top-left corner, cropped to
+    // the skin size the list gives.
+    TMDLBitmap& skin = *model().Skins->Skins(1);
+    ASSERT_EQ(skin.Width(), 64);
+    ASSERT_EQ(skin.Height(), 32);
+    EXPECT_NE(size, "64 32");
+    std::string corner;
+    ASSERT_EQ(testsupport::runProgram({"convert", bmp.string() + "[64x32+0+0]", "-depth", "8", "rgb:-"}, &corner), 0);
+    ASSERT_EQ(corner.size(), 64u * 32 * 3);
+    TWinGPalette& palette = skin.ColorMap().Palette();
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const std::uint32_t q = palette.Entries(skin.Pixels(x, y));
+            const auto* rgb = reinterpret_cast<const std::uint8_t*>(corner.data()) + 3 * (y * 64 + x);
+            ASSERT_EQ(std::tuple(int(QuadRed(q)), int(QuadGreen(q)), int(QuadBlue(q))),
+                      std::tuple(int(rgb[0]), int(rgb[1]), int(rgb[2])))
+                << x << "," << y;
+        }
     EXPECT_EQ(recorder.events(), (Events{"Palette", "CurrentSkinName", "Modify"}));
 
     recorder.clear();
@@ -304,7 +320,7 @@ TEST_F(HubSkins, PicturesInAndOut)
     hub.ExportSkin((dir / "out.bmp").string());
     std::string outSize;
     ASSERT_EQ(testsupport::runProgram({"identify", "-format", "%w %h", (dir / "out.bmp").string()}, &outSize), 0);
-    EXPECT_EQ(outSize, size);
+    EXPECT_EQ(outSize, "64 32");
 
     // A picture that cannot be read: the name has changed, the error passes on.
     testsupport::writeText(dir / "broken.bmp", "BM");

@@ -1,5 +1,6 @@
 #include "orvik/mesh/core/MeshFiler.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -44,6 +45,7 @@ void TMeshFiler::Clear()
     objectCount_ = 0;
     triangleCount_ = 0;
     vertexCount_ = 0;
+    dropUniqueIndex();
 }
 
 void TMeshFiler::SetObjectCount(int n)
@@ -77,6 +79,8 @@ void TMeshFiler::SetVertexCount(int n)
         vertexObjects_.resize(std::size_t(cap));
     }
     vertexCount_ = n;
+    if (n < uniqueIndexed_)
+        dropUniqueIndex();
 }
 
 const std::string& TMeshFiler::ObjectName(int i) const
@@ -108,6 +112,8 @@ const TVector4& TMeshFiler::Position(int i) const
 TVector4& TMeshFiler::Position(int i)
 {
     checkVertex(i);
+    if (i < uniqueIndexed_)
+        dropUniqueIndex();
     return positions_[std::size_t(i)];
 }
 
@@ -170,12 +176,77 @@ int TMeshFiler::AddVertex(double x, double y, double z)
     return AddVertex(v);
 }
 
+namespace {
+
+// Cells of 1/64 unit: a vertex within 0.001 of a position lies in the position's cell or,
+// when the position is that close to a cell's side, in the neighbour across it.
+constexpr double CellSize = 1.0 / 64;
+constexpr double MatchReach = 0.001 * 1.01; // a little over the match distance, for rounding
+constexpr double CellLimit = 1e15;         // far beyond any cell a float coordinate can need
+
+bool positionFinite(const TVector4& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+std::int64_t cellOf(double v) { return std::int64_t(std::clamp(std::floor(v / CellSize), -CellLimit, CellLimit)); }
+
+} // namespace
+
+std::size_t TMeshFiler::TCellHash::operator()(const TCell& c) const
+{
+    std::uint64_t h = std::uint64_t(c.x) * 0x9E3779B97F4A7C15ull;
+    h ^= std::uint64_t(c.y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+    h ^= std::uint64_t(c.z) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
+    return std::size_t(h);
+}
+
+void TMeshFiler::dropUniqueIndex()
+{
+    uniqueCells_.clear();
+    uniqueIndexed_ = 0;
+}
+
+void TMeshFiler::indexUniqueVertex(int i)
+{
+    const TVector4& p = positions_[std::size_t(i)];
+    // A position that is not a number matches nothing.
+    if (positionFinite(p))
+        uniqueCells_[TCell{cellOf(p.x), cellOf(p.y), cellOf(p.z)}].push_back(i);
+}
+
 int TMeshFiler::AddVertexUnique(const TVector4& position)
 {
-    for (int i = 0; i < vertexCount_; ++i)
-        if (VectorsMatch(positions_[std::size_t(i)], position))
-            return i;
-    return AddVertex(position);
+    while (uniqueIndexed_ < vertexCount_)
+        indexUniqueVertex(uniqueIndexed_++);
+    if (positionFinite(position)) {
+        // The cells to look in along each axis: the own one, and a neighbour whose side is
+        // within reach.
+        std::int64_t from[3], to[3];
+        const double coords[3] = {position.x, position.y, position.z};
+        for (int a = 0; a < 3; ++a) {
+            from[a] = cellOf(coords[a] - MatchReach);
+            to[a] = cellOf(coords[a] + MatchReach);
+        }
+        int found = -1;
+        for (std::int64_t x = from[0]; x <= to[0]; ++x)
+            for (std::int64_t y = from[1]; y <= to[1]; ++y)
+                for (std::int64_t z = from[2]; z <= to[2]; ++z) {
+                    const auto it = uniqueCells_.find(TCell{x, y, z});
+                    if (it == uniqueCells_.end())
+                        continue;
+                    for (int i : it->second) {
+                        if (found >= 0 && i >= found)
+                            break;
+                        if (VectorsMatch(positions_[std::size_t(i)], position)) {
+                            found = i;
+                            break;
+                        }
+                    }
+                }
+        if (found >= 0)
+            return found;
+    }
+    const int i = AddVertex(position);
+    indexUniqueVertex(uniqueIndexed_++);
+    return i;
 }
 
 int TMeshFiler::AddVertexUnique(double x, double y, double z)

@@ -6,6 +6,7 @@
 // program's filer (TMeshFiler::Instance), in the order DXF, 3DS, LWO, HRC, CAD.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "orvik/foundation/core/Algebra.h"
@@ -90,6 +91,21 @@ public:
 
 private:
     void checkVertex(int i) const;
+    // Vertices by position for AddVertexUnique: cells of a grid over space, each holding the
+    // indices of the vertices inside it in ascending order. Covers vertices 0..uniqueIndexed_-1;
+    // a change of a position through any other way drops it.
+    struct TCell {
+        std::int64_t x, y, z;
+        bool operator==(const TCell&) const = default;
+    };
+    struct TCellHash {
+        std::size_t operator()(const TCell& c) const;
+    };
+    void dropUniqueIndex();
+    void indexUniqueVertex(int i);
+    std::unordered_map<TCell, std::vector<int>, TCellHash> uniqueCells_;
+    int uniqueIndexed_ = 0;
+
     int objectCount_ = 0;
     std::vector<std::string> objectNames_;
     int triangleCount_ = 0;

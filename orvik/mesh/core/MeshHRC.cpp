@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orvik/mesh/core/MeshRead.h"
+#include "orvik/foundation/core/Streams.h"
 #include "orvik/foundation/core/StrUtils.h"
 #include "orvik/foundation/core/TextStrm.h"
 
@@ -13,9 +14,91 @@ namespace orvik {
 
 namespace {
 
+// Lines and their words from the whole file in memory, split as the text stream adapter
+// splits them (a line ends at CR or LF; a line break at the start of a line is skipped; words
+// are runs of characters above space, 11 and 12 included), without a stream call per byte.
+class THRCLines {
+public:
+    explicit THRCLines(TStream& stream)
+    {
+        const std::int64_t at = stream.GetPosition();
+        const std::int64_t size = stream.GetSize() - at;
+        if (size <= 0)
+            return;
+        // A file already in memory is read where it lies.
+        if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+            data_ = memory->Memory() + at;
+            size_ = std::size_t(size);
+            stream.SetPosition(at + size);
+            return;
+        }
+        own_.resize(std::size_t(size));
+        own_.resize(std::size_t(std::max<std::int64_t>(0, stream.Read(own_.data(), size))));
+        data_ = own_.data();
+        size_ = own_.size();
+    }
+    bool Eof() const { return pos_ == size_; }
+    void ReadLine(std::string& line)
+    {
+        line.clear();
+        words_.clear();
+        bool pending = true;
+        auto wordChar = [&](char c) {
+            if (pending) {
+                words_.emplace_back(line.size(), line.size());
+                pending = false;
+            }
+            line += c;
+            words_.back().second = line.size();
+        };
+        auto separator = [&](char c) {
+            line += c;
+            pending = true;
+        };
+        while (pos_ < size_) {
+            const std::uint8_t c = data_[pos_++];
+            if (c == 13 || c == 10) {
+                if (!line.empty())
+                    break;
+                if (pos_ == size_)
+                    break;
+                const std::uint8_t d = data_[pos_++];
+                if (d == 13 || d == 10)
+                    break;
+                if (d >= 33)
+                    wordChar(char(d));
+                else
+                    separator(char(d));
+                continue;
+            }
+            if (c < 10 || (c >= 14 && c <= 32))
+                separator(char(c));
+            else
+                wordChar(char(c));
+        }
+        line_ = &line;
+    }
+    // Word i counted from 1; empty outside the line's words.
+    std::string Words(int i) const
+    {
+        if (i < 1 || i > int(words_.size()))
+            return {};
+        const auto& w = words_[std::size_t(i - 1)];
+        return line_->substr(w.first, w.second - w.first);
+    }
+
+private:
+    std::vector<std::uint8_t> own_;
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t pos_ = 0;
+    const std::string* line_ = nullptr;
+    std::vector<std::pair<std::size_t, std::size_t>> words_;
+};
+
 class THRCReader {
 public:
-    THRCReader(TMeshFiler& filer, TStream& stream) : filer_(filer), stream_(stream), in_(&stream, false) {}
+    THRCReader(TMeshFiler& filer, TStream& stream) : filer_(filer), stream_(stream), in_(stream) {}
 
     void Run()
     {
@@ -171,7 +254,7 @@ private:
 
     TMeshFiler& filer_;
     TStream& stream_;
-    TTextStreamAdapter in_;
+    THRCLines in_;
     std::string line_;
 };
 

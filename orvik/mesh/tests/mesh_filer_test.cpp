@@ -1,7 +1,9 @@
 // The mesh buffer: growth steps, unique vertices, the registered formats and the limits.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 
 #include "orvik/mesh/core/Mesh3DS.h"
 #include "orvik/mesh/core/MeshDXF.h"
@@ -77,6 +79,46 @@ TEST(MeshFiler, AddVertexUniqueMergesWithinAThousandth)
     // The first match wins even when a later vertex is nearer.
     EXPECT_EQ(f.AddVertexUnique(1.0011, 2, 3), 2);
     EXPECT_EQ(f.VertexCount(), 4);
+}
+
+// The index by position finds what a search through every vertex finds: near cell sides,
+// at negative and large coordinates, after positions are changed or the count cut back.
+TEST(MeshFiler, AddVertexUniqueFindsWhatASearchOfEveryVertexFinds)
+{
+    TMeshFiler f{TMeshFiler::NoFormats{}};
+    const TMeshFiler& seen = f;
+    auto reference = [&](const TVector4& p) {
+        for (int i = 0; i < f.VertexCount(); ++i)
+            if (VectorsMatch(seen.Position(i), p))
+                return i;
+        return f.VertexCount();
+    };
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pick(0, 7);
+    const double bases[] = {0, 1.0 / 64, -1.0 / 64, 3.0, -2.5, 12345.671875, -0.0005, 1e6};
+    for (int round = 0; round < 4000; ++round) {
+        TVector4 p;
+        MakeVector(p, bases[pick(rng)] + (pick(rng) - 3.5) * 0.0004, bases[pick(rng)] + (pick(rng) - 3.5) * 0.0004,
+                   bases[pick(rng)]);
+        const int expected = reference(p);
+        ASSERT_EQ(f.AddVertexUnique(p), expected) << round;
+        if (round == 1500) {
+            // Moved through the buffer's own setter: the index must not remember the old place.
+            TVector4 moved;
+            MakeVector(moved, 77, 77, 77);
+            f.SetPosition(3, moved);
+            ASSERT_EQ(f.AddVertexUnique(77.0005, 77, 77), 3);
+        }
+        if (round == 2500) {
+            f.SetVertexCount(f.VertexCount() / 2);
+            f.AddVertex(99, 99, 99);
+        }
+    }
+    // Positions that are not numbers never match, also not each other.
+    const int nan = f.AddVertexUnique(std::nan(""), 0, 0);
+    EXPECT_EQ(f.AddVertexUnique(std::nan(""), 0, 0), nan + 1);
+    const int inf = f.AddVertexUnique(INFINITY, 0, 0);
+    EXPECT_EQ(f.AddVertexUnique(INFINITY, 0, 0), inf + 1);
 }
 
 TEST(MeshFiler, ObjectNamesAreCutToSixteenCharacters)

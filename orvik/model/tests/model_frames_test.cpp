@@ -641,6 +641,23 @@ TEST(ModelFrameMesh, ImportRefusesMeshesThatDoNotFit)
     } catch (const EMDLError& e) {
         EXPECT_EQ(std::string(e.what()), "No triangles found in file " + none);
     }
+    // The model's triangle count, but the corners join up otherwise: model vertex 1 would
+    // have to be at two places at once. Refused, the frame kept.
+    prompts.asked.clear();
+    const std::string other = (dir / "other.cad").string();
+    testsupport::writeText(other, "version 1.3\r\npoints other\r\n3\r\n"
+                                  "F" + cadCorner(0, 0, 0) + cadCorner(2, 0, 0) + cadCorner(0, 2, 0) + "\r\n"
+                                  "F" + cadCorner(4, 4, 0) + cadCorner(6, 4, 0) + cadCorner(4, 6, 0) + "\r\n"
+                                  "end\r\n");
+    EXPECT_FALSE(frame->ImportMesh(other));
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].caption, "Import Frame");
+    EXPECT_EQ(prompts.asked[0].text, "The triangles of the imported frame are not joined like those of the model");
+    for (int v = 0; v < 4; ++v)
+        EXPECT_EQ(frame->Vertex(v).z, 0) << v;
+    EXPECT_EQ(frame->Vertex(3).x, 1);
+    EXPECT_EQ(frame->Vertex(3).y, 1);
+
     EXPECT_FALSE(Progressor().Running());
     EXPECT_THROW(frame->ImportMesh((dir / "frame.xyz").string()), Exception);
     EXPECT_THROW(frame->ImportMesh(testsupport::fixture("mesh/invalid/empty.lwo").string()), Exception);

@@ -253,6 +253,7 @@ TEST(ModelSkin, SkinFilesRoundTripAndAreReadableByAnotherReader)
     skin.SaveToFile(bmp);
 
     TMDLBitmap back(&model);
+    back.SetSize(20, 10);
     back.LoadFromFile(bmp, false);
     ASSERT_EQ(back.Width(), 20);
     ASSERT_EQ(back.Height(), 10);
@@ -266,11 +267,30 @@ TEST(ModelSkin, SkinFilesRoundTripAndAreReadableByAnotherReader)
     expectUsageConsistent(back);
     EXPECT_EQ(back.OwnColorMap().FullbrightCount, 1);
 
-    if (testsupport::haveProgram("identify")) {
+    if (testsupport::readerAvailable("identify")) {
         std::string out;
         ASSERT_EQ(testsupport::runProgram({"identify", "-format", "%w %h", bmp}, &out), 0);
         EXPECT_EQ(out, "20 10");
     }
+
+    // Without stretching the skin keeps its size too: the picture arrives one to one from
+    // its top-left corner, cropped, and a smaller picture leaves the rest as it was.
+    TMDLBitmap cropped(&model);
+    cropped.SetSize(6, 4);
+    cropped.LoadFromFile(bmp, false);
+    ASSERT_EQ(cropped.Width(), 6);
+    ASSERT_EQ(cropped.Height(), 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            ASSERT_EQ(cropped.ColorMap().Palette().Entries(cropped.Pixels(x, y)), pa.Entries(skin.Pixels(x, y)))
+                << x << "," << y;
+    expectUsageConsistent(cropped);
+    TMDLBitmap larger(&model);
+    larger.SetSize(30, 12);
+    larger.LoadFromFile(bmp, false);
+    ASSERT_EQ(larger.Width(), 30);
+    ASSERT_EQ(larger.Height(), 12);
+    EXPECT_EQ(larger.ColorMap().Palette().Entries(larger.Pixels(19, 9)), pa.Entries(skin.Pixels(19, 9)));
 
     // Stretching keeps the skin's size.
     TMDLBitmap stretched(&model);
@@ -299,12 +319,13 @@ TEST(ModelSkin, BitmapStreamsCarryTheSkinAsAWindowsBitmap)
     EXPECT_EQ(bmp.Data()[0], 'B');
     EXPECT_EQ(bmp.Data()[1], 'M');
     testsupport::writeBytes(dir / "clip.bmp", bmp.Data());
-    if (testsupport::haveProgram("identify")) {
+    if (testsupport::readerAvailable("identify")) {
         std::string out;
         ASSERT_EQ(testsupport::runProgram({"identify", "-format", "%w %h", (dir / "clip.bmp").string()}, &out), 0);
         EXPECT_EQ(out, "9 5");
     }
     TMDLBitmap back(&model);
+    back.SetSize(9, 5);
     bmp.SetPosition(0);
     back.LoadFromBMPStream(bmp, false);
     EXPECT_EQ(back.Width(), 9);

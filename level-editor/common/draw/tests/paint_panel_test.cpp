@@ -129,8 +129,7 @@ TEST(BufferImage, ShowsTheTopRowFirstWithThePaletteColours)
     testsupport::TempDir dir;
     const std::string png = (dir / "buffer.png").string();
     ASSERT_TRUE(image.save(QString::fromStdString(png)));
-    if (!testsupport::haveProgram("pngtopnm"))
-        GTEST_SKIP() << "pngtopnm not found";
+    SUITE_NEED_READER(testsupport::haveProgram("pngtopnm"), "pngtopnm (netpbm)");
     EXPECT_EQ(pnmPixels(png, {{0, 0}, {1, 1}, {131, 127}, {60, 60}}),
               rgbLine(a) + rgbLine(a) + rgbLine(b) + rgbLine(palette.DisplayColors()[buffer.BackgroundColor()]));
 }

@@ -504,11 +504,12 @@ void TMDLFrameView::projectFrame(const TMDLFrame& frame, int width, int height, 
         sv[i].Marked = known ? frames.VertexInfo(i).Selected : 0;
         sv[i].Hidden = known ? frames.VertexInfo(i).Hidden : 0;
         sv[i].OutCode = 0;
+        // The drawn area: Right and Bottom exclusive, as the recorder and the dirty areas take them.
         if (bounds) {
             bounds->Left = std::max(0, std::min(bounds->Left, sv[i].X - 1));
-            bounds->Right = std::min(width - 1, std::max(bounds->Right, sv[i].X + 2));
+            bounds->Right = std::min(width, std::max(bounds->Right, sv[i].X + 2));
             bounds->Top = std::max(0, std::min(bounds->Top, sv[i].Y - 1));
-            bounds->Bottom = std::min(height - 1, std::max(bounds->Bottom, sv[i].Y + 2));
+            bounds->Bottom = std::min(height, std::max(bounds->Bottom, sv[i].Y + 2));
         }
     }
     const TMDLVertexList& skinVerts = *hub_->Model->SkinVertices;
@@ -812,9 +813,9 @@ void TMDLFrameView::PaintFrame(TWinGBitmap& bitmap)
     if (BoundingBox) {
         const TRect box = drawBoundingBox(*frame, nearestCurrent(BoundingBoxColor));
         bounds.Left = std::max(0, std::min(bounds.Left, box.Left - 1));
-        bounds.Right = std::min(width - 1, std::max(bounds.Right, box.Right + 2));
+        bounds.Right = std::min(width, std::max(bounds.Right, box.Right + 2));
         bounds.Top = std::max(0, std::min(bounds.Top, box.Top - 1));
-        bounds.Bottom = std::min(height - 1, std::max(bounds.Bottom, box.Bottom + 2));
+        bounds.Bottom = std::min(height, std::max(bounds.Bottom, box.Bottom + 2));
     }
     if (WorldOrigin)
         drawWorldOrigin(bitmap);

@@ -203,8 +203,7 @@ TEST(FramePane, PlaysTheSceneOnItsThread)
 
 TEST(FramePane, RecordsTheSceneAsALoopingGif)
 {
-    if (testsupport::runProgram({"/usr/bin/python3", "-c", "import PIL"}) != 0)
-        GTEST_SKIP() << "python3 with PIL is needed to read the file back";
+    SUITE_NEED_READER(testsupport::runProgram({"/usr/bin/python3", "-c", "import PIL"}) == 0, "python3 with PIL");
     TLoadedPane t("md2/faerie.md2", 160, 120);
     t.hub.SetCurrentFrame(1);
     const int frames = t.hub.CurrentSceneFrameCount();
@@ -224,6 +223,48 @@ TEST(FramePane, RecordsTheSceneAsALoopingGif)
         &out);
     ASSERT_EQ(rc, 0) << out;
     EXPECT_EQ(out, "GIF " + std::to_string(frames) + " 0 50\n");
+}
+
+TEST(FramePane, RecordingOfADrawingThatTouchesEveryEdgeKeepsTheWholePane)
+{
+    SUITE_NEED_READER(testsupport::haveProgram("giftext"), "giftext");
+    TLoadedPane t("mdl/armor.mdl", 320, 240);
+    ASSERT_EQ(t.pane.Bitmap().Width(), 320);
+    ASSERT_EQ(t.pane.Bitmap().Height(), 240);
+    // Close enough, and centred, that the model overflows the pane on every side.
+    t.pane.PerspectiveScale *= 12;
+    const TMDLFrame& frame = *t.hub.Model->Frames->Frames(0);
+    int minX, maxX, minY, maxY;
+    auto extent = [&] {
+        minX = minY = 1 << 30, maxX = maxY = -(1 << 30);
+        for (int v = 0; v < frame.VertexCount(); ++v) {
+            int sx, sy;
+            float depth;
+            t.pane.Project(frame.Vertex(v).x, frame.Vertex(v).y, frame.Vertex(v).z, sx, sy, depth);
+            minX = std::min(minX, sx), maxX = std::max(maxX, sx), minY = std::min(minY, sy), maxY = std::max(maxY, sy);
+        }
+    };
+    extent();
+    t.pane.ViewCenterX += 160 - (minX + maxX) / 2;
+    t.pane.ViewCenterY += 120 - (minY + maxY) / 2;
+    extent();
+    ASSERT_LT(minX, 0);
+    ASSERT_GT(maxX, 320);
+    ASSERT_LT(minY, 0);
+    ASSERT_GT(maxY, 240);
+    TWinGBitmap drawn;
+    drawn.SetSize(320, 240);
+    TRect rect{0, 0, 0, 0};
+    t.pane.RenderFrameForRecorder(0, drawn, rect);
+    EXPECT_EQ(std::tuple(rect.Left, rect.Top, rect.Right, rect.Bottom), std::tuple(0, 0, 320, 240));
+
+    testsupport::TempDir dir;
+    const auto file = dir / "edges.gif";
+    t.pane.RecordAnimation(file.string());
+    std::string text;
+    ASSERT_EQ(testsupport::runProgram({"giftext", file.string()}, &text), 0);
+    EXPECT_NE(text.find("Screen Size - Width = 320, Height = 240"), std::string::npos) << text;
+    EXPECT_NE(text.find("Image Size - Left = 0, Top = 0, Width = 320, Height = 240"), std::string::npos) << text;
 }
 
 TEST(FramePane, MouseDragMovesTheVertex)

@@ -153,7 +153,7 @@ TEST(GifCoder, RoundTripsThroughOwnDecoderAndPil)
         {"one pixel", Picture{1, 1, {7}}, false, 8},
         {"long runs", Picture{640, 480, std::vector<std::uint8_t>(640 * 480, 200)}, false, 256},
     };
-    bool havePil = !giftest::pythonWithPil().empty();
+    bool havePil = testsupport::readerAvailable(!giftest::pythonWithPil().empty(), "python3 with PIL");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<int> asked;

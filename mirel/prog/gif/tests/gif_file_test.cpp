@@ -267,9 +267,9 @@ TEST(GifFile, BlocksDescribeAndReadThemselves)
 
 TEST(GifFile, IndependentReadersSeeFramesDelaysAndPixels)
 {
-    if (!testsupport::haveProgram("giftext") || !testsupport::haveProgram("convert") ||
-        giftest::pythonWithPil().empty())
-        GTEST_SKIP() << "independent GIF readers missing";
+    SUITE_NEED_READER(testsupport::haveProgram("giftext"), "giftext");
+    SUITE_NEED_READER(testsupport::haveProgram("convert"), "ImageMagick");
+    SUITE_NEED_READER(!giftest::pythonWithPil().empty(), "python3 with PIL");
     const std::vector<std::uint32_t> colors = {RGBQuadColor(0, 0, 0), RGBQuadColor(255, 0, 0), RGBQuadColor(0, 200, 0),
                                                RGBQuadColor(10, 20, 250), RGBQuadColor(255, 255, 255)};
     auto a = makeBitmap(12, 9, colors, [](int x, int y) { return (x * 3 + y) % 5; });

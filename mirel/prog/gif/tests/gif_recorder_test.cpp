@@ -104,7 +104,7 @@ TEST(GifRecorder, OneFrameSceneLoopsForever)
     EXPECT_EQ(orvik::Progressor().GetDescription(), "Recording Animation...");
     EXPECT_FALSE(orvik::Progressor().Running());
 
-    if (!giftest::pythonWithPil().empty()) {
+    if (testsupport::readerAvailable(!giftest::pythonWithPil().empty(), "python3 with PIL")) {
         auto lines = giftest::runPil("import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1])\n"
                                      "print(im.n_frames, im.info.get('loop'), im.info.get('duration'), im.size)",
                                      f.dir / "one.gif");
@@ -123,8 +123,7 @@ TEST(GifRecorder, ScreenIsTheUnionOfTheFramesAndImagesSitAtTheirOffsets)
     auto& gif = f.recorder.GifFile();
     EXPECT_EQ(gif.ScreenWidth, 34);  // 10 to 44
     EXPECT_EQ(gif.ScreenHeight, 28); // 12 to 40
-    if (!testsupport::haveProgram("giftext"))
-        GTEST_SKIP() << "giftext missing";
+    SUITE_NEED_READER(testsupport::haveProgram("giftext"), "giftext");
     auto text = giftext(f.dir / "union.gif");
     EXPECT_NE(text.find("Width = 34, Height = 28"), std::string::npos) << text;
     EXPECT_NE(text.find("Left = 0, Top = 8, Width = 20, Height = 5"), std::string::npos) << text;
@@ -132,8 +131,7 @@ TEST(GifRecorder, ScreenIsTheUnionOfTheFramesAndImagesSitAtTheirOffsets)
     EXPECT_NE(text.find("Left = 30, Top = 10, Width = 4, Height = 1"), std::string::npos) << text;
 
     // The frames keep their drawn colours: the game palette's entries 103 to 105.
-    if (!testsupport::haveProgram("convert"))
-        return;
+    SUITE_NEED_READER(testsupport::haveProgram("convert"), "ImageMagick");
     for (int frame = 0; frame < 3; ++frame) {
         std::string out;
         ASSERT_EQ(testsupport::runProgram({"convert", (f.dir / "union.gif").string() + "[" + std::to_string(frame) + "]",
@@ -172,7 +170,7 @@ TEST(GifRecorder, TransparencyAndBackgroundIndex)
         EXPECT_EQ(image.Pixels.Row(2)[2], gif.BackgroundIndex);
         EXPECT_NE(image.Pixels.Row(0)[0], gif.BackgroundIndex);
         EXPECT_FALSE(image.LocalColorTable());
-        if (!giftest::pythonWithPil().empty()) {
+        if (testsupport::readerAvailable(!giftest::pythonWithPil().empty(), "python3 with PIL")) {
             auto lines = giftest::runPil("import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1])\n"
                                          "print(im.info.get('transparency'), im.info.get('background'))",
                                          f.dir / "t.gif");
@@ -218,7 +216,7 @@ TEST(GifRecorder, SingleColourAndEmptyFramesAreRecorded)
     auto& gif = f.recorder.GifFile();
     EXPECT_EQ(gif.GlobalPalette.Count(), 1);
     EXPECT_EQ(gif.ImageCount(), 2);
-    if (!giftest::pythonWithPil().empty()) {
+    if (testsupport::readerAvailable(!giftest::pythonWithPil().empty(), "python3 with PIL")) {
         auto lines = giftest::runPil("import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1])\n"
                                      "print(im.n_frames, im.size)",
                                      f.dir / "plain.gif");

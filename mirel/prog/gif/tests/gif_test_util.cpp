@@ -8,15 +8,7 @@
 
 namespace giftest {
 
-std::string pythonWithPil()
-{
-    for (const char* py : {"/usr/bin/python3", "python3"}) {
-        std::string out;
-        if (testsupport::runProgram({py, "-c", "import PIL; print('ok')"}, &out) == 0 && out.rfind("ok", 0) == 0)
-            return py;
-    }
-    return {};
-}
+std::string pythonWithPil() { return testsupport::pythonWithPil(); }
 
 std::vector<std::uint8_t> wrapImage(int w, int h, int tableBits, bool interlaced,
                                     const std::vector<std::uint8_t>& codedData)

@@ -90,6 +90,24 @@ TEST_F(LibraryTest, ModelLibraryListsModelsWithTitlesAndSkipsHiddenAndHelpFolder
     EXPECT_TRUE(testsupport::saveScreenshot(&viewer, testsupport::screenshotDir() + "/views_model_library.png"));
 }
 
+TEST_F(LibraryTest, CompanionTitleAndPictureAreFoundInAnyCase)
+{
+    std::filesystem::create_directories(lib / "lower");
+    temp.copyFixture("mdl/armor.mdl", "lib/lower/armor.mdl");
+    testsupport::writeText(lib / "lower" / "armor.txt", "Green Armor\n");
+    ASSERT_EQ(testsupport::runProgram({"convert", "-size", "20x20", "xc:green", "BMP3:" + (lib / "lower" / "armor.bmp").string()}), 0);
+    temp.copyFixture("mdl/armor.mdl", "lib/lower/Mixed.mdl");
+    testsupport::writeText(lib / "lower" / "mixed.Txt", "Mixed Armor\n");
+    TModelLibViewer viewer;
+    viewer.show();
+    QTreeWidgetItem* green = find(viewer.Tree, "Green Armor");
+    ASSERT_NE(green, nullptr);
+    EXPECT_FALSE(green->icon(0).isNull());
+    EXPECT_NE(find(viewer.Tree, "Mixed Armor"), nullptr);
+    viewer.Tree->setCurrentItem(green);
+    EXPECT_EQ(viewer.SelectedFile, (lib / "lower" / "armor.mdl").string());
+}
+
 TEST_F(LibraryTest, MotionLibraryListsTrackFilesOnly)
 {
     TMotionLibViewer viewer;

@@ -1,0 +1,113 @@
+// Loading a model through the hub (every frame, the skins, the colour map it needs) beside
+// assimp's importer reading every frame of the same file. assimp gives one frame per read,
+// so reading them all takes one read per key frame. The assimp side is built only when
+// CMake finds the library.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+#include "orvik/hub/MDLEdit.h"
+#include "orvik/model/Mdl.h"
+
+#ifdef SUITE_HAVE_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/scene.h>
+#endif
+
+using namespace orvik;
+
+namespace {
+
+std::string fixture(const char* relative) { return std::string(SUITE_FIXTURES_DIR) + "/" + relative; }
+
+void hubLoad(TMDLEditor& hub, const std::string& file)
+{
+    hub.ImportByFileName(file);
+    benchmark::DoNotOptimize(hub.Model->Frames->FrameCount);
+}
+
+void BM_HubLoad(benchmark::State& state, const char* relative)
+{
+    const std::string file = fixture(relative);
+    TMDLEditor hub;
+    for (auto _ : state)
+        hubLoad(hub, file);
+    state.counters["frames"] = hub.Model->Frames->FrameCount;
+}
+
+BENCHMARK_CAPTURE(BM_HubLoad, sydney_md2, "md2/sydney.md2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HubLoad, armor_mdl, "mdl/armor.mdl")->Unit(benchmark::kMillisecond);
+
+#ifdef SUITE_HAVE_ASSIMP
+
+const char* keyFrameSetting(const std::string& file)
+{
+    return file.ends_with(".md2") ? AI_CONFIG_IMPORT_MD2_KEYFRAME : AI_CONFIG_IMPORT_MDL_KEYFRAME;
+}
+
+// Every frame through assimp: one read per key frame.
+void assimpLoad(Assimp::Importer& importer, const std::string& file, int frames)
+{
+    for (int k = 0; k < frames; ++k) {
+        importer.SetPropertyInteger(keyFrameSetting(file), k);
+        const aiScene* scene = importer.ReadFile(file, 0);
+        if (!scene || scene->mNumMeshes == 0)
+            throw std::runtime_error("assimp cannot read " + file + ": " + importer.GetErrorString());
+        benchmark::DoNotOptimize(scene->mMeshes[0]->mVertices[0].x);
+    }
+}
+
+int frameCount(const std::string& file)
+{
+    TMDLEditor hub;
+    hub.ImportByFileName(file);
+    return hub.Model->Frames->FrameCount;
+}
+
+void BM_AssimpLoadAllFrames(benchmark::State& state, const char* relative)
+{
+    const std::string file = fixture(relative);
+    const int frames = frameCount(file);
+    Assimp::Importer importer;
+    for (auto _ : state)
+        assimpLoad(importer, file, frames);
+    state.counters["frames"] = frames;
+}
+
+BENCHMARK_CAPTURE(BM_AssimpLoadAllFrames, sydney_md2, "md2/sydney.md2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AssimpLoadAllFrames, armor_mdl, "mdl/armor.mdl")->Unit(benchmark::kMillisecond);
+
+// Both in one run, alternating, with the times and their ratio as counters
+// (hub_ms / assimp_ms; below 0.5 is the goal).
+void BM_HubBesideAssimp(benchmark::State& state, const char* relative)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string file = fixture(relative);
+    const int frames = frameCount(file);
+    TMDLEditor hub;
+    Assimp::Importer importer;
+    double hubSeconds = 0, assimpSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        hubLoad(hub, file);
+        const auto t1 = Clock::now();
+        assimpLoad(importer, file, frames);
+        const auto t2 = Clock::now();
+        hubSeconds += std::chrono::duration<double>(t1 - t0).count();
+        assimpSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["hub_ms"] = hubSeconds * 1000 / n;
+    state.counters["assimp_ms"] = assimpSeconds * 1000 / n;
+    state.counters["ratio"] = assimpSeconds > 0 ? hubSeconds / assimpSeconds : 0;
+}
+
+BENCHMARK_CAPTURE(BM_HubBesideAssimp, sydney_md2, "md2/sydney.md2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HubBesideAssimp, armor_mdl, "mdl/armor.mdl")->Unit(benchmark::kMillisecond);
+
+#endif
+
+} // namespace
