@@ -101,9 +101,11 @@ TEST_P(MapSourceFixtures, ImportExportRoundTrip)
                 bool allWhole = true;
                 for (const SourcePlane& o : original[e].brushes[b].planes)
                     allWhole = allWhole && sourcePointsWhole(o.p);
-                for (const SourcePlane& f : faces)
-                    if (allWhole)
+                for (const SourcePlane& f : faces) {
+                    if (allWhole) {
                         EXPECT_TRUE(sourcePointsWhole(f.p)) << GetParam() << " entity " << e << " brush " << b;
+                    }
+                }
             }
         }
 

@@ -81,7 +81,7 @@ TEST(DappenMainWindow, MissingGlobalPaletteIsReportedAndTheProgramGoesOn)
     const std::string text = s.prompts.asked[0].text;
     const std::string missing = (s.dir / "bin" / "palette.lmp").string();
     EXPECT_EQ(text.rfind("TBaseStreamHandler.LoadFromFile error : " + missing + " not found.", 0), 0u) << text;
-    for (const std::string part : {std::string("\"palette.lmp\""), (s.dir / "bin").string(), std::string("Preference"),
+    for (const std::string& part : {std::string("\"palette.lmp\""), (s.dir / "bin").string(), std::string("Preference"),
                                    std::string("Global Palette Path")})
         EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
     ASSERT_NE(s.main->WinRestorer, nullptr);

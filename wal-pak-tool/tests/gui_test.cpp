@@ -168,7 +168,7 @@ TEST_F(PemroseGui, MissingColourMapIsExplainedAndTheViewSaysSo)
     ASSERT_TRUE(dlg->texture());
     ASSERT_EQ(prompts.asked.size(), 1u);
     const std::string text = prompts.asked[0].text;
-    for (const std::string part : {std::string("\"colormap.pal\""), programDir.path().string(),
+    for (const std::string& part : {std::string("\"colormap.pal\""), programDir.path().string(),
                                    std::string("Quake II palette"), std::string("768"), std::string("256 flag bytes")})
         EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
 

@@ -65,8 +65,9 @@ TEST(ColourDefault, LookupOrder)
         // the built-in copy leave it as it was.
         const bool blendCalculated = c.calculated && c.paletteFrom != 2;
         EXPECT_EQ(map.Blend(255, 0), blendCalculated ? 255 : 77);
-        if (!blendCalculated)
+        if (!blendCalculated) {
             EXPECT_EQ(map.Blend(3, 4), 77);
+        }
         if (c.paletteFrom == 2) {
             // The built-in colour map: the built-in palette's calculated light rows.
             TWinGColorMap calculated;
