@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the suite needs to build, run and test.
-# Does nothing when all are present.
+# Does nothing when all are present. With --fuzz: also clang with libFuzzer and the sanitizer
+# run-times, for scripts/fuzz.sh only (the suite itself builds with g++).
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,9 @@ packages=(
   libgif-dev
   imagemagick netpbm giflib-tools python3-pil
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev llvm-14)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
