@@ -40,7 +40,7 @@ run_one() {
   dict="$(awk -F'\t' -v n="$name" '$1 == n { print $2 }' "$build/fuzz/targets.txt")"
   seeds="$(awk -F'\t' -v n="$name" '$1 == n { print $3 }' "$build/fuzz/targets.txt")"
   mkdir -p "$work/$name/corpus" "$work/$name/artifacts"
-  local args=(-max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 -malloc_limit_mb=512
+  local args=(-max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-1}" -rss_limit_mb=512 -malloc_limit_mb=512
               -max_len="${FUZZ_MAX_LEN:-65536}" -print_final_stats=1 -artifact_prefix="$work/$name/artifacts/")
   [ -n "$dict" ] && args+=(-dict="$dict")
   # libFuzzer reads folders only: the seed files are gathered into one, made afresh.
@@ -51,7 +51,8 @@ run_one() {
   done
   local inputs=("$work/$name/corpus" "$work/$name/seeds")
   echo "== $name for ${seconds}s"
-  (cd "$work/$name" && nice -n 10 "$build/fuzz/fuzz_$name" "${args[@]}" "${inputs[@]}") 2>&1 | tee "$work/$name/last-run.log" | grep -E '^(#[0-9]+ +DONE|Done|==[0-9]+==ERROR|SUMMARY|stat::)' || true
+  local log="$work/$name/run-$(date +%Y%m%d-%H%M%S).log"
+  (cd "$work/$name" && nice -n 10 "$build/fuzz/fuzz_$name" "${args[@]}" "${inputs[@]}") 2>&1 | tee "$log" | grep -E '^(#[0-9]+ +DONE|Done|==[0-9]+==ERROR|SUMMARY|stat::)' || true
 }
 
 if [ "$target" = "all" ]; then
