@@ -13,10 +13,13 @@ namespace fuzz {
 
 inline void importSkin(const std::uint8_t* data, std::size_t size, const std::string& ext)
 {
-    // Odd sizes stretch the picture over the skin.
+    // The size picks the options: odd sizes stretch the picture over the skin, and one size in
+    // eight gives the model a palette of its own (the picture's, and a light table made anew).
     const bool stretch = size % 2 == 1;
+    const bool ownPalette = (size & 14) == 14;
     const std::string path = writeInput(data, size, "skin." + ext);
     static orvik::TMDL model;
+    model.Properties->GlobalPalette = !ownPalette;
     model.Skins->EnsureSkin();
     model.Skins->SetSkinSize(16, 8);
     try {

@@ -9,6 +9,10 @@
 # the tree, in $SUITE_FUZZ_DIR (default: ../fuzz-work beside the checkout), one folder per
 # target: corpus/ and artifacts/. A finding is fixed in the reader and its input copied to
 # fuzz/regressions/TARGET/, which the normal build replays (CTest fuzz_replay).
+#
+# FUZZ_TIMEOUT (seconds, default 1) marks an input as a hang; on a crowded machine wall-clock
+# time runs long, so a larger value with a replay of the input tells a real hang. FUZZ_MAX_LEN
+# (default 65536) caps the input size: a smaller cap keeps text formats quick.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SUITE_FUZZ_BUILD_DIR:-$top/build-fuzz}"
