@@ -27,8 +27,16 @@ function(suite_add_test name)
     SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
+  # "core" tests need no display; scripts/sanitize.sh builds and runs them under the sanitizers.
+  if(T_GUI)
+    set(label gui)
+  else()
+    set(label core)
+    set_property(GLOBAL APPEND PROPERTY SUITE_CORE_TESTS ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    LABELS ${label}
     TIMEOUT 600)
 endfunction()
 

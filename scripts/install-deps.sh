@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the suite needs to build, run and test.
-# Does nothing when all are present.
+# Does nothing when all are present. With --fuzz: also clang with libFuzzer and the sanitizer
+# run-times, for scripts/fuzz.sh only (the suite itself builds with g++).
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,9 @@ packages=(
   # assimp: the peer the model-loading benchmark compares with (built only when found)
   libassimp-dev
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev llvm-14)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

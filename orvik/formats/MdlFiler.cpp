@@ -1574,6 +1574,13 @@ void TMeshMDLFormat::ImportFromStream(TStream& stream)
         MDLError(Format("Import is limited to %d triangles", {TMeshFiler::ImportLimit}));
     if (mesh.VertexCount() > MergeVertexLimit)
         MDLError(Format("Import is limited to %d vertices", {TMeshFiler::ImportLimit}));
+    // A coordinate that is no finite number ("nan", "1e999", such a float) gives no box and
+    // no skin layout.
+    for (int v = 0; v < mesh.VertexCount(); ++v) {
+        const TVector4& p = mesh.Position(v);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            MDLError(Format("Vertex %d has a coordinate that is not a finite number", {v}));
+    }
     TMDLTriangleList& tris = *model.Triangles;
     tris.SetCount(mesh.TriangleCount());
     for (int i = 0; i < mesh.TriangleCount(); ++i) {

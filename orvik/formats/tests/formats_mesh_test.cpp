@@ -117,3 +117,26 @@ TEST(FormatsMesh, FrameRoundTripsThroughEveryWritingMeshFormat)
         EXPECT_LT(worst, 0.01f) << "vertex " << worstAt;
     }
 }
+
+TEST(FormatsMesh, CoordinatesThatAreNoFiniteNumberAreRefused)
+{
+    // Numbers beyond a float's range (binary formats may also hold NaN) once reached the skin
+    // layout, whose sizes they turned into nonsense.
+    const std::string good = dxf({{{{0, 0, 0}, {4, 0, 0}, {0, 2, 0}, {0, 2, 0}}}});
+    const std::string corner = "\n21\n" + std::to_string(0.0) + "\n";
+    ASSERT_NE(good.find(corner), std::string::npos);
+    for (const char* value : {"3.5e38", "-1e40", "1e300"}) {
+        SCOPED_TRACE(value);
+        std::string bad = good;
+        bad.replace(bad.find(corner), corner.size(), std::string("\n21\n") + value + "\n");
+        TTestFiler f;
+        try {
+            f.importBytes("dxf", text(bad));
+            FAIL();
+        } catch (const EMDLError& e) {
+            EXPECT_STREQ(e.what(), "Vertex 1 has a coordinate that is not a finite number");
+        }
+        EXPECT_FALSE(f.modified);
+        EXPECT_EQ(f.model.Triangles->Count(), 0);
+    }
+}

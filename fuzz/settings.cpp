@@ -1,0 +1,26 @@
+// Settings files read at start-up, each reader on every input: the level editor's games, the
+// earlier edition's whole settings file, and the WAL tool's "internet.ini".
+#include "fuzz/fuzz_support.h"
+#include "level-editor-mdi/v1core/settings.h"
+#include "level-editor/common/vcore/errors.h"
+#include "level-editor/gui/core_games.h"
+#include "platform/core/profile.h"
+#include "wal-pak-tool/core/links.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::refused<vantor::Exception>([&] {
+        plat::ProfileFile ini(fuzz::writeInput(data, size, "VANTOR.INI"));
+        const std::vector<std::string> games = vantor::ScanGames(ini);
+        for (std::size_t g = 0; g < games.size() && g < 8; ++g)
+            (void)vantor::ReadGameSettings(ini, int(g), fuzz::workDir());
+    });
+    fuzz::refused<vantor::Exception>([&] {
+        plat::ProfileFile ini(fuzz::writeInput(data, size, "VANTOR1.INI"));
+        vantor1::TVantor1Settings settings;
+        settings.Read(ini, fuzz::workDir());
+        (void)vantor1::ReadGroupDir(ini, fuzz::workDir());
+    });
+    fuzz::refused<>([&] { (void)pemrose::readLinks(fuzz::writeInput(data, size, "internet.ini")); });
+    return 0;
+}
