@@ -84,7 +84,7 @@ TEST(PlatProcess, PipesAndKill)
     // Once the whole group is gone nobody reads: no SIGPIPE, the write just fails.
     int e = 0;
     bool failed = false;
-    for (int i = 0; i < 200 && !failed; ++i) {
+    for (int i = 0; i < 2000 && !failed; ++i) { // up to 10 s on a busy machine
         failed = !p.writeStdin("x", 1, &e);
         if (!failed)
             p.waitReady(5);
