@@ -69,7 +69,7 @@ TEST(Vantor1Checker, BrushRulesComeFromTheTemplates)
                                  "func_button entity has missing \"target\"",
                              }));
     EXPECT_TRUE(checker.needsGoldKeyFound);
-    EXPECT_EQ(checker.needsGoldKeyEntity, &door);
+    EXPECT_EQ(checker.needsGoldKey, &door);
     EXPECT_EQ(report[1].object, light.Brushes().GetBrush(1));
 }
 

@@ -42,10 +42,10 @@ void CheckEntity(TQEntity& entity, TIntegrityChecker& checker, bool visibleOnly)
         checker.intermissionFound = true;
     else if (cls == "item_key1") {
         checker.silverKeyFound = true;
-        checker.silverKeyEntity = &entity;
+        checker.silverKey = &entity;
     } else if (cls == "item_key2") {
         checker.goldKeyFound = true;
-        checker.goldKeyEntity = &entity;
+        checker.goldKey = &entity;
     } else if (cls == "trigger_changelevel")
         checker.levelExitFound = true;
     else if (cls == "func_button")
@@ -54,11 +54,11 @@ void CheckEntity(TQEntity& entity, TIntegrityChecker& checker, bool visibleOnly)
         checker.Report("entity contains all negative brushes", &entity);
     if (flags & 8) {
         checker.needsGoldKeyFound = true;
-        checker.needsGoldKeyEntity = &entity;
+        checker.needsGoldKey = &entity;
     }
     if (flags & 16) {
         checker.needsSilverKeyFound = true;
-        checker.needsSilverKeyEntity = &entity;
+        checker.needsSilverKey = &entity;
     }
     bool hasTarget = false;
     for (int i = 0; i < entity.AttributeCount(); ++i) {
@@ -67,10 +67,10 @@ void CheckEntity(TQEntity& entity, TIntegrityChecker& checker, bool visibleOnly)
             continue;
         const std::string key = vantor::AnsiLowerCase(a->key);
         if (key == "target") {
-            checker.targetList.push_back({a->value, &entity});
+            checker.targets.push_back({a->value, &entity});
             hasTarget = true;
         } else if (key == "targetname") {
-            checker.targetNameList.push_back({a->value, &entity});
+            checker.targetNames.push_back({a->value, &entity});
         }
     }
     if (button && !hasTarget)
@@ -96,34 +96,7 @@ void CheckMap(TQMap& map, TIntegrityChecker& checker, bool visibleOnly)
         CheckEntity(*e, checker, visibleOnly);
     for (TQGroup* g : map.Groups())
         CheckGroup(*g, checker, visibleOnly);
-    auto among = [](const std::string& value, const std::vector<TIntegrityChecker::TNamed>& list) {
-        for (const auto& n : list)
-            if (plat::sameText(n.value, value))
-                return true;
-        return false;
-    };
-    for (const auto& t : checker.targetList)
-        if (!among(t.value, checker.targetNameList))
-            checker.Report("\"target\" found with no \"targetname\": " + t.value, t.entity);
-    for (const auto& t : checker.targetNameList)
-        if (!among(t.value, checker.targetList))
-            checker.Report("\"targetname\" found with no \"target\": " + t.value, t.entity);
-    if (!checker.playerStartFound)
-        checker.Report("no \"info_player_start\" entity found", nullptr);
-    if (!checker.levelExitFound)
-        checker.Report("no \"trigger_changelevel\" entity found (exits map)", nullptr);
-    if (!checker.intermissionFound)
-        checker.Report("no \"info_intermission\" entity found", nullptr);
-    if (checker.goldKeyFound && !checker.needsGoldKeyFound)
-        checker.Report("gold key found, not needed", checker.goldKeyEntity);
-    if (checker.silverKeyFound && !checker.needsSilverKeyFound)
-        checker.Report("silver key found, not needed", checker.silverKeyEntity);
-    if (checker.needsGoldKeyFound && !checker.goldKeyFound)
-        checker.Report("entity needing gold key found, gold key not found", checker.needsGoldKeyEntity);
-    if (checker.needsSilverKeyFound && !checker.silverKeyFound)
-        checker.Report("entity needing silver key found, silver key not found", checker.needsSilverKeyEntity);
-    if (checker.ReportLines().empty())
-        checker.Report("no errors found", nullptr);
+    vantor::ReportLevelFindings(checker);
 }
 
 } // namespace vantor1

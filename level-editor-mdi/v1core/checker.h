@@ -1,6 +1,6 @@
 #pragma once
-// The integrity check's record for this edition's entities: the level editor's facts and
-// report, with the entities remembered as this edition's own.
+// The integrity check's record for this edition: the common facts and report, and which
+// classes need brushes.
 #include "level-editor/common/vcore/checker.h"
 
 #include <string>
@@ -21,17 +21,6 @@ public:
         : vantor::TIntegrityChecker(knownTextures, report), templates_(templates)
     {
     }
-
-    struct TNamed {
-        std::string value;
-        TQEntity* entity = nullptr;
-    };
-    TQEntity* goldKeyEntity = nullptr;
-    TQEntity* silverKeyEntity = nullptr;
-    TQEntity* needsGoldKeyEntity = nullptr;
-    TQEntity* needsSilverKeyEntity = nullptr;
-    std::vector<TNamed> targetList;
-    std::vector<TNamed> targetNameList;
 
     bool NeedsBrushes(const std::string& className) const;
 

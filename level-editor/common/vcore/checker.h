@@ -8,7 +8,6 @@
 namespace vantor {
 
 class TQMovable;
-class TQEntity;
 
 struct TReportLine {
     std::string text;
@@ -16,9 +15,10 @@ struct TReportLine {
 };
 using TCheckReport = std::vector<TReportLine>;
 
+// An entity's "target" or "targetname" value; the entity is either edition's own.
 struct TNamedEntity {
     std::string value;
-    TQEntity* entity = nullptr;
+    TQMovable* entity = nullptr;
 };
 
 class TIntegrityChecker {
@@ -41,10 +41,10 @@ public:
     bool silverKeyFound = false;
     bool needsSilverKeyFound = false;
     bool levelExitFound = false;
-    TQEntity* goldKey = nullptr;
-    TQEntity* silverKey = nullptr;
-    TQEntity* needsGoldKey = nullptr;
-    TQEntity* needsSilverKey = nullptr;
+    TQMovable* goldKey = nullptr;
+    TQMovable* silverKey = nullptr;
+    TQMovable* needsGoldKey = nullptr;
+    TQMovable* needsSilverKey = nullptr;
     std::vector<TNamedEntity> targets;
     std::vector<TNamedEntity> targetNames;
 
@@ -52,5 +52,10 @@ private:
     const std::vector<std::string>& knownTextures_;
     TCheckReport& report_;
 };
+
+// What the whole level lacks once every object has been checked: the "target" and "targetname"
+// values without a partner, the missing player start, exit and intermission, the unpaired keys;
+// "no errors found" when the report is still empty.
+void ReportLevelFindings(TIntegrityChecker& checker);
 
 } // namespace vantor
