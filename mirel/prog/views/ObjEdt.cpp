@@ -1,4 +1,5 @@
 #include "mirel/prog/views/ObjEdt.h"
+#include "mirel/prog/views/OwnDragTree.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -25,8 +26,6 @@ using namespace orvik;
 TObjectViewer* ObjectViewer = nullptr;
 
 namespace {
-
-const char* const TreeDragFormat = "application/x-mirel-tree-node";
 
 // True while a node's name is being edited in place.
 bool treeEditing(const QTreeWidget* tree)
@@ -69,18 +68,11 @@ QIcon jointIcon(bool animatable)
 }
 
 // The object tree: its nodes carry the state icon (visibility) before the object's
-// icon (animatable channels); drags come from the tree itself only.
-class TObjectTree : public THETreeView {
+// icon (animatable channels).
+class TObjectTree : public TOwnDragTree {
 public:
-    explicit TObjectTree(TObjectViewer* viewer) : THETreeView(viewer), viewer_(viewer)
+    explicit TObjectTree(TObjectViewer* viewer) : TOwnDragTree(viewer), viewer_(viewer)
     {
-        setDragEnabled(true);
-        setAcceptDrops(true);
-        setDragDropMode(QAbstractItemView::InternalMove);
-        setHeaderHidden(true);
-        setIndentation(19);
-        setEditTriggers(QAbstractItemView::EditKeyPressed);
-        setSelectionMode(QAbstractItemView::SingleSelection);
         setColumnCount(2);
         setColumnWidth(0, 200);
     }
@@ -98,44 +90,7 @@ public:
     }
 
 protected:
-    // Drags of this tree carry its own mark, so a drop from anywhere else is refused.
-    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override
-    {
-        QMimeData* data = THETreeView::mimeData(items);
-        if (data)
-            data->setData(TreeDragFormat, ownMark());
-        return data;
-    }
-    bool fromHere(const QDropEvent* event) const
-    {
-        return event->source() == this ||
-               (event->mimeData() && event->mimeData()->data(TreeDragFormat) == ownMark());
-    }
-    QByteArray ownMark() const { return QByteArray::number(quintptr(this)); }
-    void dragEnterEvent(QDragEnterEvent* event) override
-    {
-        if (fromHere(event))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-    }
-    void dragMoveEvent(QDragMoveEvent* event) override
-    {
-        if (fromHere(event))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-    }
-    void dropEvent(QDropEvent* event) override
-    {
-        if (!fromHere(event)) {
-            event->ignore();
-            return;
-        }
-        event->setDropAction(Qt::IgnoreAction);
-        event->accept();
-        viewer_->DropNode(currentItem(), itemAt(event->position().toPoint()));
-    }
+    void DropNode(QTreeWidgetItem* dragged, QTreeWidgetItem* target) override { viewer_->DropNode(dragged, target); }
     void mousePressEvent(QMouseEvent* event) override
     {
         const QPoint pos = event->position().toPoint();

@@ -1,4 +1,5 @@
 #include "mirel/prog/views/SceneEditor.h"
+#include "mirel/prog/views/OwnDragTree.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -24,8 +25,6 @@ TSceneViewer* SceneViewer = nullptr;
 
 namespace {
 
-const char* const TreeDragFormat = "application/x-mirel-tree-node";
-
 // True while a node's name is being edited in place.
 bool treeEditing(const QTreeWidget* tree)
 {
@@ -35,60 +34,13 @@ bool treeEditing(const QTreeWidget* tree)
 
 enum { LevelRole = Qt::UserRole, ObjectRole = Qt::UserRole + 1 };
 
-// The scene tree: drags from itself only; the viewer moves frames and scenes in the
-// model and rebuilds, Qt never moves the nodes itself.
-class TSceneTree : public THETreeView {
+// The scene tree: the viewer moves frames and scenes in the model and rebuilds.
+class TSceneTree : public TOwnDragTree {
 public:
-    explicit TSceneTree(TSceneViewer* viewer) : THETreeView(viewer), viewer_(viewer)
-    {
-        setDragEnabled(true);
-        setAcceptDrops(true);
-        setDragDropMode(QAbstractItemView::InternalMove);
-        setHeaderHidden(true);
-        setIndentation(19);
-        setEditTriggers(QAbstractItemView::EditKeyPressed);
-        setSelectionMode(QAbstractItemView::SingleSelection);
-    }
+    explicit TSceneTree(TSceneViewer* viewer) : TOwnDragTree(viewer), viewer_(viewer) {}
 
 protected:
-    // Drags of this tree carry its own mark, so a drop from anywhere else is refused.
-    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override
-    {
-        QMimeData* data = THETreeView::mimeData(items);
-        if (data)
-            data->setData(TreeDragFormat, ownMark());
-        return data;
-    }
-    bool fromHere(const QDropEvent* event) const
-    {
-        return event->source() == this ||
-               (event->mimeData() && event->mimeData()->data(TreeDragFormat) == ownMark());
-    }
-    QByteArray ownMark() const { return QByteArray::number(quintptr(this)); }
-    void dragEnterEvent(QDragEnterEvent* event) override
-    {
-        if (fromHere(event))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-    }
-    void dragMoveEvent(QDragMoveEvent* event) override
-    {
-        if (fromHere(event))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-    }
-    void dropEvent(QDropEvent* event) override
-    {
-        if (!fromHere(event)) {
-            event->ignore();
-            return;
-        }
-        event->setDropAction(Qt::IgnoreAction);
-        event->accept();
-        viewer_->DropNode(currentItem(), itemAt(event->position().toPoint()));
-    }
+    void DropNode(QTreeWidgetItem* dragged, QTreeWidgetItem* target) override { viewer_->DropNode(dragged, target); }
     void mousePressEvent(QMouseEvent* event) override
     {
         // The right button selects the node under the mouse, so the menu acts on it.
