@@ -19,24 +19,7 @@ namespace {
 // are runs of characters above space, 11 and 12 included), without a stream call per byte.
 class THRCLines {
 public:
-    explicit THRCLines(TStream& stream)
-    {
-        const std::int64_t at = stream.GetPosition();
-        const std::int64_t size = stream.GetSize() - at;
-        if (size <= 0)
-            return;
-        // A file already in memory is read where it lies.
-        if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-            data_ = memory->Memory() + at;
-            size_ = std::size_t(size);
-            stream.SetPosition(at + size);
-            return;
-        }
-        own_.resize(std::size_t(size));
-        own_.resize(std::size_t(std::max<std::int64_t>(0, stream.Read(own_.data(), size))));
-        data_ = own_.data();
-        size_ = own_.size();
-    }
+    explicit THRCLines(TStream& stream) : text_(stream), data_(text_.Data()), size_(text_.Size()) {}
     bool Eof() const { return pos_ == size_; }
     void ReadLine(std::string& line)
     {
@@ -88,9 +71,9 @@ public:
     }
 
 private:
-    std::vector<std::uint8_t> own_;
-    const std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
+    TStreamText text_;
+    const std::uint8_t* data_;
+    std::size_t size_;
     std::size_t pos_ = 0;
     const std::string* line_ = nullptr;
     std::vector<std::pair<std::size_t, std::size_t>> words_;
