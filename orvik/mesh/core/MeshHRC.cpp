@@ -1,6 +1,7 @@
 #include "orvik/mesh/core/MeshHRC.h"
 
 #include <algorithm>
+#include <charconv>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -241,6 +242,48 @@ private:
     std::string line_;
 };
 
+// The file's text built in memory: lines indented with spaces and ended with CR LF, numbers
+// written as Format writes them ("%d", "%.3f"), without a formatting pass per line.
+class THRCText {
+public:
+    void Reserve(std::size_t n) { text_.reserve(n); }
+    void Line(int indent, const std::string& line)
+    {
+        Start(line.empty() ? 0 : indent);
+        text_ += line;
+        End();
+    }
+    THRCText& Start(int indent)
+    {
+        text_.append(std::size_t(indent), ' ');
+        return *this;
+    }
+    THRCText& Put(const char* text)
+    {
+        text_ += text;
+        return *this;
+    }
+    THRCText& Int(long long n)
+    {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, n);
+        text_.append(buf, r.ptr);
+        return *this;
+    }
+    THRCText& Fixed(double v)
+    {
+        char buf[512];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+        text_.append(buf, r.ptr);
+        return *this;
+    }
+    void End() { text_ += "\r\n"; }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
 } // namespace
 
 void THRCFormat::ImportFromStream(TStream& stream)
@@ -256,67 +299,64 @@ void THRCFormat::ExportToStream(TStream& stream)
     TMeshFiler& filer = Filer();
     const int v = filer.VertexCount();
     const int t = filer.TriangleCount();
-    TIndentFilter out(new TTextStreamAdapter(&stream, false), true, 0);
-    const auto line = [&](int indent, const std::string& text) {
-        out.SetIndent(text.empty() ? 0 : indent);
-        out.WriteLine(text);
-    };
-    line(0, "HRCH: Softimage 4D Creative Environment v3.50");
-    line(0, "");
-    line(0, "");
-    line(0, "model");
-    line(0, "{");
+    THRCText out;
+    out.Reserve(std::size_t(v) * 56 + std::size_t(t) * 560);
+    out.Line(0, "HRCH: Softimage 4D Creative Environment v3.50");
+    out.Line(0, "");
+    out.Line(0, "");
+    out.Line(0, "model");
+    out.Line(0, "{");
     // The name stands between quotes on its own line.
     std::string name = OneLineName(filer.MeshName);
     for (char& c : name)
         if (c == '"')
             c = '\'';
-    line(2, "name         \"" + name + "\"");
-    line(2, "scaling      1.000 1.000 1.000");
-    line(2, "rotation     0.000 0.000 0.000");
-    line(2, "translation  0.000 0.000 0.000");
-    line(0, "");
-    line(2, "mesh");
-    line(2, "{");
-    line(4, "flag    (PROCESS AVERAGED)");
-    line(4, "discontinuity  60.000");
-    line(0, "");
-    line(4, Format("vertices   %d", {v}));
-    line(4, "{");
+    out.Line(2, "name         \"" + name + "\"");
+    out.Line(2, "scaling      1.000 1.000 1.000");
+    out.Line(2, "rotation     0.000 0.000 0.000");
+    out.Line(2, "translation  0.000 0.000 0.000");
+    out.Line(0, "");
+    out.Line(2, "mesh");
+    out.Line(2, "{");
+    out.Line(4, "flag    (PROCESS AVERAGED)");
+    out.Line(4, "discontinuity  60.000");
+    out.Line(0, "");
+    out.Start(4).Put("vertices   ").Int(v).End();
+    out.Line(4, "{");
     {
         TProgressStep step(">Writing Vertices...");
         for (int i = 0; i < v; ++i) {
             const TVector4& p = filer.Position(i);
-            line(6, Format("[%d] position  %.3f  %.3f  %.3f", {i, p.y, p.z, p.x}));
+            out.Start(6).Put("[").Int(i).Put("] position  ").Fixed(p.y).Put("  ").Fixed(p.z).Put("  ").Fixed(p.x).End();
             step.SetPosition(int(std::int64_t(i) * 100 / v));
         }
     }
     Progressor().SetPosition(30);
-    line(4, "}");
-    line(0, "");
-    line(4, Format("polygons   %d", {t}));
-    line(4, "{");
+    out.Line(4, "}");
+    out.Line(0, "");
+    out.Start(4).Put("polygons   ").Int(t).End();
+    out.Line(4, "{");
     {
         TProgressStep step(">Writing Triangles...");
         for (int i = 0; i < t; ++i) {
             const TMeshTriangle& tri = filer.Triangle(i);
-            line(6, Format("[%d] nodes  3", {i}));
-            line(10, "{");
+            out.Start(6).Put("[").Int(i).Put("] nodes  3").End();
+            out.Line(10, "{");
             for (int k = 0; k < 3; ++k) {
                 const int vertex = tri[2 - k];
                 const TVector4& n = filer.Normal(vertex);
-                line(12, Format("[%d] vertex  %d", {k, vertex}));
-                line(16, Format("normal  %.3f  %.3f  %.3f", {n.y, n.z, n.x}));
-                line(16, "uvTexture  0.000  0.000");
+                out.Start(12).Put("[").Int(k).Put("] vertex  ").Int(vertex).End();
+                out.Start(16).Put("normal  ").Fixed(n.y).Put("  ").Fixed(n.z).Put("  ").Fixed(n.x).End();
+                out.Line(16, "uvTexture  0.000  0.000");
             }
-            line(10, "}");
-            line(10, "material 0");
+            out.Line(10, "}");
+            out.Line(10, "material 0");
             step.SetPosition(int(std::int64_t(i) * 100 / t));
         }
     }
     Progressor().SetPosition(60);
-    line(4, "}");
-    line(0, "");
+    out.Line(4, "}");
+    out.Line(0, "");
     // Each edge once, in order of first appearance, whichever way a triangle runs along it.
     std::vector<std::pair<int, int>> edges;
     std::unordered_set<std::uint64_t> known;
@@ -331,18 +371,20 @@ void THRCFormat::ExportToStream(TStream& stream)
         addEdge(tri[0], tri[2]);
         addEdge(tri[2], tri[1]);
     }
-    line(4, Format("edges   %d", {(long long)edges.size()}));
-    line(4, "{");
+    out.Start(4).Put("edges   ").Int((long long)edges.size()).End();
+    out.Line(4, "{");
     {
         TProgressStep step(">Writing Edges...");
         for (std::size_t k = 0; k < edges.size(); ++k) {
-            line(6, Format("[%d] vertices%s", {(long long)k + 1, Format("  %d  %d", {edges[k].first, edges[k].second})}));
+            out.Start(6).Put("[").Int((long long)k + 1).Put("] vertices  ").Int(edges[k].first).Put("  ");
+            out.Int(edges[k].second).End();
             step.SetPosition(int(std::int64_t(k) * 100 / std::int64_t(edges.size())));
         }
     }
-    line(4, "}");
-    line(2, "}");
-    line(0, "}");
+    out.Line(4, "}");
+    out.Line(2, "}");
+    out.Line(0, "}");
+    stream.WriteBuffer(out.Text().data(), std::int64_t(out.Text().size()));
 }
 
 } // namespace orvik
