@@ -26,41 +26,40 @@ public:
     {
         line.clear();
         words_.clear();
-        bool pending = true;
-        auto wordChar = [&](char c) {
-            if (pending) {
-                words_.emplace_back(line.size(), line.size());
-                pending = false;
-            }
-            line += c;
-            words_.back().second = line.size();
-        };
-        auto separator = [&](char c) {
-            line += c;
-            pending = true;
-        };
-        while (pos_ < size_) {
-            const std::uint8_t c = data_[pos_++];
-            if (c == 13 || c == 10) {
-                if (!line.empty())
-                    break;
-                if (pos_ == size_)
-                    break;
-                const std::uint8_t d = data_[pos_++];
-                if (d == 13 || d == 10)
-                    break;
-                if (d >= 33)
-                    wordChar(char(d));
-                else
-                    separator(char(d));
-                continue;
-            }
-            if (c < 10 || (c >= 14 && c <= 32))
-                separator(char(c));
-            else
-                wordChar(char(c));
-        }
         line_ = &line;
+        const auto isBreak = [](std::uint8_t c) { return c == 13 || c == 10; };
+        // A line break at the start is skipped with the character after it, which joins the
+        // line (a second break there ends an empty line).
+        bool leading = false;
+        if (pos_ < size_ && isBreak(data_[pos_])) {
+            ++pos_;
+            if (pos_ == size_ || isBreak(data_[pos_])) {
+                pos_ += pos_ < size_ ? 1 : 0;
+                return;
+            }
+            leading = true;
+        }
+        const std::size_t start = pos_;
+        if (leading)
+            ++pos_;
+        while (pos_ < size_ && !isBreak(data_[pos_]))
+            ++pos_;
+        line.assign(reinterpret_cast<const char*>(data_) + start, pos_ - start);
+        if (pos_ < size_)
+            ++pos_; // the break that ends the line
+        // Words: runs of characters above space, 11 and 12 included (not so for a character
+        // that follows a leading break).
+        bool inWord = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const auto c = std::uint8_t(line[i]);
+            const bool word = (i == 0 && leading) ? c >= 33 : !(c < 10 || (c >= 14 && c <= 32));
+            if (word) {
+                if (!inWord)
+                    words_.emplace_back(i, i);
+                words_.back().second = i + 1;
+            }
+            inWord = word;
+        }
     }
     // Word i counted from 1; empty outside the line's words.
     std::string Words(int i) const
