@@ -444,13 +444,36 @@ void TMDLEditor::UpdatePalette()
     palette.Clear();
     palette.SetIdentity(true);
     palette.AssignColors(source.Palette());
-    TWinGPaletteMap map;
-    map.BuildNearest(source.Palette(), palette);
-    std::array<std::uint32_t, 256> histogram{};
+    const TPaletteKey from = paletteKey(source.Palette());
+    const TPaletteKey to = paletteKey(palette);
+    if (!(from == nearestFrom_ && to == nearestTo_)) {
+        TWinGPaletteMap map;
+        map.BuildNearest(source.Palette(), palette);
+        nearestMap_ = map;
+        nearestFrom_ = from;
+        nearestTo_ = to;
+    }
     ColorMap->SetLightTable(source.LightTable());
-    map.RemapBits(ColorMap->LightTable(), 64 * 256, histogram.data());
     ColorMap->SetBlendTable(source.BlendTable());
-    map.RemapBits(ColorMap->BlendTable(), TWinGColorMap::BlendTableSize, histogram.data());
+    // A palette without repeated colours maps onto itself: the tables stay as they are.
+    bool identity = true;
+    for (int i = 0; i < 256 && identity; ++i)
+        identity = nearestMap_[i] == i;
+    if (identity)
+        return;
+    std::array<std::uint32_t, 256> histogram{};
+    nearestMap_.RemapBits(ColorMap->LightTable(), 64 * 256, histogram.data());
+    nearestMap_.RemapBits(ColorMap->BlendTable(), TWinGColorMap::BlendTableSize, histogram.data());
+}
+
+TMDLEditor::TPaletteKey TMDLEditor::paletteKey(const TWinGPalette& palette)
+{
+    TPaletteKey key;
+    for (int i = 0; i < 256; ++i)
+        key.Entries[std::size_t(i)] = palette.Entries(i);
+    key.Count = palette.RawCount();
+    key.Identity = palette.Identity();
+    return key;
 }
 
 // ---- motion tracks

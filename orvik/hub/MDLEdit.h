@@ -353,6 +353,18 @@ private:
 
     plat::UserPrompts* prompts_ = nullptr;
     TSkinClipboard* clipboard_ = nullptr;
+
+    // The nearest-colour map UpdatePalette built last, with the palettes it was built between:
+    // most loads keep the palette, and the search is the dearest part of a load.
+    struct TPaletteKey {
+        std::array<std::uint32_t, 256> Entries{};
+        int Count = -1;
+        bool Identity = false;
+        bool operator==(const TPaletteKey&) const = default;
+    };
+    static TPaletteKey paletteKey(const TWinGPalette& palette);
+    TPaletteKey nearestFrom_, nearestTo_;
+    TWinGPaletteMap nearestMap_;
 };
 
 // The access routine of the one hub: 0 the hub or none, 1 the hub made on first use,

@@ -232,18 +232,21 @@ void TMDLFrame::UpdateBounds()
         BoundMax = TMDLFrameVertex{};
         return;
     }
-    // Inline: runs over every vertex of every frame of each loaded model.
-    float lo[3] = {9999999.0f, 9999999.0f, 9999999.0f}, hi[3] = {-9999999.0f, -9999999.0f, -9999999.0f};
+    // Inline, and one variable per axis so the box stays in registers: runs over every
+    // vertex of every frame of each loaded model.
+    float loX = 9999999.0f, loY = 9999999.0f, loZ = 9999999.0f;
+    float hiX = -9999999.0f, hiY = -9999999.0f, hiZ = -9999999.0f;
     for (int i = 0; i < vertexCount_; ++i) {
         const TMDLFrameVertex& v = vertices_[std::size_t(i)];
-        const float p[3] = {v.x, v.y, v.z};
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = lo[a] < p[a] ? lo[a] : p[a];
-            hi[a] = hi[a] <= p[a] ? p[a] : hi[a];
-        }
+        loX = loX < v.x ? loX : v.x;
+        loY = loY < v.y ? loY : v.y;
+        loZ = loZ < v.z ? loZ : v.z;
+        hiX = hiX <= v.x ? v.x : hiX;
+        hiY = hiY <= v.y ? v.y : hiY;
+        hiZ = hiZ <= v.z ? v.z : hiZ;
     }
-    BoundMin = MakeVertex(lo[0], lo[1], lo[2]);
-    BoundMax = MakeVertex(hi[0], hi[1], hi[2]);
+    BoundMin = MakeVertex(loX, loY, loZ);
+    BoundMax = MakeVertex(hiX, hiY, hiZ);
 }
 
 int TMDLFrame::CalcLightNormals()

@@ -104,20 +104,23 @@ void TMDLObject::centreOf(int f, TMDLFrameVertex& v) const
                  : TMDLFrameVertex{};
         return;
     }
-    float lo[3] = {9999999.0f, 9999999.0f, 9999999.0f}, hi[3] = {-9999999.0f, -9999999.0f, -9999999.0f};
+    // One variable per axis keeps the box in registers.
+    float loX = 9999999.0f, loY = 9999999.0f, loZ = 9999999.0f;
+    float hiX = -9999999.0f, hiY = -9999999.0f, hiZ = -9999999.0f;
     TMDLFrame* frame = model_->Frames->Frames(f);
     const int count = frame->VertexCount();
     for (std::int32_t idx : vertexIndices_) {
         if (idx >= count)
             break;
         const TMDLFrameVertex& q = frame->Vertex(idx);
-        const float p[3] = {q.x, q.y, q.z};
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = lo[a] < p[a] ? lo[a] : p[a];
-            hi[a] = hi[a] <= p[a] ? p[a] : hi[a];
-        }
+        loX = loX < q.x ? loX : q.x;
+        loY = loY < q.y ? loY : q.y;
+        loZ = loZ < q.z ? loZ : q.z;
+        hiX = hiX <= q.x ? q.x : hiX;
+        hiY = hiY <= q.y ? q.y : hiY;
+        hiZ = hiZ <= q.z ? q.z : hiZ;
     }
-    v = MakeVertex((lo[0] + hi[0]) * 0.5f, (lo[1] + hi[1]) * 0.5f, (lo[2] + hi[2]) * 0.5f);
+    v = MakeVertex((loX + hiX) * 0.5f, (loY + hiY) * 0.5f, (loZ + hiZ) * 0.5f);
 }
 
 void TMDLObject::ClampToLimits(float values[9]) const

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
-#include "orvik/foundation/core/Filters.h"
 #include "orvik/mesh/core/MeshRead.h"
 #include "platform/core/strings.h"
 
@@ -14,25 +14,35 @@ namespace {
 
 struct TDXFGroup {
     int Code = 0;
-    std::string Value; // trimmed
+    std::string_view Value; // trimmed, within the text in memory
 };
 
-bool parseInt(const std::string& text, long long& out)
+// Characters up to space trimmed from both ends, as the text formats trim them.
+std::string_view trimmed(std::string_view s)
 {
-    std::string s = plat::trim(text);
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+bool parseInt(std::string_view text, long long& out)
+{
+    std::string_view s = trimmed(text);
     if (!s.empty() && s[0] == '+')
-        s.erase(0, 1);
+        s.remove_prefix(1);
     if (s.empty())
         return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-bool parseFloat(const std::string& text, double& out)
+bool parseFloat(std::string_view text, double& out)
 {
-    std::string s = plat::trim(text);
+    std::string_view s = trimmed(text);
     if (!s.empty() && s[0] == '+')
-        s.erase(0, 1);
+        s.remove_prefix(1);
     if (s.empty())
         return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::general);
@@ -42,7 +52,8 @@ bool parseFloat(const std::string& text, double& out)
 class TDXFReader {
 public:
     TDXFReader(TMeshFiler& filer, TStream& stream, TProgressStep& step)
-        : filer_(filer), in_(&stream, 4096, false), size_(stream.GetSize()), step_(step)
+        : filer_(filer), text_(stream), data_(text_.Data()), end_(text_.Size()), size_(stream.GetSize()),
+          step_(step)
     {
     }
 
@@ -57,40 +68,26 @@ public:
             else if (plat::sameText(g.Value, "EOF"))
                 break;
             if (size_ > 0)
-                step_.SetPosition(int(in_.GetPosition() * 100 / size_));
+                step_.SetPosition(int((text_.Start() + std::int64_t(pos_)) * 100 / size_));
         }
     }
 
 private:
-    // -1 at the end of the stream.
-    int getChar()
-    {
-        if (pushedChar_ >= 0) {
-            const int c = pushedChar_;
-            pushedChar_ = -1;
-            return c;
-        }
-        std::uint8_t c;
-        return in_.Read(&c, 1) == 1 ? c : -1;
-    }
-
     // One line; CR, LF, CR LF and LF CR each end one line, so an empty line reads as empty.
-    // False at the end of the stream with nothing read.
-    bool readLine(std::string& line)
+    // False at the end of the text with nothing read.
+    bool readLine(std::string_view& line)
     {
-        line.clear();
-        int c = getChar();
-        if (c < 0)
+        if (pos_ == end_)
             return false;
         ++lineCount_;
-        while (c >= 0 && c != '\r' && c != '\n') {
-            line += char(c);
-            c = getChar();
-        }
-        if (c >= 0) {
-            const int next = getChar();
-            if (!((c == '\r' && next == '\n') || (c == '\n' && next == '\r')))
-                pushedChar_ = next;
+        const std::size_t start = pos_;
+        while (pos_ < end_ && data_[pos_] != '\r' && data_[pos_] != '\n')
+            ++pos_;
+        line = std::string_view(reinterpret_cast<const char*>(data_) + start, pos_ - start);
+        if (pos_ < end_) {
+            const std::uint8_t c = data_[pos_++];
+            if (pos_ < end_ && ((c == '\r' && data_[pos_] == '\n') || (c == '\n' && data_[pos_] == '\r')))
+                ++pos_;
         }
         return true;
     }
@@ -107,26 +104,26 @@ private:
 
     TDXFGroup readGroup()
     {
-        std::string line;
+        std::string_view line;
         do {
             if (!readLine(line)) {
                 ++lineCount_; // the line that is missing
                 groupCodeError();
             }
-        } while (plat::trim(line).empty());
+        } while (trimmed(line).empty());
         long long code;
         if (!parseInt(line, code) || code < -32768 || code > 32767)
             groupCodeError();
         TDXFGroup g;
         g.Code = int(code);
-        std::string value;
+        std::string_view value;
         bool have = readLine(value);
         // Codes 0-9 and 999-1009 may carry empty values; the others skip empty lines.
         const bool mayBeEmpty = (code >= 0 && code <= 9) || (code >= 999 && code <= 1009);
         if (!mayBeEmpty)
-            while (have && plat::trim(value).empty())
+            while (have && trimmed(value).empty())
                 have = readLine(value);
-        g.Value = plat::trim(value);
+        g.Value = have ? trimmed(value) : std::string_view();
         return g;
     }
 
@@ -269,10 +266,12 @@ private:
     }
 
     TMeshFiler& filer_;
-    TBufferedFilter in_;
+    TStreamText text_;
+    const std::uint8_t* data_;
+    std::size_t end_;
+    std::size_t pos_ = 0;
     std::int64_t size_;
     TProgressStep& step_;
-    int pushedChar_ = -1;
     int lineCount_ = 0;
     TDXFGroup pending_;
     bool havePending_ = false;

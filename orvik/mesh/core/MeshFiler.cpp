@@ -179,14 +179,19 @@ int TMeshFiler::AddVertex(double x, double y, double z)
 namespace {
 
 // Cells of 1/64 unit: a vertex within 0.001 of a position lies in the position's cell or,
-// when the position is that close to a cell's side, in the neighbour across it.
+// when the position is that close to a cell's side, in the neighbour across it. The sides lie
+// half a cell off the round numbers models are built on, so those need one cell, not eight.
 constexpr double CellSize = 1.0 / 64;
+constexpr double CellShift = CellSize / 2;
 constexpr double MatchReach = 0.001 * 1.01; // a little over the match distance, for rounding
 constexpr double CellLimit = 1e15;         // far beyond any cell a float coordinate can need
 
 bool positionFinite(const TVector4& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-std::int64_t cellOf(double v) { return std::int64_t(std::clamp(std::floor(v / CellSize), -CellLimit, CellLimit)); }
+std::int64_t cellOf(double v)
+{
+    return std::int64_t(std::clamp(std::floor((v + CellShift) / CellSize), -CellLimit, CellLimit));
+}
 
 } // namespace
 
@@ -201,15 +206,24 @@ std::size_t TMeshFiler::TCellHash::operator()(const TCell& c) const
 void TMeshFiler::dropUniqueIndex()
 {
     uniqueCells_.clear();
+    uniqueNext_.clear();
     uniqueIndexed_ = 0;
 }
 
 void TMeshFiler::indexUniqueVertex(int i)
 {
     const TVector4& p = positions_[std::size_t(i)];
+    uniqueNext_.resize(std::size_t(i) + 1);
+    uniqueNext_[std::size_t(i)] = -1;
     // A position that is not a number matches nothing.
-    if (positionFinite(p))
-        uniqueCells_[TCell{cellOf(p.x), cellOf(p.y), cellOf(p.z)}].push_back(i);
+    if (!positionFinite(p))
+        return;
+    const TCell cell{cellOf(p.x), cellOf(p.y), cellOf(p.z)};
+    const auto [it, added] = uniqueCells_.try_emplace(cell, TCellChain{i, i});
+    if (!added) {
+        uniqueNext_[std::size_t(it->second.Last)] = i;
+        it->second.Last = i;
+    }
 }
 
 int TMeshFiler::AddVertexUnique(const TVector4& position)
@@ -232,7 +246,7 @@ int TMeshFiler::AddVertexUnique(const TVector4& position)
                     const auto it = uniqueCells_.find(TCell{x, y, z});
                     if (it == uniqueCells_.end())
                         continue;
-                    for (int i : it->second) {
+                    for (int i = it->second.First; i >= 0; i = uniqueNext_[std::size_t(i)]) {
                         if (found >= 0 && i >= found)
                             break;
                         if (VectorsMatch(positions_[std::size_t(i)], position)) {
@@ -296,6 +310,23 @@ std::vector<std::uint8_t> ReadWholeStream(TStream& stream)
         data.insert(data.end(), chunk, chunk + n);
     }
     return data;
+}
+
+TStreamText::TStreamText(TStream& stream) : start_(stream.GetPosition())
+{
+    const std::int64_t size = stream.GetSize() - start_;
+    if (size <= 0)
+        return;
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        data_ = memory->Memory() + start_;
+        size_ = std::size_t(size);
+        stream.SetPosition(start_ + size);
+        return;
+    }
+    own_.resize(std::size_t(size));
+    own_.resize(std::size_t(std::max<std::int64_t>(0, stream.Read(own_.data(), size))));
+    data_ = own_.data();
+    size_ = own_.size();
 }
 
 double MeshStrToFloat(const std::string& text)

@@ -92,8 +92,9 @@ public:
 private:
     void checkVertex(int i) const;
     // Vertices by position for AddVertexUnique: cells of a grid over space, each holding the
-    // indices of the vertices inside it in ascending order. Covers vertices 0..uniqueIndexed_-1;
-    // a change of a position through any other way drops it.
+    // first and last of the vertices inside it, chained in ascending order through
+    // uniqueNext_ (-1 ends a chain). Covers vertices 0..uniqueIndexed_-1; a change of a
+    // position through any other way drops it.
     struct TCell {
         std::int64_t x, y, z;
         bool operator==(const TCell&) const = default;
@@ -103,7 +104,11 @@ private:
     };
     void dropUniqueIndex();
     void indexUniqueVertex(int i);
-    std::unordered_map<TCell, std::vector<int>, TCellHash> uniqueCells_;
+    struct TCellChain {
+        int First, Last;
+    };
+    std::unordered_map<TCell, TCellChain, TCellHash> uniqueCells_;
+    std::vector<int> uniqueNext_;
     int uniqueIndexed_ = 0;
 
     int objectCount_ = 0;

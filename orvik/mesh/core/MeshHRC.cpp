@@ -1,6 +1,7 @@
 #include "orvik/mesh/core/MeshHRC.h"
 
 #include <algorithm>
+#include <charconv>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -19,64 +20,46 @@ namespace {
 // are runs of characters above space, 11 and 12 included), without a stream call per byte.
 class THRCLines {
 public:
-    explicit THRCLines(TStream& stream)
-    {
-        const std::int64_t at = stream.GetPosition();
-        const std::int64_t size = stream.GetSize() - at;
-        if (size <= 0)
-            return;
-        // A file already in memory is read where it lies.
-        if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-            data_ = memory->Memory() + at;
-            size_ = std::size_t(size);
-            stream.SetPosition(at + size);
-            return;
-        }
-        own_.resize(std::size_t(size));
-        own_.resize(std::size_t(std::max<std::int64_t>(0, stream.Read(own_.data(), size))));
-        data_ = own_.data();
-        size_ = own_.size();
-    }
+    explicit THRCLines(TStream& stream) : text_(stream), data_(text_.Data()), size_(text_.Size()) {}
     bool Eof() const { return pos_ == size_; }
     void ReadLine(std::string& line)
     {
         line.clear();
         words_.clear();
-        bool pending = true;
-        auto wordChar = [&](char c) {
-            if (pending) {
-                words_.emplace_back(line.size(), line.size());
-                pending = false;
-            }
-            line += c;
-            words_.back().second = line.size();
-        };
-        auto separator = [&](char c) {
-            line += c;
-            pending = true;
-        };
-        while (pos_ < size_) {
-            const std::uint8_t c = data_[pos_++];
-            if (c == 13 || c == 10) {
-                if (!line.empty())
-                    break;
-                if (pos_ == size_)
-                    break;
-                const std::uint8_t d = data_[pos_++];
-                if (d == 13 || d == 10)
-                    break;
-                if (d >= 33)
-                    wordChar(char(d));
-                else
-                    separator(char(d));
-                continue;
-            }
-            if (c < 10 || (c >= 14 && c <= 32))
-                separator(char(c));
-            else
-                wordChar(char(c));
-        }
         line_ = &line;
+        const auto isBreak = [](std::uint8_t c) { return c == 13 || c == 10; };
+        // A line break at the start is skipped with the character after it, which joins the
+        // line (a second break there ends an empty line).
+        bool leading = false;
+        if (pos_ < size_ && isBreak(data_[pos_])) {
+            ++pos_;
+            if (pos_ == size_ || isBreak(data_[pos_])) {
+                pos_ += pos_ < size_ ? 1 : 0;
+                return;
+            }
+            leading = true;
+        }
+        const std::size_t start = pos_;
+        if (leading)
+            ++pos_;
+        while (pos_ < size_ && !isBreak(data_[pos_]))
+            ++pos_;
+        line.assign(reinterpret_cast<const char*>(data_) + start, pos_ - start);
+        if (pos_ < size_)
+            ++pos_; // the break that ends the line
+        // Words: runs of characters above space, 11 and 12 included (not so for a character
+        // that follows a leading break).
+        bool inWord = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const auto c = std::uint8_t(line[i]);
+            const bool word = (i == 0 && leading) ? c >= 33 : !(c < 10 || (c >= 14 && c <= 32));
+            if (word) {
+                if (!inWord)
+                    words_.emplace_back(i, i);
+                words_.back().second = i + 1;
+            }
+            inWord = word;
+        }
     }
     // Word i counted from 1; empty outside the line's words.
     std::string Words(int i) const
@@ -88,9 +71,9 @@ public:
     }
 
 private:
-    std::vector<std::uint8_t> own_;
-    const std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
+    TStreamText text_;
+    const std::uint8_t* data_;
+    std::size_t size_;
     std::size_t pos_ = 0;
     const std::string* line_ = nullptr;
     std::vector<std::pair<std::size_t, std::size_t>> words_;
@@ -258,6 +241,48 @@ private:
     std::string line_;
 };
 
+// The file's text built in memory: lines indented with spaces and ended with CR LF, numbers
+// written as Format writes them ("%d", "%.3f"), without a formatting pass per line.
+class THRCText {
+public:
+    void Reserve(std::size_t n) { text_.reserve(n); }
+    void Line(int indent, const std::string& line)
+    {
+        Start(line.empty() ? 0 : indent);
+        text_ += line;
+        End();
+    }
+    THRCText& Start(int indent)
+    {
+        text_.append(std::size_t(indent), ' ');
+        return *this;
+    }
+    THRCText& Put(const char* text)
+    {
+        text_ += text;
+        return *this;
+    }
+    THRCText& Int(long long n)
+    {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, n);
+        text_.append(buf, r.ptr);
+        return *this;
+    }
+    THRCText& Fixed(double v)
+    {
+        char buf[512];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+        text_.append(buf, r.ptr);
+        return *this;
+    }
+    void End() { text_ += "\r\n"; }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
 } // namespace
 
 void THRCFormat::ImportFromStream(TStream& stream)
@@ -273,67 +298,64 @@ void THRCFormat::ExportToStream(TStream& stream)
     TMeshFiler& filer = Filer();
     const int v = filer.VertexCount();
     const int t = filer.TriangleCount();
-    TIndentFilter out(new TTextStreamAdapter(&stream, false), true, 0);
-    const auto line = [&](int indent, const std::string& text) {
-        out.SetIndent(text.empty() ? 0 : indent);
-        out.WriteLine(text);
-    };
-    line(0, "HRCH: Softimage 4D Creative Environment v3.50");
-    line(0, "");
-    line(0, "");
-    line(0, "model");
-    line(0, "{");
+    THRCText out;
+    out.Reserve(std::size_t(v) * 56 + std::size_t(t) * 560);
+    out.Line(0, "HRCH: Softimage 4D Creative Environment v3.50");
+    out.Line(0, "");
+    out.Line(0, "");
+    out.Line(0, "model");
+    out.Line(0, "{");
     // The name stands between quotes on its own line.
     std::string name = OneLineName(filer.MeshName);
     for (char& c : name)
         if (c == '"')
             c = '\'';
-    line(2, "name         \"" + name + "\"");
-    line(2, "scaling      1.000 1.000 1.000");
-    line(2, "rotation     0.000 0.000 0.000");
-    line(2, "translation  0.000 0.000 0.000");
-    line(0, "");
-    line(2, "mesh");
-    line(2, "{");
-    line(4, "flag    (PROCESS AVERAGED)");
-    line(4, "discontinuity  60.000");
-    line(0, "");
-    line(4, Format("vertices   %d", {v}));
-    line(4, "{");
+    out.Line(2, "name         \"" + name + "\"");
+    out.Line(2, "scaling      1.000 1.000 1.000");
+    out.Line(2, "rotation     0.000 0.000 0.000");
+    out.Line(2, "translation  0.000 0.000 0.000");
+    out.Line(0, "");
+    out.Line(2, "mesh");
+    out.Line(2, "{");
+    out.Line(4, "flag    (PROCESS AVERAGED)");
+    out.Line(4, "discontinuity  60.000");
+    out.Line(0, "");
+    out.Start(4).Put("vertices   ").Int(v).End();
+    out.Line(4, "{");
     {
         TProgressStep step(">Writing Vertices...");
         for (int i = 0; i < v; ++i) {
             const TVector4& p = filer.Position(i);
-            line(6, Format("[%d] position  %.3f  %.3f  %.3f", {i, p.y, p.z, p.x}));
+            out.Start(6).Put("[").Int(i).Put("] position  ").Fixed(p.y).Put("  ").Fixed(p.z).Put("  ").Fixed(p.x).End();
             step.SetPosition(int(std::int64_t(i) * 100 / v));
         }
     }
     Progressor().SetPosition(30);
-    line(4, "}");
-    line(0, "");
-    line(4, Format("polygons   %d", {t}));
-    line(4, "{");
+    out.Line(4, "}");
+    out.Line(0, "");
+    out.Start(4).Put("polygons   ").Int(t).End();
+    out.Line(4, "{");
     {
         TProgressStep step(">Writing Triangles...");
         for (int i = 0; i < t; ++i) {
             const TMeshTriangle& tri = filer.Triangle(i);
-            line(6, Format("[%d] nodes  3", {i}));
-            line(10, "{");
+            out.Start(6).Put("[").Int(i).Put("] nodes  3").End();
+            out.Line(10, "{");
             for (int k = 0; k < 3; ++k) {
                 const int vertex = tri[2 - k];
                 const TVector4& n = filer.Normal(vertex);
-                line(12, Format("[%d] vertex  %d", {k, vertex}));
-                line(16, Format("normal  %.3f  %.3f  %.3f", {n.y, n.z, n.x}));
-                line(16, "uvTexture  0.000  0.000");
+                out.Start(12).Put("[").Int(k).Put("] vertex  ").Int(vertex).End();
+                out.Start(16).Put("normal  ").Fixed(n.y).Put("  ").Fixed(n.z).Put("  ").Fixed(n.x).End();
+                out.Line(16, "uvTexture  0.000  0.000");
             }
-            line(10, "}");
-            line(10, "material 0");
+            out.Line(10, "}");
+            out.Line(10, "material 0");
             step.SetPosition(int(std::int64_t(i) * 100 / t));
         }
     }
     Progressor().SetPosition(60);
-    line(4, "}");
-    line(0, "");
+    out.Line(4, "}");
+    out.Line(0, "");
     // Each edge once, in order of first appearance, whichever way a triangle runs along it.
     std::vector<std::pair<int, int>> edges;
     std::unordered_set<std::uint64_t> known;
@@ -348,18 +370,20 @@ void THRCFormat::ExportToStream(TStream& stream)
         addEdge(tri[0], tri[2]);
         addEdge(tri[2], tri[1]);
     }
-    line(4, Format("edges   %d", {(long long)edges.size()}));
-    line(4, "{");
+    out.Start(4).Put("edges   ").Int((long long)edges.size()).End();
+    out.Line(4, "{");
     {
         TProgressStep step(">Writing Edges...");
         for (std::size_t k = 0; k < edges.size(); ++k) {
-            line(6, Format("[%d] vertices%s", {(long long)k + 1, Format("  %d  %d", {edges[k].first, edges[k].second})}));
+            out.Start(6).Put("[").Int((long long)k + 1).Put("] vertices  ").Int(edges[k].first).Put("  ");
+            out.Int(edges[k].second).End();
             step.SetPosition(int(std::int64_t(k) * 100 / std::int64_t(edges.size())));
         }
     }
-    line(4, "}");
-    line(2, "}");
-    line(0, "}");
+    out.Line(4, "}");
+    out.Line(2, "}");
+    out.Line(0, "}");
+    stream.WriteBuffer(out.Text().data(), std::int64_t(out.Text().size()));
 }
 
 } // namespace orvik

@@ -17,6 +17,23 @@ inline constexpr int MeshLimit = TMeshFiler::ImportLimit - 1;
 // The rest of the stream from its current position.
 std::vector<std::uint8_t> ReadWholeStream(TStream& stream);
 
+// The rest of the stream in memory for a text reader: a memory stream is read where it lies,
+// any other is read once. Leaves the stream at its end.
+class TStreamText {
+public:
+    explicit TStreamText(TStream& stream);
+    const std::uint8_t* Data() const { return data_; }
+    std::size_t Size() const { return size_; }
+    // Where the text began in the stream.
+    std::int64_t Start() const { return start_; }
+
+private:
+    std::vector<std::uint8_t> own_;
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::int64_t start_ = 0;
+};
+
 } // namespace orvik
 
 namespace orvik {

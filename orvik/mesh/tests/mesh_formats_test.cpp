@@ -490,19 +490,21 @@ TEST(MeshDXF, ThreeDFacesWithRightAlignedCodesAndEveryLineEnd)
 {
     const double quad[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     const double triangle[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}};
-    for (const std::string eol : {"\n", "\r\n", "\r", "\n\r"}) {
-        Fixture<TDXFFormat> fx;
-        fx.importText("  0" + eol + "SECTION" + eol + "  2" + eol + "ENTITIES" + eol + face3d(quad, eol) +
-                      face3d(triangle, eol) + "  0" + eol + "ENDSEC" + eol + "  0" + eol + "EOF" + eol);
-        ASSERT_EQ(fx.filer.TriangleCount(), 3) << int(eol[0]);
-        EXPECT_EQ(fx.filer.VertexCount(), 4);
-        EXPECT_EQ(fx.filer.Triangle(0), tri(0, 1, 2));
-        EXPECT_EQ(fx.filer.Triangle(1), tri(2, 3, 0));
-        EXPECT_EQ(fx.filer.Triangle(2), tri(0, 1, 2));
-        // File X goes to the buffer's y and Y to x.
-        expectPosition(fx.filer, 1, 0, 1, 0);
-        expectPosition(fx.filer, 3, 1, 0, 0);
-    }
+    for (const std::string eol : {"\n", "\r\n", "\r", "\n\r"})
+        for (const bool lastEnded : {true, false}) {
+            Fixture<TDXFFormat> fx;
+            fx.importText("  0" + eol + "SECTION" + eol + "  2" + eol + "ENTITIES" + eol + face3d(quad, eol) +
+                          face3d(triangle, eol) + "  0" + eol + "ENDSEC" + eol + "  0" + eol + "EOF" +
+                          (lastEnded ? eol : std::string()));
+            ASSERT_EQ(fx.filer.TriangleCount(), 3) << int(eol[0]) << lastEnded;
+            EXPECT_EQ(fx.filer.VertexCount(), 4);
+            EXPECT_EQ(fx.filer.Triangle(0), tri(0, 1, 2));
+            EXPECT_EQ(fx.filer.Triangle(1), tri(2, 3, 0));
+            EXPECT_EQ(fx.filer.Triangle(2), tri(0, 1, 2));
+            // File X goes to the buffer's y and Y to x.
+            expectPosition(fx.filer, 1, 0, 1, 0);
+            expectPosition(fx.filer, 3, 1, 0, 0);
+        }
 }
 
 namespace {
