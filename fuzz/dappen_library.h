@@ -1,6 +1,7 @@
 #pragma once
 // The texture editor opening a library file: the directory, then one item per entry built and
 // read as the browser does, each drawn once.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "platform/core/files.h"
 #include "platform/core/prompts.h"
 #include "texture-editor/core/FlatGraphicUnit.h"
+#include "texture-editor/core/GraphicRegistry.h"
 #include "texture-editor/core/LibFileUnit.h"
 #include "texture-editor/core/MipMapGraphicUnit.h"
 #include "texture-editor/core/PaletteGraphicUnit.h"
@@ -24,25 +26,13 @@ inline void browseLibrary(dappen::TLibFile& lib)
     TMy256Palette* palette = new TMy256Palette;
     for (int i = 0; i < infos->Count(); ++i) {
         TLibFileEntryInfo* info = infos->Items(i);
-        std::unique_ptr<TSubFlatGraphic> item;
-        switch (info->TypeCode) {
-        case etConsolePicture: {
+        std::unique_ptr<TSubFlatGraphic> item = CreateGraphicForTypeCode(info->TypeCode);
+        if (auto* flat = dynamic_cast<TFlatGraphic*>(item.get()); flat && info->TypeCode == etConsolePicture) {
             // The user is asked for the size; a width of 16 is one answer.
-            auto flat = std::make_unique<TFlatGraphic>();
             flat->SetWidth(16);
             flat->SetHeight(info->Size > 0 ? std::min(info->Size / 16, 256) : 1);
-            item = std::move(flat);
-            break;
-        }
-        case etFlatPicture: item = std::make_unique<TFlatSizeGraphic>(); break;
-        case etMipTexture: {
-            auto mip = std::make_unique<TMipMapGraphic>();
+        } else if (auto* mip = dynamic_cast<TMipMapGraphic*>(item.get())) {
             mip->ShowMainOnly();
-            item = std::move(mip);
-            break;
-        }
-        case etPalette: item = std::make_unique<TPaletteGraphic>(); break;
-        default: item = std::make_unique<TUnknownGraphic>(); break;
         }
         item->SetPalette(palette);
         try {
