@@ -114,31 +114,34 @@ bool hasWildcard(std::string_view s)
 }
 
 // DOS wildcard match without regard to case: "*" any run, "?" one character, or none at the
-// end of the name or before a dot ("x.h?" matches "x.h" and "x.h1").
+// end of the name or before a dot ("x.h?" matches "x.h" and "x.h1"; "a?b" matches "a.b").
+// Worked from the end of the pattern, one row of name positions at a time, so that patterns
+// with many stars take time in proportion to the two lengths multiplied, never more.
 bool matchFrom(std::string_view pattern, std::string_view name)
 {
-    if (pattern.empty())
-        return name.empty();
-    char p = pattern.front();
-    if (p == '*') {
-        for (std::size_t i = 0; i <= name.size(); ++i)
-            if (matchFrom(pattern.substr(1), name.substr(i)))
-                return true;
-        return false;
+    const std::size_t n = name.size();
+    // next[ni]: pattern from pi + 1 matches name from ni; row[ni]: pattern from pi does.
+    std::vector<char> next(n + 1, 0), row(n + 1, 0);
+    next[n] = 1;
+    bool onlyMarksAfter = true; // the pattern after pi holds nothing but "?"
+    for (std::size_t pi = pattern.size(); pi-- > 0;) {
+        const char p = pattern[pi];
+        const bool atEnd = onlyMarksAfter || pattern[pi + 1] == '.';
+        for (std::size_t ni = n + 1; ni-- > 0;) {
+            const bool more = ni < n;
+            bool m;
+            if (p == '*')
+                m = next[ni] || (more && row[ni + 1]);
+            else if (p == '?')
+                m = (more && next[ni + 1]) || (atEnd && next[ni]);
+            else
+                m = more && asciiLower(p) == asciiLower(name[ni]) && next[ni + 1];
+            row[ni] = m ? 1 : 0;
+        }
+        std::swap(row, next);
+        onlyMarksAfter = onlyMarksAfter && p == '?';
     }
-    if (p == '?') {
-        if (!name.empty() && name.front() != '.' && matchFrom(pattern.substr(1), name.substr(1)))
-            return true;
-        std::string_view after = pattern.substr(1);
-        bool atEnd = after.find_first_not_of('?') == std::string_view::npos || after.front() == '.';
-        if (atEnd && matchFrom(after, name))
-            return true;
-        // "?" also matches a dot inside a name ("a?b" matches "a.b").
-        return !name.empty() && name.front() == '.' && matchFrom(pattern.substr(1), name.substr(1));
-    }
-    if (name.empty() || asciiLower(p) != asciiLower(name.front()))
-        return false;
-    return matchFrom(pattern.substr(1), name.substr(1));
+    return next[0] != 0;
 }
 
 // A name without an extension matches as if it ended in a dot, as DOS reads it: "*.*" and "*.?"
@@ -209,7 +212,13 @@ std::optional<int> parseNumber(std::string_view s)
 
 } // namespace
 
-BatchInterpreter::BatchInterpreter(fs::path currentDir, BatchIo io) : currentDir_(std::move(currentDir)), io_(io) {}
+BatchInterpreter::BatchInterpreter(fs::path currentDir, BatchIo io, BatchActions* actions)
+    : currentDir_(std::move(currentDir)), io_(io), actions_(actions)
+{
+    static BatchActions system;
+    if (!actions_)
+        actions_ = &system;
+}
 
 std::vector<std::string> BatchInterpreter::splitWords(std::string_view line)
 {
@@ -358,6 +367,12 @@ int BatchInterpreter::run(Script& script)
     exitCode_.reset();
     std::size_t next = 0;
     while (next < script.lines.size()) {
+        if (lineLimit_ != 0 && ++linesRun_ > lineLimit_) {
+            complain("The batch was stopped after " + std::to_string(lineLimit_) + " lines.");
+            errorLevel_ = 1;
+            exitCode_ = 1;
+            break;
+        }
         std::size_t at = next++;
         if (execute(script, script.lines[at], next) == Flow::End)
             break;
@@ -582,7 +597,7 @@ void BatchInterpreter::cmdCopy(const std::vector<std::string>& words)
             continue;
         }
         try {
-            writeFileAtomic(target, readFile(s));
+            actions_->copyFile(s, target);
             ++copied;
         } catch (const FileError& e) {
             complain(e.what());
@@ -621,8 +636,8 @@ void BatchInterpreter::cmdDel(const std::vector<std::string>& words)
             continue;
         }
         for (const auto& v : victims)
-            if (::unlink(v.c_str()) != 0)
-                complain(v.string() + " - " + systemErrorText(errno));
+            if (int e = actions_->removeFile(v))
+                complain(v.string() + " - " + systemErrorText(e));
     }
 }
 
@@ -726,33 +741,47 @@ BatchInterpreter::Flow BatchInterpreter::runProgram(Script&, const std::vector<s
         return Flow::End;
     }
 
-    std::vector<std::string> argvText{convertPath(words[0])};
-    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<std::string> argv{convertPath(words[0])};
+    argv.insert(argv.end(), args.begin(), args.end());
+    int startError = 0;
+    const int status = actions_->runProgram(*program, argv, currentDir_, io_, startError);
+    if (startError != 0) {
+        complain("Cannot run " + program->string() + ": " + systemErrorText(startError));
+        errorLevel_ = kNotFound;
+        return Flow::Next;
+    }
+    errorLevel_ = status;
+    return Flow::Next;
+}
+
+int BatchActions::runProgram(const fs::path& program, const std::vector<std::string>& argvText, const fs::path& currentDir,
+                             const BatchIo& io, int& startError)
+{
+    std::vector<std::string> argvCopy = argvText;
     std::vector<char*> argv;
-    for (auto& a : argvText)
+    for (auto& a : argvCopy)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
     // The child reports a failed exec through this pipe; it closes unused on success.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        complain("Cannot start " + program->string() + ": " + systemErrorText(errno));
-        errorLevel_ = kNotFound;
-        return Flow::Next;
+        startError = errno;
+        return 0;
     }
-    std::string dir = currentDir_.string();
-    std::string exe = program->string();
+    std::string dir = currentDir.string();
+    std::string exe = program.string();
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(report[0]);
-        if (io_.in != 0)
-            ::dup2(io_.in, 0);
-        if (io_.out != 1)
-            ::dup2(io_.out, 1);
-        if (io_.err != 2)
-            ::dup2(io_.err, 2);
+        if (io.in != 0)
+            ::dup2(io.in, 0);
+        if (io.out != 1)
+            ::dup2(io.out, 1);
+        if (io.err != 2)
+            ::dup2(io.err, 2);
         // The program sees only its three standard handles.
-        for (int fd : {io_.in, io_.out, io_.err})
+        for (int fd : {io.in, io.out, io.err})
             if (fd > 2)
                 ::close(fd);
         int err = 0;
@@ -768,10 +797,9 @@ BatchInterpreter::Flow BatchInterpreter::runProgram(Script&, const std::vector<s
     }
     ::close(report[1]);
     if (pid < 0) {
+        startError = errno;
         ::close(report[0]);
-        complain("Cannot start " + exe + ": " + systemErrorText(errno));
-        errorLevel_ = kNotFound;
-        return Flow::Next;
+        return 0;
     }
     int childErr = 0;
     ssize_t got;
@@ -782,15 +810,24 @@ BatchInterpreter::Flow BatchInterpreter::runProgram(Script&, const std::vector<s
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (got == static_cast<ssize_t>(sizeof childErr)) {
-        complain("Cannot run " + exe + ": " + systemErrorText(childErr));
-        errorLevel_ = kNotFound;
-        return Flow::Next;
+        startError = childErr != 0 ? childErr : ENOEXEC;
+        return 0;
     }
     if (WIFEXITED(status))
-        errorLevel_ = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        errorLevel_ = 128 + WTERMSIG(status);
-    return Flow::Next;
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return 0;
+}
+
+void BatchActions::copyFile(const fs::path& from, const fs::path& to)
+{
+    writeFileAtomic(to, readFile(from));
+}
+
+int BatchActions::removeFile(const fs::path& file)
+{
+    return ::unlink(file.c_str()) == 0 ? 0 : errno;
 }
 
 } // namespace plat

@@ -21,6 +21,7 @@
 // shortest run of leading words that names one is the program.
 // In paths and program arguments "\" is a separator and a drive path ("c:\quake") means the
 // same path under the home folder.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,9 +37,29 @@ struct BatchIo {
     int err = 2;
 };
 
+// What a batch changes outside the interpreter. The defaults act on the system; a caller that
+// must not run or change anything (the fuzzer, a dry run) passes its own.
+class BatchActions {
+public:
+    virtual ~BatchActions() = default;
+    // Runs `exe` in `dir` with the handles of `io` and waits; the exit status as an errorlevel.
+    // When the program could not be started, `startError` gets the errno value.
+    virtual int runProgram(const std::filesystem::path& exe, const std::vector<std::string>& argv,
+                           const std::filesystem::path& dir, const BatchIo& io, int& startError);
+    // Copies one file over `to`, whole or not at all (throws FileError).
+    virtual void copyFile(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Deletes one file: 0, or the errno value.
+    virtual int removeFile(const std::filesystem::path& file);
+};
+
 class BatchInterpreter {
 public:
-    explicit BatchInterpreter(std::filesystem::path currentDir, BatchIo io = {});
+    // `actions` (kept, not owned) does the running, copying and deleting; null means the system.
+    explicit BatchInterpreter(std::filesystem::path currentDir, BatchIo io = {}, BatchActions* actions = nullptr);
+
+    // Stops a batch after this many lines have run, counted across the batches it hands over
+    // to (0, the default: no limit). A batch may loop with goto; a caller that must end sets one.
+    void setLineLimit(std::size_t lines) { lineLimit_ = lines; }
 
     // Runs a batch file (found without regard to case); returns the batch's exit code.
     int runFile(const std::string& file, const std::vector<std::string>& args);
@@ -76,6 +97,9 @@ private:
 
     std::filesystem::path currentDir_;
     BatchIo io_;
+    BatchActions* actions_;
+    std::size_t lineLimit_ = 0;
+    std::size_t linesRun_ = 0;
     int errorLevel_ = 0;
     bool echo_ = true;
     std::string prompt_ = "$P$G";

@@ -208,12 +208,16 @@ TEST(Batch, WildcardMatchingAsDosReadsIt)
     testsupport::writeText(dir / "Map.H1", "");
     testsupport::writeText(dir / "a.b", "");
     testsupport::writeText(dir / "README", "");
+    testsupport::writeText(dir / std::string(40, 'a'), "");
     struct Case {
         const char* pattern;
         bool match;
     } cases[] = {{"map.h?", true}, {"MAP.*", true},  {"*.h1", true},  {"m?p.h1", true}, {"map.h??", true},
                  {"map.?", false}, {"map.h", false}, {"ma.h1", false}, {"a?b", true},    {"*", true},
-                 {"readme.*", true}, {"re*.?", true}, {"readme.t?", false}, {"r*.", true}};
+                 {"readme.*", true}, {"re*.?", true}, {"readme.t?", false}, {"r*.", true},
+                 // many stars: tried position by position this takes longer than anyone waits
+                 {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", false},
+                 {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a?*", true}};
     for (const Case& c : cases) {
         auto r = runBatch(dir.path(), std::string("@echo off\nif exist ") + c.pattern + " echo yes\n");
         EXPECT_EQ(r.out == "yes\n", c.match) << c.pattern;
@@ -355,4 +359,63 @@ TEST(Batch, ProgramRunsInTheCurrentFolderWithTheBatchExitCode)
     testsupport::writeText(dir / "nothere.bat", "@no-such-program-here\r\n");
     EXPECT_NE(testsupport::runProgram({batrun, (dir / "nothere.bat").string()}, &out), 0);
     EXPECT_EQ(testsupport::runProgram({batrun}, &out), 1);
+}
+
+// Records what a batch asks for instead of doing it.
+struct RecordingActions : plat::BatchActions {
+    std::vector<std::string> calls;
+    int status = 3;
+    int runProgram(const fs::path& exe, const std::vector<std::string>& argv, const fs::path& dir, const plat::BatchIo&,
+                   int&) override
+    {
+        std::string call = "run " + exe.filename().string() + " in " + dir.filename().string() + ":";
+        for (const auto& a : argv)
+            call += " [" + a + "]";
+        calls.push_back(call);
+        return status;
+    }
+    void copyFile(const fs::path& from, const fs::path& to) override
+    {
+        calls.push_back("copy " + from.filename().string() + " " + to.filename().string());
+    }
+    int removeFile(const fs::path& file) override
+    {
+        calls.push_back("del " + file.filename().string());
+        return 0;
+    }
+};
+
+TEST(Batch, GivenActionsRunAndChangeNothing)
+{
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "maps");
+    writeStub(dir / "qbsp", "touch ran");
+    testsupport::writeText(dir / "maps" / "e1m1.map", "m");
+    testsupport::writeText(dir / "maps" / "e1m1.h1", "h");
+    int devnull = ::open("/dev/null", O_RDWR);
+    RecordingActions actions;
+    BatchInterpreter b(dir.path(), {devnull, devnull, devnull}, &actions);
+    int code = b.runText("@echo off\ncd maps\n..\\qbsp \"e1m1 x\" %1\nif errorlevel 3 del *.h?\ncopy e1m1.map out.map\n",
+                         "build.bat", {"arg"});
+    ::close(devnull);
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"run qbsp in maps: [../qbsp] [e1m1 x] [arg]", "del e1m1.h1",
+                                                        "copy e1m1.map out.map"}));
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(fs::exists(dir / "maps" / "ran"));
+    EXPECT_TRUE(fs::exists(dir / "maps" / "e1m1.h1"));
+    EXPECT_FALSE(fs::exists(dir / "maps" / "out.map"));
+}
+
+TEST(Batch, LineLimitEndsAnEndlessLoop)
+{
+    testsupport::TempDir dir;
+    int devnull = ::open("/dev/null", O_RDWR);
+    int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    BatchInterpreter b(dir.path(), {devnull, devnull, err});
+    b.setLineLimit(100);
+    int code = b.runText(":top\necho round\ngoto top\n", "loop.bat", {});
+    ::close(devnull);
+    ::close(err);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(testsupport::readText(dir / "err"), "The batch was stopped after 100 lines.\n");
 }
