@@ -1,9 +1,12 @@
-// Settings files read at start-up, each reader on every input: the level editor's games, the
-// earlier edition's whole settings file, and the WAL tool's "internet.ini".
+// Settings files read at start-up, each reader on every input: the level editor's main window
+// settings and games, the earlier edition's whole settings file, and the "internet.ini" links of
+// the level editors and the WAL tool.
 #include "fuzz/fuzz_support.h"
 #include "level-editor-mdi/v1core/settings.h"
 #include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/internetlinks.h"
 #include "level-editor/gui/core_games.h"
+#include "level-editor/gui/core_settings.h"
 #include "platform/core/profile.h"
 #include "wal-pak-tool/core/links.h"
 
@@ -11,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     fuzz::refused<vantor::Exception>([&] {
         plat::ProfileFile ini(fuzz::writeInput(data, size, "VANTOR.INI"));
+        (void)vantor::ReadSketaSettings(ini, 1920, 1080);
         const std::vector<std::string> games = vantor::ScanGames(ini);
         for (std::size_t g = 0; g < games.size() && g < 8; ++g)
             (void)vantor::ReadGameSettings(ini, int(g), fuzz::workDir());
@@ -21,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settings.Read(ini, fuzz::workDir());
         (void)vantor1::ReadGroupDir(ini, fuzz::workDir());
     });
-    fuzz::refused<>([&] { (void)pemrose::readLinks(fuzz::writeInput(data, size, "internet.ini")); });
+    fuzz::refused<>([&] {
+        const std::string links = fuzz::writeInput(data, size, "internet.ini");
+        (void)vantor::ReadInternetLinks(links);
+        (void)pemrose::readLinks(links);
+    });
     return 0;
 }

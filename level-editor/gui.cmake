@@ -6,7 +6,6 @@ add_library(vantor_gui STATIC
   gui/splash.cpp gui/splash.h
   gui/browsefolder.cpp gui/browsefolder.h
   gui/internetmenu.cpp gui/internetmenu.h
-  gui/settings.cpp gui/settings.h
   gui/firststart.cpp gui/firststart.h
   gui/vpic.cpp gui/vpic.h
   gui/sketa.cpp gui/sketa.h)

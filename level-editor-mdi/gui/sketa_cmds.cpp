@@ -10,6 +10,7 @@
 #include "level-editor/common/draw/core/fgbuffer.h"
 #include "level-editor/common/draw/core/rastel_binding.h"
 #include "level-editor/common/draw/qt/paintpanel.h"
+#include "level-editor/common/vcore/internetlinks.h"
 #include "level-editor/common/vcore/palette.h"
 #include "level-editor/common/vcore/textures.h"
 #include "level-editor/common/widgets/texmanager.h"
@@ -837,19 +838,11 @@ void TSketa::mTexManClick()
 void TSketa::BuildInternetMenu()
 {
     mInternet->clear();
-    const fs::path file = plat::fixedFileIn(plat::programDir(), "internet.ini");
-    plat::ProfileFile links(file);
-    int read = 0;
-    for (int k = 0;; ++k) {
-        const std::string value = links.readString("Net", "url" + std::to_string(k), "");
-        if (value.empty())
-            break;
-        ++read;
-        const std::string::size_type bar = value.find('|');
-        if (bar == std::string::npos)
-            continue;
-        const std::string address = value.substr(bar + 1);
-        QAction* a = mInternet->addAction(QString::fromStdString(value.substr(0, bar)));
+    bool any = false;
+    for (const vantor::TInternetLink& link :
+         vantor::ReadInternetLinks(plat::fixedFileIn(plat::programDir(), "internet.ini"), &any)) {
+        const std::string address = link.target;
+        QAction* a = mInternet->addAction(QString::fromStdString(link.caption));
         a->setStatusTip(QString::fromStdString(address));
         a->setToolTip(QString::fromStdString(address));
         // The address goes to the desktop's opener, never to a command line.
@@ -858,7 +851,7 @@ void TSketa::BuildInternetMenu()
                 prompts_.message("Vantor", "Cannot open " + address, plat::PromptIcon::Warning);
         });
     }
-    mInternet->menuAction()->setVisible(read > 0);
+    mInternet->menuAction()->setVisible(any);
 }
 
 void TSketa::RefreshWindowMenu()

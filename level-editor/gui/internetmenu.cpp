@@ -1,38 +1,13 @@
 #include "level-editor/gui/internetmenu.h"
 
 #include "platform/core/paths.h"
-#include "platform/core/profile.h"
 #include "platform/qt/desktop.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QRegularExpression>
 
-#include <system_error>
-
 namespace vantor {
-
-std::vector<TInternetLink> ReadInternetLinks(const std::filesystem::path& iniFile, bool* anyValue)
-{
-    std::vector<TInternetLink> links;
-    bool any = false;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(iniFile, ec)) {
-        plat::ProfileFile ini(iniFile);
-        for (int i = 0;; ++i) {
-            std::string value = ini.readString("Net", "url" + std::to_string(i), "");
-            if (value.empty())
-                break;
-            any = true;
-            std::size_t bar = value.find('|');
-            if (bar != std::string::npos)
-                links.push_back({value.substr(0, bar), value.substr(bar + 1)});
-        }
-    }
-    if (anyValue)
-        *anyValue = any;
-    return links;
-}
 
 TInternetMenu::TInternetMenu(QMenu* menu, QObject* owner) : QObject(owner), menu_(menu)
 {

@@ -1,6 +1,8 @@
 #pragma once
 // The "&Internet" menu: links from "internet.ini" beside the program, opened with the
 // desktop's opener.
+#include "level-editor/common/vcore/internetlinks.h"
+
 #include <QObject>
 
 #include <filesystem>
@@ -11,15 +13,6 @@
 class QMenu;
 
 namespace vantor {
-
-struct TInternetLink {
-    std::string caption;
-    std::string target;
-};
-
-// The links of a links file in order: [Net] "url0", "url1", ... up to the first missing or
-// empty value; a value without "|" is no link. `anyValue` tells whether any value was read.
-std::vector<TInternetLink> ReadInternetLinks(const std::filesystem::path& iniFile, bool* anyValue = nullptr);
 
 class TInternetMenu : public QObject {
     Q_OBJECT

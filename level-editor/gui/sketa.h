@@ -5,7 +5,7 @@
 #include "level-editor/core/clipboard.h"
 #include "level-editor/core/map.h"
 #include "level-editor/core/templates.h"
-#include "level-editor/gui/settings.h"
+#include "level-editor/gui/core_settings.h"
 #include "level-editor/gui/vpic.h"
 #include "level-editor/common/widgets/tree2view.h"
 

@@ -1,5 +1,5 @@
 // The main window's settings keys, the grid steps and the command-line file rule.
-#include "level-editor/gui/settings.h"
+#include "level-editor/gui/core_settings.h"
 
 #include "platform/core/profile.h"
 #include "testsupport/testsupport.h"

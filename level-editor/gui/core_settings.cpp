@@ -1,4 +1,4 @@
-#include "level-editor/gui/settings.h"
+#include "level-editor/gui/core_settings.h"
 
 #include "platform/core/profile.h"
 #include "platform/core/paths.h"
