@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "orvik/colour/Pcx.h"
 #include "orvik/foundation/core/Streams.h"
@@ -82,6 +83,26 @@ void jpegErrorExit(j_common_ptr cinfo)
 }
 
 void jpegQuiet(j_common_ptr) {}
+
+// Data that ends before the picture does is an error, not a warning: libjpeg would fill the
+// rest of the picture with grey, so a few hundred damaged bytes could stand for millions of
+// pixels decoded for nothing, and a cut-off file would load as if whole. The decoder reads
+// ahead, so a file that lacks only its end marker runs out in its last row of blocks: that
+// one still loads.
+void jpegWarningsOnEarlyEnd(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_HIT_MARKER)
+        (*cinfo->err->error_exit)(cinfo);
+    if (code == JWRN_JPEG_EOF && cinfo->is_decompressor) {
+        auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (d->input_iMCU_row + 1 < d->total_iMCU_rows)
+            (*cinfo->err->error_exit)(cinfo);
+    }
+    ++cinfo->err->num_warnings;
+}
 
 // Run-length coded 8-bit (RLE8) or 4-bit (RLE4) pixels, rows bottom-up; pixels the codes
 // skip stay 0 and codes beyond the picture are dropped.
@@ -266,6 +287,7 @@ TDecodedPicture DecodeJPEG(const std::uint8_t* data, std::size_t size, int color
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegErrorExit;
     err.mgr.output_message = jpegQuiet;
+    err.mgr.emit_message = jpegWarningsOnEarlyEnd;
     err.message[0] = 0;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);

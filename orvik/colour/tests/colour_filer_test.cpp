@@ -335,17 +335,38 @@ TEST(ColourFiler, DamagedPicturesAreRefused)
         f.resize(f.size() - 5);
         EXPECT_THROW(DecodeBMP(f.data(), f.size()), EBitmapFormatError);
     }
-    // A cut JPEG is refused by the decoder's own message, not a crash or an exit.
-    std::vector<std::uint8_t> rgb(32 * 32 * 3, 100);
+    // A cut JPEG is refused by the decoder's own message, not a crash, an exit or a picture
+    // filled out with grey; so is one whose data stops at an early end marker. Only a file
+    // that lacks nothing but its end marker still loads.
+    std::vector<std::uint8_t> rgb(32 * 32 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = std::uint8_t(i * 7 + i / 96);
     auto jpg = EncodeJPEG(rgb.data(), 32, 32);
-    for (std::size_t cut : {std::size_t(2), std::size_t(20), jpg.size() / 2}) {
-        std::vector<std::uint8_t> part(jpg.begin(), jpg.begin() + std::ptrdiff_t(cut));
+    ASSERT_GT(jpg.size(), 1000u);
+    std::vector<std::uint8_t> endedEarly(jpg.begin(), jpg.end() - 300);
+    endedEarly.insert(endedEarly.end(), {0xFF, 0xD9});
+    struct Cut {
+        std::vector<std::uint8_t> bytes;
+        const char* message; // null: any of the decoder's messages; "": loads
+    } cuts[] = {
+        {{jpg.begin(), jpg.begin() + 2}, nullptr},
+        {{jpg.begin(), jpg.begin() + 20}, nullptr},
+        {{jpg.begin(), jpg.begin() + std::ptrdiff_t(jpg.size() / 2)}, nullptr},
+        {{jpg.begin(), jpg.end() - 300}, "Unable to load JPEG picture, Premature end of JPEG file"},
+        {endedEarly, "Unable to load JPEG picture, Corrupt JPEG data: premature end of data segment"},
+        {{jpg.begin(), jpg.end() - 2}, ""},
+        {jpg, ""},
+    };
+    for (const Cut& c : cuts) {
         try {
-            auto pic = DecodeJPEG(part.data(), part.size(), 236);
-            // libjpeg may fill a picture cut in its data with grey; the size is still the header's.
-            EXPECT_EQ(pic.Width, 32) << cut;
+            auto pic = DecodeJPEG(c.bytes.data(), c.bytes.size(), 236);
+            EXPECT_TRUE(c.message && !*c.message) << "a cut JPEG of " << c.bytes.size() << " bytes loaded";
+            EXPECT_EQ(pic.Width, 32);
         } catch (const EInvalidGraphic& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Unable to load JPEG picture, ", 0), 0u) << e.what();
+            if (c.message)
+                EXPECT_EQ(std::string(e.what()), c.message) << c.bytes.size();
+            else
+                EXPECT_EQ(std::string(e.what()).rfind("Unable to load JPEG picture, ", 0), 0u) << e.what();
         }
     }
     std::vector<std::uint8_t> garbage(100, 7);
