@@ -12,4 +12,11 @@ std::vector<std::string> TerminalCommand(const std::vector<std::string>& command
     return plat::terminalCommand(command);
 }
 
+std::vector<std::string> BatchTerminalCommand(const std::vector<std::string>& batrunCommand)
+{
+    if (batrunCommand.empty())
+        return {};
+    return plat::batchTerminalCommand(batrunCommand[0], {batrunCommand.begin() + 1, batrunCommand.end()});
+}
+
 } // namespace tolvh2

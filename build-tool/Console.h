@@ -11,5 +11,8 @@ const std::vector<std::string>& TerminalNames();
 // TerminalNames() found on PATH, with the option that terminal takes before a command.
 // Empty when no terminal is found.
 std::vector<std::string> TerminalCommand(const std::vector<std::string>& command);
+// The same for `batrun FILE.BAT [args]` (the interpreter first), with the window kept open
+// after a batch that does not end in "pause".
+std::vector<std::string> BatchTerminalCommand(const std::vector<std::string>& batrunCommand);
 
 } // namespace tolvh2

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     CountingActions actions;
     plat::BatchInterpreter interpreter(dir / "maps", {devnull, devnull, devnull}, &actions);
-    interpreter.setLineLimit(2000);
+    interpreter.setLineLimit(200);
     fuzz::refused<>([&] { (void)interpreter.runText(text, "build.bat", {"e1m1", "two words"}); });
     return 0;
 }

@@ -400,7 +400,7 @@ void Tfrm_Main::RunInConsole()
         ShowWarning(Prompts(), e.what());
         return;
     }
-    std::vector<std::string> term = TerminalCommand(argv);
+    std::vector<std::string> term = BatchTerminalCommand(argv);
     if (term.empty()) {
         std::string names;
         for (const auto& n : TerminalNames())

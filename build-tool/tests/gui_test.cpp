@@ -450,7 +450,7 @@ TEST(TolvGui, ConsoleModeRunsTheBatchInATerminal)
     BuildTree tree;
     std::string termDir = tree.t + "/term";
     fs::create_directories(termDir);
-    writeScript(termDir + "/x-terminal-emulator", "echo \"$@\" > \"$TERM_LOG\"\nshift\nexec \"$@\"\n");
+    writeScript(termDir + "/x-terminal-emulator", "echo \"$@\" > \"$TERM_LOG\"\nshift\nexec \"$@\" < /dev/null\n");
     setEnv("TERM_LOG", tree.t + "/term.log");
     // Only the stub terminal and the suite's programs are on PATH.
     setEnv("PATH", termDir + ":" + SUITE_BIN_DIR);
@@ -466,7 +466,7 @@ TEST(TolvGui, ConsoleModeRunsTheBatchInATerminal)
     for (int i = 0; i < 500 && !fs::exists(tree.t + "/game.log"); ++i)
         QTest::qWait(20);
     EXPECT_EQ(testsupport::readText(tree.t + "/term.log"),
-              "-e " + std::string(SUITE_BIN_DIR) + "/batrun " + tree.prog + "/TOLVBUILD.BAT\n");
+              "-e " + std::string(SUITE_BIN_DIR) + "/batrun --hold " + tree.prog + "/TOLVBUILD.BAT\n");
     EXPECT_EQ(testsupport::readText(tree.t + "/game.log"), "+map mylevel\n");
 
     // Without any terminal the user is told so.

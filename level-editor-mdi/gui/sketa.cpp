@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -139,6 +140,7 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
     tbtex = tab("tbtex", "texture");
     tsBrush = tab("tsBrush", "brush");
     tsEntity = tab("tsEntity", "entity");
+    tsEntity->setProperty("helpContext", kEntityHelpContext);
     tsInteg = tab("tsInteg", "integrity");
     buildProperties();
     auto* texLayout = new QVBoxLayout(tbtex);
@@ -986,7 +988,7 @@ void TSketa::buildMenus()
     connect(mWindow, &QMenu::aboutToShow, this, [this] { RefreshWindowMenu(); });
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction("&About", this, [this] { mAboutClick(); });
-    help->addAction("Context Sensitive", QKeySequence("F1"), this, [this] { ShowHelp(&prompts_, "Vantor"); });
+    help->addAction("Context Sensitive", QKeySequence("F1"), this, [this] { mContextHelpClick(); });
     help->addAction("Topics", this, [this] { ShowHelp(&prompts_, "Vantor"); });
     help->addAction("&Tutorial", this, [this] {
         const fs::path file = plat::fixedFileIn(plat::resolveCaseInsensitive(plat::programDir() / "help"), "Tutor.Hlp");
@@ -1000,6 +1002,43 @@ void TSketa::buildMenus()
         if (!fs::is_regular_file(file, ec) || !plat::openDocument(file.string()))
             prompts_.message("Vantor", "Cannot open the help file " + file.string(), plat::PromptIcon::Warning);
     });
+}
+
+int TSketa::HelpContextOfFocus() const
+{
+    QWidget* w = QApplication::focusWidget();
+    // The page control's tabs stand for the active page.
+    if (w && (w == pgLevel || w == pgLevel->tabBar()))
+        w = pgLevel->currentWidget();
+    // A control without a context of its own takes the nearest one of the controls around it.
+    for (; w; w = w->parentWidget())
+        if (const int context = w->property("helpContext").toInt())
+            return context;
+    return 0;
+}
+
+const TTagEntityTemplate* TSketa::SelectedEntityTemplate() const
+{
+    vantor::TTree2Node* node = tvEntity->Selected();
+    return node && node->Level() == 1 ? templates_->entities.Find(node->Text()) : nullptr;
+}
+
+void TSketa::mContextHelpClick()
+{
+    HelpRequest(HelpContextOfFocus());
+}
+
+void TSketa::HelpRequest(int context)
+{
+    // The entity page's context asks for the help topic of the selected entity template.
+    if (context == kEntityHelpContext && pgLevel->isVisible() && pgLevel->currentWidget() == tsEntity) {
+        if (const TTagEntityTemplate* t = SelectedEntityTemplate())
+            context = t->helpID;
+    }
+    // The desktop's opener takes no topic: the help file opens and the status bar names the topic.
+    const bool opened = OpenHelpFile ? OpenHelpFile() : ShowHelp(&prompts_, "Vantor");
+    if (opened && context != 0)
+        SetStatus("help topic " + std::to_string(context));
 }
 
 void TSketa::mBuildClick()

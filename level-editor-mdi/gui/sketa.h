@@ -50,6 +50,7 @@ class TfAttrEdit;
 namespace vantor1 {
 
 class TTagTemplates;
+class TTagEntityTemplate;
 class TIEButton;
 class TJPSplitter;
 class TQuakeTextureViewer;
@@ -84,6 +85,17 @@ public:
     void Preferences1Click();
     void sbGridClick();
     void mAboutClick();
+    // Help, "Context Sensitive" (F1): the help request of the focused control's context.
+    void mContextHelpClick();
+    // The context of the focused control, or of the nearest control around it that has one;
+    // the page control's tabs take the active page's. 0 when none has one.
+    int HelpContextOfFocus() const;
+    // Opens the help at a context: the "entity" page's own context, while that page is shown,
+    // stands for the help topic of the selected entity template (kept when none is selected).
+    void HelpRequest(int context);
+    static constexpr int kEntityHelpContext = 54;
+    // Opens the help file (ShowHelp); tests record it instead.
+    std::function<bool()> OpenHelpFile;
     void SetGrid(bool on);
     void SetSnap(bool on);
     void SetGridSize(int size);
@@ -173,6 +185,8 @@ public:
     // every face and origin (0, 0, 0), or none; an entity of the entity tree's likewise.
     TQBrush* NewTemplateBrush();
     TQEntity* NewTemplateEntity();
+    // The template of the entity tree's selected template node; none for a category or no selection.
+    const TTagEntityTemplate* SelectedEntityTemplate() const;
     bool IsTemplateSource(QObject* source) const;
     // A template dropped on a view of the active level.
     void DropTemplateOnView(QObject* source, TVPic& pane);

@@ -5,6 +5,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/paths.h"
+#include "platform/core/process.h"
 #include "platform/core/strings.h"
 
 #include <cctype>
@@ -212,6 +213,9 @@ std::vector<std::string> BatchCommand(const fs::path& batrun, const std::string&
         argv.push_back("-e");
     }
     argv.push_back(batrun.string());
+    // The terminal window stays open after a batch that does not end in "pause".
+    if (!terminal.empty())
+        argv.push_back(plat::kBatrunHold);
     argv.push_back(kBatchFileName);
     return argv;
 }

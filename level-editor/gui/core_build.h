@@ -65,7 +65,7 @@ using TProgramStarter = std::function<bool(const std::vector<std::string>& argv,
 std::filesystem::path WriteBatchFile(const std::filesystem::path& folder, const std::string& text);
 
 // The command that runs the batch: the interpreter on the batch, inside a terminal window
-// when one is given so the compilers' output can be read.
+// when one is given so the compilers' output can be read (kept open at the end).
 std::vector<std::string> BatchCommand(const std::filesystem::path& batrun, const std::string& terminal);
 
 } // namespace vantor

@@ -291,7 +291,8 @@ TEST(BuildRun, StubCompilersRunThroughTheInterpreter)
 TEST(BuildRun, BatchCommandInATerminal)
 {
     EXPECT_EQ(BatchCommand("/b/batrun", "x-terminal-emulator"),
-              (std::vector<std::string>{"x-terminal-emulator", "-e", "/b/batrun", "qbuild.bat"}));
+              (std::vector<std::string>{"x-terminal-emulator", "-e", "/b/batrun", "--hold", "qbuild.bat"}));
+    EXPECT_EQ(BatchCommand("/b/batrun", ""), (std::vector<std::string>{"/b/batrun", "qbuild.bat"}));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "platform/core/paths.h"
 #include "platform/core/prompts.h"
+#include "platform/core/strings.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
@@ -115,6 +116,40 @@ TEST(DialogsInWindow, DamagedArchivesAreNamedAndTheOthersLoad)
     EXPECT_NE(text.find(outside + ": entry 0 "), std::string::npos) << text;
     EXPECT_NE(text.find("lies outside the file"), std::string::npos) << text;
     EXPECT_NE(text.find(notWad + "not a valid WAD file"), std::string::npos) << text;
+}
+
+TEST(DialogsInWindow, ExportPassesOverDamagedArchivesAsTheLoadDid)
+{
+    const std::string good = testsupport::fixture("wad/cr8_a_excerpt.wad").string();
+    const std::string specials = testsupport::fixture("wad/hintskip.wad").string();
+    const std::string outside = testsupport::fixture("wad/entry_out_of_bounds.wad").string();
+    const std::string badMagic = testsupport::fixture("wad/bad_magic.wad").string();
+    DialogWindow d(gameSection(0, "Quake", {outside, good, badMagic, specials}));
+    TSketa& w = *d.w;
+    ASSERT_EQ(d.prompts.asked.size(), 1u) << "the load warns once about both archives";
+    // The start room's faces use the first usable texture of the sound archive.
+    const std::string used = w.TextureList().FirstNormalTexture();
+    ASSERT_EQ(used, "added");
+
+    w.mExportClick();
+    EXPECT_EQ(d.prompts.asked.size(), 1u) << (d.prompts.asked.size() > 1 ? d.prompts.asked.back().text : "");
+    const fs::path exported = d.dir / "untitled.map";
+    ASSERT_TRUE(fs::exists(exported));
+    EXPECT_EQ(w.StatusText(0), plat::lowerCase(exported.string()) + " exported.");
+    const fs::path work = d.dir / "vantormain.wad";
+    const TQAttribute* wad = w.Map().GetEntity(0)->FindAttribute("wad");
+    ASSERT_NE(wad, nullptr);
+    EXPECT_EQ(wad->value, work.string());
+    const std::string text = testsupport::readText(exported);
+    EXPECT_NE(text.find("\"wad\" \"" + work.string() + "\""), std::string::npos);
+    EXPECT_NE(text.find(" added "), std::string::npos);
+
+    TTextureList fromWork(nullptr);
+    fromWork.LoadWad(work.string());
+    EXPECT_TRUE(fromWork.Errors().empty());
+    std::vector<std::string> names;
+    fromWork.FillStrings(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"*waterskip", "added"}));
 }
 
 TEST(DialogsInWindow, OnlyDamagedArchivesGiveBothMessages)

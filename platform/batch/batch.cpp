@@ -276,11 +276,13 @@ std::optional<fs::path> BatchInterpreter::findProgram(const std::string& name) c
 
 void BatchInterpreter::say(std::string_view text)
 {
+    endedInPause_ = false;
     writeAll(io_.out, text);
 }
 
 void BatchInterpreter::complain(std::string_view text)
 {
+    endedInPause_ = false;
     std::string t(text);
     t += "\n";
     writeAll(io_.err, t);
@@ -358,6 +360,7 @@ int BatchInterpreter::runFile(const std::string& file, const std::vector<std::st
 
 int BatchInterpreter::runText(const std::string& text, const std::string& name, const std::vector<std::string>& args)
 {
+    endedInPause_ = false;
     Script script{name, args, splitLines(text)};
     return run(script);
 }
@@ -395,8 +398,10 @@ BatchInterpreter::Flow BatchInterpreter::execute(Script& script, std::string raw
     std::string line = expanded ? raw.substr(start) : expand(script, std::string_view(raw).substr(start));
     if (trim(line).empty())
         return Flow::Next;
+    // The echo of a command line is not output of its own: a line echoed after the last
+    // "pause" leaves nothing new to read.
     if (echo_ && !quiet)
-        say("\n" + promptText() + line + "\n");
+        writeAll(io_.out, "\n" + promptText() + line + "\n");
 
     std::size_t pos = 0;
     // The command word ends at a blank, or for "echo" also at "." or ":" ("echo." prints a blank line).
@@ -685,10 +690,13 @@ void BatchInterpreter::cmdPause()
         }
     }
     say("\n");
+    endedInPause_ = true;
 }
 
 BatchInterpreter::Flow BatchInterpreter::runProgram(Script&, const std::vector<std::string>& lineWords)
 {
+    // Whatever the program writes comes after any earlier "pause".
+    endedInPause_ = false;
     std::vector<std::string> words = lineWords;
     auto program = findProgram(words[0]);
     // The batch files name programs by their short (8.3) path, which has no blanks on Windows;

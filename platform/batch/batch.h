@@ -1,9 +1,11 @@
 #pragma once
 // The command interpreter for the batch files the suite writes ("qbuild.bat", "TOLVBUILD.BAT").
 //
-// Usage: batrun FILE.BAT [args]
+// Usage: batrun [--hold] FILE.BAT [args]
 //   Runs FILE.BAT in the current folder; %0 is FILE.BAT as given, %1..%9 and %* the args.
 //   The exit code is the batch's: the errorlevel when it ends or the number given to "exit".
+//   --hold (for a terminal window that closes when batrun ends): unless the batch ended in an
+//   answered "pause", batrun then shows the batch's exit code and waits for Enter.
 //
 // Lines: "@" hides one line, "echo on"/"echo off"/"echo text"/"echo.", "prompt", "rem",
 // ":label" and "goto label" (also "goto :eof"), "if [not] errorlevel N command",
@@ -69,6 +71,9 @@ public:
     const std::filesystem::path& currentDir() const { return currentDir_; }
     int errorLevel() const { return errorLevel_; }
     bool echoOn() const { return echo_; }
+    // True when the batch's last output was a "pause" that has been answered: nothing shown,
+    // run or complained about after it (command lines echoed after it do not count).
+    bool endedInPause() const { return endedInPause_; }
 
     // Words of a line: split at blanks, "a b" one word with the quotes removed.
     static std::vector<std::string> splitWords(std::string_view line);
@@ -102,6 +107,7 @@ private:
     std::size_t linesRun_ = 0;
     int errorLevel_ = 0;
     bool echo_ = true;
+    bool endedInPause_ = false;
     std::string prompt_ = "$P$G";
     int depth_ = 0;
     std::optional<int> exitCode_;

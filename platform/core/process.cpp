@@ -136,6 +136,13 @@ std::vector<std::string> terminalCommand(const std::vector<std::string>& command
     return {};
 }
 
+std::vector<std::string> batchTerminalCommand(const std::string& batrun, const std::vector<std::string>& batchAndArgs)
+{
+    std::vector<std::string> command{batrun, kBatrunHold};
+    command.insert(command.end(), batchAndArgs.begin(), batchAndArgs.end());
+    return terminalCommand(command);
+}
+
 ChildProcess::~ChildProcess()
 {
     if (pid_ > 0) {

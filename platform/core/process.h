@@ -106,4 +106,11 @@ const std::vector<std::string>& terminalNames();
 // itself), any other value names the terminal program to use.
 std::vector<std::string> terminalCommand(const std::vector<std::string>& command);
 
+// batrun's option for a terminal window: after the batch, unless it ended in an answered
+// "pause", batrun shows the exit code and waits for Enter, so the window does not close on
+// the compilers' output.
+inline constexpr const char* kBatrunHold = "--hold";
+// terminalCommand of `batrun --hold` with the batch file and its arguments.
+std::vector<std::string> batchTerminalCommand(const std::string& batrun, const std::vector<std::string>& batchAndArgs);
+
 } // namespace plat

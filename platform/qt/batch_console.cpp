@@ -129,7 +129,7 @@ BatchRun runBatchVisibly(const std::filesystem::path& batrun, const std::string&
                          const std::filesystem::path& folder, QWidget* parent)
 {
     BatchRun result;
-    const std::vector<std::string> terminal = terminalCommand({batrun.string(), batchFile});
+    const std::vector<std::string> terminal = batchTerminalCommand(batrun.string(), {batchFile});
     if (!terminal.empty()) {
         QStringList args;
         for (std::size_t i = 1; i < terminal.size(); ++i)

@@ -4,7 +4,9 @@
 #include "platform/qt/batch_console.h"
 
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -123,15 +125,18 @@ TEST(TerminalLookup, RunBatchVisiblyUsesATerminalElseTheConsole)
     testsupport::TempDir dir;
     testsupport::writeText(dir / "qbuild.bat", "echo hello\r\n");
     // A terminal that records how it was asked and runs the command.
-    script(dir / "term", "echo \"$@\" > \"$0.args\"\nshift\nexec \"$@\" > \"$0.out\"\n");
+    script(dir / "term", "echo \"$@\" > \"$0.args\"\nshift\nexec \"$@\" > \"$0.out\" < /dev/null\n");
     qputenv("SUITE_TERMINAL", QByteArray::fromStdString((dir / "term").string()));
     plat::BatchRun run = plat::runBatchVisibly(kBatrun, "qbuild.bat", dir.path());
     EXPECT_TRUE(run.started);
     EXPECT_EQ(run.console, nullptr);
+    // The batch has no "pause": batrun keeps the window open until Enter (here: end of input).
     ASSERT_TRUE(waitFor([&] {
-        return fs::exists(dir / "term.out") && testsupport::readText(dir / "term.out").find("hello") != std::string::npos;
+        return fs::exists(dir / "term.out") &&
+               testsupport::readText(dir / "term.out").find("Press Enter to close this window.") != std::string::npos;
     }));
-    EXPECT_EQ(testsupport::readText(dir / "term.args"), "-e " + kBatrun.string() + " qbuild.bat\n");
+    EXPECT_NE(testsupport::readText(dir / "term.out").find("hello"), std::string::npos);
+    EXPECT_EQ(testsupport::readText(dir / "term.args"), "-e " + kBatrun.string() + " --hold qbuild.bat\n");
 
     qputenv("SUITE_TERMINAL", "none");
     run = plat::runBatchVisibly(kBatrun, "qbuild.bat", dir.path());
@@ -139,7 +144,15 @@ TEST(TerminalLookup, RunBatchVisiblyUsesATerminalElseTheConsole)
     ASSERT_TRUE(run.started);
     ASSERT_NE(run.console, nullptr);
     EXPECT_TRUE(run.console->isVisible());
-    ASSERT_TRUE(waitFor([&] { return run.console->exitCode().has_value(); }));
-    EXPECT_TRUE(run.console->transcript().contains("hello"));
-    run.console->close(); // deletes itself
+    QPointer<plat::BatchConsole> console = run.console;
+    ASSERT_TRUE(waitFor([&] { return console->exitCode().has_value(); }));
+    EXPECT_TRUE(console->transcript().contains("hello"));
+    // The suite's console stays open after the batch, without a "pause", until it is closed.
+    QApplication::processEvents();
+    ASSERT_FALSE(console.isNull());
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_TRUE(console->transcript().endsWith("The batch ended with exit code 0.\n")) << console->transcript().toStdString();
+    console->close(); // deletes itself
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(console.isNull());
 }

@@ -1,5 +1,6 @@
 #include "platform/batch/batch.h"
 #include "platform/core/paths.h"
+#include "platform/core/process.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -18,6 +19,7 @@ struct Result {
     int code = -1;
     std::string out, err;
     fs::path dir; // the current folder at the end
+    bool endedInPause = false;
 };
 
 // Runs batch text in `dir` with `input` on standard input; output and errors go to files so
@@ -35,6 +37,7 @@ Result runBatch(const fs::path& dir, const std::string& text, const std::vector<
     Result r;
     r.code = b.runFile("test.bat", args);
     r.dir = b.currentDir();
+    r.endedInPause = b.endedInPause();
     ::close(in);
     ::close(out);
     ::close(err);
@@ -418,4 +421,110 @@ TEST(Batch, LineLimitEndsAnEndlessLoop)
     ::close(err);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(testsupport::readText(dir / "err"), "The batch was stopped after 100 lines.\n");
+
+TEST(Batch, EndedInPauseOnlyWhenNothingFollowsThePause)
+{
+    testsupport::TempDir dir;
+    writeStub(dir / "tool", "exit 0");
+    struct Case {
+        const char* text;
+        bool paused;
+    } cases[] = {
+        {"pause\n", true},
+        {"@echo off\npause\nexit\n", true},
+        {"pause\nexit 3\n", true},                  // echoed command lines do not count
+        {"pause\nrem done\n:end\ngoto :eof\n", true},
+        {"pause\nc:\n", true},
+        {"echo compiled\n", false},
+        {"pause\necho after\n", false},
+        {"@echo off\npause\ntool\n", false},         // a program may have written something
+        {"@echo off\npause\ncd nowhere\n", false},   // a complaint
+        {"@echo off\npause\nif errorlevel 1 echo x\n", true},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runBatch(dir.path(), c.text, {}, "\n\n").endedInPause, c.paused) << c.text;
+}
+
+namespace {
+
+// batrun with pipes: what it has written so far, waiting up to 10 s for `text`.
+bool outputHas(plat::ChildProcess& child, std::string& out, const std::string& text)
+{
+    for (int i = 0; i < 200 && out.find(text) == std::string::npos; ++i) {
+        child.waitReady(50);
+        std::vector<std::uint8_t> bytes;
+        if (child.readStdout(bytes) == plat::ChildProcess::ReadResult::End && out.find(text) == std::string::npos) {
+            out.append(bytes.begin(), bytes.end());
+            break;
+        }
+        out.append(bytes.begin(), bytes.end());
+    }
+    return out.find(text) != std::string::npos;
+}
+
+// The rest of its output once it has ended.
+std::string drained(plat::ChildProcess& child)
+{
+    std::string out;
+    for (;;) {
+        child.waitReady(50);
+        std::vector<std::uint8_t> bytes;
+        const auto r = child.readStdout(bytes);
+        out.append(bytes.begin(), bytes.end());
+        if (r == plat::ChildProcess::ReadResult::End || r == plat::ChildProcess::ReadResult::Failed)
+            return out;
+    }
+}
+
+} // namespace
+
+TEST(Batch, HoldKeepsTheWindowUntilEnterUnlessTheBatchPausedAtItsEnd)
+{
+    const std::string batrun = std::string(SUITE_BIN_DIR) + "/batrun";
+    const std::string held = "The batch ended with exit code ";
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "nopause.bat", "@echo off\r\necho compiled\r\nexit 2\r\n");
+    testsupport::writeText(dir / "paused.bat", "@echo off\r\necho compiled\r\npause\r\n");
+
+    // No "pause": the exit code is shown and batrun waits for Enter.
+    {
+        plat::ChildProcess child;
+        child.start({batrun, plat::kBatrunHold, "nopause.bat"}, dir.path().string(),
+                    plat::ChildProcess::StderrMode::IntoStdout);
+        std::string out;
+        ASSERT_TRUE(outputHas(child, out, "Press Enter to close this window.")) << out;
+        EXPECT_EQ(out, "compiled\n\nThe batch ended with exit code 2. Press Enter to close this window.");
+        EXPECT_FALSE(child.waitForExit(100)) << "it waits for Enter";
+        ASSERT_TRUE(child.writeStdin("\n", 1));
+        ASSERT_TRUE(child.waitForExit(10000));
+        EXPECT_EQ(child.exitCode(), 2);
+    }
+    // A batch that ends in "pause" has already waited: batrun ends once that is answered.
+    {
+        plat::ChildProcess child;
+        child.start({batrun, plat::kBatrunHold, "paused.bat"}, dir.path().string(),
+                    plat::ChildProcess::StderrMode::IntoStdout);
+        std::string out;
+        ASSERT_TRUE(outputHas(child, out, "Press any key to continue")) << out;
+        ASSERT_TRUE(child.writeStdin("\n", 1));
+        ASSERT_TRUE(child.waitForExit(10000));
+        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_EQ(out + drained(child), "compiled\nPress any key to continue . . . \n");
+    }
+    // A batch that cannot be found is told and held too; without the option nothing waits.
+    {
+        plat::ChildProcess child;
+        child.start({batrun, plat::kBatrunHold, "missing.bat"}, dir.path().string(),
+                    plat::ChildProcess::StderrMode::IntoStdout);
+        std::string out;
+        ASSERT_TRUE(outputHas(child, out, held + "1.")) << out;
+        EXPECT_NE(out.find("The batch file cannot be found."), std::string::npos) << out;
+        child.closeStdin(); // end of input counts as Enter
+        ASSERT_TRUE(child.waitForExit(10000));
+        EXPECT_EQ(child.exitCode(), 1);
+    }
+    std::string out;
+    EXPECT_EQ(testsupport::runProgram({batrun, (dir / "nopause.bat").string()}, &out), 2);
+    EXPECT_EQ(out, "compiled\n");
 }

@@ -23,6 +23,7 @@
 #include "texture-editor/gui/EditorForm.h"
 #include "texture-editor/gui/MainDataModuleUnit.h"
 #include "texture-editor/gui/MainUnit.h"
+#include "texture-editor/core/GraphicRegistry.h"
 #include "texture-editor/core/MipMapGraphicUnit.h"
 #include "texture-editor/core/PaletteGraphicUnit.h"
 #include "platform/core/paths.h"
@@ -639,29 +640,18 @@ void TFormBrowser::FillListsFromWadFile()
         }
         for (int i = 0; i < EntryInfos->Count(); ++i) {
             TLibFileEntryInfo* info = EntryInfos->Items(i);
-            std::unique_ptr<TSubFlatGraphic> item;
-            switch (info->TypeCode) {
-            case etConsolePicture: {
+            std::unique_ptr<TSubFlatGraphic> item = CreateGraphicForTypeCode(info->TypeCode);
+            if (auto* flat = dynamic_cast<TFlatGraphic*>(item.get()); flat && info->TypeCode == etConsolePicture) {
+                // A console picture stores no size: the user gives it.
                 TfGuessSizeOfGraphic dlg(this);
                 dlg.SetCName(info->Id);
                 if (info->Size > 0)
                     dlg.SetCByteSize(info->Size);
                 RunModal(dlg);
-                auto flat = std::make_unique<TFlatGraphic>();
                 flat->SetWidth(dlg.CWidth());
                 flat->SetHeight(dlg.CHeight());
-                item = std::move(flat);
-                break;
-            }
-            case etFlatPicture: item = std::make_unique<TFlatSizeGraphic>(); break;
-            case etMipTexture: {
-                auto mip = std::make_unique<TMipMapGraphic>();
+            } else if (auto* mip = dynamic_cast<TMipMapGraphic*>(item.get())) {
                 mip->ShowMainOnly();
-                item = std::move(mip);
-                break;
-            }
-            case etPalette: item = std::make_unique<TPaletteGraphic>(); break;
-            default: item = std::make_unique<TUnknownGraphic>(); break;
             }
             item->SetPalette(Palette);
             try {

@@ -519,3 +519,38 @@ TEST(DappenBrowser, MouseAndKeysOnTheGrid)
         EXPECT_EQ(b->SelectedIndex(), 1);
     }
 }
+
+TEST(DappenBrowser, EachEntryTypeGetsItsItem)
+{
+    Session s;
+    const auto path = s.dir / "kinds.wad";
+    testsupport::writeBytes(path, BuildWad({{"conchars", 'E', std::vector<std::uint8_t>(32 * 8, 4)},
+                                            {"face", 'B', FlatLmp(8, 4, [](int, int) { return 3; })},
+                                            {"wall", 'D', MakeMip("wall", 16, 16)},
+                                            {"colours", '@', RampPalette(1)},
+                                            {"odd", 'Q', {1, 2, 3}}}));
+    BrowserProperties->UseWadPalette = 0;
+    // The console picture's size is asked for: the user gives 32 x 8.
+    s.modal.push_back([](QDialog& d) {
+        auto* guess = qobject_cast<TfGuessSizeOfGraphic*>(&d);
+        EXPECT_NE(guess, nullptr);
+        if (!guess)
+            return int(QDialog::Rejected);
+        guess->SetCWidth(32);
+        guess->SetCHeight(8);
+        return int(QDialog::Accepted);
+    });
+    TFormBrowser* b = s.Open(path);
+    ASSERT_EQ(b->Items->Count(), 5);
+    EXPECT_TRUE(s.modal.empty()) << "the size is asked for the console picture";
+    const char* classes[] = {"TFlatGraphic", "TFlatSizeGraphic", "TMipMapGraphic", "TPaletteGraphic", "TUnknownGraphic"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(b->Items->Items(i)->ClassName(), classes[i]) << i;
+    EXPECT_EQ(b->Items->Items(0)->GetWidth(), 32);
+    EXPECT_EQ(b->Items->Items(0)->GetHeight(), 8);
+    auto* mip = dynamic_cast<TMipMapGraphic*>(b->Items->Items(2));
+    ASSERT_NE(mip, nullptr);
+    // The grid shows a texture's full-size picture only.
+    for (int level = 0; level < 4; ++level)
+        EXPECT_EQ(mip->GetLevelVisible(level), level == 0) << level;
+}

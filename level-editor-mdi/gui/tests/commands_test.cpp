@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QLabel>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -758,4 +760,64 @@ TEST_F(CommandsTest, FileEditWindowAndHelpMenus)
         EXPECT_FALSE(sub->isMaximized());
     frame->ActiveMap()->SetModified(false);
     map.SetModified(false);
+}
+
+TEST_F(CommandsTest, ContextHelpOnTheEntityPageAsksForTheSelectedTemplatesTopic)
+{
+    testsupport::writeText(dir / "entity" / "Monsters.qet", "[monster_army]\r\nHelpID=40\r\nDescription=A grunt\r\n");
+    frame->LoadTemplateLibraries();
+    bool helpThere = true;
+    int opened = 0;
+    frame->OpenHelpFile = [&] {
+        ++opened;
+        return helpThere;
+    };
+    frame->mNewClick()->Map().SetModified(false);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    // The user picks the "entity" tab, then a template in its tree, and presses F1.
+    QTabBar* tabs = frame->pgLevel->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    ASSERT_EQ(frame->pgLevel->currentWidget(), frame->tsEntity);
+    vantor::TTree2View* tree = frame->tvEntity;
+    ASSERT_EQ(tree->topLevelItem(1)->text(0), "monsters");
+    struct Case {
+        vantor::TTree2Node* node;
+        QWidget* focus;
+        const char* status;
+    } cases[] = {
+        {templateNode(tree, 1, 0), tree, "help topic 40"},     // the template's HelpID
+        {templateNode(tree, 0, 0), tree, "help topic 16"},     // none given: 16
+        {dynamic_cast<vantor::TTree2Node*>(tree->topLevelItem(1)), tree, "help topic 54"}, // a category
+        {nullptr, tree, "help topic 54"},
+        {templateNode(tree, 1, 0), tabs, "help topic 40"},     // the page control's tabs
+    };
+    for (const Case& c : cases) {
+        tree->setCurrentItem(c.node);
+        if (!c.node)
+            tree->clearSelection();
+        frame->SetStatus("");
+        c.focus->setFocus();
+        const int before = opened;
+        QTest::keyClick(c.focus, Qt::Key_F1);
+        EXPECT_EQ(opened, before + 1);
+        EXPECT_EQ(frame->StatusText(0), c.status) << c.status;
+    }
+
+    // Elsewhere no context is asked for: the help file opens at its start.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    tree->setCurrentItem(templateNode(tree, 1, 0));
+    frame->SetStatus("");
+    tabs->setFocus();
+    QTest::keyClick(tabs, Qt::Key_F1);
+    EXPECT_EQ(frame->StatusText(0), "");
+    // A help file that cannot be opened names no topic (ShowHelp has said why).
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    helpThere = false;
+    const int before = opened;
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F1);
+    EXPECT_EQ(opened, before + 1);
+    EXPECT_EQ(frame->StatusText(0), "");
+    frame->ActiveMap()->SetModified(false);
 }

@@ -566,6 +566,48 @@ TEST(WorkArchive, PrepareWad)
     }
 }
 
+TEST(WorkArchive, DamagedSourcesGiveWhatTheTextureListLoaded)
+{
+    // Beside sound archives: one with a wrong signature, one whose only entry lies outside the
+    // file, and one with a sound texture among damaged ones. "beta" is damaged in the first
+    // archive that lists it, so the list (and the work archive) take it from the next one.
+    testsupport::TempDir dir;
+    const std::string mixed = (dir / "mixed.wad").string();
+    std::vector<std::uint8_t> damagedPicture = mip("gamma", 8, 8, 3, 16);
+    testsupport::writeBytes(mixed, makeWad({{'D', "alpha", mip("alpha", 4, 4, 1, 16)},
+                                            {'D', "beta", mip("beta", 0, 4, 2, 16)},
+                                            {'D', "gamma", damagedPicture}}));
+    const std::string second = (dir / "second.wad").string();
+    testsupport::writeBytes(second, makeWad({{'D', "beta", mip("beta", 2, 2, 7, 4)}}));
+    TTextureList list(nullptr);
+    for (const std::string& f : {fx("wad/bad_magic.wad"), fx("wad/entry_out_of_bounds.wad"), mixed, second,
+                                 fx("wad/hintskip.wad")})
+        list.LoadWad(f);
+    ASSERT_EQ(list.SourceCount(), 5);
+    ASSERT_FALSE(list.Errors().empty());
+
+    fs::create_directory(dir / "work");
+    std::string work;
+    ASSERT_NO_THROW(work = PrepareWad(list, false, {"alpha", "beta", "gamma", "toofar", "skip"}, dir / "work", nullptr));
+    EXPECT_EQ(work, (dir / "work" / "vantormain.wad").string());
+    TQWadFile w(work);
+    std::vector<std::string> names;
+    for (int i = 0; i < w.Count(); ++i)
+        names.push_back(w.GetEntry(i)->name);
+    // What did not load is left out, as a texture in no archive is; then the special texture.
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "beta", "skip", "*waterskip"}));
+    TTextureList fromWork(nullptr);
+    fromWork.LoadWad(work);
+    EXPECT_TRUE(fromWork.Errors().empty());
+    for (const std::string& n : names) {
+        const TTexture* a = fromWork.FindTexture(n);
+        const TTexture* b = list.FindTexture(n);
+        ASSERT_TRUE(a && b) << n;
+        EXPECT_EQ(a->pixels, b->pixels) << n;
+    }
+    EXPECT_EQ(fromWork.FindTexture("beta")->width, 2);
+}
+
 TEST(Wad, MutatedArchivesGiveErrorsNeverCrashes)
 {
     // Bytes of the header, the directory and the mip headers changed at random: every result is

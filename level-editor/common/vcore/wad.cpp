@@ -133,14 +133,32 @@ TQWadFile::TQWadFile(std::string fileName, bool createIfMissing) : fileName_(std
     load(plat::readFile(fileName_));
 }
 
+std::unique_ptr<TQWadFile> TQWadFile::OpenSource(const std::string& fileName)
+{
+    std::unique_ptr<TQWadFile> wad(new TQWadFile);
+    wad->fileName_ = fileName;
+    wad->source_ = true;
+    wad->load(plat::readFile(fileName));
+    return wad;
+}
+
 void TQWadFile::load(const std::vector<std::uint8_t>& data)
 {
-    TWadDirectory dir = ReadWadDirectory(data, fileName_);
+    // The texture list has told the user about damaged entries already.
+    std::vector<std::string> damaged;
+    TWadDirectory dir = ReadWadDirectory(data, fileName_, source_ ? &damaged : nullptr);
     TMyList<TWadDirObject> entries;
     std::vector<std::string> names;
     for (const TWadRecord& rec : dir.records) {
         if (!keptType(rec.type))
             continue;
+        if (source_ && rec.type == 'D') {
+            try {
+                ReadMipHeader(data, rec, fileName_);
+            } catch (const std::exception&) {
+                continue;
+            }
+        }
         auto* e = new TWadDirObject;
         entries.Add(e);
         e->offset = rec.offset;
@@ -306,7 +324,12 @@ std::string PrepareWad(const TTextureList& textures, bool walFormat, const std::
         // A WAD file gone since the list was read is passed over, like one that lacks a texture.
         if (!std::filesystem::exists(textures.SourceName(i), ec))
             continue;
-        sources.push_back(std::make_unique<TQWadFile>(textures.SourceName(i)));
+        // So is one the list could not read (its message was shown when the game was loaded):
+        // the export goes on with the textures that did load.
+        try {
+            sources.push_back(TQWadFile::OpenSource(textures.SourceName(i)));
+        } catch (const std::exception&) {
+        }
     }
 
     std::vector<std::string> names = usedTextures;

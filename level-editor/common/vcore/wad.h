@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,11 @@ public:
     // (the work archive only): then an empty archive is written ("WAD2", 0 entries, the
     // directory at 12).
     explicit TQWadFile(std::string fileName, bool createIfMissing = false);
+    // A game's archive read as a source of textures: an entry the texture list cannot read
+    // (its data outside the file, a damaged mip texture) is left out, as the list leaves it
+    // out, and the others stay. A missing file, a wrong signature or a damaged header or
+    // directory still raise Exception.
+    static std::unique_ptr<TQWadFile> OpenSource(const std::string& fileName);
     TQWadFile(const TQWadFile&) = delete;
     TQWadFile& operator=(const TQWadFile&) = delete;
 
@@ -97,6 +103,7 @@ public:
     std::int32_t DirectoryOffset() const { return directoryOffset_; }
 
 private:
+    TQWadFile() = default;
     void load(const std::vector<std::uint8_t>& data);
 
     TMyList<TWadDirObject> directory_;
@@ -104,6 +111,7 @@ private:
     std::string fileName_;
     std::int32_t entryCount_ = 0;
     std::int32_t directoryOffset_ = 0;
+    bool source_ = false; // damaged entries are left out
 };
 
 class TTextureList;
@@ -122,7 +130,9 @@ std::filesystem::path WorkWadPath();
 // Prepares the archive a map's "wad" attribute names before an export or a build: nothing
 // (empty result) for WAL textures or no WAD file; the one WAD file itself when there is one;
 // otherwise the work archive in `workFolder`, given every texture in `usedTextures` (each
-// once) and every special texture of the list, from the first WAD file that holds it.
+// once) and every special texture of the list, from the first WAD file that holds it. As when
+// the list was loaded, a damaged WAD file gives no texture and a damaged entry is passed over:
+// what the list could not load is left out, like a texture in no archive.
 std::string PrepareWad(const TTextureList& textures, bool walFormat, const std::vector<std::string>& usedTextures,
                        const std::filesystem::path& workFolder, TStatusSink* status);
 // The same with the work archive at WorkWadPath().
