@@ -421,6 +421,7 @@ TEST(Batch, LineLimitEndsAnEndlessLoop)
     ::close(err);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(testsupport::readText(dir / "err"), "The batch was stopped after 100 lines.\n");
+}
 
 TEST(Batch, EndedInPauseOnlyWhenNothingFollowsThePause)
 {
