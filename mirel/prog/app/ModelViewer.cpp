@@ -24,6 +24,7 @@
 #include "mirel/prog/app/FrameEditorPages.h"
 #include "mirel/prog/ui/model/colorselect.h"
 #include "mirel/prog/ui/qt/FltPtdlg.h"
+#include "mirel/prog/ui/qt/FormEx.h"
 #include "mirel/prog/ui/qt/LayoutModeSelect.h"
 #include "mirel/prog/ui/qt/RenderPrefSelect.h"
 #include "mirel/prog/views/MinMaxSelect.h"
@@ -140,7 +141,7 @@ TModelViewer::TModelViewer(QWidget* parent) : QMainWindow(parent)
     resize(632, 414);
     setAcceptDrops(true);
     Application().MainForm = this;
-    qApp->installEventFilter(this);
+    InstallHintFilter();
 #ifndef QT_NO_SESSIONMANAGER
     // Logging out asks about unsaved work as closing the window does.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
@@ -161,7 +162,6 @@ TModelViewer::TModelViewer(QWidget* parent) : QMainWindow(parent)
 
 TModelViewer::~TModelViewer()
 {
-    qApp->removeEventFilter(this);
     MDLObserver.Enabled = false;
     for (int a = 0; a < kAreaCount; ++a)
         if (areas_[a]) {
@@ -663,6 +663,7 @@ QWidget* TModelViewer::embed(QTabWidget* area, QWidget* form)
     form->setParent(sheet);
     form->setWindowFlags(Qt::Widget);
     form->setProperty("mirelEmbedded", true);
+    SetFormShowHint(form, FormShowHint(this));
     l->addWidget(form);
     area->addTab(sheet, form->objectName());
     form->show();
@@ -856,15 +857,25 @@ void TModelViewer::ApplyGeneralOptions()
 {
     MDLEditor().SetGamma(GeneralPage->Gamma());
     MDLEditor().SetNewFillColor(GeneralPage->NewFillColor());
-    showHint_ = GeneralPage->ShowHints();
-    AppObserver->SetShowHint(showHint_);
+    const bool hints = GeneralPage->ShowHints();
+    SetFormShowHint(this, hints);
+    AppObserver->SetShowHint(hints);
+    // Every page follows at once, the frame editor, skin editor and track pages too.
+    for (QWidget* page : {static_cast<QWidget*>(GeneralPage), FramePage, static_cast<QWidget*>(SkinPage),
+                          static_cast<QWidget*>(ImpExpPage)})
+        SetFormShowHint(page, hints);
+    for (QTabWidget* area : areas_)
+        if (area)
+            for (QWidget* w : area->findChildren<QWidget*>())
+                if (w->property("mirelEmbedded").toBool())
+                    SetFormShowHint(w, hints);
 }
 
 void TModelViewer::SaveGeneralOptions()
 {
     GeneralPage->SetGamma(MDLEditor().Gamma);
     GeneralPage->SetNewFillColor(MDLEditor().NewFillColor);
-    GeneralPage->SetShowHints(showHint_);
+    GeneralPage->SetShowHints(FormShowHint(this));
 }
 
 void TModelViewer::ApplyOptionsAndSettings()
@@ -1242,13 +1253,6 @@ void TModelViewer::dropEvent(QDropEvent* event)
             else
                 FilesDropped(files);
         });
-}
-
-bool TModelViewer::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::ToolTip && !showHint_)
-        return true;
-    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace mirel

@@ -154,7 +154,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createMenus();
@@ -193,7 +192,6 @@ private:
     std::string modelFile_, lastDocument_;
     int boundsLeft_ = 0, boundsTop_ = 0, boundsWidth_ = 0, boundsHeight_ = 0;
     bool fullScreen_ = false;
-    bool showHint_ = true;
     bool closing_ = false;
     bool closed_ = false;
     QActionGroup* pageGroups_[4] = {};

@@ -139,6 +139,7 @@ TFrameViewer::TFrameViewer(QWidget* parent, TMDLEditor* hub) : TFormEx(parent), 
     connect(&StartupTimer, &QTimer::timeout, this, [this] { startupTimerTimer(); });
     StartupTimer.start();
 
+    SetShowHint(MainFormShowHint());
     LoadSettings();
     UpdateCaption();
     UpdatePanePopups();
@@ -1128,6 +1129,7 @@ void TFrameViewer::LoadSettings()
 {
     ReadSettings();
     ApplyOptions();
+    SetShowHint(MainFormShowHint());
 }
 
 void TFrameViewer::SaveSettings()

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMenuBar>
 #include <QMimeData>
@@ -12,11 +13,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 #include <cstdlib>
 #include <filesystem>
 
 #include "mirel/prog/app/ModelViewer.h"
+#include "mirel/prog/ui/qt/LayoutModeSelect.h"
 #include "mirel/prog/views/FrameView.h"
 #include "testsupport/screenshot.h"
 #include "mirel/prog/views/ModelViewOptions.h"
@@ -48,6 +52,31 @@ void WhenModal(std::function<void(QWidget*)> fn)
     });
     timer->start(5);
 }
+
+// Counts the tool-tip requests that reach a control, past the program's hint switch.
+class ToolTipSpy : public QObject {
+public:
+    explicit ToolTipSpy(QWidget* control) : control_(control) { control->installEventFilter(this); }
+    // Rests the mouse on the control as the window system reports it; true when the
+    // request reached the control.
+    bool hover()
+    {
+        const int before = seen;
+        QHelpEvent e(QEvent::ToolTip, QPoint(3, 3), control_->mapToGlobal(QPoint(3, 3)));
+        QApplication::sendEvent(control_, &e);
+        return seen > before;
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::ToolTip)
+            ++seen;
+        return QObject::eventFilter(o, e);
+    }
+    int seen = 0;
+
+private:
+    QWidget* control_;
+};
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -656,4 +685,52 @@ TEST_F(MainWindowTest, RemainingFileCommandsAndToolButtons)
     });
     w.ModelPropertiesBtn->trigger();
     EXPECT_TRUE(shown.startsWith("Model Properties")) << shown.toStdString();
+}
+
+TEST_F(MainWindowTest, FrameEditorHintsFollowTheMainWindow)
+{
+    key().writeBool("ShowHints", false);
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    ASSERT_NE(FrameViewer, nullptr);
+    EXPECT_FALSE(FrameViewer->ShowHint()); // made while the main window's hints were off
+    ToolTipSpy stop(FrameViewer->StopBtn), layout(FrameViewer->ToolButton24);
+    ToolTipSpy toolbox(ToolBoxViewer->ToolButton1);
+    EXPECT_FALSE(stop.hover());
+    EXPECT_FALSE(toolbox.hover());
+
+    auto preferences = [&](bool hints) {
+        WhenModal([&, hints](QWidget* dlg) {
+            w.GeneralPage->SetShowHints(hints);
+            dlg->findChild<QPushButton*>("OKBtn")->click();
+        });
+        w.Preferences1->trigger();
+    };
+    preferences(true);
+    EXPECT_TRUE(FrameViewer->ShowHint());
+    EXPECT_TRUE(stop.hover());
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "Stop playing");
+    EXPECT_TRUE(toolbox.hover());
+
+    // The frame editor's own switch counts even while the main window's is on; a new
+    // layout takes the main window's again.
+    FrameViewer->SetShowHint(false);
+    EXPECT_FALSE(layout.hover());
+    EXPECT_TRUE(toolbox.hover());
+    QTest::mouseClick(FrameViewer->ToolButton24, Qt::LeftButton);
+    ASSERT_TRUE(LayoutModeSelectForm);
+    QTest::mouseClick(LayoutModeSelectForm->Buttons[1], Qt::LeftButton);
+    LayoutModeSelectForm->hide();
+    QApplication::processEvents(); // the new layout is built once the click is over
+    EXPECT_EQ(FrameViewer->Layout, 1);
+    EXPECT_TRUE(FrameViewer->ShowHint());
+    EXPECT_TRUE(layout.hover());
+
+    preferences(false);
+    EXPECT_FALSE(FrameViewer->ShowHint());
+    EXPECT_FALSE(stop.hover());
+    EXPECT_FALSE(layout.hover());
+    EXPECT_FALSE(toolbox.hover());
+    w.close();
+    EXPECT_FALSE(key().readBool("ShowHints", true));
 }
