@@ -25,6 +25,7 @@
 #include "testsupport/screenshot.h"
 #include "mirel/prog/views/ModelViewOptions.h"
 #include "mirel/prog/views/OptionsContainer.h"
+#include "mirel/prog/views/SceneEditor.h"
 #include "mirel/prog/views/SkinGroupView.h"
 #include "mirel/prog/views/SkinView.h"
 #include "mirel/prog/views/SkinViewOptions.h"
@@ -639,6 +640,44 @@ TEST_F(MainWindowTest, FrameAndTrackCommandsGoToTheSceneViewer)
     w.ImportFrames1->trigger();
     w.ExportSkin1->trigger();
     EXPECT_EQ(prompts.chooserCaptions.size(), asked);
+}
+
+TEST_F(MainWindowTest, ImportFramesTakesSeveralFilesAsScenesInSequenceOrder)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    orvik::TMDLFrameList& frames = *hub().Model->Frames;
+    const int before = frames.FrameCount, scenes = frames.SceneCount();
+    // Three meshes told apart by one vertex.
+    struct Mesh { const char* name; float x; };
+    for (const Mesh& m : {Mesh{"walk1.lwo", 10}, Mesh{"walk2.lwo", 20}, Mesh{"run_01.lwo", 99}}) {
+        hub().SetCurrentFrame(0);
+        frames.Frames(0)->Vertex(2).x = m.x;
+        hub().ExportFrame((temp / m.name).string());
+    }
+    auto path = [&](const char* n) { return (temp / n).string(); };
+
+    prompts.fileLists = {{}}; // cancelled
+    w.ImportFrames1->trigger();
+    EXPECT_EQ(frames.FrameCount, before);
+    EXPECT_EQ(prompts.chooserCaptions.back(), "Import Frames");
+
+    prompts.fileLists = {{path("walk2.lwo"), path("run_01.lwo"), path("walk1.lwo")}};
+    w.ImportFrames1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(frames.FrameCount, before + 3);
+    EXPECT_EQ(frames.SceneCount(), scenes + 2);
+    // One scene per sequence, the sequence in number order whatever order the files were chosen in.
+    const float xs[3] = {99, 10, 20};
+    const char* names[3] = {"01", "walk1", "walk2"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(frames.Frames(before + i)->GetName(), names[i]);
+        EXPECT_FLOAT_EQ(frames.Frames(before + i)->Vertex(2).x, xs[i]);
+    }
+    EXPECT_EQ(frames.SceneFrameCount(scenes), 1);
+    EXPECT_EQ(frames.SceneFrameCount(scenes + 1), 2);
+    ASSERT_NE(SceneViewer, nullptr);
+    EXPECT_EQ(SceneViewer->TreeView->topLevelItemCount(), frames.SceneCount());
+    EXPECT_TRUE(hub().Modified);
 }
 
 TEST_F(MainWindowTest, RemainingFileCommandsAndToolButtons)
