@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
@@ -27,6 +29,7 @@
 #include "mirel/prog/views/OptionsContainer.h"
 #include "mirel/prog/views/SceneEditor.h"
 #include "mirel/prog/views/SkinGroupView.h"
+#include "mirel/prog/views/SkinImportOptionsDialog.h"
 #include "mirel/prog/views/SkinView.h"
 #include "mirel/prog/views/SkinViewOptions.h"
 #include "mirel/prog/views/ToolBoxView.h"
@@ -678,6 +681,98 @@ TEST_F(MainWindowTest, ImportFramesTakesSeveralFilesAsScenesInSequenceOrder)
     ASSERT_NE(SceneViewer, nullptr);
     EXPECT_EQ(SceneViewer->TreeView->topLevelItemCount(), frames.SceneCount());
     EXPECT_TRUE(hub().Modified);
+}
+
+TEST_F(MainWindowTest, SkinImportAndPasteAskWithTheImportOptionsDialog)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    ASSERT_NE(SkinGroupViewer, nullptr);
+    w.ImpExpPage->SetAskImportOptions(true);
+    w.ImpExpPage->SetReplaceSkins(false);
+    w.ImpExpPage->SetCropSkins(true);
+    // A small picture, far from the skin's size.
+    const fs::path pic = temp / "red.bmp";
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString(pic.string())));
+    auto pixels = [&] {
+        const orvik::TMDLBitmap& s = *hub().GetCurrentSkin();
+        std::vector<std::uint8_t> out;
+        for (int y = 0; y < s.Height(); ++y)
+            for (int x = 0; x < s.Width(); ++x)
+                out.push_back(s.Pixels(x, y));
+        return out;
+    };
+    const int skins = hub().SkinCount();
+    const std::vector<std::uint8_t> original = pixels();
+
+    // Preset from the options; Cancel imports nothing.
+    struct Shown { QString caption; int replace = -2, crop = -2; bool dontAsk = true; bool isDialog = false; };
+    Shown shown;
+    auto answer = [&](bool ok, int replace = 0, int crop = 0, bool dontAsk = false) {
+        WhenModal([&, ok, replace, crop, dontAsk](QWidget* w) {
+            auto* dlg = qobject_cast<TSkinImportOptionsDlg*>(w);
+            shown.isDialog = dlg != nullptr;
+            if (!dlg) {
+                w->close();
+                return;
+            }
+            shown.caption = dlg->windowTitle();
+            shown.replace = dlg->ReplaceInsertGrp->ItemIndex();
+            shown.crop = dlg->CropStretchGrp->ItemIndex();
+            shown.dontAsk = dlg->DontAskChk->isChecked();
+            if (!ok) {
+                QTest::mouseClick(dlg->CancelBtn, Qt::LeftButton);
+                return;
+            }
+            QTest::mouseClick(dlg->ReplaceInsertGrp->Buttons[replace], Qt::LeftButton);
+            QTest::mouseClick(dlg->CropStretchGrp->Buttons[crop], Qt::LeftButton);
+            if (dlg->DontAskChk->isChecked() != dontAsk)
+                QTest::mouseClick(dlg->DontAskChk, Qt::LeftButton);
+            QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+        });
+    };
+    answer(false);
+    prompts.files = {pic.string()};
+    w.ImportSkin1->trigger();
+    ASSERT_TRUE(shown.isDialog);
+    EXPECT_EQ(shown.caption, "Import Options");
+    EXPECT_EQ(shown.replace, 1);
+    EXPECT_EQ(shown.crop, 0);
+    EXPECT_FALSE(shown.dontAsk);
+    EXPECT_EQ(hub().SkinCount(), skins);
+    EXPECT_EQ(pixels(), original);
+    EXPECT_TRUE(w.ImpExpPage->AskImportOptions());
+    EXPECT_FALSE(w.ImpExpPage->ReplaceSkins());
+
+    // OK: replace, stretched, and do not ask again, all three written back.
+    answer(true, 0, 1, true);
+    prompts.files = {pic.string()};
+    w.ImportSkin1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(hub().SkinCount(), skins);
+    const std::vector<std::uint8_t> now = pixels();
+    EXPECT_NE(now, original);
+    // Stretched: the picture's one colour covers the whole skin.
+    EXPECT_EQ(std::count(now.begin(), now.end(), now[0]), std::ptrdiff_t(now.size()));
+    EXPECT_TRUE(w.ImpExpPage->ReplaceSkins());
+    EXPECT_FALSE(w.ImpExpPage->CropSkins());
+    EXPECT_FALSE(w.ImpExpPage->AskImportOptions());
+
+    // Pasting asks under its own caption; Cancel changes nothing and says nothing.
+    w.ImpExpPage->SetAskImportOptions(true);
+    QApplication::clipboard()->setImage(red);
+    answer(false);
+    prompts.asked.clear();
+    SkinGroupViewer->MenuItem(3)->trigger();
+    EXPECT_EQ(shown.caption, "Paste Options");
+    EXPECT_EQ(shown.replace, 0);
+    EXPECT_EQ(shown.crop, 1);
+    EXPECT_FALSE(shown.dontAsk);
+    EXPECT_EQ(hub().SkinCount(), skins);
+    EXPECT_EQ(pixels(), now);
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(MainWindowTest, RemainingFileCommandsAndToolButtons)
