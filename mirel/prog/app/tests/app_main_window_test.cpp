@@ -161,8 +161,9 @@ TEST_F(MainWindowTest, FirstStartOpensEveryAreaOnItsFirstPage)
         ASSERT_NE(w.Area(a), nullptr) << a;
         EXPECT_EQ(w.ActivePage(a), 0) << a;
     }
-    EXPECT_EQ(w.LeftWidth(), 145);
-    EXPECT_EQ(w.RightWidth(), 210);
+    // The side areas at least at their first widths (wider where their pages need it).
+    EXPECT_GE(w.LeftWidth(), 145);
+    EXPECT_GE(w.RightWidth(), std::min(210, w.width() / 2));
     EXPECT_EQ(w.BottomHeight(), 120);
     EXPECT_NE(ToolBoxViewer, nullptr);
     EXPECT_NE(TrackViewer, nullptr);
@@ -172,6 +173,70 @@ TEST_F(MainWindowTest, FirstStartOpensEveryAreaOnItsFirstPage)
     EXPECT_FALSE(w.WriteQET1->isEnabled());
     EXPECT_TRUE(w.PageButtons[0][1]->isChecked());
     EXPECT_TRUE(w.PageButtons[1][0]->isChecked());
+}
+
+// Whether every control of a page lies whole inside it, at no less than its wanted width.
+bool ShowsWhole(QWidget* page, const QList<QAbstractButton*>& controls)
+{
+    bool whole = true;
+    for (QAbstractButton* c : controls) {
+        const QRect r(c->mapTo(page, QPoint(0, 0)), c->size());
+        if (!page->rect().contains(r) || c->width() < c->sizeHint().width()) {
+            ADD_FAILURE() << c->text().toStdString() << " is cut off in " << page->objectName().toStdString();
+            whole = false;
+        }
+    }
+    return whole;
+}
+
+TEST_F(MainWindowTest, FirstStartTakesAShareOfTheScreenAndShowsThePagesWhole)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    QApplication::processEvents();
+    const QRect avail = w.screen()->availableGeometry();
+    EXPECT_LE(w.width(), avail.width());
+    EXPECT_LE(w.height(), avail.height());
+    EXPECT_GE(w.width(), avail.width() * 3 / 4);
+    EXPECT_GE(w.height(), avail.height() * 3 / 4);
+    EXPECT_TRUE(avail.contains(w.frameGeometry())) << "placed off the screen";
+    ASSERT_NE(ToolBoxViewer, nullptr);
+    ASSERT_NE(FrameViewer, nullptr);
+    QList<QAbstractButton*> tools;
+    for (QToolButton* b : {ToolBoxViewer->ToolButton1, ToolBoxViewer->ToolButton2, ToolBoxViewer->ToolButton3,
+                           ToolBoxViewer->ToolButton4, ToolBoxViewer->ToolButton7})
+        tools << b;
+    // Run once more with a large screen (the second CTest entry): there nothing may be cut off.
+    const bool large = std::getenv("MIREL_TEST_LARGE_SCREEN") != nullptr;
+    if (large) {
+        ASSERT_GE(avail.width(), 1600);
+    }
+    if (w.width() / 2 >= ToolBoxViewer->minimumSizeHint().width()) {
+        EXPECT_GE(w.RightWidth(), ToolBoxViewer->minimumSizeHint().width());
+        EXPECT_TRUE(ShowsWhole(ToolBoxViewer, tools));
+    } else {
+        // A small screen: the side area keeps to half the window.
+        EXPECT_EQ(w.RightWidth(), w.width() / 2);
+        EXPECT_FALSE(large);
+    }
+    if (large) {
+        EXPECT_GE(w.LeftWidth(), SkinGroupViewer->minimumSizeHint().width());
+        QList<QAbstractButton*> frameTools;
+        for (QToolButton* b : FrameViewer->ToolBarEx1->findChildren<QToolButton*>())
+            if (b->objectName() != "qt_toolbar_ext_button")
+                frameTools << b;
+        EXPECT_TRUE(ShowsWhole(FrameViewer->ToolBarEx1, frameTools));
+        EXPECT_GE(TrackViewer->width(), TrackViewer->minimumSizeHint().width());
+        const QString shot = testsupport::screenshotDir() + "/mirel_first_start.png";
+        EXPECT_TRUE(testsupport::saveScreenshot(&w, shot));
+    }
+    // The size chosen is the size stored: the next start opens the same.
+    const QRect chosen = w.geometry();
+    prompts.defaultAnswer = plat::PromptAnswer::No;
+    w.close();
+    ASSERT_TRUE(w.Closed());
+    EXPECT_EQ(key().readInteger("Width", 0), chosen.width());
+    EXPECT_EQ(key().readInteger("Height", 0), chosen.height());
+    EXPECT_EQ(key().readInteger("RightPagesWidth", 0), w.RightWidth());
 }
 
 TEST_F(MainWindowTest, StoredLayoutIsReadWithinLimitsAndWrittenBack)
