@@ -54,6 +54,8 @@ TSkinImportOptionsDlg::TSkinImportOptionsDlg(QWidget* parent) : QDialog(parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto* outer = new QHBoxLayout(this);
+    // A dialog border: the size is the dialog's own.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     auto* left = new QVBoxLayout;
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName("Bevel1");
