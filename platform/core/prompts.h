@@ -31,6 +31,17 @@ public:
                                                       const std::string& initialDir,
                                                       const std::string& defaultName) = 0;
     virtual std::optional<std::string> chooseFolder(const std::string& caption, const std::string& initialDir) = 0;
+    // Several existing files at once, in the order the user chose them; nullopt when the
+    // user cancels. Where no such choice is offered: one file.
+    virtual std::optional<std::vector<std::string>> chooseOpenFiles(const std::string& caption,
+                                                                     const std::string& filter,
+                                                                     const std::string& initialDir)
+    {
+        auto one = chooseOpenFile(caption, filter, initialDir);
+        if (!one)
+            return std::nullopt;
+        return std::vector<std::string>{*one};
+    }
     virtual void beep() {}
 };
 
@@ -45,6 +56,9 @@ public:
     std::deque<PromptAnswer> answers;               // when empty: Ok/Yes-less default below
     PromptAnswer defaultAnswer = PromptAnswer::Cancel;
     std::deque<std::optional<std::string>> files;   // answers to the three choosers, in order
+    // Answers to the several-files chooser, in order (an empty list cancels); while there
+    // are none it takes one answer of `files`.
+    std::deque<std::vector<std::string>> fileLists;
     std::vector<Asked> asked;
     std::vector<std::string> chooserCaptions;
     int beeps = 0;
@@ -74,6 +88,18 @@ public:
     std::optional<std::string> chooseFolder(const std::string& caption, const std::string&) override
     {
         return nextFile(caption);
+    }
+    std::optional<std::vector<std::string>> chooseOpenFiles(const std::string& caption, const std::string& filter,
+                                                             const std::string& initialDir) override
+    {
+        if (fileLists.empty())
+            return UserPrompts::chooseOpenFiles(caption, filter, initialDir);
+        chooserCaptions.push_back(caption);
+        std::vector<std::string> list = fileLists.front();
+        fileLists.pop_front();
+        if (list.empty())
+            return std::nullopt;
+        return list;
     }
     void beep() override { ++beeps; }
 

@@ -65,6 +65,18 @@ std::optional<std::string> QtPrompts::chooseOpenFile(const std::string& caption,
     return f.toLocal8Bit().toStdString();
 }
 
+std::optional<std::vector<std::string>> QtPrompts::chooseOpenFiles(const std::string& caption, const std::string& filter,
+                                                                   const std::string& initialDir)
+{
+    const QStringList chosen = QFileDialog::getOpenFileNames(parent_, q(caption), q(initialDir), qtFileFilter(filter));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    std::vector<std::string> files;
+    for (const QString& f : chosen)
+        files.push_back(f.toLocal8Bit().toStdString());
+    return files;
+}
+
 std::optional<std::string> QtPrompts::chooseSaveFile(const std::string& caption, const std::string& filter,
                                                      const std::string& initialDir, const std::string& defaultName)
 {

@@ -20,6 +20,8 @@ public:
     std::optional<std::string> chooseSaveFile(const std::string& caption, const std::string& filter,
                                               const std::string& initialDir, const std::string& defaultName) override;
     std::optional<std::string> chooseFolder(const std::string& caption, const std::string& initialDir) override;
+    std::optional<std::vector<std::string>> chooseOpenFiles(const std::string& caption, const std::string& filter,
+                                                             const std::string& initialDir) override;
     void beep() override;
 
 private:

@@ -24,6 +24,7 @@
 #include "mirel/prog/app/FrameEditorPages.h"
 #include "mirel/prog/ui/model/colorselect.h"
 #include "mirel/prog/ui/qt/FltPtdlg.h"
+#include "mirel/prog/ui/qt/FormEx.h"
 #include "mirel/prog/ui/qt/LayoutModeSelect.h"
 #include "mirel/prog/ui/qt/RenderPrefSelect.h"
 #include "mirel/prog/views/MinMaxSelect.h"
@@ -140,7 +141,7 @@ TModelViewer::TModelViewer(QWidget* parent) : QMainWindow(parent)
     resize(632, 414);
     setAcceptDrops(true);
     Application().MainForm = this;
-    qApp->installEventFilter(this);
+    InstallHintFilter();
 #ifndef QT_NO_SESSIONMANAGER
     // Logging out asks about unsaved work as closing the window does.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
@@ -161,7 +162,6 @@ TModelViewer::TModelViewer(QWidget* parent) : QMainWindow(parent)
 
 TModelViewer::~TModelViewer()
 {
-    qApp->removeEventFilter(this);
     MDLObserver.Enabled = false;
     for (int a = 0; a < kAreaCount; ++a)
         if (areas_[a]) {
@@ -663,6 +663,7 @@ QWidget* TModelViewer::embed(QTabWidget* area, QWidget* form)
     form->setParent(sheet);
     form->setWindowFlags(Qt::Widget);
     form->setProperty("mirelEmbedded", true);
+    SetFormShowHint(form, FormShowHint(this));
     l->addWidget(form);
     area->addTab(sheet, form->objectName());
     form->show();
@@ -811,8 +812,10 @@ void TModelViewer::ReadSettings()
             boundsTop_ = std::clamp(boundsTop_, avail.top(), avail.bottom() + 1 - boundsHeight_);
         }
         setGeometry(boundsLeft_, boundsTop_, boundsWidth_, boundsHeight_);
+        storedBounds_ = true;
     } else {
         boundsWidth_ = boundsHeight_ = 0;
+        storedBounds_ = false;
     }
     ToolBar->setVisible(key.readBool("ShowToolBar", ToolBarVisible()));
     const int halfW = std::max(50, width() / 2), halfH = std::max(50, height() / 2);
@@ -824,6 +827,36 @@ void TModelViewer::ReadSettings()
     active_[3] = std::max(-1, key.readInteger("ActiveBottomPage", ActivePage(3)));
     bottomHeight_ = std::clamp(key.readInteger("BottomPagesHeight", BottomHeight()), 50, halfH);
     StatusBar->setVisible(key.readBool("ShowStatusBar", StatusBarVisible()));
+}
+
+void TModelViewer::FitFirstStart()
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    // The areas count only while they show.
+    MainPanel->setVisible(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The side areas as wide as their widest page needs (the tool box's captions).
+    const int leftNeed = areas_[0] ? std::max(leftWidth_, areas_[0]->minimumSizeHint().width()) : 0;
+    const int rightNeed = areas_[2] ? std::max(rightWidth_, areas_[2]->minimumSizeHint().width()) : 0;
+    QSize need = sizeHint().expandedTo(minimumSizeHint());
+    need.rwidth() += (areas_[0] ? leftNeed - areas_[0]->width() : 0) + (areas_[2] ? rightNeed - areas_[2]->width() : 0);
+    // The window's frame must fit on the screen too.
+    const int frameW = frameGeometry().width() - geometry().width(), frameH = frameGeometry().height() - geometry().height();
+    const int w = std::min(avail.width() - frameW, std::max(avail.width() * 3 / 4, need.width()));
+    const int h = std::min(avail.height() - frameH, std::max(avail.height() * 3 / 4, need.height()));
+    // On a small screen the side areas keep to the bars' limit of half the window.
+    if (areas_[0])
+        areas_[0]->setFixedWidth(leftWidth_ = std::clamp(leftNeed, 50, std::max(50, w / 2)));
+    if (areas_[2])
+        areas_[2]->setFixedWidth(rightWidth_ = std::clamp(rightNeed, 50, std::max(50, w / 2)));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    resize(w, h);
+    QRect frame(0, 0, w + frameW, h + frameH);
+    frame.moveCenter(avail.center());
+    move(frame.topLeft());
 }
 
 void TModelViewer::WriteSettings()
@@ -856,15 +889,25 @@ void TModelViewer::ApplyGeneralOptions()
 {
     MDLEditor().SetGamma(GeneralPage->Gamma());
     MDLEditor().SetNewFillColor(GeneralPage->NewFillColor());
-    showHint_ = GeneralPage->ShowHints();
-    AppObserver->SetShowHint(showHint_);
+    const bool hints = GeneralPage->ShowHints();
+    SetFormShowHint(this, hints);
+    AppObserver->SetShowHint(hints);
+    // Every page follows at once, the frame editor, skin editor and track pages too.
+    for (QWidget* page : {static_cast<QWidget*>(GeneralPage), FramePage, static_cast<QWidget*>(SkinPage),
+                          static_cast<QWidget*>(ImpExpPage)})
+        SetFormShowHint(page, hints);
+    for (QTabWidget* area : areas_)
+        if (area)
+            for (QWidget* w : area->findChildren<QWidget*>())
+                if (w->property("mirelEmbedded").toBool())
+                    SetFormShowHint(w, hints);
 }
 
 void TModelViewer::SaveGeneralOptions()
 {
     GeneralPage->SetGamma(MDLEditor().Gamma);
     GeneralPage->SetNewFillColor(MDLEditor().NewFillColor);
-    GeneralPage->SetShowHints(showHint_);
+    GeneralPage->SetShowHints(FormShowHint(this));
 }
 
 void TModelViewer::ApplyOptionsAndSettings()
@@ -919,6 +962,8 @@ void TModelViewer::StartupTriggerTimer()
         SetRightPage(ActivePage(2));
         SetCenterPage(ActivePage(1));
         SetBottomPage(ActivePage(3));
+        if (!storedBounds_ && !fullScreen_)
+            FitFirstStart();
     } catch (const std::exception& e) {
         Application().HandleException(this, e);
     }
@@ -1242,13 +1287,6 @@ void TModelViewer::dropEvent(QDropEvent* event)
             else
                 FilesDropped(files);
         });
-}
-
-bool TModelViewer::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::ToolTip && !showHint_)
-        return true;
-    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace mirel

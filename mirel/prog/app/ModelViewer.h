@@ -128,6 +128,9 @@ public:
     void ApplyGeneralOptions();
     void SaveGeneralOptions();
     void ApplyOptionsAndSettings();
+    // Without stored window bounds: a share of the screen, and at least what the open
+    // areas need to show their pages whole where the screen allows.
+    void FitFirstStart();
     void SaveSettings();
 
     // ---- commands
@@ -154,7 +157,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createMenus();
@@ -192,8 +194,8 @@ private:
     int leftWidth_ = 145, rightWidth_ = 210, bottomHeight_ = 120;
     std::string modelFile_, lastDocument_;
     int boundsLeft_ = 0, boundsTop_ = 0, boundsWidth_ = 0, boundsHeight_ = 0;
+    bool storedBounds_ = false;
     bool fullScreen_ = false;
-    bool showHint_ = true;
     bool closing_ = false;
     bool closed_ = false;
     QActionGroup* pageGroups_[4] = {};

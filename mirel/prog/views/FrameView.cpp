@@ -18,6 +18,7 @@
 #include "mirel/prog/ui/qt/AppWrap.h"
 #include "mirel/prog/ui/qt/LayoutModeSelect.h"
 #include "mirel/prog/ui/qt/RenderPrefSelect.h"
+#include "mirel/prog/views/FrameToolPictures.h"
 #include "mirel/prog/views/FrameViewOptions.h"
 #include "orvik/foundation/core/Streams.h"
 #include "platform/core/paths.h"
@@ -33,12 +34,14 @@ namespace {
 
 const char* const SettingsKey = "Software\\Ondrel\\Mirel\\3.10\\Frame Editor";
 
-QToolButton* toolButton(TToolBarEx* bar, const char* name, const QString& text, const QString& hint, bool checkable = false)
+QToolButton* toolButton(TToolBarEx* bar, const char* name, const QString& hint, bool checkable = false)
 {
     auto* b = new QToolButton(bar);
     b->setObjectName(name);
-    b->setText(text);
+    b->setIcon(QIcon(FrameToolPicture(name)));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     // The short hint before the bar, the long one after it.
+    b->setText(hint.section('|', 0, 0));
     b->setToolTip(hint.section('|', 0, 0));
     b->setStatusTip(hint.section('|', -1));
     b->setCheckable(checkable);
@@ -139,6 +142,7 @@ TFrameViewer::TFrameViewer(QWidget* parent, TMDLEditor* hub) : TFormEx(parent), 
     connect(&StartupTimer, &QTimer::timeout, this, [this] { startupTimerTimer(); });
     StartupTimer.start();
 
+    SetShowHint(MainFormShowHint());
     LoadSettings();
     UpdateCaption();
     UpdatePanePopups();
@@ -168,62 +172,60 @@ void TFrameViewer::guarded(const std::function<void()>& action)
 void TFrameViewer::buildToolBar()
 {
     TToolBarEx* bar = ToolBarEx1;
-    StopBtn = toolButton(bar, "StopBtn", "\u25A0", "Stop playing");
+    StopBtn = toolButton(bar, "StopBtn", "Stop playing");
     connect(StopBtn, &QToolButton::clicked, this, [this] { StopBtnClick(); });
-    PlayBtn = toolButton(bar, "PlayBtn", "\u25B6", "play");
+    PlayBtn = toolButton(bar, "PlayBtn", "play");
     connect(PlayBtn, &QToolButton::clicked, this, [this] { PlayBtnClick(); });
     bar->addSeparator();
     struct Side {
         QToolButton** button;
         const char* name;
-        const char* text;
         const char* hint;
         int tag;
     };
     const Side sides[] = {
-        {&ToolButton1, "ToolButton1", "F", "View Front - YZ (ctrl+F)", 1},
-        {&ToolButton2, "ToolButton2", "Bk", "View Back - YZ (ctrl+B)", 2},
-        {&ToolButton3, "ToolButton3", "T", "View Top - XY (ctrl+T)", 3},
-        {&ToolButton4, "ToolButton4", "Bt", "View Bottom - XY (ctrl+U)", 4},
-        {&ToolButton5, "ToolButton5", "R", "View Right - XZ (ctrl+R)", 5},
-        {&ToolButton6, "ToolButton6", "L", "View Left - XZ (ctrl+L)", 6},
-        {&ViewWeaponBtn, "ViewWeaponBtn", "W", "View Player Weapon - YZ (ctrl+W)", 8},
+        {&ToolButton1, "ToolButton1", "View Front - YZ (ctrl+F)", 1},
+        {&ToolButton2, "ToolButton2", "View Back - YZ (ctrl+B)", 2},
+        {&ToolButton3, "ToolButton3", "View Top - XY (ctrl+T)", 3},
+        {&ToolButton4, "ToolButton4", "View Bottom - XY (ctrl+U)", 4},
+        {&ToolButton5, "ToolButton5", "View Right - XZ (ctrl+R)", 5},
+        {&ToolButton6, "ToolButton6", "View Left - XZ (ctrl+L)", 6},
+        {&ViewWeaponBtn, "ViewWeaponBtn", "View Player Weapon - YZ (ctrl+W)", 8},
     };
     for (const Side& s : sides) {
-        *s.button = toolButton(bar, s.name, s.text, s.hint);
+        *s.button = toolButton(bar, s.name, s.hint);
         const int tag = s.tag;
         connect(*s.button, &QToolButton::clicked, this, [this, tag] { ViewMenuClick(tag); });
     }
-    SpeedButton7 = toolButton(bar, "SpeedButton7", "D", "Calculate and select optimal viewing distance");
+    SpeedButton7 = toolButton(bar, "SpeedButton7", "Calculate and select optimal viewing distance");
     connect(SpeedButton7, &QToolButton::clicked, this, [this] { CalcDistanceClick(); });
-    LookAtBtn = toolButton(bar, "LookAtBtn", "A", "Look at current object, triangle or vertex (ctrl+A)");
+    LookAtBtn = toolButton(bar, "LookAtBtn", "Look at current object, triangle or vertex (ctrl+A)");
     connect(LookAtBtn, &QToolButton::clicked, this, [this] { LookAtBtnClick(); });
     bar->addSeparator();
     const char* modeHints[4] = {"Transparent", "Solid", "Textured", "Textured skin recording"};
-    const char* modeTexts[4] = {"Tr", "So", "Tx", "Rec"};
     QToolButton** modeButtons[4] = {&Btn0, &Btn1, &Btn2, &Btn3};
     for (int m = 0; m < 4; ++m) {
-        *modeButtons[m] = toolButton(bar, QString("Btn%1").arg(m).toLatin1().constData(), modeTexts[m], modeHints[m], true);
+        *modeButtons[m] = toolButton(bar, QString("Btn%1").arg(m).toLatin1().constData(), modeHints[m], true);
         connect(*modeButtons[m], &QToolButton::clicked, this, [this, m] { guarded([this, m] { ViewModeClick(m); }); });
     }
     bar->addSeparator();
-    LightingEnableBtn = toolButton(bar, "LightingEnableBtn", "Li", "Enable Lighting", true);
+    LightingEnableBtn = toolButton(bar, "LightingEnableBtn", "Enable Lighting", true);
     connect(LightingEnableBtn, &QToolButton::clicked, this, [this] { LightingEnableBtnClick(); });
-    SnapLightBtn = toolButton(bar, "SnapLightBtn", "SL", "Snap spotlight to camera", true);
+    SnapLightBtn = toolButton(bar, "SnapLightBtn", "Snap spotlight to camera", true);
     SnapLightBtn->setEnabled(false);
     connect(SnapLightBtn, &QToolButton::clicked, this, [this] { SnapLightBtnClick(); });
-    ShowWireFrameBtn = toolButton(bar, "ShowWireFrameBtn", "Wf", "Wireframe", true);
+    ShowWireFrameBtn = toolButton(bar, "ShowWireFrameBtn", "Wireframe", true);
     connect(ShowWireFrameBtn, &QToolButton::clicked, this, [this] { ShowWireFrameBtnClick(); });
-    ShowBonesBtn = toolButton(bar, "ShowBonesBtn", "Bo", "Bones", true);
+    ShowBonesBtn = toolButton(bar, "ShowBonesBtn", "Bones", true);
     connect(ShowBonesBtn, &QToolButton::clicked, this, [this] { ShowBonesBtnClick(); });
     bar->addSeparator();
-    ToolButton23 = toolButton(bar, "ToolButton23", "Opt", "Select render options");
+    ToolButton23 = toolButton(bar, "ToolButton23", "Select render options");
     connect(ToolButton23, &QToolButton::clicked, this, [this] { guarded([this] { SwitchViewsBtnClick(); }); });
-    ToolButton24 = toolButton(bar, "ToolButton24", "Lay", "Select pane layout");
+    ToolButton24 = toolButton(bar, "ToolButton24", "Select pane layout");
     connect(ToolButton24, &QToolButton::clicked, this, [this] { guarded([this] { SwitchLayoutBtnClick(); }); });
-    ToolButton19 = toolButton(bar, "ToolButton19", "Zoom", "Select Zoom (ctrl+I and ctrl+O)|Change the zoom factor");
-    ToolButton20 = toolButton(bar, "ToolButton20", "Res", "Select Resolution|Change the view resolution");
-    ToolButton21 = toolButton(bar, "ToolButton21", "Snap", "Take snapshots or record animations");
+    ToolButton19 = toolButton(bar, "ToolButton19", "Select Zoom (ctrl+I and ctrl+O)|Change the zoom factor");
+    ToolButton20 = toolButton(bar, "ToolButton20", "Select Resolution|Change the view resolution");
+    ToolButton21 = toolButton(bar, "ToolButton21", "Take snapshots or record animations");
 }
 
 void TFrameViewer::buildMenus()
@@ -1128,6 +1130,7 @@ void TFrameViewer::LoadSettings()
 {
     ReadSettings();
     ApplyOptions();
+    SetShowHint(MainFormShowHint());
 }
 
 void TFrameViewer::SaveSettings()

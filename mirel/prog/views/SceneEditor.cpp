@@ -154,6 +154,7 @@ TSceneViewer::TSceneViewer(QWidget* parent, TMDLEditor* hub) : TFormEx(parent), 
     FrameOpenDialog->DefaultExt = "lwo";
     FrameOpenDialog->Title = "Open Frame Mesh";
     FrameOpenDialog->Filter = "Frame Mesh Files|*.lwo";
+    FrameOpenDialog->AllowMultiSelect = true;
     FrameSaveDialog = new TFileDialog(this);
     FrameSaveDialog->DefaultExt = "lwo";
     FrameSaveDialog->Title = "Save Frame Mesh";
@@ -620,7 +621,12 @@ void TSceneViewer::FrameDialogsLoad(const std::string& fileName)
         ~Rebuild() { v->BuildTree(); }
     } rebuild{this};
     ObserverOff off(MDLObserver);
-    hub_->ImportFrames({fileName});
+    // Every file chosen in the dialog; a name from elsewhere (the recent list) alone.
+    const std::vector<std::string>& chosen = FrameOpenDialog->Files;
+    if (!chosen.empty() && chosen.front() == fileName)
+        hub_->ImportFrames(chosen);
+    else
+        hub_->ImportFrames({fileName});
 }
 
 void TSceneViewer::FrameDialogsStore(const std::string& fileName)

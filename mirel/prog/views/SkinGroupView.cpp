@@ -1,20 +1,16 @@
 #include "mirel/prog/views/SkinGroupView.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDropEvent>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
-#include <QRadioButton>
 #include <QVBoxLayout>
 #include <cassert>
 #include <stdexcept>
 
 #include "orvik/colour/BmpFiler.h"
 #include "mirel/prog/views/ModelViewOptions.h"
+#include "mirel/prog/views/SkinImportOptionsDialog.h"
 #include "orvik/foundation/core/OrvikErrors.h"
 #include "orvik/foundation/core/Format.h"
 
@@ -26,38 +22,20 @@ TSkinGroupViewer* SkinGroupViewer = nullptr;
 
 namespace {
 
-// The options dialog before importing or pasting a skin picture.
+// The options dialog before importing or pasting a skin picture, preset from the
+// settings; they take the three choices only on OK.
 bool RunImportOptionsDialog(QWidget* parent, const QString& caption, TSkinImportSettings& s, bool& dontAsk)
 {
-    QDialog dlg(parent);
-    dlg.setObjectName("SkinImportOptionsDlg");
+    TSkinImportOptionsDlg dlg(parent);
     dlg.setWindowTitle(caption);
-    auto* layout = new QVBoxLayout(&dlg);
-    auto group = [&](const char* title, const char* first, const char* second, bool firstOn) {
-        auto* box = new QGroupBox(title, &dlg);
-        auto* l = new QVBoxLayout(box);
-        auto* a = new QRadioButton(first, box);
-        auto* b = new QRadioButton(second, box);
-        l->addWidget(a);
-        l->addWidget(b);
-        (firstOn ? a : b)->setChecked(true);
-        layout->addWidget(box);
-        return a;
-    };
-    QRadioButton* replace = group("Replace or Insert", "Replace current skin", "Insert new skin", s.ReplaceSkins);
-    QRadioButton* crop = group("Crop or Stretch", "Crop to skin size", "Stretch to skin size", s.CropSkins);
-    auto* dont = new QCheckBox("Don't ask me again", &dlg);
-    dont->setChecked(dontAsk);
-    layout->addWidget(dont);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    layout->addWidget(buttons);
+    dlg.ReplaceInsertGrp->SetItemIndex(s.ReplaceSkins ? 0 : 1);
+    dlg.CropStretchGrp->SetItemIndex(s.CropSkins ? 0 : 1);
+    dlg.DontAskChk->setChecked(dontAsk);
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    s.ReplaceSkins = replace->isChecked();
-    s.CropSkins = crop->isChecked();
-    dontAsk = dont->isChecked();
+    s.ReplaceSkins = dlg.ReplaceInsertGrp->ItemIndex() == 0;
+    s.CropSkins = dlg.CropStretchGrp->ItemIndex() == 0;
+    dontAsk = dlg.DontAskChk->isChecked();
     return true;
 }
 

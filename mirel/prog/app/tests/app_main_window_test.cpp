@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMenuBar>
 #include <QMimeData>
@@ -12,16 +15,21 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 #include <cstdlib>
 #include <filesystem>
 
 #include "mirel/prog/app/ModelViewer.h"
+#include "mirel/prog/ui/qt/LayoutModeSelect.h"
 #include "mirel/prog/views/FrameView.h"
 #include "testsupport/screenshot.h"
 #include "mirel/prog/views/ModelViewOptions.h"
 #include "mirel/prog/views/OptionsContainer.h"
+#include "mirel/prog/views/SceneEditor.h"
 #include "mirel/prog/views/SkinGroupView.h"
+#include "mirel/prog/views/SkinImportOptionsDialog.h"
 #include "mirel/prog/views/SkinView.h"
 #include "mirel/prog/views/SkinViewOptions.h"
 #include "mirel/prog/views/ToolBoxView.h"
@@ -48,6 +56,31 @@ void WhenModal(std::function<void(QWidget*)> fn)
     });
     timer->start(5);
 }
+
+// Counts the tool-tip requests that reach a control, past the program's hint switch.
+class ToolTipSpy : public QObject {
+public:
+    explicit ToolTipSpy(QWidget* control) : control_(control) { control->installEventFilter(this); }
+    // Rests the mouse on the control as the window system reports it; true when the
+    // request reached the control.
+    bool hover()
+    {
+        const int before = seen;
+        QHelpEvent e(QEvent::ToolTip, QPoint(3, 3), control_->mapToGlobal(QPoint(3, 3)));
+        QApplication::sendEvent(control_, &e);
+        return seen > before;
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::ToolTip)
+            ++seen;
+        return QObject::eventFilter(o, e);
+    }
+    int seen = 0;
+
+private:
+    QWidget* control_;
+};
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -128,8 +161,9 @@ TEST_F(MainWindowTest, FirstStartOpensEveryAreaOnItsFirstPage)
         ASSERT_NE(w.Area(a), nullptr) << a;
         EXPECT_EQ(w.ActivePage(a), 0) << a;
     }
-    EXPECT_EQ(w.LeftWidth(), 145);
-    EXPECT_EQ(w.RightWidth(), 210);
+    // The side areas at least at their first widths (wider where their pages need it).
+    EXPECT_GE(w.LeftWidth(), 145);
+    EXPECT_GE(w.RightWidth(), std::min(210, w.width() / 2));
     EXPECT_EQ(w.BottomHeight(), 120);
     EXPECT_NE(ToolBoxViewer, nullptr);
     EXPECT_NE(TrackViewer, nullptr);
@@ -139,6 +173,70 @@ TEST_F(MainWindowTest, FirstStartOpensEveryAreaOnItsFirstPage)
     EXPECT_FALSE(w.WriteQET1->isEnabled());
     EXPECT_TRUE(w.PageButtons[0][1]->isChecked());
     EXPECT_TRUE(w.PageButtons[1][0]->isChecked());
+}
+
+// Whether every control of a page lies whole inside it, at no less than its wanted width.
+bool ShowsWhole(QWidget* page, const QList<QAbstractButton*>& controls)
+{
+    bool whole = true;
+    for (QAbstractButton* c : controls) {
+        const QRect r(c->mapTo(page, QPoint(0, 0)), c->size());
+        if (!page->rect().contains(r) || c->width() < c->sizeHint().width()) {
+            ADD_FAILURE() << c->text().toStdString() << " is cut off in " << page->objectName().toStdString();
+            whole = false;
+        }
+    }
+    return whole;
+}
+
+TEST_F(MainWindowTest, FirstStartTakesAShareOfTheScreenAndShowsThePagesWhole)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    QApplication::processEvents();
+    const QRect avail = w.screen()->availableGeometry();
+    EXPECT_LE(w.width(), avail.width());
+    EXPECT_LE(w.height(), avail.height());
+    EXPECT_GE(w.width(), avail.width() * 3 / 4);
+    EXPECT_GE(w.height(), avail.height() * 3 / 4);
+    EXPECT_TRUE(avail.contains(w.frameGeometry())) << "placed off the screen";
+    ASSERT_NE(ToolBoxViewer, nullptr);
+    ASSERT_NE(FrameViewer, nullptr);
+    QList<QAbstractButton*> tools;
+    for (QToolButton* b : {ToolBoxViewer->ToolButton1, ToolBoxViewer->ToolButton2, ToolBoxViewer->ToolButton3,
+                           ToolBoxViewer->ToolButton4, ToolBoxViewer->ToolButton7})
+        tools << b;
+    // Run once more with a large screen (the second CTest entry): there nothing may be cut off.
+    const bool large = std::getenv("MIREL_TEST_LARGE_SCREEN") != nullptr;
+    if (large) {
+        ASSERT_GE(avail.width(), 1600);
+    }
+    if (w.width() / 2 >= ToolBoxViewer->minimumSizeHint().width()) {
+        EXPECT_GE(w.RightWidth(), ToolBoxViewer->minimumSizeHint().width());
+        EXPECT_TRUE(ShowsWhole(ToolBoxViewer, tools));
+    } else {
+        // A small screen: the side area keeps to half the window.
+        EXPECT_EQ(w.RightWidth(), w.width() / 2);
+        EXPECT_FALSE(large);
+    }
+    if (large) {
+        EXPECT_GE(w.LeftWidth(), SkinGroupViewer->minimumSizeHint().width());
+        QList<QAbstractButton*> frameTools;
+        for (QToolButton* b : FrameViewer->ToolBarEx1->findChildren<QToolButton*>())
+            if (b->objectName() != "qt_toolbar_ext_button")
+                frameTools << b;
+        EXPECT_TRUE(ShowsWhole(FrameViewer->ToolBarEx1, frameTools));
+        EXPECT_GE(TrackViewer->width(), TrackViewer->minimumSizeHint().width());
+        const QString shot = testsupport::screenshotDir() + "/mirel_first_start.png";
+        EXPECT_TRUE(testsupport::saveScreenshot(&w, shot));
+    }
+    // The size chosen is the size stored: the next start opens the same.
+    const QRect chosen = w.geometry();
+    prompts.defaultAnswer = plat::PromptAnswer::No;
+    w.close();
+    ASSERT_TRUE(w.Closed());
+    EXPECT_EQ(key().readInteger("Width", 0), chosen.width());
+    EXPECT_EQ(key().readInteger("Height", 0), chosen.height());
+    EXPECT_EQ(key().readInteger("RightPagesWidth", 0), w.RightWidth());
 }
 
 TEST_F(MainWindowTest, StoredLayoutIsReadWithinLimitsAndWrittenBack)
@@ -612,6 +710,136 @@ TEST_F(MainWindowTest, FrameAndTrackCommandsGoToTheSceneViewer)
     EXPECT_EQ(prompts.chooserCaptions.size(), asked);
 }
 
+TEST_F(MainWindowTest, ImportFramesTakesSeveralFilesAsScenesInSequenceOrder)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    orvik::TMDLFrameList& frames = *hub().Model->Frames;
+    const int before = frames.FrameCount, scenes = frames.SceneCount();
+    // Three meshes told apart by one vertex.
+    struct Mesh { const char* name; float x; };
+    for (const Mesh& m : {Mesh{"walk1.lwo", 10}, Mesh{"walk2.lwo", 20}, Mesh{"run_01.lwo", 99}}) {
+        hub().SetCurrentFrame(0);
+        frames.Frames(0)->Vertex(2).x = m.x;
+        hub().ExportFrame((temp / m.name).string());
+    }
+    auto path = [&](const char* n) { return (temp / n).string(); };
+
+    prompts.fileLists = {{}}; // cancelled
+    w.ImportFrames1->trigger();
+    EXPECT_EQ(frames.FrameCount, before);
+    EXPECT_EQ(prompts.chooserCaptions.back(), "Import Frames");
+
+    prompts.fileLists = {{path("walk2.lwo"), path("run_01.lwo"), path("walk1.lwo")}};
+    w.ImportFrames1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(frames.FrameCount, before + 3);
+    EXPECT_EQ(frames.SceneCount(), scenes + 2);
+    // One scene per sequence, the sequence in number order whatever order the files were chosen in.
+    const float xs[3] = {99, 10, 20};
+    const char* names[3] = {"01", "walk1", "walk2"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(frames.Frames(before + i)->GetName(), names[i]);
+        EXPECT_FLOAT_EQ(frames.Frames(before + i)->Vertex(2).x, xs[i]);
+    }
+    EXPECT_EQ(frames.SceneFrameCount(scenes), 1);
+    EXPECT_EQ(frames.SceneFrameCount(scenes + 1), 2);
+    ASSERT_NE(SceneViewer, nullptr);
+    EXPECT_EQ(SceneViewer->TreeView->topLevelItemCount(), frames.SceneCount());
+    EXPECT_TRUE(hub().Modified);
+}
+
+TEST_F(MainWindowTest, SkinImportAndPasteAskWithTheImportOptionsDialog)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    ASSERT_NE(SkinGroupViewer, nullptr);
+    w.ImpExpPage->SetAskImportOptions(true);
+    w.ImpExpPage->SetReplaceSkins(false);
+    w.ImpExpPage->SetCropSkins(true);
+    // A small picture, far from the skin's size.
+    const fs::path pic = temp / "red.bmp";
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString(pic.string())));
+    auto pixels = [&] {
+        const orvik::TMDLBitmap& s = *hub().GetCurrentSkin();
+        std::vector<std::uint8_t> out;
+        for (int y = 0; y < s.Height(); ++y)
+            for (int x = 0; x < s.Width(); ++x)
+                out.push_back(s.Pixels(x, y));
+        return out;
+    };
+    const int skins = hub().SkinCount();
+    const std::vector<std::uint8_t> original = pixels();
+
+    // Preset from the options; Cancel imports nothing.
+    struct Shown { QString caption; int replace = -2, crop = -2; bool dontAsk = true; bool isDialog = false; };
+    Shown shown;
+    auto answer = [&](bool ok, int replace = 0, int crop = 0, bool dontAsk = false) {
+        WhenModal([&, ok, replace, crop, dontAsk](QWidget* w) {
+            auto* dlg = qobject_cast<TSkinImportOptionsDlg*>(w);
+            shown.isDialog = dlg != nullptr;
+            if (!dlg) {
+                w->close();
+                return;
+            }
+            shown.caption = dlg->windowTitle();
+            shown.replace = dlg->ReplaceInsertGrp->ItemIndex();
+            shown.crop = dlg->CropStretchGrp->ItemIndex();
+            shown.dontAsk = dlg->DontAskChk->isChecked();
+            if (!ok) {
+                QTest::mouseClick(dlg->CancelBtn, Qt::LeftButton);
+                return;
+            }
+            QTest::mouseClick(dlg->ReplaceInsertGrp->Buttons[replace], Qt::LeftButton);
+            QTest::mouseClick(dlg->CropStretchGrp->Buttons[crop], Qt::LeftButton);
+            if (dlg->DontAskChk->isChecked() != dontAsk)
+                QTest::mouseClick(dlg->DontAskChk, Qt::LeftButton);
+            QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+        });
+    };
+    answer(false);
+    prompts.files = {pic.string()};
+    w.ImportSkin1->trigger();
+    ASSERT_TRUE(shown.isDialog);
+    EXPECT_EQ(shown.caption, "Import Options");
+    EXPECT_EQ(shown.replace, 1);
+    EXPECT_EQ(shown.crop, 0);
+    EXPECT_FALSE(shown.dontAsk);
+    EXPECT_EQ(hub().SkinCount(), skins);
+    EXPECT_EQ(pixels(), original);
+    EXPECT_TRUE(w.ImpExpPage->AskImportOptions());
+    EXPECT_FALSE(w.ImpExpPage->ReplaceSkins());
+
+    // OK: replace, stretched, and do not ask again, all three written back.
+    answer(true, 0, 1, true);
+    prompts.files = {pic.string()};
+    w.ImportSkin1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(hub().SkinCount(), skins);
+    const std::vector<std::uint8_t> now = pixels();
+    EXPECT_NE(now, original);
+    // Stretched: the picture's one colour covers the whole skin.
+    EXPECT_EQ(std::count(now.begin(), now.end(), now[0]), std::ptrdiff_t(now.size()));
+    EXPECT_TRUE(w.ImpExpPage->ReplaceSkins());
+    EXPECT_FALSE(w.ImpExpPage->CropSkins());
+    EXPECT_FALSE(w.ImpExpPage->AskImportOptions());
+
+    // Pasting asks under its own caption; Cancel changes nothing and says nothing.
+    w.ImpExpPage->SetAskImportOptions(true);
+    QApplication::clipboard()->setImage(red);
+    answer(false);
+    prompts.asked.clear();
+    SkinGroupViewer->MenuItem(3)->trigger();
+    EXPECT_EQ(shown.caption, "Paste Options");
+    EXPECT_EQ(shown.replace, 0);
+    EXPECT_EQ(shown.crop, 1);
+    EXPECT_FALSE(shown.dontAsk);
+    EXPECT_EQ(hub().SkinCount(), skins);
+    EXPECT_EQ(pixels(), now);
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(MainWindowTest, RemainingFileCommandsAndToolButtons)
 {
     testsupport::writeText(temp / "prog" / "internet.ini", "[Links]\r\nNews=Mirel news|https://example.org/news\r\n");
@@ -656,4 +884,52 @@ TEST_F(MainWindowTest, RemainingFileCommandsAndToolButtons)
     });
     w.ModelPropertiesBtn->trigger();
     EXPECT_TRUE(shown.startsWith("Model Properties")) << shown.toStdString();
+}
+
+TEST_F(MainWindowTest, FrameEditorHintsFollowTheMainWindow)
+{
+    key().writeBool("ShowHints", false);
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    ASSERT_NE(FrameViewer, nullptr);
+    EXPECT_FALSE(FrameViewer->ShowHint()); // made while the main window's hints were off
+    ToolTipSpy stop(FrameViewer->StopBtn), layout(FrameViewer->ToolButton24);
+    ToolTipSpy toolbox(ToolBoxViewer->ToolButton1);
+    EXPECT_FALSE(stop.hover());
+    EXPECT_FALSE(toolbox.hover());
+
+    auto preferences = [&](bool hints) {
+        WhenModal([&, hints](QWidget* dlg) {
+            w.GeneralPage->SetShowHints(hints);
+            dlg->findChild<QPushButton*>("OKBtn")->click();
+        });
+        w.Preferences1->trigger();
+    };
+    preferences(true);
+    EXPECT_TRUE(FrameViewer->ShowHint());
+    EXPECT_TRUE(stop.hover());
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "Stop playing");
+    EXPECT_TRUE(toolbox.hover());
+
+    // The frame editor's own switch counts even while the main window's is on; a new
+    // layout takes the main window's again.
+    FrameViewer->SetShowHint(false);
+    EXPECT_FALSE(layout.hover());
+    EXPECT_TRUE(toolbox.hover());
+    QTest::mouseClick(FrameViewer->ToolButton24, Qt::LeftButton);
+    ASSERT_TRUE(LayoutModeSelectForm);
+    QTest::mouseClick(LayoutModeSelectForm->Buttons[1], Qt::LeftButton);
+    LayoutModeSelectForm->hide();
+    QApplication::processEvents(); // the new layout is built once the click is over
+    EXPECT_EQ(FrameViewer->Layout, 1);
+    EXPECT_TRUE(FrameViewer->ShowHint());
+    EXPECT_TRUE(layout.hover());
+
+    preferences(false);
+    EXPECT_FALSE(FrameViewer->ShowHint());
+    EXPECT_FALSE(stop.hover());
+    EXPECT_FALSE(layout.hover());
+    EXPECT_FALSE(toolbox.hover());
+    w.close();
+    EXPECT_FALSE(key().readBool("ShowHints", true));
 }

@@ -324,7 +324,18 @@ int TFileDialogs::Open()
     std::error_code ec;
     d.InitialDir = !InitialDir.empty() && std::filesystem::is_directory(InitialDir, ec) ? InitialDir : "";
     std::string start = d.InitialDir.empty() ? plat::extractFilePath(d.FileName) : d.InitialDir;
-    auto chosen = prompts().chooseOpenFile(d.Title, d.Filter, start);
+    std::optional<std::string> chosen;
+    if (d.AllowMultiSelect) {
+        auto list = prompts().chooseOpenFiles(d.Title, d.Filter, start);
+        if (list && !list->empty()) {
+            chosen = list->front();
+            d.Files = std::move(*list);
+        }
+    } else {
+        chosen = prompts().chooseOpenFile(d.Title, d.Filter, start);
+        if (chosen)
+            d.Files = {*chosen};
+    }
     if (chosen)
         d.FileName = *chosen;
     InitialDir = plat::extractFilePath(d.FileName);

@@ -73,6 +73,10 @@ public:
     enum EditStyle { fsEdit, fsComboBox };
     std::string Title, Filter, DefaultExt, FileName, InitialDir;
     EditStyle FileEditStyle = fsEdit;
+    // An open dialog that lets the user choose several files; FileName is then the first.
+    bool AllowMultiSelect = false;
+    // Every file chosen the last time the dialog was confirmed, in the user's order.
+    std::vector<std::string> Files;
 };
 
 class TFileDialogs : public TMRUFileList {

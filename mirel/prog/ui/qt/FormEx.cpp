@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QUrl>
 #include <typeinfo>
@@ -20,10 +21,65 @@ QSize screenSize()
         return s->size();
     return QSize(1024, 768);
 }
+// Drops the tool-tip events of controls whose hints are off, before any control sees them.
+class THintFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::ToolTip && watched->isWidgetType() && !HintAllowed(static_cast<QWidget*>(watched)))
+            return true;
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+const char* const ShowHintProperty = "ShowHint";
 } // namespace
+
+bool FormShowHint(const QWidget* form)
+{
+    if (!form)
+        return true;
+    if (auto* f = qobject_cast<const TFormEx*>(form))
+        return f->ShowHint();
+    const QVariant v = form->property(ShowHintProperty);
+    return !v.isValid() || v.toBool();
+}
+
+void SetFormShowHint(QWidget* form, bool on)
+{
+    if (!form)
+        return;
+    if (auto* f = qobject_cast<TFormEx*>(form))
+        f->SetShowHint(on);
+    else
+        form->setProperty(ShowHintProperty, on);
+}
+
+bool MainFormShowHint() { return FormShowHint(Application().MainForm); }
+
+bool HintAllowed(const QWidget* control)
+{
+    if (!Application().ShowHint || !MainFormShowHint())
+        return false;
+    for (const QWidget* w = control; w; w = w->parentWidget())
+        if (qobject_cast<const TFormEx*>(w) || w->property(ShowHintProperty).isValid())
+            return FormShowHint(w);
+    return true;
+}
+
+void InstallHintFilter()
+{
+    static QPointer<THintFilter> filter;
+    if (filter || !qApp)
+        return;
+    filter = new THintFilter(qApp);
+    qApp->installEventFilter(filter);
+}
 
 void TFormEx::initValues()
 {
+    InstallHintFilter();
     const QSize s = screenSize();
     MaximizedSizeWidth = maxW_ = static_cast<quint16>(s.width());
     MaximizedSizeHeight = maxH_ = static_cast<quint16>(s.height());

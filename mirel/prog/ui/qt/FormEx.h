@@ -27,6 +27,10 @@ public:
     void SetAcceptFiles(bool flag);
     bool Embedded() const { return embedded_; }
 
+    // Whether the form's controls pop up their hints (tool tips).
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool on) { showHint_ = on; }
+
     int MaximizedSizeOptions = 0; // set of TMaximizedSizeOption
     int TrackSizeOptions() const { return trackOptions_; }
     void SetTrackSizeOptions(int set);
@@ -61,9 +65,22 @@ private:
     bool acceptFiles_ = false;
     bool shownOnce_ = false;
     bool embedded_ = false;
+    bool showHint_ = true;
     int trackOptions_ = 0;
     quint16 maxW_, maxH_, minW_ = 0, minH_ = 0;
 };
+
+// The hint switch of any window: a TFormEx's own flag, else the widget's "ShowHint"
+// property (on while unset).
+bool FormShowHint(const QWidget* form);
+void SetFormShowHint(QWidget* form, bool on);
+// The main window's hint switch; on without a main window.
+bool MainFormShowHint();
+// Whether a control's tool tip may pop up: the main window's hints, and those of the
+// nearest form around the control, are on.
+bool HintAllowed(const QWidget* control);
+// Holds back, once for the whole program, the tool tips HintAllowed refuses.
+void InstallHintFilter();
 
 // Sets a form's settings from outside, keeping its own copy when the form is no TFormEx.
 class TFormExWrapper : public QObject {

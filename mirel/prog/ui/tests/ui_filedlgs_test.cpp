@@ -270,6 +270,31 @@ TEST(FileDialogs, OpenLoadsAddsToTheListAndFailuresKeepTheName)
     }
 }
 
+TEST(FileDialogs, SeveralFilesChosenLoadOnceUnderTheFirstName)
+{
+    ModelDialogs m;
+    m.open.AllowMultiSelect = true;
+    m.prompts.fileLists = {{"/m/b2.lwo", "/m/a.lwo", "/n/b1.lwo"}};
+    EXPECT_EQ(m.fd.Open(), 1);
+    EXPECT_EQ(m.open.Files, (std::vector<std::string>{"/m/b2.lwo", "/m/a.lwo", "/n/b1.lwo"}));
+    EXPECT_EQ(m.loaded, (std::vector<std::string>{"/m/b2.lwo"}));
+    EXPECT_EQ(m.fd.FileName(), "/m/b2.lwo");
+    EXPECT_EQ(m.fd.Entries(), (std::vector<std::string>{"/m/b2.lwo"}));
+    EXPECT_EQ(m.fd.InitialDir, "/m/");
+
+    // Cancelled: nothing loaded, the last choice kept.
+    m.prompts.fileLists = {{}};
+    EXPECT_EQ(m.fd.Open(), 2);
+    EXPECT_EQ(m.loaded.size(), 1u);
+    EXPECT_EQ(m.open.Files.size(), 3u);
+
+    // A one-file dialog lists the one file.
+    m.open.AllowMultiSelect = false;
+    m.prompts.files = {std::string("/m/c.mdo")};
+    EXPECT_EQ(m.fd.Open(), 1);
+    EXPECT_EQ(m.open.Files, (std::vector<std::string>{"/m/c.mdo"}));
+}
+
 TEST(MRUFileList, ListIsWrittenBackAtTheEndOnlyWhenItWasReadAtStart)
 {
     PrivateRegistry reg;

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -21,6 +22,7 @@
 #include "mirel/prog/ui/qt/AppWrap.h"
 #include "mirel/prog/ui/qt/LayoutModeSelect.h"
 #include "mirel/prog/ui/qt/RenderPrefSelect.h"
+#include "mirel/prog/views/FrameToolPictures.h"
 #include "mirel/prog/views/FrameView.h"
 #include "mirel/prog/views/FrameViewOptions.h"
 #include "platform/core/prompts.h"
@@ -123,6 +125,47 @@ TEST_F(FrameViewTest, EveryLayoutBuildsItsPanesInTheirPlaces)
     }
     // The layout is remembered.
     EXPECT_EQ(plat::RegistryKey(FrameEditorKey).readInteger("Layout", -1), 0);
+}
+
+TEST_F(FrameViewTest, ToolBarButtonsShowPicturesWithTheirHintsAsToolTips)
+{
+    TFrameViewer& v = open(800, 600);
+    QList<QToolButton*> buttons;
+    for (QToolButton* b : v.ToolBarEx1->findChildren<QToolButton*>())
+        if (b->objectName() != "qt_toolbar_ext_button")
+            buttons << b;
+    ASSERT_EQ(buttons.size(), 24);
+    std::vector<QImage> pictures;
+    QImage sheet(18 * 4 * buttons.size(), 18 * 4, QImage::Format_ARGB32);
+    sheet.fill(QColor(236, 236, 236));
+    QPainter sheetPainter(&sheet);
+    for (QToolButton* b : buttons) {
+        const QString name = b->objectName();
+        const QImage picture = FrameToolPicture(name).toImage();
+        // The face is the picture itself, shown without text; the text stays the hint.
+        EXPECT_EQ(b->icon().pixmap(18, 18).toImage().convertToFormat(picture.format()), picture) << name.toStdString();
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly) << name.toStdString();
+        EXPECT_FALSE(b->toolTip().isEmpty()) << name.toStdString();
+        EXPECT_EQ(b->toolTip(), b->text()) << name.toStdString();
+        // Every button shows whole in a window of this size: nothing goes behind the bar's arrow.
+        EXPECT_TRUE(b->isVisible()) << name.toStdString();
+        int drawn = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                drawn += qAlpha(picture.pixel(x, y)) > 128;
+        EXPECT_GT(drawn, 25) << name.toStdString();
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            EXPECT_NE(pictures[i], picture) << name.toStdString() << " looks like " << buttons[int(i)]->objectName().toStdString();
+        sheetPainter.drawImage(QRect(int(pictures.size()) * 72, 0, 72, 72), FrameToolPicture(name, 72).toImage());
+        pictures.push_back(picture);
+    }
+    sheetPainter.end();
+    EXPECT_EQ(v.StopBtn->toolTip(), "Stop playing");
+    EXPECT_EQ(v.ToolButton19->toolTip(), "Select Zoom (ctrl+I and ctrl+O)");
+    EXPECT_EQ(v.ToolButton19->statusTip(), "Change the zoom factor");
+    // For a person to look at: every face, large, and the bar as it shows.
+    EXPECT_TRUE(sheet.save(testsupport::screenshotDir() + "/frame_tool_pictures.png"));
+    EXPECT_TRUE(testsupport::saveScreenshot(v.ToolBarEx1, testsupport::screenshotDir() + "/frame_tool_bar.png"));
 }
 
 TEST_F(FrameViewTest, LayoutChangeKeepsEachPaneNumbersSettings)

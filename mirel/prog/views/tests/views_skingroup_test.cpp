@@ -1,11 +1,15 @@
 // The skin group viewer with armor.mdl (three skins): the tree, selection, dragging,
 // renaming, the menu's enabling and commands, and the import and paste options.
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include "orvik/foundation/core/OrvikErrors.h"
 #include "mirel/prog/views/ModelViewOptions.h"
 #include "mirel/prog/views/SkinGroupView.h"
+#include "mirel/prog/views/SkinImportOptionsDialog.h"
 #include "testsupport/screenshot.h"
 #include "mirel/prog/views/tests/views_support.h"
 
@@ -297,6 +301,27 @@ TEST_F(SkinGroupTest, WithoutOwnSettingsTheImportExportPageDecides)
     EXPECT_EQ(mdl().Skins->SkinCount, 4);
     EXPECT_TRUE(page.ReplaceSkins());
     EXPECT_FALSE(page.AskImportOptions());
+}
+
+TEST(SkinImportOptionsDlg, StartsWithReplaceAndCropAndAsksAgain)
+{
+    mirel::TSkinImportOptionsDlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), "Import Options");
+    EXPECT_EQ(dlg.ReplaceInsertGrp->title(), "Replace or Insert");
+    EXPECT_EQ(dlg.ReplaceInsertGrp->Buttons[1]->text(), "Insert new skin");
+    EXPECT_EQ(dlg.CropStretchGrp->Buttons[1]->text(), "Stretch to skin size");
+    EXPECT_EQ(dlg.ReplaceInsertGrp->ItemIndex(), 0);
+    EXPECT_EQ(dlg.CropStretchGrp->ItemIndex(), 0);
+    EXPECT_FALSE(dlg.DontAskChk->isChecked());
+    EXPECT_TRUE(dlg.OKBtn->isDefault());
+    // One choice per group; an index outside the items chooses none.
+    dlg.ReplaceInsertGrp->SetItemIndex(1);
+    EXPECT_FALSE(dlg.ReplaceInsertGrp->Buttons[0]->isChecked());
+    EXPECT_EQ(dlg.ReplaceInsertGrp->ItemIndex(), 1);
+    dlg.CropStretchGrp->SetItemIndex(2);
+    EXPECT_EQ(dlg.CropStretchGrp->ItemIndex(), -1);
+    dlg.CropStretchGrp->SetItemIndex(1);
+    EXPECT_EQ(dlg.CropStretchGrp->ItemIndex(), 1);
 }
 
 TEST_F(SkinGroupTest, Screenshot)
