@@ -29,6 +29,9 @@ namespace {
 
 constexpr int kNotFound = 9009; // the Windows shell's errorlevel for a program it cannot run
 constexpr int kMaxNesting = 16;
+// The Windows shell's longest command line after expansion; batches that hand their arguments
+// on twice over would otherwise double them at every level.
+constexpr std::size_t kMaxLine = 8191;
 
 bool isBlank(char c)
 {
@@ -396,6 +399,11 @@ BatchInterpreter::Flow BatchInterpreter::execute(Script& script, std::string raw
         ++start;
     }
     std::string line = expanded ? raw.substr(start) : expand(script, std::string_view(raw).substr(start));
+    if (line.size() > kMaxLine) {
+        complain("The input line is too long.");
+        errorLevel_ = 1;
+        return Flow::End;
+    }
     if (trim(line).empty())
         return Flow::Next;
     // The echo of a command line is not output of its own: a line echoed after the last

@@ -388,6 +388,21 @@ struct RecordingActions : plat::BatchActions {
     }
 };
 
+TEST(Batch, ExpandedLinesLongerThanTheShellTakesEndTheBatch)
+{
+    // Each level hands its arguments on four times over: without a limit the lines grow
+    // fourfold for every one of the sixteen levels a batch may call down.
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "SELF.BAT", "@echo off\r\nself %* %* %* %*\r\necho not reached\r\n");
+    auto r = runBatch(dir.path(), "@echo off\nself 0123456789\n");
+    EXPECT_EQ(r.err, "The input line is too long.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.code, 1);
+    // A line at the limit still runs.
+    r = runBatch(dir.path(), "@echo off\necho " + std::string(8191 - 5, 'x') + "\n");
+    EXPECT_EQ(r.out, std::string(8191 - 5, 'x') + "\n");
+}
+
 TEST(Batch, GivenActionsRunAndChangeNothing)
 {
     testsupport::TempDir dir;
