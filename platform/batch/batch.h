@@ -21,6 +21,8 @@
 // A program path with blanks ("/home/u/hexen ii/h2.exe +map x", written where Windows had a short
 // path without blanks) is found too: when the first word is a path that names no program, the
 // shortest run of leading words that names one is the program.
+// A line longer than 8191 characters after expansion ends the batch ("The input line is too
+// long.", errorlevel 1), as in the Windows shell.
 // In paths and program arguments "\" is a separator and a drive path ("c:\quake") means the
 // same path under the home folder.
 #include <cstddef>
