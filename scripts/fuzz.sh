@@ -36,7 +36,9 @@ fi
 [ "${FUZZ_NO_BUILD:-0}" = 1 ] || cmake --build "$build" --target fuzz_all -j "${FUZZ_BUILD_JOBS:-4}"
 [ "$target" = "--build" ] && exit 0
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
+# The sanitizer keeps up to 256 MB of freed memory to catch late uses; beside libFuzzer's own
+# corpus that reaches the 512 MB limit on long runs of small readers, so it keeps less here.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=64}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 run_one() {
