@@ -22,24 +22,6 @@ double readFloat(const plat::ProfileFile& ini, const char* key, double def)
     return v;
 }
 
-std::string floatText(double v)
-{
-    char buf[64];
-    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-    if (ec != std::errc())
-        return "1";
-    std::string s(buf, ptr);
-    // The shortest form that reads back the same.
-    for (int p = 1; p <= 15; ++p) {
-        auto [q, e2] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, p);
-        double back = 0;
-        std::from_chars(buf, q, back);
-        if (e2 == std::errc() && back == v)
-            return std::string(buf, q);
-    }
-    return s;
-}
-
 int nearestInt(double v) { return static_cast<int>(RoundCoord(v)); }
 
 struct ColourKey {
@@ -158,9 +140,9 @@ void WriteSketaSettings(plat::ProfileFile& ini, const TSketaSettings& s, const s
         ini.writeString("setup", "LastTex", lastTex);
     for (const ColourKey& k : kColourKeys)
         ini.writeInteger("colors", k.writeKey, static_cast<int>(s.colors.*k.field));
-    ini.writeString("setup", "pastescalex", floatText(s.pasteScale.x));
-    ini.writeString("setup", "pastescaley", floatText(s.pasteScale.y));
-    ini.writeString("setup", "pastescalez", floatText(s.pasteScale.z));
+    ini.writeString("setup", "pastescalex", FloatToStr(s.pasteScale.x));
+    ini.writeString("setup", "pastescaley", FloatToStr(s.pasteScale.y));
+    ini.writeString("setup", "pastescalez", FloatToStr(s.pasteScale.z));
     ini.writeInteger("setup", "pasterotatex", nearestInt(s.pasteRotate.x));
     ini.writeInteger("setup", "pasterotatey", nearestInt(s.pasteRotate.y));
     ini.writeInteger("setup", "pasterotatez", nearestInt(s.pasteRotate.z));

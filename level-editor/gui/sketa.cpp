@@ -11,6 +11,7 @@
 #include "level-editor/gui/firststart.h"
 #include "level-editor/gui/internetmenu.h"
 #include "level-editor/gui/splash.h"
+#include "level-editor/common/vcore/numbers.h"
 #include "level-editor/common/vcore/palette.h"
 #include "level-editor/common/vcore/textures.h"
 #include "level-editor/common/widgets/hinttree.h"
@@ -73,19 +74,6 @@ int compareNodes(TTree2Node* a, TTree2Node* b, long)
     if (ka != kb)
         return ka < kb ? -1 : 1;
     return QString::localeAwareCompare(QString::fromStdString(a->Text()), QString::fromStdString(b->Text()));
-}
-
-std::string shortestText(double v)
-{
-    char buf[64];
-    for (int p = 1; p <= 15; ++p) {
-        auto [q, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, p);
-        double back = 0;
-        std::from_chars(buf, q, back);
-        if (ec == std::errc() && back == v)
-            return std::string(buf, q);
-    }
-    return "0";
 }
 
 double parseDouble(const std::string& text, double def)
@@ -1573,9 +1561,9 @@ void TSketa::SetPasteMode(std::uint8_t mode)
     sbPasteMode->setText(hints[index]);
     sbPasteMode->setToolTip(hints[index]);
     const TVec3 v = mode == 0 ? clipboard_.PasteScale() : mode == 1 ? clipboard_.PasteRotation() : clipboard_.PasteOffset();
-    tb97sx->setText(QString::fromStdString(shortestText(v.x)));
-    tb97sy->setText(QString::fromStdString(shortestText(v.y)));
-    tb97sz->setText(QString::fromStdString(shortestText(v.z)));
+    tb97sx->setText(QString::fromStdString(FloatToStr(v.x)));
+    tb97sy->setText(QString::fromStdString(FloatToStr(v.y)));
+    tb97sz->setText(QString::fromStdString(FloatToStr(v.z)));
 }
 
 void TSketa::CyclePasteMode() { SetPasteMode(pasteMode_ == 0 ? 1 : pasteMode_ == 1 ? 3 : 0); }

@@ -314,6 +314,14 @@ TEST(VantorWindow, PasteOffsetBoxes)
     s.StorePasteBoxes();
     EXPECT_DOUBLE_EQ(s.ClipBoard().PasteScale().x, 1.0);
     EXPECT_DOUBLE_EQ(s.ClipBoard().PasteScale().y, 2.5);
+    // A scale that no text of 15 digits gives back exactly still shows its value.
+    s.tb97sz->setText("0.30000000000000004");
+    s.StorePasteBoxes();
+    s.CyclePasteMode();
+    s.CyclePasteMode();
+    s.CyclePasteMode();
+    EXPECT_EQ(s.tb97sz->text(), "0.3");
+    EXPECT_EQ(s.tb97sy->text(), "2.5");
     // Escape gives the box back the text it had when it got the focus.
     s.tb97sz->setFocus();
     QApplication::processEvents();
