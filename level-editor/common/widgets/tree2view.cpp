@@ -1,5 +1,7 @@
 #include "level-editor/common/widgets/tree2view.h"
 
+#include "level-editor/common/draw/qt/dragrun.h"
+
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -704,7 +706,7 @@ bool TCustomTree2View::DragOverAt(QObject* source, int x, int y)
 void TCustomTree2View::dragEnterEvent(QDragEnterEvent* event)
 {
     QPoint p = event->position().toPoint();
-    if (DragOverAt(event->source(), p.x(), p.y()))
+    if (DragOverAt(DragSource(*event), p.x(), p.y()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -713,7 +715,7 @@ void TCustomTree2View::dragEnterEvent(QDragEnterEvent* event)
 void TCustomTree2View::dragMoveEvent(QDragMoveEvent* event)
 {
     QPoint p = event->position().toPoint();
-    if (DragOverAt(event->source(), p.x(), p.y()))
+    if (DragOverAt(DragSource(*event), p.x(), p.y()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -725,7 +727,7 @@ void TCustomTree2View::dropEvent(QDropEvent* event)
     QPoint p = event->position().toPoint();
     event->acceptProposedAction();
     if (OnDragDrop)
-        OnDragDrop(this, event->source(), p.x(), p.y());
+        OnDragDrop(this, DragSource(*event), p.x(), p.y());
 }
 
 bool TCustomTree2View::eventFilter(QObject* watched, QEvent* event)
@@ -736,7 +738,7 @@ bool TCustomTree2View::eventFilter(QObject* watched, QEvent* event)
         case QEvent::DragMove: {
             auto* e = static_cast<QDragMoveEvent*>(event);
             QPoint p = viewport()->mapFromGlobal(verticalScrollBar()->mapToGlobal(e->position().toPoint()));
-            if (DragOverAt(e->source(), p.x(), p.y()))
+            if (DragOverAt(DragSource(*e), p.x(), p.y()))
                 e->acceptProposedAction();
             else
                 e->ignore();
@@ -747,7 +749,7 @@ bool TCustomTree2View::eventFilter(QObject* watched, QEvent* event)
             QPoint p = viewport()->mapFromGlobal(verticalScrollBar()->mapToGlobal(e->position().toPoint()));
             e->acceptProposedAction();
             if (OnDragDrop)
-                OnDragDrop(this, e->source(), p.x(), p.y());
+                OnDragDrop(this, DragSource(*e), p.x(), p.y());
             return true;
         }
         default:
@@ -767,7 +769,7 @@ void TCustomTree2View::startDrag(Qt::DropActions)
     auto* mime = new QMimeData;
     mime->setData(kDragFormat, QByteArray());
     drag->setMimeData(mime);
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    ExecDrag(*drag, Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     if (OnEndDrag)
         OnEndDrag(this);
 }

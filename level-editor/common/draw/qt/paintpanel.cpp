@@ -1,5 +1,6 @@
 #include "level-editor/common/draw/qt/paintpanel.h"
 
+#include "level-editor/common/draw/qt/dragrun.h"
 #include "level-editor/common/vcore/errors.h"
 
 #include <QDragEnterEvent>
@@ -134,7 +135,7 @@ void TPaintPanel::mouseDoubleClickEvent(QMouseEvent* event)
 void TPaintPanel::dragEnterEvent(QDragEnterEvent* event)
 {
     QPoint p = event->position().toPoint();
-    if (OnDragOver && OnDragOver(this, event->source(), p.x(), p.y()))
+    if (OnDragOver && OnDragOver(this, DragSource(*event), p.x(), p.y()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -143,7 +144,7 @@ void TPaintPanel::dragEnterEvent(QDragEnterEvent* event)
 void TPaintPanel::dragMoveEvent(QDragMoveEvent* event)
 {
     QPoint p = event->position().toPoint();
-    if (OnDragOver && OnDragOver(this, event->source(), p.x(), p.y()))
+    if (OnDragOver && OnDragOver(this, DragSource(*event), p.x(), p.y()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -153,7 +154,7 @@ void TPaintPanel::dropEvent(QDropEvent* event)
 {
     QPoint p = event->position().toPoint();
     if (OnDragDrop) {
-        OnDragDrop(this, event->source(), p.x(), p.y());
+        OnDragDrop(this, DragSource(*event), p.x(), p.y());
         event->acceptProposedAction();
     }
 }
