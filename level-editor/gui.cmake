@@ -25,4 +25,5 @@ suite_add_test(vantor_app_tests GUI
   SOURCES
     tests/gui_vantor_settings_test.cpp
     tests/gui_vantor_window_test.cpp
+    tests/gui_vantor_templates_test.cpp
   LIBS vantor_gui)

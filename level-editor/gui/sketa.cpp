@@ -249,10 +249,20 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
     tvEntity->OnGetHint = [this](TTree2Node* node) {
         std::string hint;
         if (TTemplateNode* t = TTemplateTreeAdapter::NodeOf(node))
-            entityLoader_->GetHint(*t, hint);
+            Guarded([&] { entityLoader_->GetHint(*t, hint); });
         return hint;
     };
     SetEntityClassSource(entityLoader_.get());
+    // A worldspawn template is never dragged: the press on a node decides whether a drag starts.
+    tvEntity->SetAutoDrag(false);
+    tvEntity->OnMouseDown = [this](TCustomTree2View* v, Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) {
+        if (b != Qt::LeftButton)
+            return;
+        bool drag = false;
+        if (TTemplateNode* t = TTemplateTreeAdapter::NodeOf(v->GetNodeAt(x, y)))
+            Guarded([&] { drag = entityLoader_->TreeMouseDown(*t, this); });
+        v->SetAutoDrag(drag);
+    };
     brushLoader_->OnChange = [this](TQMoveableLoader&) { pbBrushLoader->update(); };
     pbBrushLoader->OnPaint = [this](TPaintPanel* panel, QPainter& canvas) {
         // The preview has its own picture: the panes' shared one keeps their frames.
@@ -264,16 +274,21 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
         TCamera& camera = brushLoader_->Camera();
         camera.SetWidth(panel->width());
         camera.SetHeight(panel->height());
+        // The projection follows the panel's size only once the camera is updated.
+        camera.Update();
         struct Sink : TFrameSink {
             QPainter& c;
             explicit Sink(QPainter& p) : c(p) {}
             void CopyFrame(const TFastGraphBuffer& b) override { CopyToCanvas(b, c); }
         } sink(canvas);
-        brushLoader_->DrawPreview(*previewBuffer_, &sink);
+        Guarded([&] { brushLoader_->DrawPreview(*previewBuffer_, &sink); });
     };
     groupLoader_ = std::make_unique<TGroupLoader>();
     groupTree_ = std::make_unique<TTemplateTreeAdapter>(twGroupLoader, *groupLoader_);
     groupLoader_->SetExtension("qgp");
+    wireTemplateTree(twBrushLoader, *brushLoader_);
+    wireTemplateTree(tvEntity, *entityLoader_);
+    wireTemplateTree(twGroupLoader, *groupLoader_);
     {
         // Blanks and control characters around the setting do not count.
         std::string dir = ini_->readString("setup", "GroupDir", ".\\Group\\");
@@ -428,7 +443,7 @@ void TSketa::buildLayout()
             dragSource_ = nullptr;
             return;
         }
-        TreeTemplateDrop(target, TemplateSource(source));
+        Guarded([&] { TreeTemplateDrop(target, TemplateSource(source)); });
     };
     tvMap->OnEndDrag = [this](TCustomTree2View*) { dragSource_ = nullptr; };
     tvMap->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -892,7 +907,11 @@ void TSketa::LoadGamePalette(const std::string& fileName)
     TexView->Refresh();
 }
 
-void TSketa::SetEntityFolder(const std::string& folder) { entityLoader_->SetRootDir(folder); }
+void TSketa::SetEntityFolder(const std::string& folder)
+{
+    entityLoader_->SetRootDir(folder);
+    Guarded([&] { entityLoader_->ReloadTemplates(); });
+}
 
 void TSketa::TexturesLoaded()
 {
@@ -991,8 +1010,43 @@ void TSketa::ApplyLayout(const TProjectLayout& layout)
 TTemplateTreeAdapter::TTemplateTreeAdapter(THintTree* view, TQMoveableLoader& loader) : view_(view), loader_(loader)
 {
     loader_.SetTree(this);
-    view_->OnChange = [this](TCustomTree2View*, TTree2Node* node) { loader_.TreeChange(NodeOf(node)); };
     view_->SetAutoDrag(true);
+}
+
+bool TSketa::Guarded(const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const std::exception& e) {
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+    }
+    return false;
+}
+
+void TSketa::wireTemplateTree(THintTree* tree, TQMoveableLoader& loader)
+{
+    tree->OnChange = [this, &loader](TCustomTree2View*, TTree2Node* node) {
+        Guarded([&] { loader.TreeChange(TTemplateTreeAdapter::NodeOf(node)); });
+        // A template that could not be read leaves none: the preview shows that too.
+        if (&loader == brushLoader_.get())
+            pbBrushLoader->update();
+    };
+    // Only an object dragged from the map tree is saved: its selection is what the drop saves.
+    tree->OnDragOver = [this, &loader](TCustomTree2View* v, QObject* source, int x, int y) {
+        TTemplateNode* node = TTemplateTreeAdapter::NodeOf(v->GetNodeAt(x, y));
+        bool accept = false;
+        if (source == tvMap && node)
+            Guarded([&] { accept = loader.TreeDragOver(map_->SelectedObject(), node); });
+        return accept;
+    };
+    tree->OnDragDrop = [this, &loader](TCustomTree2View* v, QObject* source, int x, int y) {
+        TTemplateNode* node = TTemplateTreeAdapter::NodeOf(v->GetNodeAt(x, y));
+        TQMovable* selected = map_->SelectedObject();
+        if (source != tvMap || !node || !selected || !loader.TreeDragOver(selected, node))
+            return;
+        Guarded([&] { loader.TreeDragDrop(*selected, node, prompts_); });
+    };
 }
 
 TTree2Node* TTemplateTreeAdapter::add(TTree2Node* parent, TTemplateNode& node)
@@ -1007,11 +1061,16 @@ TTree2Node* TTemplateTreeAdapter::add(TTree2Node* parent, TTemplateNode& node)
 
 void TTemplateTreeAdapter::TemplatesRebuilt(TQMoveableLoader& loader)
 {
+    // Rebuilding selects nothing and so reads no template: the new tree starts without one.
+    auto onChange = std::move(view_->OnChange);
+    view_->OnChange = nullptr;
     view_->Items()->BeginUpdate();
     view_->Items()->Clear();
     for (auto& node : loader.Nodes())
         add(nullptr, *node);
     view_->Items()->EndUpdate();
+    view_->setCurrentItem(nullptr);
+    view_->OnChange = std::move(onChange);
 }
 
 void TTemplateTreeAdapter::TemplateNodeAdded(TQMoveableLoader&, TTemplateNode& node)
@@ -2016,11 +2075,10 @@ void TSketa::TreeTemplateDrop(TTree2Node* target, TemplateKind kind)
         break;
     }
     case TemplateKind::Entity: {
-        auto* e = new TQEntity();
-        if (!AssignEntityTemplate(*e)) {
-            delete e;
+        auto made = std::make_unique<TQEntity>();
+        if (!AssignEntityTemplate(*made))
             return;
-        }
+        TQEntity* e = made.release();
         TQGroup* group = o ? enclosingGroup(o) : nullptr;
         attachToParent(e, group);
         e->SetOrigin({0, 0, 0});

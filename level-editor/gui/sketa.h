@@ -97,6 +97,8 @@ public:
 
     // --- the two services every command uses
     void SetStatus(const std::string& text);
+    // Runs a handler; an error it raises is shown in a message box and ends only that handler.
+    bool Guarded(const std::function<void()>& action) override;
     void RedrawViews() override;
     void ResetViews();
 
@@ -267,6 +269,8 @@ protected:
 
 private:
     void buildLayout();
+    // Selection, drag-over and drop of one template tree, each under the exception guard.
+    void wireTemplateTree(THintTree* tree, TQMoveableLoader& loader);
     void layoutPanes();
     void buildMenus();
     void buildToolBars();

@@ -106,7 +106,10 @@ void TVPic::SetPanel(TPaintPanel* panel)
         vPicMouseUp(s, b, sh, x, y);
     };
     panel_->OnDragOver = [this](TPaintPanel* s, QObject* src, int x, int y) { return vPicDragOver(s, src, x, y); };
-    panel_->OnDragDrop = [this](TPaintPanel* s, QObject* src, int x, int y) { vPicDragDrop(s, src, x, y); };
+    panel_->OnDragDrop = [this](TPaintPanel* s, QObject* src, int x, int y) {
+        if (host_)
+            host_->Guarded([&] { vPicDragDrop(s, src, x, y); });
+    };
 }
 
 void TVPic::SetMode(std::uint8_t mode)

@@ -10,6 +10,7 @@
 #include <QPoint>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QObject;
@@ -40,6 +41,12 @@ public:
     virtual std::string CurrentTexture() const = 0;
     // Adds the object's node under the container's node (none: under the root) and selects it.
     virtual void AddObjectNode(TQMovable* object, TQMovable* container) = 0;
+    // Runs a drop: the window shows an error it raises instead of letting it end the program.
+    virtual bool Guarded(const std::function<void()>& action)
+    {
+        action();
+        return true;
+    }
 };
 
 class TVPic {

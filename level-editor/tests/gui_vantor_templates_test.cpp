@@ -1,0 +1,419 @@
+// The template pages of the main window used with the mouse: templates dragged from their trees
+// into the views and the map tree, map objects dragged from the map tree onto the template trees
+// to save them, the worldspawn template that cannot be dragged, the brush preview, and damaged
+// template files.
+#include "level-editor/gui/sketa.h"
+
+#include "level-editor/common/widgets/hinttree.h"
+#include "level-editor/common/widgets/tests/drag_loop.h"
+#include "platform/core/files.h"
+#include "platform/core/prompts.h"
+#include "testsupport/testsupport.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace vantor;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kWedge = "[BrushDef]\r\nName=wedge\r\nVertices=6\r\nFaces=5\r\n"
+                           "[vertices]\r\nv0=-0.5 -0.5 -0.5\r\nv1=0.5 -0.5 -0.5\r\nv2=0.5 0.5 -0.5\r\n"
+                           "v3=-0.5 0.5 -0.5\r\nv4=-0.5 -0.5 0.5\r\nv5=-0.5 0.5 0.5\r\n"
+                           "[face0]\r\nVList=0 3 2 1 \r\n[face1]\r\nVList=0 1 4 \r\n[face2]\r\nVList=3 5 2 \r\n"
+                           "[face3]\r\nVList=0 4 5 3 \r\n[face4]\r\nVList=1 2 5 4 \r\n";
+
+std::string readAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The program folder the window finds its brush library in, for one test.
+struct ProgramFolder {
+    testsupport::TempDir dir;
+    std::string old;
+    bool had;
+    ProgramFolder()
+    {
+        const char* o = std::getenv("SUITE_PROGRAM_DIR");
+        had = o != nullptr;
+        old = o ? o : "";
+        setenv("SUITE_PROGRAM_DIR", dir.path().c_str(), 1);
+        fs::create_directories(dir / "brush" / "doors");
+        fs::create_directories(dir / "entity" / "monsters");
+        fs::create_directories(dir / "group" / "rooms");
+        testsupport::writeText(dir / "brush" / "wedge.qbt", kWedge);
+        testsupport::writeText(dir / "entity" / "worldspawn.qet", "[EntDef]\r\nDescription=the world\r\n");
+        testsupport::writeText(dir / "entity" / "light.qet",
+                               "[EntDef]\r\nBoundMin=-8 -8 -8\r\nBoundMax=8 8 8\r\nAttr0=light|300\r\n");
+    }
+    ~ProgramFolder()
+    {
+        if (had)
+            setenv("SUITE_PROGRAM_DIR", old.c_str(), 1);
+        else
+            unsetenv("SUITE_PROGRAM_DIR");
+    }
+    fs::path operator/(const std::string& name) const { return dir / name; }
+};
+
+struct Editor {
+    ProgramFolder program;
+    plat::ScriptedPrompts prompts;
+    std::unique_ptr<TSketa> sketa;
+    dragtest::DragLoop loop;
+
+    explicit Editor(const std::string& extraSetup = "")
+    {
+        testsupport::writeText(program / "VANTOR.INI", "[setup]\nRunOnce=1\nGroupDir=" +
+                                                          (program / "group").string() + "\n" + extraSetup);
+        sketa = std::make_unique<TSketa>(program / "VANTOR.INI", prompts);
+        // What the game change does with the game's entity folder.
+        sketa->SetEntityFolder((program / "entity").string());
+        sketa->resize(1400, 1000);
+        sketa->show();
+        sketa->SketaShow("");
+        sketa->setWindowState(Qt::WindowNoState);
+        sketa->resize(1400, 1000);
+        QApplication::processEvents();
+    }
+    ~Editor()
+    {
+        if (sketa)
+            sketa->Map().SetModified(false);
+    }
+    TSketa& s() { return *sketa; }
+
+    static TTree2Node* find(THintTree* tree, const std::string& text)
+    {
+        for (TTree2Node* n = tree->Items()->GetFirstNode(); n; n = n->GetNext())
+            if (n->Text() == text)
+                return n;
+        return nullptr;
+    }
+    TTree2Node* mapNode(const std::string& text)
+    {
+        for (TTree2Node* n = sketa->tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
+            if (n->Text() == text)
+                return n;
+        return nullptr;
+    }
+    // The middle of a node's line, in the tree's client area, scrolled into view.
+    static QPoint at(TCustomTree2View* tree, TTree2Node* node)
+    {
+        tree->scrollToItem(node);
+        return tree->visualItemRect(node).center();
+    }
+    void showPage(QWidget* page)
+    {
+        sketa->pgLevel->setCurrentWidget(page);
+        QApplication::processEvents();
+    }
+    void click(TCustomTree2View* tree, TTree2Node* node)
+    {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at(tree, node));
+        QApplication::processEvents();
+    }
+    // From a node of one tree to a node of another (or the same) tree.
+    Qt::DropAction dragNode(TCustomTree2View* from, TTree2Node* node, TCustomTree2View* to, TTree2Node* target)
+    {
+        const QPoint start = at(from, node);
+        return loop.drag(from->viewport(), start, to->viewport(), at(to, target));
+    }
+    // From a node of a tree into the middle of a view pane.
+    Qt::DropAction dragToPane(TCustomTree2View* from, TTree2Node* node, int pane)
+    {
+        const QPoint start = at(from, node);
+        QWidget* panel = sketa->PanePanel(pane);
+        return loop.drag(from->viewport(), start, panel, panel->rect().center());
+    }
+};
+
+int brushesIn(const TQEntity* e) { return e->BrushCount(); }
+
+} // namespace
+
+TEST(VantorTemplatePages, BrushTemplateDraggedIntoAViewAndAMapBrushSavedByDroppingItOnTheTree)
+{
+    Editor ed;
+    TSketa& s = ed.s();
+    ed.showPage(s.tsBrush);
+    TTree2Node* wedge = Editor::find(s.twBrushLoader, "wedge");
+    ASSERT_NE(wedge, nullptr);
+    TQEntity* world = s.Map().GetEntity(0);
+    const int before = brushesIn(world);
+    s.tvMap->SetSelection(s.tvMap->Items()->GetFirstNode());
+
+    // Pressed and carried into the top view: a copy of the template goes into worldspawn.
+    EXPECT_NE(ed.dragToPane(s.twBrushLoader, wedge, 0), Qt::IgnoreAction);
+    EXPECT_EQ(ed.loop.source, s.twBrushLoader);
+    ASSERT_EQ(brushesIn(world), before + 1);
+    TQBrush* placed = world->GetBrush(before);
+    EXPECT_EQ(placed->PlaneCount(), 5);
+    EXPECT_EQ(s.Map().SelectedBrush(), placed);
+    EXPECT_TRUE(s.Map().Modified());
+
+    // The placed brush, renamed, carried from the map tree onto the folder "doors".
+    placed->SetName("ramp");
+    s.RefillTree();
+    TTree2Node* ramp = ed.mapNode("ramp");
+    ASSERT_NE(ramp, nullptr);
+    TTree2Node* doors = Editor::find(s.twBrushLoader, "doors");
+    ASSERT_NE(doors, nullptr);
+    EXPECT_NE(ed.dragNode(s.tvMap, ramp, s.twBrushLoader, doors), Qt::IgnoreAction);
+    EXPECT_EQ(s.Map().SelectedObject(), placed);
+    const fs::path saved = ed.program / "brush/doors/ramp.qbt";
+    ASSERT_TRUE(fs::exists(saved));
+    // The new node is there under its folder and reads the saved shape.
+    TTree2Node* node = Editor::find(s.twBrushLoader, "ramp");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetParent(), doors);
+    auto read = ReadBrushTemplate(saved.string());
+    EXPECT_EQ(read->VertexCount(), placed->VertexCount());
+    EXPECT_EQ(read->PlaneCount(), 5);
+
+    // Dropped again on the file's own node: the replace question; Cancel keeps the file.
+    const std::string old = readAll(saved);
+    placed->SetScale({200, 200, 200});
+    ed.prompts.asked.clear();
+    ed.prompts.answers = {plat::PromptAnswer::Cancel};
+    ed.dragNode(s.tvMap, ed.mapNode("ramp"), s.twBrushLoader, Editor::find(s.twBrushLoader, "ramp"));
+    ASSERT_EQ(ed.prompts.asked.size(), 1u);
+    EXPECT_EQ(ed.prompts.asked[0].text.rfind("Replace Existing Brush Template \r", 0), 0u);
+    EXPECT_EQ(readAll(saved), old);
+}
+
+TEST(VantorTemplatePages, TheTreesTakeOnlyAMapObjectOfTheirKindFromTheMapTree)
+{
+    Editor ed;
+    TSketa& s = ed.s();
+    TTree2Node* room = ed.mapNode("start room");
+    TTree2Node* start = ed.mapNode("info_player_start");
+    ASSERT_NE(room, nullptr);
+    ASSERT_NE(start, nullptr);
+    struct Case {
+        const char* what;
+        QWidget* page;
+        THintTree* tree;
+        TTree2Node* from;
+        const char* onto;
+    } const cases[] = {
+        {"a group on the brush tree", s.tsBrush, s.twBrushLoader, room, "doors"},
+        {"an entity on the group tree", s.tsGroup, s.twGroupLoader, start, "rooms"},
+        {"a group on the entity tree", s.tsEntity, s.tvEntity, room, "monsters"},
+    };
+    for (const Case& c : cases) {
+        ed.showPage(c.page);
+        TTree2Node* target = Editor::find(c.tree, c.onto);
+        ASSERT_NE(target, nullptr) << c.what;
+        EXPECT_EQ(ed.dragNode(s.tvMap, c.from, c.tree, target), Qt::IgnoreAction) << c.what;
+        EXPECT_EQ(ed.loop.reached, c.tree->viewport()) << c.what;
+        EXPECT_FALSE(ed.loop.accepted) << c.what;
+    }
+    // Nothing was written anywhere.
+    EXPECT_TRUE(fs::is_empty(ed.program / "brush/doors"));
+    EXPECT_TRUE(fs::is_empty(ed.program / "group/rooms"));
+    EXPECT_TRUE(fs::is_empty(ed.program / "entity/monsters"));
+    // A template node dragged onto its own tree saves nothing either, whatever the map selects.
+    ed.showPage(s.tsBrush);
+    s.tvMap->SetSelection(room);
+    EXPECT_EQ(ed.dragNode(s.twBrushLoader, Editor::find(s.twBrushLoader, "wedge"), s.twBrushLoader,
+                          Editor::find(s.twBrushLoader, "doors")),
+              Qt::IgnoreAction);
+    EXPECT_TRUE(fs::is_empty(ed.program / "brush/doors"));
+}
+
+TEST(VantorTemplatePages, EntityTemplatesWorldspawnRefusedOthersPlacedAndSaved)
+{
+    Editor ed;
+    TSketa& s = ed.s();
+    ed.showPage(s.tsEntity);
+    TTree2Node* worldspawn = Editor::find(s.tvEntity, "worldspawn");
+    TTree2Node* light = Editor::find(s.tvEntity, "light");
+    ASSERT_NE(worldspawn, nullptr);
+    ASSERT_NE(light, nullptr);
+    const int entities = s.Map().EntityCount();
+
+    // The worldspawn template never starts a drag: the status line says why.
+    const int started = ed.loop.started;
+    EXPECT_EQ(ed.dragToPane(s.tvEntity, worldspawn, 0), Qt::IgnoreAction);
+    EXPECT_EQ(ed.loop.started, started);
+    EXPECT_EQ(s.StatusText(0), "cannot place second worldspawn entity in map");
+    EXPECT_EQ(ed.dragNode(s.tvEntity, worldspawn, s.tvMap, s.tvMap->Items()->GetFirstNode()), Qt::IgnoreAction);
+    EXPECT_EQ(s.Map().EntityCount(), entities);
+    int worlds = 0;
+    for (int i = 0; i < s.Map().EntityCount(); ++i)
+        worlds += s.Map().GetEntity(i)->ClassName() == "worldspawn";
+    EXPECT_EQ(worlds, 1);
+
+    // Light: into a view and onto the map tree, each a new light with the template's defaults.
+    s.tvMap->SetSelection(s.tvMap->Items()->GetFirstNode());
+    EXPECT_NE(ed.dragToPane(s.tvEntity, light, 1), Qt::IgnoreAction);
+    ASSERT_EQ(s.Map().EntityCount(), entities + 1);
+    EXPECT_NE(ed.dragNode(s.tvEntity, light, s.tvMap, s.tvMap->Items()->GetFirstNode()), Qt::IgnoreAction);
+    ASSERT_EQ(s.Map().EntityCount(), entities + 2);
+    for (int i : {entities, entities + 1}) {
+        TQEntity* e = s.Map().GetEntity(i);
+        EXPECT_EQ(e->ClassName(), "light") << i;
+        const TQAttribute* a = e->FindAttribute("light");
+        ASSERT_NE(a, nullptr) << i;
+        EXPECT_EQ(a->value, "300") << i;
+    }
+
+    // The player start carried onto the folder "monsters" becomes a template there.
+    TTree2Node* start = ed.mapNode("info_player_start");
+    ASSERT_NE(start, nullptr);
+    EXPECT_NE(ed.dragNode(s.tvMap, start, s.tvEntity, Editor::find(s.tvEntity, "monsters")), Qt::IgnoreAction);
+    EXPECT_TRUE(fs::exists(ed.program / "entity/monsters/info_player_start.qet"));
+    TTree2Node* added = Editor::find(s.tvEntity, "info_player_start");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->GetParent()->Text(), "monsters");
+    EXPECT_TRUE(s.EntityLoader().HasTemplate("info_player_start"));
+}
+
+TEST(VantorTemplatePages, GroupSavedByDroppingItOnTheGroupTreeAndPlacedFromIt)
+{
+    Editor ed;
+    TSketa& s = ed.s();
+    ed.showPage(s.tsGroup);
+    TTree2Node* room = ed.mapNode("start room");
+    ASSERT_NE(room, nullptr);
+    TTree2Node* rooms = Editor::find(s.twGroupLoader, "rooms");
+    ASSERT_NE(rooms, nullptr);
+    EXPECT_NE(ed.dragNode(s.tvMap, room, s.twGroupLoader, rooms), Qt::IgnoreAction);
+    const fs::path saved = ed.program / "group/rooms/start room.qgp";
+    ASSERT_TRUE(fs::exists(saved));
+    TTree2Node* node = Editor::find(s.twGroupLoader, "start room");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetParent(), rooms);
+
+    // The saved group carried back into a view: a second room of the same brushes.
+    const int groups = s.Map().GroupCount();
+    const int brushes = s.Map().GetGroup(0)->BrushCount();
+    s.tvMap->SetSelection(s.tvMap->Items()->GetFirstNode());
+    EXPECT_NE(ed.dragToPane(s.twGroupLoader, node, 2), Qt::IgnoreAction);
+    ASSERT_EQ(s.Map().GroupCount(), groups + 1);
+    EXPECT_EQ(s.Map().GetGroup(groups)->BrushCount(), brushes);
+    // The separate save and load commands stay out of the menus.
+    for (QAction* a : s.findChildren<QAction*>())
+        EXPECT_FALSE(a->text().contains("Group Library", Qt::CaseInsensitive)) << a->text().toStdString();
+}
+
+TEST(VantorTemplatePages, BrushPreviewDrawsTheSelectedTemplate)
+{
+    Editor ed;
+    TSketa& s = ed.s();
+    ed.showPage(s.tsBrush);
+    s.pbBrushLoader->resize(240, 180);
+    QApplication::processEvents();
+    // Pixels other than the background's colour, and how many of them lie in the middle half.
+    auto lit = [&](int& middle) {
+        const QImage picture = s.pbBrushLoader->grab().toImage();
+        const QRgb back = picture.pixel(0, 0);
+        int n = 0;
+        middle = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) != back) {
+                    ++n;
+                    if (std::abs(x - picture.width() / 2) < picture.width() / 4 &&
+                        std::abs(y - picture.height() / 2) < picture.height() / 4)
+                        ++middle;
+                }
+        return n;
+    };
+    int middleEmpty = 0;
+    const int empty = lit(middleEmpty);
+    ed.click(s.twBrushLoader, Editor::find(s.twBrushLoader, "wedge"));
+    ASSERT_NE(s.CurrentBrushTemplate(), nullptr);
+    int middle = 0;
+    const int withWedge = lit(middle);
+    // The axes show without a template; the wedge adds its lines about the middle.
+    EXPECT_GT(empty, 50);
+    EXPECT_GT(withWedge, empty + 100);
+    EXPECT_GT(middle, middleEmpty + 50);
+    // A folder selected: back to the axes alone.
+    ed.click(s.twBrushLoader, Editor::find(s.twBrushLoader, "doors"));
+    EXPECT_EQ(s.CurrentBrushTemplate(), nullptr);
+    int unused = 0;
+    EXPECT_EQ(lit(unused), empty);
+}
+
+TEST(VantorTemplatePages, DamagedTemplatesAreReportedWhenClickedAndTheEditorGoesOn)
+{
+    Editor ed;
+    TSketa& s = ed.s();
+    // A sound group file, and one cut off in the middle.
+    {
+        TQMap map;
+        map.NewMap("c", "f", "w");
+        map.GetGroup(0)->SaveToFile((ed.program / "group/whole.qgp").string());
+        const std::string whole = readAll(ed.program / "group/whole.qgp");
+        testsupport::writeText(ed.program / "group/cut.qgp", whole.substr(0, whole.size() / 2));
+    }
+    testsupport::writeText(ed.program / "brush/huge.qbt", "[BrushDef]\nName=huge\nVertices=2000000000\nFaces=1\n");
+    testsupport::writeText(ed.program / "brush/flat.qbt", "[BrushDef]\nName=flat\nVertices=3\nFaces=1\n[vertices]\n"
+                                                          "v0=1 1 1\nv1=1 1 1\nv2=1 1 1\n[face0]\nVList=0 1 2\n");
+    testsupport::writeText(ed.program / "brush/astray.qbt", "[BrushDef]\nName=astray\nVertices=3\nFaces=1\n[vertices]\n"
+                                                            "v0=0 0 1\nv1=1 0 0\nv2=0 1 0\n[face0]\nVList=0 1 7\n");
+    s.BrushLoader().SetRootDir((ed.program / "brush").string());
+    s.GroupLoader().SetRootDir((ed.program / "group").string());
+    // Reading the folders selects nothing, so no damaged file is read before it is clicked.
+    EXPECT_TRUE(ed.prompts.asked.empty());
+    EXPECT_EQ(s.twBrushLoader->Selected(), nullptr);
+
+    struct Case {
+        const char* name;
+        QWidget* page;
+        THintTree* tree;
+        const char* says;
+    } const cases[] = {
+        {"huge", s.tsBrush, s.twBrushLoader, "2000000000"},
+        {"flat", s.tsBrush, s.twBrushLoader, ""},
+        {"astray", s.tsBrush, s.twBrushLoader, "vertex 7"},
+        {"cut", s.tsGroup, s.twGroupLoader, ""},
+    };
+    for (const Case& c : cases) {
+        ed.showPage(c.page);
+        TTree2Node* node = Editor::find(c.tree, c.name);
+        ASSERT_NE(node, nullptr) << c.name;
+        ed.prompts.asked.clear();
+        ed.click(c.tree, node);
+        ASSERT_EQ(ed.prompts.asked.size(), 1u) << c.name;
+        EXPECT_EQ(ed.prompts.asked[0].icon, plat::PromptIcon::Error) << c.name;
+        EXPECT_FALSE(ed.prompts.asked[0].text.empty()) << c.name;
+        EXPECT_NE(ed.prompts.asked[0].text.find(c.says), std::string::npos) << c.name << ": " << ed.prompts.asked[0].text;
+        // Nothing is left to drag, and a drag from the damaged node places nothing.
+        const int entities = s.Map().EntityCount();
+        const int groups = s.Map().GroupCount();
+        const int brushes = s.Map().GetEntity(0)->BrushCount();
+        ed.prompts.asked.clear();
+        ed.dragToPane(c.tree, node, 0);
+        EXPECT_EQ(s.Map().EntityCount(), entities) << c.name;
+        EXPECT_EQ(s.Map().GroupCount(), groups) << c.name;
+        EXPECT_EQ(s.Map().GetEntity(0)->BrushCount(), brushes) << c.name;
+    }
+    EXPECT_EQ(s.CurrentBrushTemplate(), nullptr);
+    EXPECT_EQ(s.CurrentGroupTemplate(), nullptr);
+    // The sound templates still work.
+    ed.showPage(s.tsBrush);
+    ed.click(s.twBrushLoader, Editor::find(s.twBrushLoader, "wedge"));
+    EXPECT_NE(s.CurrentBrushTemplate(), nullptr);
+    ed.showPage(s.tsGroup);
+    ed.click(s.twGroupLoader, Editor::find(s.twGroupLoader, "whole"));
+    EXPECT_NE(s.CurrentGroupTemplate(), nullptr);
+}
+
