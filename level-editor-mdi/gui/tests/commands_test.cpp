@@ -9,6 +9,7 @@
 #include "level-editor-mdi/v1core/tagloaders.h"
 
 #include "level-editor/common/draw/qt/paintpanel.h"
+#include "level-editor/common/widgets/tests/drag_loop.h"
 #include "level-editor/common/widgets/tree2view.h"
 
 #include "platform/core/prompts.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <QTabBar>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QListWidget>
@@ -204,6 +206,73 @@ TEST_F(CommandsTest, TemplateTabsAreFilledAndDropsAddTheTemplates)
     TQEntity* lamp = room->Entities()[roomEntities];
     EXPECT_EQ(lamp->ClassName(), "light");
     EXPECT_EQ(lamp->Value("light"), "300");
+    EXPECT_TRUE(map.Modified());
+    map.SetModified(false);
+}
+
+TEST_F(CommandsTest, TemplatesDraggedWithTheMouseOntoTheMapTreeAndTheViews)
+{
+    dragtest::DragLoop loop;
+    TfMdi* child = frame->mNewClick();
+    QApplication::processEvents();
+    TQMap& map = child->Map();
+    vantor::TTree2View* tree = child->Tree();
+    TQGroup* room = map.Groups()[0];
+    auto* box = templateNode(frame->twBrushLoader, 0, 0);
+    auto* light = templateNode(frame->tvEntity, 0, 0);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(light, nullptr);
+    auto at = [](vantor::TTree2View* t, vantor::TTree2Node* n) {
+        t->scrollToItem(n);
+        return t->visualItemRect(n).center();
+    };
+    auto toNode = [&](vantor::TTree2View* from, vantor::TTree2Node* n, vantor::TQMovable* onto) {
+        return loop.drag(from->viewport(), at(from, n), tree->viewport(), centreOf(tree, onto));
+    };
+    auto toView = [&](vantor::TTree2View* from, vantor::TTree2Node* n, vantor::TPaintPanel* view) {
+        return loop.drag(from->viewport(), at(from, n), view, view->rect().center());
+    };
+
+    // The brush page: the box onto a brush of the start room joins the room.
+    frame->pgLevel->setCurrentWidget(frame->tsBrush);
+    QApplication::processEvents();
+    const int roomBrushes = room->Brushes().Count();
+    EXPECT_NE(toNode(frame->twBrushLoader, box, room->Brushes().GetBrush(0)), Qt::IgnoreAction);
+    EXPECT_EQ(loop.source, frame->twBrushLoader);
+    ASSERT_EQ(room->Brushes().Count(), roomBrushes + 1);
+    EXPECT_EQ(room->Brushes().GetBrush(roomBrushes)->ClassName(), "Box");
+    // Onto the top view with nothing selected: into worldspawn where the view looks.
+    tree->setCurrentItem(tree->topLevelItem(0));
+    ASSERT_EQ(map.SelectedObject(), nullptr);
+    EXPECT_NE(toView(frame->twBrushLoader, box, child->dpTop), Qt::IgnoreAction);
+    ASSERT_EQ(map.Worldspawn()->Brushes().Count(), 1);
+    TVec3 target;
+    child->Top().Camera().TargetPoint(target);
+    EXPECT_EQ(map.Worldspawn()->Brushes().GetBrush(0)->Origin().x, target.x);
+    // A category node carries no template: dropped, it adds nothing.
+    const int worldBrushes = map.Worldspawn()->Brushes().Count();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    toView(frame->twBrushLoader, box->GetParent(), child->dpSide);
+    EXPECT_EQ(map.Worldspawn()->Brushes().Count(), worldBrushes);
+
+    // The entity page: the light onto the room's node joins the room, onto a view the level.
+    frame->pgLevel->setCurrentWidget(frame->tsEntity);
+    QApplication::processEvents();
+    const int roomEntities = room->Entities().Count();
+    EXPECT_NE(toNode(frame->tvEntity, light, room), Qt::IgnoreAction);
+    EXPECT_EQ(loop.source, frame->tvEntity);
+    ASSERT_EQ(room->Entities().Count(), roomEntities + 1);
+    EXPECT_EQ(room->Entities()[roomEntities]->Value("light"), "300");
+    const int entities = map.Entities().Count();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    EXPECT_NE(toView(frame->tvEntity, light, child->dpFront), Qt::IgnoreAction);
+    ASSERT_EQ(map.Entities().Count(), entities + 1);
+    EXPECT_EQ(map.Entities()[entities]->ClassName(), "light");
+    // A template carried onto the status bar changes nothing.
+    QWidget* bar = frame->statusBar();
+    EXPECT_EQ(loop.drag(frame->tvEntity->viewport(), at(frame->tvEntity, light), bar, bar->rect().center()),
+              Qt::IgnoreAction);
+    EXPECT_EQ(map.Entities().Count(), entities + 1);
     EXPECT_TRUE(map.Modified());
     map.SetModified(false);
 }
