@@ -253,6 +253,17 @@ TEST(VantorTemplatePages, EntityTemplatesWorldspawnRefusedOthersPlacedAndSaved)
     EXPECT_EQ(ed.loop.started, started);
     EXPECT_EQ(s.StatusText(0), "cannot place second worldspawn entity in map");
     EXPECT_EQ(ed.dragNode(s.tvEntity, worldspawn, s.tvMap, s.tvMap->Items()->GetFirstNode()), Qt::IgnoreAction);
+    // Pressed and moved across the other templates, it stays the one selected.
+    {
+        QWidget* port = s.tvEntity->viewport();
+        const QPoint from = Editor::at(s.tvEntity, worldspawn);
+        QTest::mousePress(port, Qt::LeftButton, {}, from);
+        for (TTree2Node* n : {light, Editor::find(s.tvEntity, "monsters")})
+            QTest::mouseMove(port, Editor::at(s.tvEntity, n));
+        QTest::mouseRelease(port, Qt::LeftButton, {}, Editor::at(s.tvEntity, light));
+        EXPECT_EQ(s.tvEntity->Selected(), worldspawn);
+        EXPECT_EQ(ed.loop.started, started);
+    }
     EXPECT_EQ(s.Map().EntityCount(), entities);
     int worlds = 0;
     for (int i = 0; i < s.Map().EntityCount(); ++i)

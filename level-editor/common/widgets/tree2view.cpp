@@ -801,7 +801,10 @@ void TCustomTree2View::mouseReleaseEvent(QMouseEvent* event)
 
 void TCustomTree2View::mouseMoveEvent(QMouseEvent* event)
 {
-    QTreeWidget::mouseMoveEvent(event);
+    // As in the native tree, the press alone selects: a held button that starts no drag does
+    // not carry the selection to the nodes the pointer passes.
+    if (autoDrag_ || !(event->buttons() & Qt::LeftButton))
+        QTreeWidget::mouseMoveEvent(event);
     if (OnMouseMove) {
         QPoint p = event->position().toPoint();
         OnMouseMove(this, event->modifiers(), p.x(), p.y());
