@@ -185,6 +185,7 @@ void TSketa::buildTemplatePages()
     pbBrushLoader = new vantor::TPaintPanel(split);
     pbBrushLoader->setObjectName("pbBrushLoader");
     pbBrushLoader->setMinimumHeight(120);
+    pbBrushLoader->SetAutoDrag(true);
     pbBrushLoader->OnPaint = [this](vantor::TPaintPanel*, QPainter& canvas) { drawBrushPreview(canvas); };
     split->addWidget(twBrushLoader);
     split->addWidget(pbBrushLoader);

@@ -519,6 +519,8 @@ void TSketa::buildLayout()
     pbBrushLoader = new TPaintPanel(tsBrush);
     pbBrushLoader->setObjectName("pbBrushLoader");
     pbBrushLoader->setMinimumHeight(96);
+    // The shape in the preview is dragged into the views like the tree's node.
+    pbBrushLoader->SetAutoDrag(true);
     tsBrush->layout()->addWidget(pbBrushLoader);
 
     auto* pnBehindMaps = new QSplitter(Qt::Vertical, outer);
@@ -863,7 +865,7 @@ TVPicHost::TemplateKind TSketa::TemplateSource(QObject* source) const
 {
     if (!source)
         return TemplateKind::None;
-    if (source == twBrushLoader)
+    if (source == twBrushLoader || source == pbBrushLoader)
         return TemplateKind::Brush;
     if (source == tvEntity)
         return TemplateKind::Entity;

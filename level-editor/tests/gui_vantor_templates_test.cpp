@@ -166,6 +166,16 @@ TEST(VantorTemplatePages, BrushTemplateDraggedIntoAViewAndAMapBrushSavedByDroppi
     EXPECT_EQ(s.Map().SelectedBrush(), placed);
     EXPECT_TRUE(s.Map().Modified());
 
+    // The shape in the preview is dragged the same way.
+    s.tvMap->SetSelection(s.tvMap->Items()->GetFirstNode());
+    QWidget* preview = s.pbBrushLoader;
+    EXPECT_NE(ed.loop.drag(preview, preview->rect().center() - QPoint(20, 0), s.PanePanel(1),
+                           s.PanePanel(1)->rect().center()),
+              Qt::IgnoreAction);
+    EXPECT_EQ(ed.loop.source, preview);
+    ASSERT_EQ(brushesIn(world), before + 2);
+    EXPECT_EQ(world->GetBrush(before + 1)->PlaneCount(), 5);
+
     // The placed brush, renamed, carried from the map tree onto the folder "doors".
     placed->SetName("ramp");
     s.RefillTree();

@@ -249,6 +249,14 @@ TEST_F(CommandsTest, TemplatesDraggedWithTheMouseOntoTheMapTreeAndTheViews)
     TVec3 target;
     child->Top().Camera().TargetPoint(target);
     EXPECT_EQ(map.Worldspawn()->Brushes().GetBrush(0)->Origin().x, target.x);
+    // The box in the preview panel is dragged the same way.
+    tree->setCurrentItem(tree->topLevelItem(0));
+    frame->twBrushLoader->setCurrentItem(box);
+    vantor::TPaintPanel* preview = frame->pbBrushLoader;
+    EXPECT_NE(loop.drag(preview, preview->rect().center() - QPoint(20, 0), child->dpFront, child->dpFront->rect().center()),
+              Qt::IgnoreAction);
+    EXPECT_EQ(loop.source, preview);
+    ASSERT_EQ(map.Worldspawn()->Brushes().Count(), 2);
     // A category node carries no template: dropped, it adds nothing.
     const int worldBrushes = map.Worldspawn()->Brushes().Count();
     tree->setCurrentItem(tree->topLevelItem(0));

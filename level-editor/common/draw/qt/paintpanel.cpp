@@ -3,9 +3,12 @@
 #include "level-editor/common/draw/qt/dragrun.h"
 #include "level-editor/common/vcore/errors.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -98,6 +101,8 @@ void TPaintPanel::resizeEvent(QResizeEvent* event)
 void TPaintPanel::mousePressEvent(QMouseEvent* event)
 {
     pressedInside_ = true;
+    if (autoDrag_ && event->button() == Qt::LeftButton)
+        dragFrom_ = event->position().toPoint();
     if (OnMouseDown) {
         QPoint p = event->position().toPoint();
         OnMouseDown(this, buttonOf(event->button()), ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
@@ -106,6 +111,17 @@ void TPaintPanel::mousePressEvent(QMouseEvent* event)
 
 void TPaintPanel::mouseMoveEvent(QMouseEvent* event)
 {
+    if (dragFrom_ && (event->buttons() & Qt::LeftButton) &&
+        (event->position().toPoint() - *dragFrom_).manhattanLength() >= QApplication::startDragDistance()) {
+        dragFrom_.reset();
+        pressedInside_ = false;
+        auto* drag = new QDrag(this);
+        auto* mime = new QMimeData;
+        mime->setData("application/x-vantor-panel", QByteArray());
+        drag->setMimeData(mime);
+        ExecDrag(*drag, Qt::CopyAction, Qt::CopyAction);
+        return;
+    }
     if (OnMouseMove) {
         QPoint p = event->position().toPoint();
         OnMouseMove(this, ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
@@ -114,6 +130,7 @@ void TPaintPanel::mouseMoveEvent(QMouseEvent* event)
 
 void TPaintPanel::mouseReleaseEvent(QMouseEvent* event)
 {
+    dragFrom_.reset();
     QPoint p = event->position().toPoint();
     // The released button still counts in the shift state, as the press reported it.
     if (OnMouseUp)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -45,6 +46,11 @@ public:
     std::function<bool(TPaintPanel* sender, QObject* source, int x, int y)> OnDragOver;
     std::function<void(TPaintPanel* sender, QObject* source, int x, int y)> OnDragDrop;
 
+    // Drags start by themselves when the user drags on the panel (the brush preview): the
+    // panel is the drag's source.
+    bool AutoDrag() const { return autoDrag_; }
+    void SetAutoDrag(bool automatic) { autoDrag_ = automatic; }
+
     // The shift state of a pointer event: keys and buttons.
     static TShiftState ShiftOf(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons);
 
@@ -63,6 +69,9 @@ private:
     QColor color_;
     bool destroying_ = false;
     bool pressedInside_ = false;
+    bool autoDrag_ = false;
+    // Where the left button went down while a drag may start; none once it started or ended.
+    std::optional<QPoint> dragFrom_;
 };
 
 // The colour table of an indexed image from 256 palette colours.
