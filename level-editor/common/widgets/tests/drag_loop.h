@@ -17,7 +17,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <memory>
 
 namespace dragtest {
 
