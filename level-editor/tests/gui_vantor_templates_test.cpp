@@ -255,6 +255,8 @@ TEST(VantorTemplatePages, EntityTemplatesWorldspawnRefusedOthersPlacedAndSaved)
     TTree2Node* light = Editor::find(s.tvEntity, "light");
     ASSERT_NE(worldspawn, nullptr);
     ASSERT_NE(light, nullptr);
+    // The game's entity folder gives the tree and the list of classes at once.
+    EXPECT_EQ(s.EntityLoader().TemplateCount(), 2);
     const int entities = s.Map().EntityCount();
 
     // The worldspawn template never starts a drag: the status line says why.
