@@ -4,11 +4,13 @@
 
 #include "testsupport/testsupport.h"
 #include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/textfile.h"
 
 #include "platform/core/prompts.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -277,6 +279,40 @@ TEST(Vantor1MapSource, ExportThenImportKeepsTheShapes)
     }
     map.ExportMap(out, false);
     EXPECT_TRUE(fs::exists(dir / "cube.~ma"));
+}
+
+TEST(Vantor1MapSource, ThinBrushIsExportedWithThreePointsOffOneLine)
+{
+    // A four-face sliver of a real Quake II level.
+    TempDir dir;
+    testsupport::writeText(dir / "sliver.map",
+                           "{\n\"classname\" \"worldspawn\"\n{\n"
+                           "( 672 240 -72 ) ( 672 240 -152 ) ( 704 200 -72 ) floor 0 0 0 1 1\n"
+                           "( 704 224 -88 ) ( 704 256 -104 ) ( 576 256 -104 ) floor 0 0 0 1 1\n"
+                           "( 576 224 -88 ) ( 576 256 -88 ) ( 704 256 -88 ) floor 0 0 0 1 1\n"
+                           "( 696 272 -152 ) ( 696 272 -72 ) ( 680 216 -152 ) floor 0 0 0 1 1\n"
+                           "}\n}\n");
+    TQMap map;
+    map.ImportMap((dir / "sliver.map").string());
+    ASSERT_EQ(v1test::totalBrushes(map), 1);
+    const std::string out = (dir / "out.map").string();
+    map.ExportMap(out, false);
+    int faces = 0;
+    for (const std::string& line : vantor::SplitLines(testsupport::readText(out))) {
+        if (line.find('(') == std::string::npos)
+            continue;
+        ++faces;
+        double p[3][3];
+        ASSERT_EQ(std::sscanf(line.c_str(), " ( %lf %lf %lf ) ( %lf %lf %lf ) ( %lf %lf %lf )", &p[0][0], &p[0][1],
+                              &p[0][2], &p[1][0], &p[1][1], &p[1][2], &p[2][0], &p[2][1], &p[2][2]),
+                  9)
+            << line;
+        const double a[3] = {p[0][0] - p[1][0], p[0][1] - p[1][1], p[0][2] - p[1][2]};
+        const double b[3] = {p[2][0] - p[1][0], p[2][1] - p[1][1], p[2][2] - p[1][2]};
+        const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        EXPECT_FALSE(n[0] == 0 && n[1] == 0 && n[2] == 0) << "three points on one line: " << line;
+    }
+    EXPECT_GE(faces, 4);
 }
 
 TEST(Vantor1MapSource, NewLevelExportsWorldspawnWithTheGroupsBrushes)
