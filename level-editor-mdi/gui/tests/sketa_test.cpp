@@ -425,6 +425,51 @@ TEST_F(FrameTest, EntityAttributes)
     map.SetModified(false);
 }
 
+TEST_F(FrameTest, AttributesWithQuotesOrLineBreaksAreRefused)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    TQEntity* world = map.Worldspawn();
+    frame->TreeChange(dynamic_cast<vantor::TTree2Node*>(world->TreeNode()));
+    const int count = world->AttributeCount();
+    std::string key, value;
+    bool accepted = false;
+    QString fault;
+    frame->ExecAttrDialog = [&](vantor::TfAttrEdit& dlg) {
+        dlg.tbAttr->setText(QString::fromStdString(key));
+        dlg.tbValue->setText(QString::fromStdString(value));
+        dlg.cbOk->click();
+        accepted = dlg.result() == QDialog::Accepted;
+        fault = dlg.lbFault->isHidden() ? QString() : dlg.lbFault->text();
+        return true; // confirmed even so: the frame checks again
+    };
+    struct Case {
+        std::string key, value;
+    } refused[] = {{"message", "hello \"world\" } {"}, {"mes\"sage", "x"}, {"message", "a\r\nb"}};
+    for (const Case& c : refused) {
+        key = c.key;
+        value = c.value;
+        frame->cbENewClick();
+        EXPECT_FALSE(accepted) << c.value;
+        EXPECT_FALSE(fault.isEmpty());
+        EXPECT_EQ(world->AttributeCount(), count);
+        EXPECT_NE(frame->StatusText(0).find("cannot hold"), std::string::npos) << frame->StatusText(0);
+    }
+    // Editing an existing line into a quote is refused the same way.
+    frame->lbAttributes->setCurrentRow(0);
+    const std::string before = world->Attribute(0)->value;
+    key = world->Attribute(0)->key;
+    value = "a\"b";
+    frame->lbDblClick();
+    EXPECT_EQ(world->Attribute(0)->value, before);
+    key = "message";
+    value = "hello world";
+    frame->cbENewClick();
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(world->Value("message"), "hello world");
+    map.SetModified(false);
+}
+
 TEST_F(FrameTest, FindInTheTreeNeverWraps)
 {
     TfMdi* child = frame->mNewClick();
