@@ -1398,7 +1398,6 @@ bool TSketa::OpenFile(const std::string& fileName)
 
 bool TSketa::ImportMap(const std::string& fileName)
 {
-    replaceLoneUntitled();
     auto* child = newChild();
     try {
         std::error_code ec;
@@ -1410,6 +1409,8 @@ bool TSketa::ImportMap(const std::string& fileName)
         delete child;
         return false;
     }
+    // The empty level gives way only to a level that was read: a refused import leaves it.
+    replaceLoneUntitled();
     const std::string levelName = plat::changeFileExt(fileName, ".VANTOR");
     QMdiSubWindow* sub = addChild(child, plat::extractFileName(levelName));
     child->PlaceWalkCameras();

@@ -281,6 +281,19 @@ TEST_F(FrameTest, EditingCommandsOnTheSelection)
     map.SetModified(false);
 }
 
+TEST_F(FrameTest, ARefusedImportLeavesTheOpenLevel)
+{
+    TfMdi* child = frame->mNewClick();
+    ASSERT_EQ(frame->ChildCount(), 1);
+    const std::string text = testsupport::readText(testsupport::fixture("map/testrotators.map"));
+    testsupport::writeText(dir / "cut.map", text.substr(0, text.size() / 2));
+    EXPECT_FALSE(frame->ImportMap((dir / "cut.map").string()));
+    EXPECT_EQ(prompts.asked.back().text, "bad map data. missing right brace");
+    ASSERT_EQ(frame->ChildCount(), 1);
+    EXPECT_EQ(frame->ActiveMap(), &child->Map());
+    EXPECT_FALSE(child->Map().Modified());
+}
+
 TEST_F(FrameTest, ImportExportAndRevert)
 {
     const fs::path source = dir.copyFixture("map/cube.map", "Cube.map");
