@@ -325,7 +325,8 @@ TEST(Vantor1MapSource, NoFaceIsExportedWithThreePointsOnOneLine)
     };
     TempDir dir;
     for (std::size_t turn = 0; turn < sides.size(); ++turn) {
-        std::string prism = "{\n( 0 0 16 ) ( 0 1 16 ) ( 1 0 16 ) w 0 0 0 1 1\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) w 0 0 0 1 1\n";
+        std::string prism = "{\n( 0 0 16 ) ( 0 1 16 ) ( 1 0 16 ) w 0 0 0 1 1\n"
+                            "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) w 0 0 0 1 1\n";
         for (std::size_t i = 0; i < sides.size(); ++i)
             prism += sides[(i + turn) % sides.size()];
         prism += "}\n";

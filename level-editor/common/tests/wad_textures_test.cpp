@@ -137,7 +137,8 @@ TEST(Wad, DamagedArchivesAreRefusedWithAMessage)
         ASSERT_FALSE(list.Errors().empty()) << name;
         EXPECT_EQ(list.Errors()[0], msg) << name;
     }
-    EXPECT_EQ(errorOf([] { TQWadFile w(fx("wad/bad_magic.wad")); }), fx("wad/bad_magic.wad") + ": not a valid WAD file");
+    EXPECT_EQ(errorOf([] { TQWadFile w(fx("wad/bad_magic.wad")); }),
+              fx("wad/bad_magic.wad") + ": not a valid WAD file");
     EXPECT_EQ(errorOf([] { TQWadFile w(fx("wad/wad3_hl.wad")); }), fx("wad/wad3_hl.wad") + ": not a valid WAD file");
 }
 
