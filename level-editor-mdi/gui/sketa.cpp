@@ -19,6 +19,7 @@
 #include "level-editor-mdi/v1core/tagloaders.h"
 #include "level-editor-mdi/v1core/wadfile.h"
 #include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/helpers.h"
 #include "level-editor/common/vcore/numbers.h"
 #include "level-editor/common/vcore/vector.h"
 #include "level-editor/common/vcore/palette.h"
@@ -651,6 +652,10 @@ void TSketa::lbDblClick()
         SetStatus("entity attribute cannot have blank entries");
         return;
     }
+    if (const std::string fault = vantor::AttributeTextFault(dlg.Key(), dlg.Value()); !fault.empty()) {
+        SetStatus(fault);
+        return;
+    }
     setEntityAttribute(*e, dlg.Key(), dlg.Value());
     if (plat::sameText(key, "classname") && e->TreeNode())
         e->TreeNode()->SetText(e->DisplayName());
@@ -673,6 +678,10 @@ void TSketa::cbENewClick()
         return;
     if (plat::trim(dlg.Key()).empty() || plat::trim(dlg.Value()).empty())
         return;
+    if (const std::string fault = vantor::AttributeTextFault(dlg.Key(), dlg.Value()); !fault.empty()) {
+        SetStatus(fault);
+        return;
+    }
     setEntityAttribute(*e, dlg.Key(), dlg.Value());
     map->SetModified(true);
     ShowProperties(true, false);
@@ -1389,7 +1398,6 @@ bool TSketa::OpenFile(const std::string& fileName)
 
 bool TSketa::ImportMap(const std::string& fileName)
 {
-    replaceLoneUntitled();
     auto* child = newChild();
     try {
         std::error_code ec;
@@ -1401,6 +1409,8 @@ bool TSketa::ImportMap(const std::string& fileName)
         delete child;
         return false;
     }
+    // The empty level gives way only to a level that was read: a refused import leaves it.
+    replaceLoneUntitled();
     const std::string levelName = plat::changeFileExt(fileName, ".VANTOR");
     QMdiSubWindow* sub = addChild(child, plat::extractFileName(levelName));
     child->PlaceWalkCameras();

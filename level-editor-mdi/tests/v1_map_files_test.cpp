@@ -4,11 +4,13 @@
 
 #include "testsupport/testsupport.h"
 #include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/textfile.h"
 
 #include "platform/core/prompts.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -277,6 +279,68 @@ TEST(Vantor1MapSource, ExportThenImportKeepsTheShapes)
     }
     map.ExportMap(out, false);
     EXPECT_TRUE(fs::exists(dir / "cube.~ma"));
+}
+
+namespace {
+
+// The faces of exported map source whose three points lie on one line.
+std::vector<std::string> collinearFaces(const std::string& text, int& faces)
+{
+    std::vector<std::string> bad;
+    for (const std::string& line : vantor::SplitLines(text)) {
+        if (line.find('(') == std::string::npos)
+            continue;
+        ++faces;
+        double p[3][3];
+        if (std::sscanf(line.c_str(), " ( %lf %lf %lf ) ( %lf %lf %lf ) ( %lf %lf %lf )", &p[0][0], &p[0][1],
+                        &p[0][2], &p[1][0], &p[1][1], &p[1][2], &p[2][0], &p[2][1], &p[2][2]) != 9) {
+            bad.push_back(line);
+            continue;
+        }
+        const double a[3] = {p[0][0] - p[1][0], p[0][1] - p[1][1], p[0][2] - p[1][2]};
+        const double b[3] = {p[2][0] - p[1][0], p[2][1] - p[1][1], p[2][2] - p[1][2]};
+        const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        if (n[0] == 0 && n[1] == 0 && n[2] == 0)
+            bad.push_back(line);
+    }
+    return bad;
+}
+
+} // namespace
+
+TEST(Vantor1MapSource, NoFaceIsExportedWithThreePointsOnOneLine)
+{
+    // A sliver of a real Quake II level, and a prism whose top has a corner 0.4 units off the
+    // line of its neighbours: rounded, three corners in a row fall on one line. The side planes
+    // go in each turn, so that each corner comes first in its face once.
+    const std::string sliver = "{\n( 672 240 -72 ) ( 672 240 -152 ) ( 704 200 -72 ) floor 0 0 0 1 1\n"
+                               "( 704 224 -88 ) ( 704 256 -104 ) ( 576 256 -104 ) floor 0 0 0 1 1\n"
+                               "( 576 224 -88 ) ( 576 256 -88 ) ( 704 256 -88 ) floor 0 0 0 1 1\n"
+                               "( 696 272 -152 ) ( 696 272 -72 ) ( 680 216 -152 ) floor 0 0 0 1 1\n}\n";
+    const std::vector<std::string> sides = {
+        "( 250 1 0 ) ( 0 0 1 ) ( 0 0 0 ) w 0 0 0 1 1\n",        // A (0 0) to B (100 0.4)
+        "( 200 0 0 ) ( 100 0.4 1 ) ( 100 0.4 0 ) w 0 0 0 1 1\n", // B to C (200 0)
+        "( 100 -50 0 ) ( 200 0 1 ) ( 200 0 0 ) w 0 0 0 1 1\n",  // C to D (100 -50)
+        "( 0 0 0 ) ( 100 -50 1 ) ( 100 -50 0 ) w 0 0 0 1 1\n",  // D to A
+    };
+    TempDir dir;
+    for (std::size_t turn = 0; turn < sides.size(); ++turn) {
+        std::string prism = "{\n( 0 0 16 ) ( 0 1 16 ) ( 1 0 16 ) w 0 0 0 1 1\n"
+                            "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) w 0 0 0 1 1\n";
+        for (std::size_t i = 0; i < sides.size(); ++i)
+            prism += sides[(i + turn) % sides.size()];
+        prism += "}\n";
+        testsupport::writeText(dir / "thin.map", "{\n\"classname\" \"worldspawn\"\n" + sliver + prism + "}\n");
+        TQMap map;
+        map.ImportMap((dir / "thin.map").string());
+        ASSERT_EQ(v1test::totalBrushes(map), 2);
+        const std::string out = (dir / "out.map").string();
+        map.ExportMap(out, false);
+        int faces = 0;
+        for (const std::string& line : collinearFaces(testsupport::readText(out), faces))
+            ADD_FAILURE() << "turn " << turn << ": three points on one line: " << line;
+        EXPECT_GE(faces, 10);
+    }
 }
 
 TEST(Vantor1MapSource, NewLevelExportsWorldspawnWithTheGroupsBrushes)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace vantor1 {
 
@@ -258,18 +259,28 @@ void TQBrush::ExportMap(std::vector<std::string>& lines) const
         const int count = FaceVertexCount(i);
         if (count < 3)
             continue;
+        // Of the rounded vertices, the three in face order spanning the largest triangle that
+        // still faces the plane's way: the first three distinct ones may lie on one line, which
+        // the compilers refuse. A face with no such three is left out.
+        std::vector<TVec3> v;
+        for (int j = 0; j < count; ++j)
+            v.push_back(VertexPosition(GetFaceVertexRounded(i, j)));
+        const TVec3 normal = GetPlane(i)->Normal();
         TVec3 p[3];
-        p[0] = VertexPosition(GetFaceVertexRounded(i, 0));
-        int found = 1;
-        for (int j = 1; j < count && found < 3; ++j) {
-            TVec3 q = VertexPosition(GetFaceVertexRounded(i, j));
-            bool distinct = true;
-            for (int m = 0; m < found; ++m)
-                distinct = distinct && !VectorsEqual(p[m], q);
-            if (distinct)
-                p[found++] = q;
-        }
-        if (found < 3)
+        double best = 0;
+        for (int a = 0; a < count; ++a)
+            for (int b = a + 1; b < count; ++b)
+                for (int c = b + 1; c < count; ++c) {
+                    const TVec3 n = CrossProduct(VectorSubtract(v[a], v[b]), VectorSubtract(v[c], v[b]));
+                    const double area = VectorLength(n);
+                    if (area > best + 1e-9 && DotProduct(n, normal) > 0) {
+                        best = area;
+                        p[0] = v[a];
+                        p[1] = v[b];
+                        p[2] = v[c];
+                    }
+                }
+        if (best == 0)
             continue;
         std::string line;
         for (const TVec3& v : p)

@@ -196,17 +196,6 @@ void readFaceList(TLevelReader& reader, std::string& line, int vertexCount, TInt
     }
 }
 
-// The plane of a face through its first three vertices; a degenerate face keeps the plane as
-// it is (it is set again from the transformed vertices before it is used).
-void planeFromFace(TQBrush& brush, TQPlane& plane, int face)
-{
-    try {
-        plane.Set3Points(VertexPosition(brush.GetFaceVertex(face, 0)), VertexPosition(brush.GetFaceVertex(face, 1)),
-                         VertexPosition(brush.GetFaceVertex(face, 2)));
-    } catch (const Exception&) {
-    }
-}
-
 // The face line's plane fields: plane name, texture, offsets, rotation and scales.
 void readPlaneFields(std::string& line, TQPlane& plane)
 {
@@ -262,7 +251,7 @@ void TQBrush::ReadBlock(TLevelReader& reader)
             plane->contents = NextInt(line);
             plane->value = NextInt(line);
         }
-        planeFromFace(*this, *plane, FaceCount() - 1);
+        PlaneFromFace(FaceCount() - 1);
     }
     reader.Line();
     BuildEdges();
@@ -332,7 +321,7 @@ void TQBrush::ReadOldBlock(TLevelReader& reader)
             TIntegerCollection list;
             readFaceList(reader, indices, VertexCount(), list);
             AddFace(list);
-            planeFromFace(*this, *plane, FaceCount() - 1);
+            PlaneFromFace(FaceCount() - 1);
         }
     }
     reader.Line();

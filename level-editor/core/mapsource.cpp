@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace vantor {
 
@@ -216,7 +217,25 @@ constexpr int kMaxBrushPlanes = 128;
 struct ImportState {
     TTextFile& file;
     int badBrushes = 0;
+    // Where each dropped brush began and why it was dropped.
+    std::vector<std::string> reasons;
 };
+
+// A solid has, behind each of its faces, a vertex off that face's plane; planes that close
+// around nothing leave every vertex on one of them. Just built, the working vertices are
+// relative to the origin and the planes are not.
+bool hasVolume(const TQBrush& b)
+{
+    for (int i = 0; i < b.PlaneCount(); ++i) {
+        const TQPlane* p = b.GetPlane(i);
+        bool behind = false;
+        for (int k = 0; k < b.VertexCount() && !behind; ++k)
+            behind = p->PointSide(VectorAdd(VertexPosition(b.GetWorkingVertex(k)), b.Origin())) == 0;
+        if (!behind)
+            return false;
+    }
+    return true;
+}
 
 std::string nextLine(TTextFile& file) { return plat::lowerCase(Trim(file.ReadLn())); }
 
@@ -241,6 +260,7 @@ class BrushBuilder {
 public:
     std::unique_ptr<TQBrush> brush;
     int planes = 0;
+    int line = 0;
     bool bad = false;
 };
 
@@ -252,10 +272,19 @@ bool readEntityBlock(ImportState& state, std::unique_ptr<TQEntity>& entity)
     BrushBuilder open;
     auto closeBrush = [&]() {
         TQBrush* b = open.brush.get();
-        if (!open.bad && b->PlaneCount() <= kMaxBrushPlanes && b->BuildFromPlanes(false))
+        std::string why;
+        if (open.bad)
+            why = "a face's three points lie on one line";
+        else if (b->PlaneCount() > kMaxBrushPlanes)
+            why = "more than " + std::to_string(kMaxBrushPlanes) + " faces";
+        else if (!b->BuildFromPlanes(false) || !hasVolume(*b))
+            why = "its planes enclose no volume";
+        if (why.empty()) {
             entity->AddBrush(open.brush.release());
-        else
+        } else {
             ++state.badBrushes;
+            state.reasons.push_back("line " + std::to_string(open.line) + ": " + why);
+        }
         open.brush.reset();
     };
     while (!state.file.EndOfFile()) {
@@ -279,6 +308,7 @@ bool readEntityBlock(ImportState& state, std::unique_ptr<TQEntity>& entity)
             open.brush->SetName("Brush " + number.substr(number.size() - 4));
             open.brush->SetClassName("custom");
             open.planes = 0;
+            open.line = state.file.LineCounter();
             open.bad = false;
             ++brushCounter;
         } else if (c == '}') {
@@ -338,7 +368,7 @@ void TQMap::ImportMap(const std::string& fileName, plat::UserPrompts* prompts)
     if (!std::filesystem::is_regular_file(fileName, ec))
         return;
     TTextFile file(fileName, TTextFile::ModeRead);
-    ImportState state{file};
+    ImportState state{file, 0, {}};
     std::vector<std::unique_ptr<TQEntity>> read;
     bool complete = true;
     while (!file.EndOfFile() && complete) {
@@ -359,16 +389,22 @@ void TQMap::ImportMap(const std::string& fileName, plat::UserPrompts* prompts)
         entity->CenterOnBrushes();
         read.push_back(std::move(entity));
     }
-    // The map changes only now: a file of another layout was refused above with the map intact.
+    // The map changes only now: a file of another layout or one cut off inside a block is
+    // refused with the map as it was, so that a save afterwards cannot write a part over it.
+    if (!complete)
+        throw Exception("bad map data. missing right brace");
     Clear();
     for (auto& e : read)
         AddEntity(e.release());
-    if (!complete)
-        throw Exception("bad map data. missing right brace");
-    if (state.badBrushes > 0 && prompts)
-        prompts->message("Vantor",
-                         "Warning: " + std::to_string(state.badBrushes) + " bad brushes found and ignored on import",
-                         plat::PromptIcon::Warning);
+    if (state.badBrushes > 0 && prompts) {
+        std::string text = "Warning: " + std::to_string(state.badBrushes) + " bad brushes found and ignored on import";
+        const std::size_t shown = std::min<std::size_t>(state.reasons.size(), 12);
+        for (std::size_t i = 0; i < shown; ++i)
+            text += "\n" + state.reasons[i];
+        if (state.reasons.size() > shown)
+            text += "\n... and " + std::to_string(state.reasons.size() - shown) + " more.";
+        prompts->message("Vantor", text, plat::PromptIcon::Warning);
+    }
 }
 
 // ---------------------------------------------------------------- point file

@@ -249,7 +249,7 @@ void InstallVantorDialogs(TSketa& w)
             return w.currentGame >= 0 && w.Ini().readBool("game" + std::to_string(w.currentGame), "walformat", false);
         };
         pages->settings = &w.Ini();
-        pages->textures = &w.TextureList();
+        pages->textures = [&w] { return &w.TextureList(); };
         w.OnFillProperties = [&w, pages] {
             pages->game = w.currentGame;
             pages->FillProperties(true, false);

@@ -410,6 +410,11 @@ void TPropertyPages::lbDblClick()
             status("entity attribute cannot have blank entries");
         return;
     }
+    if (const std::string fault = AttributeTextFault(key, dialog.Value()); !fault.empty()) {
+        if (status)
+            status(fault);
+        return;
+    }
     e->AddAttribute(TQAttribute(key, Trim(dialog.Value())));
     const std::string lower = AnsiLowerCase(key);
     if (lower == "classname") {
@@ -438,6 +443,11 @@ void TPropertyPages::cbENewClick()
         return;
     if (Trim(dialog.Key()).empty() || Trim(dialog.Value()).empty())
         return;
+    if (const std::string fault = AttributeTextFault(dialog.Key(), dialog.Value()); !fault.empty()) {
+        if (status)
+            status(fault);
+        return;
+    }
     e->AddAttribute(TQAttribute(dialog.Key(), dialog.Value()));
     FillProperties(true, false);
     lbAttributes->setCurrentRow(lbAttributes->count() - 1);
@@ -533,7 +543,7 @@ void TPropertyPages::mEditSurfClick()
     TQPlane* plane = planeForDialog(whole);
     if (!plane)
         return;
-    TfSurface dialog(*settings, game, textures, nullptr, this);
+    TfSurface dialog(*settings, game, textures ? textures() : nullptr, nullptr, this);
     dialog.SetTexture(plane->Texture());
     dialog.SetFlags(std::uint32_t(plane->flags));
     dialog.SetContents(std::uint32_t(plane->contents));

@@ -46,10 +46,11 @@ public:
     std::function<void(const std::string&)> addRecentTexture;
     // True while the current game takes Quake II textures (surface attributes).
     std::function<bool()> quake2;
-    // The settings, game and textures the surface dialog names its bits from.
+    // The settings, game and textures the surface dialog names its bits from. The texture list
+    // is asked for each time: a game load replaces it.
     const plat::ProfileFile* settings = nullptr;
     int game = 0;
-    const TTextureList* textures = nullptr;
+    std::function<const TTextureList*()> textures;
     // Shows a modal dialog; true when confirmed (tests fill the dialog instead).
     std::function<bool(QDialog&)> execDialog;
 

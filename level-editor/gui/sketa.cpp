@@ -369,6 +369,16 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
 
 TSketa::~TSketa()
 {
+    // From here on no handler of this window may run: a focused field reports its editing
+    // finished while the children are taken down, after this object has stopped being one.
+    for (QObject* child : findChildren<QObject*>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+        child->removeEventFilter(this);
+    }
+    // The focus leaves now, while the window is whole, so that what a field does on losing it
+    // (the property pages apply their fields) does not happen amid the teardown.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
     SketaDestroy();
     // The tree's nodes point at the map's objects: an open in-place editor must not hand its
     // text to an object that is freed with the map.
@@ -1475,8 +1485,8 @@ bool TSketa::exportTo(const std::string& fileName, bool fullStop)
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return false;
     }
-    // The status shows the name in lower case as it always did; the file keeps its case.
-    SetStatus(plat::lowerCase(fileName) + (fullStop ? " exported." : " exported"));
+    // The name as it is on disk: on this system a lower-cased path may name no file at all.
+    SetStatus(fileName + (fullStop ? " exported." : " exported"));
     FillProperties();
     return true;
 }

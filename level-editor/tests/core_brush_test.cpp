@@ -187,8 +187,9 @@ TEST(TQBrush, TetrahedronHasFourTrianglesAndThreePlanesMakeNoBrush)
     EXPECT_EQ(none->VertexCount(), 0);
 }
 
-TEST(TQBrush, OneUnitThickBoxIsDrawnTwoUnitsThick)
+TEST(TQBrush, OneUnitThickBoxKeepsItsThickness)
 {
+    // The scale stays at least 2; the shape inside it is what the planes made.
     bool ok = false;
     auto b = BrushFromPlanes(BoxPlanes({0, 0, 0}, {64, 64, 1}), &ok);
     ASSERT_TRUE(ok);
@@ -196,8 +197,8 @@ TEST(TQBrush, OneUnitThickBoxIsDrawnTwoUnitsThick)
     b->ApplyTransforms();
     TVec3 lo, hi;
     Extents(*b, lo, hi);
-    EXPECT_NEAR(hi.z - lo.z, 2, 1e-9);
-    EXPECT_NEAR((hi.z + lo.z) / 2, 0.5, 1e-9);
+    EXPECT_NEAR(lo.z, 0, 1e-9);
+    EXPECT_NEAR(hi.z, 1, 1e-9);
 }
 
 TEST(TQBrush, ShearsApplyInTheOrderYThenXThenZ)

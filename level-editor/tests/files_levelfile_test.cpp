@@ -1,6 +1,7 @@
 #include "level-editor/tests/files_support.h"
 
 #include "level-editor/core/levelfile.h"
+#include "platform/core/prompts.h"
 #include "level-editor/common/vcore/errors.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,90 @@ const char* const kHandProject =
     "}  EndBrush \r\n"
     "}  EndEnt \r\n"
     "0    //#grps\r\n";
+
+// The planes of every brush face in level coordinates, with the face's corners.
+struct FacePlanes {
+    std::vector<TVec3> normals;
+    std::vector<double> offsets;
+    std::vector<std::vector<TVec3>> corners;
+};
+FacePlanes facePlanes(TQMap& map)
+{
+    FacePlanes out;
+    std::vector<TQBrush*> brushes;
+    for (int e = 0; e < map.EntityCount(); ++e)
+        for (int i = 0; i < map.GetEntity(e)->Brushes().Count(); ++i)
+            brushes.push_back(map.GetEntity(e)->Brushes().GetBrush(i));
+    for (TQBrush* b : brushes) {
+        b->ApplyTransforms();
+        for (int i = 0; i < b->FaceCount(); ++i) {
+            const TQPlane* p = b->GetPlane(i);
+            out.normals.push_back(p->Normal());
+            out.offsets.push_back(DotProduct(p->Normal(), p->Point(0)));
+            std::vector<TVec3> c;
+            for (int j = 0; j < b->FaceVertexCount(i); ++j)
+                c.push_back(VertexPosition(b->GetFaceVertex(i, j)));
+            out.corners.push_back(c);
+        }
+    }
+    return out;
+}
+
+TEST(LevelFile, ReopenedProjectKeepsEveryPlane)
+{
+    // Long brushes with short chamfered corners (faces whose neighbouring corners lie close
+    // together), a sliver of a real level, and the turned brushes of a real map.
+    std::string chamfered = "{\n\"classname\" \"worldspawn\"\n";
+    for (int c = 0; c < 3; ++c) {
+        const int w = 1024 >> c, cut = 1 + c;
+        auto face = [](int ax, int ay, int az, int bx, int by, int bz, int cx, int cy, int cz) {
+            return "( " + std::to_string(ax) + " " + std::to_string(ay) + " " + std::to_string(az) + " ) ( " +
+                   std::to_string(bx) + " " + std::to_string(by) + " " + std::to_string(bz) + " ) ( " +
+                   std::to_string(cx) + " " + std::to_string(cy) + " " + std::to_string(cz) + " ) t 0 0 0 1 1\n";
+        };
+        chamfered += "{\n";
+        chamfered += face(0, 0, 0, 0, 1, 0, 0, 0, 1);
+        chamfered += face(w, 0, 0, w, 0, 1, w, 1, 0);
+        chamfered += face(0, 0, 0, 0, 0, 1, 1, 0, 0);
+        chamfered += face(0, w, 0, 1, w, 0, 0, w, 1);
+        chamfered += face(0, 0, 0, 1, 0, 0, 0, 1, 0);
+        chamfered += face(0, 0, 16, 0, 1, 16, 64, 0, 17); // sloping: its corners are no round numbers
+        chamfered += face(0, cut, 0, cut, 0, 1, cut, 0, 0); // corner at (0, 0)
+        chamfered += face(w - cut, 0, 1, w, cut, 0, w - cut, 0, 0); // corner at (w, 0)
+        chamfered += face(w, w - cut, 0, w - cut, w, 1, w - cut, w, 0); // corner at (w, w)
+        chamfered += face(0, w - cut, 0, cut, w, 0, 0, w - cut, 1); // corner at (0, w)
+        chamfered += "}\n";
+    }
+    chamfered += "{\n"
+                 "( 672 240 -72 ) ( 672 240 -152 ) ( 704 200 -72 ) t 0 0 0 1 1\n"
+                 "( 704 224 -88 ) ( 704 256 -104 ) ( 576 256 -104 ) t 0 0 0 1 1\n"
+                 "( 576 224 -88 ) ( 576 256 -88 ) ( 704 256 -88 ) t 0 0 0 1 1\n"
+                 "( 696 272 -152 ) ( 696 272 -72 ) ( 680 216 -152 ) t 0 0 0 1 1\n"
+                 "}\n}\n";
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "chamfered.map", chamfered);
+    for (const fs::path& source : {dir / "chamfered.map", testsupport::fixture("map/testrotators.map")}) {
+        SCOPED_TRACE(source.filename().string());
+        TQMap map;
+        plat::ScriptedPrompts prompts;
+        map.ImportMap(source.string(), &prompts);
+        ASSERT_TRUE(prompts.asked.empty()) << prompts.asked[0].text;
+        const FacePlanes before = facePlanes(map);
+        ASSERT_GT(before.normals.size(), 20u);
+        const std::string file = (dir / "level.vantor").string();
+        map.SaveToFile(file);
+        TQMap loaded;
+        ASSERT_TRUE(loaded.LoadFromFile(file));
+        const FacePlanes after = facePlanes(loaded);
+        ASSERT_EQ(after.normals.size(), before.normals.size());
+        for (std::size_t i = 0; i < before.normals.size(); ++i) {
+            // Every corner of the face lies within 0.01 of the plane it has after reopening.
+            for (const TVec3& c : before.corners[i])
+                EXPECT_LT(std::fabs(DotProduct(after.normals[i], c) - after.offsets[i]), 0.01) << "face " << i;
+            EXPECT_GT(DotProduct(after.normals[i], before.normals[i]), 0.99999) << "face " << i;
+        }
+    }
+}
 
 TEST(LevelFile, HandWrittenProject)
 {

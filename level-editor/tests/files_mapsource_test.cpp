@@ -82,7 +82,7 @@ TEST_P(MapSourceFixtures, ImportExportRoundTrip)
                 for (const SourcePlane& f : faces) {
                     bool onOne = false;
                     for (const SourcePlane& o : original[e].brushes[b].planes)
-                        onOne = onOne || SamePlane(PlaneOf(o.p), f.p, 0.6);
+                        onOne = onOne || SamePlane(PlaneOf(o.p), f.p, 0.01);
                     EXPECT_TRUE(onOne) << GetParam() << " entity " << e << " brush " << b << " face "
                                        << f.texture;
                 }
@@ -194,9 +194,10 @@ TEST(MapSourceImport, EntitiesBrushesAndFaceFields)
     EXPECT_EQ(map.GroupCount(), 0);
     ASSERT_EQ(map.EntityCount(), 3);
 
-    // The brush of three planes is dropped and counted.
+    // The brush of three planes is dropped and counted, with where it began and why.
     ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(prompts.asked[0].text, "Warning: 1 bad brushes found and ignored on import");
+    EXPECT_EQ(prompts.asked[0].text,
+              "Warning: 1 bad brushes found and ignored on import\nline 13: its planes enclose no volume");
 
     TQEntity* world = map.GetEntity(0);
     ASSERT_EQ(world->BrushCount(), 1);
@@ -254,6 +255,111 @@ TEST(MapSourceImport, EntitiesBrushesAndFaceFields)
     EXPECT_NEAR(hi.z, 32, 1e-9);
 }
 
+// A sliver of a real Quake II level, a box 1 unit thick and a tilted slab half a unit thick:
+// each keeps its planes through import and export.
+const char* const kThinBrushes =
+    "{\n\"classname\" \"worldspawn\"\n"
+    "{\n"
+    "( 672 240 -72 ) ( 672 240 -152 ) ( 704 200 -72 ) e1u1/floor3_1 0 0 0 1 1\n"
+    "( 704 224 -88 ) ( 704 256 -104 ) ( 576 256 -104 ) e1u1/floor3_1 0 0 0 1 1\n"
+    "( 576 224 -88 ) ( 576 256 -88 ) ( 704 256 -88 ) e1u1/floor3_1 0 0 0 1 1\n"
+    "( 696 272 -152 ) ( 696 272 -72 ) ( 680 216 -152 ) e1u1/floor3_1 0 0 0 1 1\n"
+    "}\n"
+    "{\n"
+    "( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) t 0 0 0 1 1\n"
+    "( 64 0 0 ) ( 64 0 1 ) ( 64 1 0 ) t 0 0 0 1 1\n"
+    "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) t 0 0 0 1 1\n"
+    "( 0 64 0 ) ( 1 64 0 ) ( 0 64 1 ) t 0 0 0 1 1\n"
+    "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1\n"
+    "( 0 0 1 ) ( 0 1 1 ) ( 1 0 1 ) t 0 0 0 1 1\n"
+    "}\n"
+    "{\n"
+    "( 100 0 0 ) ( 100 1 0 ) ( 100 0 1 ) t 0 0 0 1 1\n"
+    "( 164 0 0 ) ( 164 0 1 ) ( 164 1 0 ) t 0 0 0 1 1\n"
+    "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) t 0 0 0 1 1\n"
+    "( 0 64 0 ) ( 1 64 0 ) ( 0 64 1 ) t 0 0 0 1 1\n"
+    "( 0 0 0 ) ( 1 0 0 ) ( 0 64 32 ) t 0 0 0 1 1\n"
+    "( 0 0 0.5 ) ( 0 64 32.5 ) ( 1 0 0.5 ) t 0 0 0 1 1\n"
+    "}\n"
+    "}\n";
+
+double distanceToPlane(const Plane3& plane, const TVec3& p)
+{
+    return (plane.n[0] * p.x + plane.n[1] * p.y + plane.n[2] * p.z - plane.d) / Length(plane.n);
+}
+
+TEST(MapSourceImport, ThinBrushesKeepTheirPlanesThroughImportAndExport)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "thin.map", kThinBrushes);
+    const std::vector<SourceEntity> original = ParseSource(kThinBrushes);
+    plat::ScriptedPrompts prompts;
+    TQMap map;
+    map.ImportMap((dir / "thin.map").string(), &prompts);
+    EXPECT_TRUE(prompts.asked.empty()) << prompts.asked[0].text;
+    ASSERT_EQ(map.EntityCount(), 1);
+    TQEntity* world = map.GetEntity(0);
+    ASSERT_EQ(world->BrushCount(), 3);
+    for (int b = 0; b < 3; ++b) {
+        SCOPED_TRACE("brush " + std::to_string(b));
+        TQBrush* brush = world->Brushes().GetBrush(b);
+        ASSERT_EQ(brush->PlaneCount(), static_cast<int>(original[0].brushes[b].planes.size()));
+        // Every corner lies on or behind every original plane, and on the planes of its faces.
+        for (int k = 0; k < brush->VertexCount(); ++k) {
+            const TVec3 p = VertexPosition(brush->GetWorkingVertex(k));
+            for (const SourcePlane& o : original[0].brushes[b].planes)
+                EXPECT_LT(distanceToPlane(PlaneOf(o.p), p), 0.001);
+        }
+    }
+    // The sliver's top stays at z = -88.
+    TQBrush* sliver = world->Brushes().GetBrush(0);
+    double top = -1e9;
+    for (int k = 0; k < sliver->VertexCount(); ++k)
+        top = std::max(top, VertexPosition(sliver->GetWorkingVertex(k)).z);
+    EXPECT_NEAR(top, -88, 1e-6);
+
+    const std::string exported = (dir / "out.map").string();
+    ASSERT_TRUE(map.ExportMap(exported, false, TMapSourceGame{"Quake II", false, nullptr}));
+    const std::vector<SourceEntity> written = ParseSource(testsupport::readText(exported));
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(written[0].brushes.size(), 3u);
+    for (std::size_t b = 0; b < 3; ++b) {
+        const auto& faces = written[0].brushes[b].planes;
+        ASSERT_EQ(faces.size(), original[0].brushes[b].planes.size()) << "brush " << b;
+        for (const SourcePlane& o : original[0].brushes[b].planes) {
+            bool found = false;
+            for (const SourcePlane& f : faces)
+                found = found || SamePlane(PlaneOf(o.p), f.p, 0.01);
+            EXPECT_TRUE(found) << "brush " << b << " lost a plane";
+        }
+    }
+}
+
+TEST(MapSourceImport, BrushWithoutVolumeIsNamedNotReshaped)
+{
+    // A slab whose top and bottom are one plane: nothing inside it.
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "flat.map",
+                           "{\n\"classname\" \"worldspawn\"\n"
+                           "{\n"
+                           "( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) t 0 0 0 1 1\n"
+                           "( 64 0 0 ) ( 64 0 1 ) ( 64 1 0 ) t 0 0 0 1 1\n"
+                           "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) t 0 0 0 1 1\n"
+                           "( 0 64 0 ) ( 1 64 0 ) ( 0 64 1 ) t 0 0 0 1 1\n"
+                           "( 0 0 8 ) ( 1 0 8 ) ( 0 1 8 ) t 0 0 0 1 1\n"
+                           "( 0 0 8 ) ( 0 1 8 ) ( 1 0 8 ) t 0 0 0 1 1\n"
+                           "}\n"
+                           "}\n");
+    plat::ScriptedPrompts prompts;
+    TQMap map;
+    map.ImportMap((dir / "flat.map").string(), &prompts);
+    ASSERT_EQ(map.EntityCount(), 1);
+    EXPECT_EQ(map.GetEntity(0)->BrushCount(), 0);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text,
+              "Warning: 1 bad brushes found and ignored on import\nline 3: its planes enclose no volume");
+}
+
 TEST(MapSourceImport, BrushNamesKeepFourDigits)
 {
     testsupport::TempDir dir;
@@ -285,22 +391,40 @@ TEST(MapSourceImport, BrushNamesKeepFourDigits)
     EXPECT_EQ(world->GetBrush(10001)->Name(), "Brush 0001");
 }
 
-TEST(MapSourceImport, MissingRightBraceKeepsTheEntitiesBeforeIt)
+TEST(MapSourceImport, MissingRightBraceLeavesTheMapAsItWas)
 {
     testsupport::TempDir dir;
-    testsupport::writeText(dir / "cut.map",
+    // A real map cut off in the middle, and a small one cut inside its last entity.
+    const std::string real = testsupport::readText(testsupport::fixture("map/testrotators.map"));
+    testsupport::writeText(dir / "cut.map", real.substr(0, real.size() / 2));
+    testsupport::writeText(dir / "short.map",
                            "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"light\"\n\"origin\" \"0 0 0\"\n");
-    TQMap map;
-    try {
-        map.ImportMap((dir / "cut.map").string());
-        ADD_FAILURE() << "read";
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "bad map data. missing right brace");
+    for (const char* name : {"cut.map", "short.map"}) {
+        SCOPED_TRACE(name);
+        TQMap map;
+        map.NewMap("c", "f", "w");
+        map.SetFileName((dir / "level.vantor").string());
+        map.SetModified(false);
+        TQEntity* world = map.GetEntity(0);
+        TQGroup* room = map.GetGroup(0);
+        try {
+            map.ImportMap((dir / name).string());
+            ADD_FAILURE() << "read";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "bad map data. missing right brace");
+        }
+        ASSERT_EQ(map.EntityCount(), 1);
+        EXPECT_EQ(map.GetEntity(0), world);
+        ASSERT_EQ(map.GroupCount(), 1);
+        EXPECT_EQ(map.GetGroup(0), room);
+        EXPECT_EQ(room->BrushCount(), 6);
+        EXPECT_EQ(map.FileName(), (dir / "level.vantor").string());
+        EXPECT_FALSE(map.Modified());
     }
-    EXPECT_EQ(map.EntityCount(), 1);
     // A missing file changes nothing.
+    TQMap map;
     map.ImportMap((dir / "none.map").string());
-    EXPECT_EQ(map.EntityCount(), 1);
+    EXPECT_EQ(map.EntityCount(), 0);
 }
 
 TEST(MapSourceImport, DamagedFilesNeverCrash)

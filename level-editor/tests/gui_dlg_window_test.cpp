@@ -2,6 +2,10 @@
 // settings file is loaded, the integrity tab lists findings and the property panels hold fields.
 #include "level-editor/gui/sketa.h"
 
+#include "level-editor/gui/proppages.h"
+#include "level-editor/gui/surface.h"
+#include "level-editor/common/widgets/attredit.h"
+
 #include "level-editor/common/vcore/textures.h"
 #include "level-editor/common/widgets/texmanager.h"
 
@@ -12,6 +16,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -22,6 +27,10 @@
 #include <QMenu>
 
 #include <gtest/gtest.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace vantor;
 namespace fs = std::filesystem;
@@ -115,7 +124,7 @@ TEST(DialogsInWindow, DamagedArchivesAreNamedAndTheOthersLoad)
     EXPECT_EQ(d.prompts.asked[0].icon, plat::PromptIcon::Warning);
     EXPECT_NE(text.find(outside + ": entry 0 "), std::string::npos) << text;
     EXPECT_NE(text.find("lies outside the file"), std::string::npos) << text;
-    EXPECT_NE(text.find(notWad + "not a valid WAD file"), std::string::npos) << text;
+    EXPECT_NE(text.find(notWad + ": not a valid WAD file"), std::string::npos) << text;
 }
 
 TEST(DialogsInWindow, ExportPassesOverDamagedArchivesAsTheLoadDid)
@@ -135,7 +144,7 @@ TEST(DialogsInWindow, ExportPassesOverDamagedArchivesAsTheLoadDid)
     EXPECT_EQ(d.prompts.asked.size(), 1u) << (d.prompts.asked.size() > 1 ? d.prompts.asked.back().text : "");
     const fs::path exported = d.dir / "untitled.map";
     ASSERT_TRUE(fs::exists(exported));
-    EXPECT_EQ(w.StatusText(0), plat::lowerCase(exported.string()) + " exported.");
+    EXPECT_EQ(w.StatusText(0), exported.string() + " exported.");
     const fs::path work = d.dir / "vantormain.wad";
     const TQAttribute* wad = w.Map().GetEntity(0)->FindAttribute("wad");
     ASSERT_NE(wad, nullptr);
@@ -150,6 +159,15 @@ TEST(DialogsInWindow, ExportPassesOverDamagedArchivesAsTheLoadDid)
     std::vector<std::string> names;
     fromWork.FillStrings(names);
     EXPECT_EQ(names, (std::vector<std::string>{"*waterskip", "added"}));
+
+    // Export As into a folder named in mixed case: the status names the file as it is on disk.
+    fs::create_directories(d.dir / "Levels");
+    const fs::path mixed = d.dir / "Levels" / "First.map";
+    d.prompts.files.push_back(mixed.string());
+    w.mExportAsClick();
+    ASSERT_TRUE(fs::exists(mixed));
+    EXPECT_EQ(w.StatusText(0), mixed.string() + " exported");
+    EXPECT_TRUE(fs::exists(w.StatusText(0).substr(0, w.StatusText(0).size() - 9)));
 }
 
 TEST(DialogsInWindow, OnlyDamagedArchivesGiveBothMessages)
@@ -239,4 +257,138 @@ TEST(DialogsInWindow, AGameWithoutItsPaletteSaysSo)
     EXPECT_EQ(d.w->TextureList().TextureCount(), 0);
     EXPECT_EQ(d.w->StatusText(0), "The palette \"" + (plat::homeDir() / "quake/qpal.lmp").string() +
                                       "\" of Quake is not there: give the game's palette in Edit > Game Setup...");
+}
+
+TEST(DialogsInWindow, SurfaceResetAfterGameChangesUsesTheCurrentTextures)
+{
+#ifdef __GLIBC__
+    // Freed memory is scribbled over, so that a texture list kept past its replacement shows.
+    mallopt(M_PERTURB, 0xa5);
+    struct Restore {
+        ~Restore() { mallopt(M_PERTURB, 0); }
+    } restore;
+#endif
+    testsupport::TempDir walDir;
+    for (const char* name : {"alphamask.wal", "lavatest.wal"})
+        walDir.copyFixture(std::string("wal/") + name);
+    const std::string q = testsupport::fixture("wad/cr8_czg.wad").string();
+    DialogWindow d("LastGame=0\r\n[game0]\r\nname=Quake II\r\nwalformat=1\r\nwaldir=" + walDir.path().string() +
+                   "\r\npalette=" + testsupport::fixture("palette/palette.lmp").string() + "\r\n" +
+                   gameSection(1, "Quake", {q}));
+    TSketa& w = *d.w;
+    ASSERT_EQ(w.currentGame, 0);
+    // The texture that carries surface values.
+    auto withValues = [&w]() -> const TTexture* {
+        for (int i = 0; i < w.TextureList().TextureCount(); ++i) {
+            const TTexture* t = w.TextureList().Texture(i);
+            if (t->flags != 0 || t->contents != 0 || t->value != 0)
+                return t;
+        }
+        return nullptr;
+    };
+    const TTexture* alpha = withValues();
+    ASSERT_NE(alpha, nullptr);
+    const std::string name = alpha->name;
+
+    // To the other game and back with the radio buttons: the texture list is made anew twice.
+    w.tvMap->SetSelection(w.tvMap->Items()->GetFirstNode());
+    QApplication::processEvents();
+    auto* quake2 = w.lvPropPanel->findChild<QRadioButton*>("rbgame0");
+    auto* quake = w.lvPropPanel->findChild<QRadioButton*>("rbgame1");
+    ASSERT_TRUE(quake2 && quake);
+    QTest::mouseClick(quake, Qt::LeftButton, {}, QPoint(6, quake->height() / 2));
+    ASSERT_EQ(w.currentGame, 1);
+    w.tvMap->SetSelection(w.tvMap->Items()->GetFirstNode());
+    QApplication::processEvents();
+    QTest::mouseClick(quake2, Qt::LeftButton, {}, QPoint(6, quake2->height() / 2));
+    ASSERT_EQ(w.currentGame, 0);
+    alpha = w.TextureList().FindTexture(name);
+    ASSERT_NE(alpha, nullptr);
+
+    // A brush's face takes that texture; the surface dialog's "reset" gives its values back.
+    TTree2Node* floor = nullptr;
+    for (TTree2Node* n = w.tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
+        if (n->Text() == "floor")
+            floor = n;
+    ASSERT_NE(floor, nullptr);
+    w.tvMap->SetSelection(floor);
+    QApplication::processEvents();
+    auto* brush = static_cast<TQBrush*>(w.Map().SelectedObject());
+    ASSERT_NE(brush, nullptr);
+    brush->SetAllTextures(name);
+    brush->GetPlane(0)->flags = brush->GetPlane(0)->contents = brush->GetPlane(0)->value = 0;
+    auto* pages = w.findChild<TPropertyPages*>();
+    ASSERT_NE(pages, nullptr);
+    pages->FillProperties(true, false);
+    w.lbPlanes->setCurrentRow(1);
+    QApplication::processEvents();
+    std::uint32_t flags = 0, contents = 0;
+    std::int32_t value = 0;
+    pages->execDialog = [&](QDialog& dialog) {
+        auto& surface = dynamic_cast<TfSurface&>(dialog);
+        surface.cbReset->click();
+        flags = surface.Flags();
+        contents = surface.Contents();
+        value = surface.Value();
+        return true;
+    };
+    pages->mEditSurf->trigger();
+    EXPECT_EQ(flags, std::uint32_t(alpha->flags));
+    EXPECT_EQ(contents, std::uint32_t(alpha->contents));
+    EXPECT_EQ(value, alpha->value);
+    EXPECT_EQ(brush->GetPlane(0)->flags, alpha->flags);
+}
+
+TEST(DialogsInWindow, AttributeWithAQuoteIsRefusedWhereItIsTyped)
+{
+    DialogWindow d(gameSection(0, "Quake", {testsupport::fixture("wad/cr8_czg.wad").string()}));
+    TSketa& w = *d.w;
+    TQEntity* entity = w.Map().GetEntity(0);
+    w.tvMap->SetSelection(dynamic_cast<TTree2Node*>(entity->TreeNode()));
+    QApplication::processEvents();
+    ASSERT_EQ(w.Map().SelectedObject(), entity);
+    const int count = entity->AttributeCount();
+    auto* pages = w.findChild<TPropertyPages*>();
+    ASSERT_NE(pages, nullptr);
+    auto* newButton = w.enPropPanel->findChild<QPushButton*>("cbENew");
+    ASSERT_NE(newButton, nullptr);
+
+    struct Case {
+        std::string key, value;
+        bool taken;
+    } cases[] = {
+        {"message", "hello \"world\" } {", false},
+        {"mess\"age", "hello", false},
+        {"message", "two\nlines", false},
+        {"message", "hello world", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + " = " + c.value);
+        bool closed = false;
+        QString fault;
+        pages->execDialog = [&](QDialog& dialog) {
+            auto& edit = dynamic_cast<TfAttrEdit&>(dialog);
+            edit.tbAttr->setText(QString::fromStdString(c.key));
+            edit.tbValue->setText(QString::fromStdString(c.value));
+            // "ok" as a user presses it: the dialog stays open with a message when refused.
+            edit.cbOk->click();
+            closed = edit.result() == QDialog::Accepted;
+            fault = edit.lbFault->isHidden() ? QString() : edit.lbFault->text();
+            return closed;
+        };
+        newButton->click();
+        EXPECT_EQ(closed, c.taken);
+        EXPECT_EQ(fault.isEmpty(), c.taken) << fault.toStdString();
+        EXPECT_EQ(entity->AttributeCount(), count + (c.taken ? 1 : 0));
+    }
+    // A dialog that is confirmed anyway still adds nothing with a quote.
+    pages->execDialog = [](QDialog& dialog) {
+        auto& edit = dynamic_cast<TfAttrEdit&>(dialog);
+        edit.tbAttr->setText("target");
+        edit.tbValue->setText("a\"b");
+        return true;
+    };
+    newButton->click();
+    EXPECT_EQ(entity->AttributeCount(), count + 1);
+    EXPECT_NE(w.StatusText(0).find("double quote"), std::string::npos) << w.StatusText(0);
 }

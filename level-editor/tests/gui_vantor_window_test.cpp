@@ -596,13 +596,13 @@ TEST(VantorFiles, SaveAsExportAndReopenFromTheCommandLine)
     EXPECT_EQ(w.prompts.chooserCaptions.size(), choosers);
     const std::string exported = (w.dir / "Cube Level.MAP").string();
     ASSERT_TRUE(std::filesystem::exists(exported));
-    EXPECT_EQ(s.StatusText(0), plat::lowerCase(exported) + " exported.");
+    EXPECT_EQ(s.StatusText(0), exported + " exported.");
     EXPECT_EQ(countSourceBrushes(testsupport::readText(exported)), brushes);
     // Export As: no full stop.
     const std::string other = (w.dir / "other.MAP").string();
     w.prompts.files = {other};
     s.mExportAsClick();
-    EXPECT_EQ(s.StatusText(0), plat::lowerCase(other) + " exported");
+    EXPECT_EQ(s.StatusText(0), other + " exported");
     EXPECT_EQ(s.RecentFiles().Entries()[0], project);
     w.sketa.reset();
 
@@ -1001,4 +1001,64 @@ TEST(VantorFiles, RevertAndRecentFiles)
     s.RecentFiles().ItemClick(1);
     EXPECT_EQ(s.Map().FileName(), project);
     EXPECT_EQ(s.RecentFiles().Entries()[0], project);
+}
+
+TEST(VantorFiles, ARefusedImportLeavesTheOpenLevelAsItWas)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    ASSERT_TRUE(s.ImportMapFile(w.dir.copyFixture("map/testrotators.map").string()));
+    const std::string project = (w.dir / "Rotators.vantor").string();
+    w.prompts.files = {project};
+    ASSERT_TRUE(s.mSaveAsClick());
+    const std::string saved = testsupport::readText(project);
+    const int brushes = countBrushes(s.Map());
+    TQEntity* first = s.Map().GetEntity(0);
+    const int entities = s.Map().EntityCount();
+
+    // The first part of the same map, cut off inside a block, through File > Import MAP.
+    const std::string text = testsupport::readText(testsupport::fixture("map/testrotators.map"));
+    testsupport::writeText(w.dir / "cut.map", text.substr(0, text.size() * 2 / 3));
+    for (bool modified : {false, true}) {
+        SCOPED_TRACE(modified ? "modified" : "saved");
+        s.Map().SetModified(modified);
+        w.prompts.asked.clear();
+        w.prompts.answers = {plat::PromptAnswer::No}; // keep the changes unsaved for now
+        w.prompts.files = {(w.dir / "cut.map").string()};
+        s.mImportMAPClick();
+        ASSERT_FALSE(w.prompts.asked.empty());
+        EXPECT_EQ(w.prompts.asked.back().text, "bad map data. missing right brace");
+        EXPECT_EQ(s.Map().EntityCount(), entities);
+        EXPECT_EQ(s.Map().GetEntity(0), first);
+        EXPECT_EQ(countBrushes(s.Map()), brushes);
+        EXPECT_EQ(s.Map().FileName(), project);
+        EXPECT_EQ(s.Map().Modified(), modified);
+        EXPECT_EQ(s.tvMap->Items()->GetFirstNode()->Text(), project);
+    }
+    // Saving now writes the level that was open.
+    s.Map().SetModified(true);
+    ASSERT_TRUE(s.sbSaveClick());
+    EXPECT_EQ(testsupport::readText(project), saved);
+}
+
+TEST(VantorWindow, ClosingWithAPasteBoxFocusedRunsNoHandlerOfTheWindow)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    QLineEdit* box = s.tb97sx;
+    box->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(box, "12");
+    // A child that goes first when the window's children are taken down: by then the window
+    // is no TSketa any more, and the box still reports its editing finished.
+    auto* probe = new QWidget(&s);
+    probe->lower();
+    bool stillConnected = true;
+    QObject::connect(probe, &QObject::destroyed, [&stillConnected, box, window = static_cast<QObject*>(&s)] {
+        stillConnected = QObject::disconnect(box, SIGNAL(editingFinished()), window, nullptr);
+        emit box->editingFinished();
+    });
+    w.sketa->Map().SetModified(false);
+    w.sketa.reset();
+    EXPECT_FALSE(stillConnected);
 }

@@ -281,6 +281,19 @@ TEST_F(FrameTest, EditingCommandsOnTheSelection)
     map.SetModified(false);
 }
 
+TEST_F(FrameTest, ARefusedImportLeavesTheOpenLevel)
+{
+    TfMdi* child = frame->mNewClick();
+    ASSERT_EQ(frame->ChildCount(), 1);
+    const std::string text = testsupport::readText(testsupport::fixture("map/testrotators.map"));
+    testsupport::writeText(dir / "cut.map", text.substr(0, text.size() / 2));
+    EXPECT_FALSE(frame->ImportMap((dir / "cut.map").string()));
+    EXPECT_EQ(prompts.asked.back().text, "bad map data. missing right brace");
+    ASSERT_EQ(frame->ChildCount(), 1);
+    EXPECT_EQ(frame->ActiveMap(), &child->Map());
+    EXPECT_FALSE(child->Map().Modified());
+}
+
 TEST_F(FrameTest, ImportExportAndRevert)
 {
     const fs::path source = dir.copyFixture("map/cube.map", "Cube.map");
@@ -422,6 +435,51 @@ TEST_F(FrameTest, EntityAttributes)
     frame->lbAttributes->setCurrentRow(count);
     frame->cbEDelClick();
     EXPECT_EQ(world->AttributeCount(), count);
+    map.SetModified(false);
+}
+
+TEST_F(FrameTest, AttributesWithQuotesOrLineBreaksAreRefused)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    TQEntity* world = map.Worldspawn();
+    frame->TreeChange(dynamic_cast<vantor::TTree2Node*>(world->TreeNode()));
+    const int count = world->AttributeCount();
+    std::string key, value;
+    bool accepted = false;
+    QString fault;
+    frame->ExecAttrDialog = [&](vantor::TfAttrEdit& dlg) {
+        dlg.tbAttr->setText(QString::fromStdString(key));
+        dlg.tbValue->setText(QString::fromStdString(value));
+        dlg.cbOk->click();
+        accepted = dlg.result() == QDialog::Accepted;
+        fault = dlg.lbFault->isHidden() ? QString() : dlg.lbFault->text();
+        return true; // confirmed even so: the frame checks again
+    };
+    struct Case {
+        std::string key, value;
+    } refused[] = {{"message", "hello \"world\" } {"}, {"mes\"sage", "x"}, {"message", "a\r\nb"}};
+    for (const Case& c : refused) {
+        key = c.key;
+        value = c.value;
+        frame->cbENewClick();
+        EXPECT_FALSE(accepted) << c.value;
+        EXPECT_FALSE(fault.isEmpty());
+        EXPECT_EQ(world->AttributeCount(), count);
+        EXPECT_NE(frame->StatusText(0).find("cannot hold"), std::string::npos) << frame->StatusText(0);
+    }
+    // Editing an existing line into a quote is refused the same way.
+    frame->lbAttributes->setCurrentRow(0);
+    const std::string before = world->Attribute(0)->value;
+    key = world->Attribute(0)->key;
+    value = "a\"b";
+    frame->lbDblClick();
+    EXPECT_EQ(world->Attribute(0)->value, before);
+    key = "message";
+    value = "hello world";
+    frame->cbENewClick();
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(world->Value("message"), "hello world");
     map.SetModified(false);
 }
 

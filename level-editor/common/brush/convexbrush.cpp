@@ -429,14 +429,16 @@ void TConvexBrush::normalise()
     SetScale(size);
     SetRotation({0, 0, 0});
     SetShear({0, 0, 0});
-    const bool divide = size.x != 0 && size.y != 0 && size.z != 0;
+    // Divided by the scale as stored (at least 2), not by the size: a brush thinner than 2 units
+    // keeps its shape inside a smaller part of the unit box instead of being stretched to 2.
+    const TVec3 stored = Scale();
     for (int k = 0; k < working_.Count(); ++k) {
         Vertex w = working_.GetVertex(k);
         TVec3 rel = VectorSubtract(VertexPosition(w), origin);
         SetVertexPosition(w, rel);
         working_.SetVertex(k, w);
         Vertex l = local_.GetVertex(k);
-        SetVertexPosition(l, divide ? TVec3{rel.x / size.x, rel.y / size.y, rel.z / size.z} : rel);
+        SetVertexPosition(l, TVec3{rel.x / stored.x, rel.y / stored.y, rel.z / stored.z});
         local_.SetVertex(k, l);
     }
     changed_ = true;
@@ -487,19 +489,56 @@ void TConvexBrush::ApplyTransforms()
         }
     }
 
-    for (int i = 0; i < planes_.Count() && i < faces_.Count(); ++i) {
-        if (!faceValid(i))
-            continue;
-        const TIntegerCollection* f = faces_.Get(i);
-        try {
-            planes_.Get(i)->Set3Points(VertexPosition(working_.GetVertex(f->GetItem(0))),
-                                       VertexPosition(working_.GetVertex(f->GetItem(1))),
-                                       VertexPosition(working_.GetVertex(f->GetItem(2))));
-        } catch (const Exception&) {
-            // Three points that make no plane (a damaged block): the plane keeps its last form.
-        }
-    }
+    for (int i = 0; i < planes_.Count() && i < faces_.Count(); ++i)
+        PlaneFromFace(i);
     changed_ = false;
+}
+
+void TConvexBrush::PlaneFromFace(int i)
+{
+    if (i >= planes_.Count() || !faceValid(i))
+        return;
+    const TIntegerCollection* f = faces_.Get(i);
+    const int n = f->Count();
+    auto pos = [&](int j) { return VertexPosition(working_.GetVertex(f->GetItem(j))); };
+    // The three vertices spanning the largest triangle: vertices close together (short edges,
+    // positions rounded in a file) would tilt the plane. Taken in face order, so the normal
+    // still points outwards. The first three win a tie, as a cube's faces always had them.
+    int best[3] = {0, 1, 2};
+    auto area = [&](int a, int b, int c) {
+        return VectorLength(CrossProduct(VectorSubtract(pos(a), pos(b)), VectorSubtract(pos(c), pos(b))));
+    };
+    double bestArea = area(0, 1, 2);
+    auto consider = [&](int a, int b, int c) {
+        const double s = area(a, b, c);
+        if (s > bestArea * (1 + 1e-9)) {
+            bestArea = s;
+            best[0] = a;
+            best[1] = b;
+            best[2] = c;
+        }
+    };
+    if (n <= 24) {
+        for (int a = 0; a < n; ++a)
+            for (int b = a + 1; b < n; ++b)
+                for (int c = b + 1; c < n; ++c)
+                    consider(a, b, c);
+    } else {
+        // A face of many vertices: the farthest pair from the first vertex, then the vertex
+        // farthest from their line; near the largest and linear in the count.
+        int far = 1;
+        for (int j = 2; j < n; ++j)
+            if (VectorLength(VectorSubtract(pos(j), pos(0))) > VectorLength(VectorSubtract(pos(far), pos(0))))
+                far = j;
+        for (int j = 1; j < n; ++j)
+            if (j != far)
+                consider(0, std::min(j, far), std::max(j, far));
+    }
+    try {
+        planes_.Get(i)->Set3Points(pos(best[0]), pos(best[1]), pos(best[2]));
+    } catch (const Exception&) {
+        // Three points that make no plane (a damaged block): the plane keeps its last form.
+    }
 }
 
 TVec3 TConvexBrush::EntityBoxCentre(const TQMovable&) const { return {0, 0, 0}; }

@@ -56,6 +56,8 @@ public:
     bool BuildFromPlanes(bool snapPlanes = true);
     void BuildEdges();
     void ApplyTransforms();
+    // Sets plane i through three of its face's working vertices, chosen to keep the plane true.
+    void PlaneFromFace(int i);
 
     int VertexCount() const { return local_.Count(); }
     Vertex GetVertex(int k) const { return local_.GetVertex(k); }

@@ -137,8 +137,9 @@ TEST(Wad, DamagedArchivesAreRefusedWithAMessage)
         ASSERT_FALSE(list.Errors().empty()) << name;
         EXPECT_EQ(list.Errors()[0], msg) << name;
     }
-    EXPECT_EQ(errorOf([] { TQWadFile w(fx("wad/bad_magic.wad")); }), fx("wad/bad_magic.wad") + "not a valid WAD file");
-    EXPECT_EQ(errorOf([] { TQWadFile w(fx("wad/wad3_hl.wad")); }), fx("wad/wad3_hl.wad") + "not a valid WAD file");
+    EXPECT_EQ(errorOf([] { TQWadFile w(fx("wad/bad_magic.wad")); }),
+              fx("wad/bad_magic.wad") + ": not a valid WAD file");
+    EXPECT_EQ(errorOf([] { TQWadFile w(fx("wad/wad3_hl.wad")); }), fx("wad/wad3_hl.wad") + ": not a valid WAD file");
 }
 
 TEST(Wad, MissingArchiveIsCreatedOnlyWhenAsked)

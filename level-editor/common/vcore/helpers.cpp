@@ -1,6 +1,8 @@
 #include "level-editor/common/vcore/helpers.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace vantor {
 
@@ -106,6 +108,20 @@ std::string QuoteStr(std::string_view text)
     r += text;
     r += "\" ";
     return r;
+}
+
+std::string AttributeTextFault(std::string_view key, std::string_view value)
+{
+    auto holds = [](std::string_view text, char c) { return text.find(c) != std::string_view::npos; };
+    for (const auto& [text, what] : {std::pair{key, "name"}, std::pair{value, "value"}}) {
+        if (holds(text, '"'))
+            return std::string("An attribute's ") + what +
+                   " cannot hold a double quote (\"): map source has no way to write one.";
+        if (holds(text, '\r') || holds(text, '\n'))
+            return std::string("An attribute's ") + what +
+                   " cannot hold a line break: map source has no way to write one.";
+    }
+    return {};
 }
 
 std::string BoolToYN(bool flag) { return flag ? "Y" : "N"; }

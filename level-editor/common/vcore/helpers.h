@@ -22,6 +22,9 @@ std::string AnsiLowerCase(std::string_view text);
 
 // '"' text '"' and one blank: the key and the value of a level file's key/value line.
 std::string QuoteStr(std::string_view text);
+// Why an attribute's key or value cannot be taken, or empty when it can: map source has no
+// escape for a double quote or a line break, and the compilers refuse the whole map.
+std::string AttributeTextFault(std::string_view key, std::string_view value);
 std::string BoolToYN(bool flag);
 bool YNToBool(std::string_view text);
 

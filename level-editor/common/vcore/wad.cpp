@@ -37,7 +37,7 @@ TWadDirectory ReadWadDirectory(const std::vector<std::uint8_t>& data, const std:
                                std::vector<std::string>* entryErrors)
 {
     if (data.size() < 4 || std::memcmp(data.data(), "WAD2", 4) != 0)
-        throw Exception(fileName + "not a valid WAD file");
+        throw Exception(fileName + ": not a valid WAD file");
     if (data.size() < 12)
         throw Exception(fileName + ": the WAD2 header is incomplete (the file has " + std::to_string(data.size()) +
                         " bytes)");

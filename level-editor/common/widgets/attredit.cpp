@@ -1,5 +1,7 @@
 #include "level-editor/common/widgets/attredit.h"
 
+#include "level-editor/common/vcore/helpers.h"
+
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -42,9 +44,15 @@ TfAttrEdit::TfAttrEdit(QWidget* parent) : QDialog(parent)
     cbCancel->setObjectName("cbCancel");
     buttons->addWidget(cbOk);
     buttons->addWidget(cbCancel);
-    grid->addLayout(buttons, 2, 0, 1, 2);
+    lbFault = new QLabel(this);
+    lbFault->setObjectName("lbFault");
+    lbFault->setWordWrap(true);
+    lbFault->setStyleSheet("color: #b00000");
+    lbFault->hide();
+    grid->addWidget(lbFault, 2, 0, 1, 2);
+    grid->addLayout(buttons, 3, 0, 1, 2);
     tbAttr->setMinimumWidth(220);
-    connect(cbOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cbOk, &QPushButton::clicked, this, &TfAttrEdit::okClick);
     connect(cbCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -55,6 +63,20 @@ void TfAttrEdit::SetAttribute(const std::string& key, const std::string& value)
     QLineEdit* focus = !key.empty() && key[0] == '<' ? tbAttr : tbValue;
     focus->setFocus();
     focus->selectAll();
+}
+
+void TfAttrEdit::okClick()
+{
+    // Refused here, where it was typed, with the text kept for mending.
+    const std::string fault = AttributeTextFault(Key(), Value());
+    if (fault.empty()) {
+        accept();
+        return;
+    }
+    lbFault->setText(QString::fromStdString(fault));
+    lbFault->show();
+    QLineEdit* field = AttributeTextFault(Key(), "").empty() ? tbValue : tbAttr;
+    field->setFocus();
 }
 
 std::string TfAttrEdit::Key() const { return tbAttr->text().toLocal8Bit().toStdString(); }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -26,6 +27,11 @@ public:
     QLineEdit* tbValue;
     QPushButton* cbOk;
     QPushButton* cbCancel;
+    // Why "ok" was refused; hidden while nothing was.
+    QLabel* lbFault;
+
+private:
+    void okClick();
 };
 
 } // namespace vantor
