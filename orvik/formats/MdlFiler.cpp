@@ -641,9 +641,10 @@ std::uint64_t TMDLFiler::Digest(const std::vector<std::uint8_t>& data)
     return h;
 }
 
-bool TMDLFiler::OwnsSideFile(const std::string& path, const std::vector<std::uint8_t>& data) const
+bool TMDLFiler::OwnsSideFile(const std::string& modelFile, const std::string& path,
+                             const std::vector<std::uint8_t>& data) const
 {
-    const auto it = ownFiles_.find(SideFileKey(path));
+    const auto it = ownFiles_.find(SideFileKey(modelFile) + '\n' + SideFileKey(path));
     return it != ownFiles_.end() && it->second == Digest(data);
 }
 
@@ -652,7 +653,9 @@ void TMDLFiler::ImportByFileName(const std::string& fileName)
     SideFilesRead.clear();
     ForgetSideFiles();
     TImpExpFiler::ImportByFileName(fileName);
-    ownFiles_ = std::move(SideFilesRead);
+    const std::string model = SideFileKey(fileName) + '\n';
+    for (const auto& [path, digest] : SideFilesRead)
+        ownFiles_[model + path] = digest;
     SideFilesRead.clear();
 }
 
@@ -688,10 +691,10 @@ void TMDLFiler::ExportByFileName(const std::string& fileName)
         } catch (const std::exception&) {
         }
         if (present == file.Data) {
-            ownFiles_[SideFileKey(file.Path)] = Digest(present);
+            ownFiles_[SideFileKey(fileName) + '\n' + SideFileKey(file.Path)] = Digest(present);
             continue; // already there as it would be written
         }
-        if (OwnsSideFile(file.Path, present)) {
+        if (OwnsSideFile(fileName, file.Path, present)) {
             toWrite.push_back(&file);
             continue;
         }
@@ -718,7 +721,7 @@ void TMDLFiler::ExportByFileName(const std::string& fileName)
             if (path.has_parent_path())
                 std::filesystem::create_directories(path.parent_path());
             plat::writeFileAtomic(path, file->Data);
-            ownFiles_[SideFileKey(file->Path)] = Digest(file->Data);
+            ownFiles_[SideFileKey(fileName) + '\n' + SideFileKey(file->Path)] = Digest(file->Data);
         } catch (const std::exception&) {
             errors += Format("Unable to save skin \"%s\"", {file->Name}) + "\n";
         }

@@ -33,8 +33,8 @@ public:
     // Writes the model file, and only once it is in place the pictures that go beside it
     // and the end of the modified mark the format asked for: a save that fails writes
     // nothing and leaves the mark set. A picture file that this model neither read nor
-    // wrote as it is now may belong to another model: it is replaced only when the user
-    // says so (Cancel ends the save before anything is written).
+    // wrote with this model file as it is now may belong to another model: it is replaced
+    // only when the user says so (Cancel ends the save before anything is written).
     void ExportByFileName(const std::string& fileName) override;
 
     // A picture a format's export puts beside the model file (a Quake II model's skins).
@@ -52,9 +52,12 @@ public:
     // model's own once the whole import succeeded.
     std::map<std::string, std::uint64_t> SideFilesRead;
 
-    // The files the current model read or wrote, by path, with a digest of their bytes then.
+    // The pictures the current model read with its file or wrote with it, by model file and
+    // picture path, with a digest of their bytes then: a picture written for one model file
+    // belongs to that file, not to the same model saved under another name.
     void ForgetSideFiles() { ownFiles_.clear(); }
-    bool OwnsSideFile(const std::string& path, const std::vector<std::uint8_t>& data) const;
+    bool OwnsSideFile(const std::string& modelFile, const std::string& path,
+                      const std::vector<std::uint8_t>& data) const;
     static std::string SideFileKey(const std::string& path);
     static std::uint64_t Digest(const std::vector<std::uint8_t>& data);
 

@@ -236,6 +236,22 @@ TEST_F(HubMd2Pictures, AModelReopenedReplacesThePicturesItReadWithoutAsking)
     EXPECT_NE(testsupport::readBytes(folder / "skin0.pcx"), firstPicture);
 }
 
+TEST_F(HubMd2Pictures, APictureWrittenForOneFileIsThatFilesNotTheSameModelsUnderAnotherName)
+{
+    // The first model changed and saved under a new name beside its first file.
+    TMDLBitmap& skin = *first.GetCurrentSkin();
+    skin.Bitmap->Rows(0)[0] = std::uint8_t(skin.Bitmap->Rows(0)[0] + 1);
+    prompts.answers = {plat::PromptAnswer::No};
+    first.ExportByFileName((folder / "renamed.md2").string());
+    EXPECT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(testsupport::readBytes(folder / "skin0.pcx"), firstPicture);
+    // Under its first name it is the model's own picture still.
+    prompts.asked.clear();
+    first.ExportByFileName((folder / "first.md2").string());
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_NE(testsupport::readBytes(folder / "skin0.pcx"), firstPicture);
+}
+
 TEST_F(HubMd2Pictures, NoQuestionWhenThePictureIsAlreadyAsItWouldBeWrittenOrNoOneToAsk)
 {
     // The first model under another name: its picture is there already, the same.
