@@ -2,6 +2,8 @@
 // a Quake II model beside other models' pictures, and copies of a skin under names of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "orvik/foundation/core/Progress.h"
@@ -9,7 +11,6 @@
 #include "testsupport/testsupport.h"
 
 using namespace orvik;
-using hub_test::TRecorder;
 namespace fs = std::filesystem;
 
 namespace {
