@@ -46,6 +46,7 @@ struct TablesKey {
     int fullbright = 0;
     long double brightness = 0;
     bool calculate = false;
+    bool blend = true;
     bool operator==(const TablesKey&) const = default;
 };
 
@@ -68,6 +69,12 @@ public:
         entries_.emplace_front(key, std::move(tables));
         if (entries_.size() > Capacity)
             entries_.pop_back();
+    }
+
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.clear();
     }
 
 private:
@@ -444,9 +451,11 @@ void TWinGColorMap::LoadFromResource(const std::string& name)
     // The built-in colour map is the game's kind of table, worked out from the palette with
     // 32 fullbright colours; like a colour map file it brings light rows only.
     FullbrightCount = 32;
-    const auto tables = calculatedTables(true);
+    const auto tables = calculatedTables(true, false);
     std::copy(tables->light.begin(), tables->light.end(), lightTable_.begin());
 }
+
+void DropCalculatedColorTables() { tablesCache().clear(); }
 
 void ClampColorHue(int& r, int& g, int& b)
 {
@@ -458,28 +467,138 @@ void ClampColorHue(int& r, int& g, int& b)
     }
 }
 
+namespace {
+
+// One channel of a blend entry: trunc(0.33 b + 0.66 a) in long double. Where 33 b + 66 a is
+// no multiple of 100 the exact value lies at least 0.01 from a whole number, far beyond the
+// long double's error, so whole-number arithmetic gives the same; the multiples are worked
+// out as before.
+int blendChannel(int b, int a)
+{
+    const int hundredths = 33 * b + 66 * a;
+    if (hundredths % 100 != 0)
+        return hundredths / 100;
+    return int(std::trunc(0.33L * b + 0.66L * a));
+}
+
+// TWinGPalette::NearestInRange for many colours against one palette: the same entry (least
+// squared distance, the lowest index on a tie, 0 when none is nearer than twice the colour's
+// own square), found among the entries ordered by the sum of their components. An entry whose
+// sum differs from the colour's by d lies at least d * d / 3 away, so the search stops on
+// either side once that exceeds the best distance found.
+class TNearestInRange {
+public:
+    TNearestInRange(const TWinGPalette& palette, int lo, int hi)
+        : palette_(palette), lo_(std::max(lo, 0)), hi_(std::min(hi, 255))
+    {
+        std::vector<int> order;
+        for (int i = lo_; i <= hi_; ++i)
+            order.push_back(i);
+        auto sumOf = [&](int i) {
+            const std::uint32_t q = palette.Entries(i);
+            return int(QuadRed(q)) + QuadGreen(q) + QuadBlue(q);
+        };
+        std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return sumOf(x) < sumOf(y); });
+        for (int i : order) {
+            const std::uint32_t q = palette.Entries(i);
+            sum_.push_back(sumOf(i));
+            r_.push_back(QuadRed(q));
+            g_.push_back(QuadGreen(q));
+            b_.push_back(QuadBlue(q));
+            index_.push_back(i);
+        }
+        for (int i = 0; i < 256; ++i) {
+            const std::uint32_t q = palette.Entries(i);
+            colour_[std::size_t(i)] = {QuadRed(q), QuadGreen(q), QuadBlue(q)};
+        }
+    }
+
+    // hint: an entry likely to be near, a first bound for the search; any index will do.
+    int operator()(int r, int g, int b, int hint) const
+    {
+        // Scaled colours stay below 1024 (a brightness range up to 4): every square sum fits
+        // 32 bits. Others (a range read from a file) take the plain search.
+        if (r < 0 || g < 0 || b < 0 || r > 1023 || g > 1023 || b > 1023)
+            return palette_.NearestInRange(r, g, b, lo_, hi_);
+        std::int32_t best = 2 * (r * r + g * g + b * b);
+        int index = 0;
+        bool found = false;
+        if (hint >= lo_ && hint <= hi_) {
+            const auto& c = colour_[std::size_t(hint)];
+            const std::int32_t d = (r - c[0]) * (r - c[0]) + (g - c[1]) * (g - c[1]) + (b - c[2]) * (b - c[2]);
+            if (d < best) {
+                best = d;
+                index = hint;
+                found = true;
+            }
+        }
+        const int sum = r + g + b;
+        const int n = int(sum_.size());
+        auto consider = [&](int k) {
+            const std::int32_t dr = r - r_[std::size_t(k)], dg = g - g_[std::size_t(k)], db = b - b_[std::size_t(k)];
+            const std::int32_t d = dr * dr + dg * dg + db * db;
+            const int i = index_[std::size_t(k)];
+            if (d < best || (found && d == best && i < index)) {
+                best = d;
+                index = i;
+                found = true;
+            }
+        };
+        const int start = int(std::lower_bound(sum_.begin(), sum_.end(), sum) - sum_.begin());
+        for (int k = start; k < n; ++k) {
+            const std::int32_t gap = sum_[std::size_t(k)] - sum;
+            if (gap * gap > 3 * best)
+                break;
+            consider(k);
+        }
+        for (int k = start - 1; k >= 0; --k) {
+            const std::int32_t gap = sum - sum_[std::size_t(k)];
+            if (gap * gap > 3 * best)
+                break;
+            consider(k);
+        }
+        return index;
+    }
+
+private:
+    const TWinGPalette& palette_;
+    int lo_, hi_;
+    std::vector<int> sum_, r_, g_, b_, index_;
+    std::array<std::array<int, 3>, 256> colour_{};
+};
+
+} // namespace
+
 template <class Nearest, class Prepare>
-void TWinGColorMap::buildTables(Nearest nearest, Prepare prepare)
+void TWinGColorMap::buildTables(Nearest nearest, Prepare prepare, bool withBlend)
 {
     const std::uint8_t* rgb = palette_.RGBTriples();
     // The count is a whole number of colours, 0 to 256 (256 keeps every column as it is).
     const int fullbright = std::clamp(FullbrightCount, 0, 256);
     const int shaded = 256 - fullbright;
+    std::array<int, 256> scaled{};
     for (int row = 0; row < LightRows; ++row) {
         const long double scale = (1.0L - row * (1.0L / 63.0L)) * BrightnessRange;
+        // Each component value scaled once for the row.
+        for (int v = 0; v < 256; ++v)
+            scaled[std::size_t(v)] = int(std::trunc(v * scale + 0.5L));
         std::uint8_t* out = &lightTable_[std::size_t(row) * 256];
         for (int c = 0; c < 256; ++c) {
             if (c >= shaded) {
                 out[c] = std::uint8_t(c);
                 continue;
             }
-            int r = int(std::trunc(rgb[3 * c] * scale + 0.5L));
-            int g = int(std::trunc(rgb[3 * c + 1] * scale + 0.5L));
-            int b = int(std::trunc(rgb[3 * c + 2] * scale + 0.5L));
+            int r = scaled[rgb[3 * c]];
+            int g = scaled[rgb[3 * c + 1]];
+            int b = scaled[rgb[3 * c + 2]];
             prepare(r, g, b);
-            out[c] = std::uint8_t(nearest(r, g, b));
+            // The row above found this colour's neighbour: a close first guess.
+            const int hint = row > 0 ? out[c - 256] : c;
+            out[c] = std::uint8_t(nearest(r, g, b, hint));
         }
     }
+    if (!withBlend)
+        return;
     for (int a = 0; a < 256; ++a) {
         std::uint8_t* out = &blendTable_[std::size_t(a) * 256];
         for (int b = 0; b < 256; ++b) {
@@ -487,15 +606,16 @@ void TWinGColorMap::buildTables(Nearest nearest, Prepare prepare)
                 out[b] = 255;
                 continue;
             }
-            int cr = int(std::trunc(0.33L * rgb[3 * b] + 0.66L * rgb[3 * a]));
-            int cg = int(std::trunc(0.33L * rgb[3 * b + 1] + 0.66L * rgb[3 * a + 1]));
-            int cb = int(std::trunc(0.33L * rgb[3 * b + 2] + 0.66L * rgb[3 * a + 2]));
-            out[b] = std::uint8_t(nearest(cr, cg, cb));
+            const int cr = blendChannel(rgb[3 * b], rgb[3 * a]);
+            const int cg = blendChannel(rgb[3 * b + 1], rgb[3 * a + 1]);
+            const int cb = blendChannel(rgb[3 * b + 2], rgb[3 * a + 2]);
+            // Two thirds of the way to colour a: a is a close first guess.
+            out[b] = std::uint8_t(nearest(cr, cg, cb, a));
         }
     }
 }
 
-std::shared_ptr<const TWinGColorTables> TWinGColorMap::calculatedTables(bool calculate)
+std::shared_ptr<const TWinGColorTables> TWinGColorMap::calculatedTables(bool calculate, bool withBlend)
 {
     if (calculate && palette_.Count() <= 0)
         throw EWinGError("Unable to calculate a colour map: the palette has no colours");
@@ -506,8 +626,13 @@ std::shared_ptr<const TWinGColorTables> TWinGColorMap::calculatedTables(bool cal
     key.fullbright = FullbrightCount;
     key.brightness = BrightnessRange;
     key.calculate = calculate;
+    key.blend = true;
     if (auto found = tablesCache().find(key))
         return found;
+    key.blend = withBlend;
+    if (!withBlend)
+        if (auto found = tablesCache().find(key))
+            return found;
     // Worked out in a scratch map so that this one's own tables stay as they are.
     TWinGColorMap scratch;
     scratch.palette_.Assign(&palette_);
@@ -516,15 +641,17 @@ std::shared_ptr<const TWinGColorTables> TWinGColorMap::calculatedTables(bool cal
     if (calculate) {
         TWinGColorQuantizer quantizer;
         quantizer.AddPalette(scratch.palette_);
-        scratch.buildTables([&](int r, int g, int b) { return quantizer.NearestIndex(r, g, b); },
-                            [](int& r, int& g, int& b) { ClampColorHue(r, g, b); });
+        scratch.buildTables([&](int r, int g, int b, int) { return quantizer.NearestIndex(r, g, b); },
+                            [](int& r, int& g, int& b) { ClampColorHue(r, g, b); }, withBlend);
     } else {
-        scratch.buildTables([&](int r, int g, int b) { return scratch.palette_.NearestInRange(r, g, b, 1, 254); },
-                            [](int&, int&, int&) {});
+        const TNearestInRange nearest(scratch.palette_, 1, 254);
+        scratch.buildTables([&](int r, int g, int b, int hint) { return nearest(r, g, b, hint); },
+                            [](int&, int&, int&) {}, withBlend);
     }
     auto tables = std::make_shared<TWinGColorTables>();
     tables->light.assign(scratch.lightTable_.begin(), scratch.lightTable_.begin() + 64 * 256);
-    tables->blend = std::move(scratch.blendTable_);
+    if (withBlend)
+        tables->blend = std::move(scratch.blendTable_);
     tablesCache().add(key, tables);
     return tables;
 }

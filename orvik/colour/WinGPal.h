@@ -152,9 +152,10 @@ public:
 
 private:
     template <class Nearest, class Prepare>
-    void buildTables(Nearest nearest, Prepare prepare);
+    void buildTables(Nearest nearest, Prepare prepare, bool withBlend);
     // The tables for this palette and settings, worked out once and then shared.
-    std::shared_ptr<const TWinGColorTables> calculatedTables(bool calculate);
+    // Without the blend table when only the light rows are wanted (a third of the work).
+    std::shared_ptr<const TWinGColorTables> calculatedTables(bool calculate, bool withBlend = true);
     void applyTables(bool calculate);
 
     std::unique_ptr<TWinGBitmap> picture_;
@@ -162,6 +163,10 @@ private:
     TWinGPalette palette_;
     std::vector<std::uint8_t> blendTable_;
 };
+
+// Forgets the light rows and blend tables worked out so far in the process (they are kept for
+// the palettes seen last), so that a measurement sees what a first load costs.
+void DropCalculatedColorTables();
 
 // Scales a colour down by its largest component when that exceeds 255 (keeps the hue).
 void ClampColorHue(int& r, int& g, int& b);

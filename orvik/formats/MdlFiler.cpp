@@ -10,10 +10,12 @@
 
 #include "orvik/mesh/core/MeshFiler.h"
 #include "orvik/foundation/core/NumUtils.h"
+#include "orvik/colour/DefPal.h"
 #include "orvik/colour/Pcx.h"
 #include "orvik/foundation/core/Progress.h"
 #include "orvik/foundation/core/StrUtils.h"
 #include "platform/core/bytes.h"
+#include "platform/core/files.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
@@ -584,13 +586,16 @@ void writeObjects(TOut& out, TMDL& model)
 }
 
 // A skin's rows, exactly width x height bytes, whatever size its bitmap has.
-void writeSkinRows(TOut& out, const TMDLBitmap& skin, int width, int height)
+void writeSkinRows(TOut& out, const TMDLBitmap& skin, int width, int height, const TWinGPaletteMap* map = nullptr)
 {
     std::vector<std::uint8_t> row(std::size_t(std::max(width, 0)));
     for (int y = 0; y < height; ++y) {
         std::fill(row.begin(), row.end(), 0);
         if (y < skin.Height())
             std::memcpy(row.data(), skin.Bitmap->Rows(y), std::size_t(std::min(width, skin.Width())));
+        if (map)
+            for (std::uint8_t& v : row)
+                v = (*map)[v];
         out.bytes(row.data(), row.size());
     }
 }
@@ -619,6 +624,113 @@ void TMDLFormat::ReportErrors(const std::string& text) const
         return;
     if (plat::UserPrompts* prompts = filer_.Prompts())
         prompts->message("Error", text, plat::PromptIcon::Error);
+}
+
+std::string TMDLFiler::SideFileKey(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
+}
+
+std::uint64_t TMDLFiler::Digest(const std::vector<std::uint8_t>& data)
+{
+    std::uint64_t h = 14695981039346656037ull; // FNV-1a
+    for (std::uint8_t b : data)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+bool TMDLFiler::OwnsSideFile(const std::string& modelFile, const std::string& path,
+                             const std::vector<std::uint8_t>& data) const
+{
+    const auto it = ownFiles_.find(SideFileKey(modelFile) + '\n' + SideFileKey(path));
+    return it != ownFiles_.end() && it->second == Digest(data);
+}
+
+void TMDLFiler::ImportByFileName(const std::string& fileName)
+{
+    SideFilesRead.clear();
+    ForgetSideFiles();
+    TImpExpFiler::ImportByFileName(fileName);
+    const std::string model = SideFileKey(fileName) + '\n';
+    for (const auto& [path, digest] : SideFilesRead)
+        ownFiles_[model + path] = digest;
+    SideFilesRead.clear();
+}
+
+void TMDLFiler::ExportByFileName(const std::string& fileName)
+{
+    TImpExpFormat& format = ExportFormat(fileName);
+    SideFiles.clear();
+    SideErrors.clear();
+    ClearModifiedWhenWritten = false;
+    struct Forget {
+        TMDLFiler& f;
+        ~Forget()
+        {
+            f.SideFiles.clear();
+            f.SideErrors.clear();
+            f.ClearModifiedWhenWritten = false;
+        }
+    } forget{*this};
+    TMemoryStream mem;
+    format.ExportToStream(mem);
+
+    // Every question before anything is written, so that Cancel leaves the disk as it was.
+    std::vector<const TSideFile*> toWrite;
+    for (const TSideFile& file : SideFiles) {
+        std::error_code ec;
+        if (!std::filesystem::exists(file.Path, ec)) {
+            toWrite.push_back(&file);
+            continue;
+        }
+        std::vector<std::uint8_t> present;
+        try {
+            present = plat::readFile(file.Path);
+        } catch (const std::exception&) {
+        }
+        if (present == file.Data) {
+            ownFiles_[SideFileKey(fileName) + '\n' + SideFileKey(file.Path)] = Digest(present);
+            continue; // already there as it would be written
+        }
+        if (OwnsSideFile(fileName, file.Path, present)) {
+            toWrite.push_back(&file);
+            continue;
+        }
+        plat::UserPrompts* prompts = Prompts();
+        const plat::PromptAnswer answer =
+            prompts ? prompts->ask("Confirm",
+                                   Format("The skin picture \"%s\" already exists and is not one of this "
+                                          "model's.\r\nReplace it?\r\n(No keeps it and saves the model without "
+                                          "this skin's picture.)",
+                                          {file.Path}),
+                                   plat::PromptButtons::YesNoCancel, plat::PromptIcon::Warning)
+                    : plat::PromptAnswer::No;
+        if (answer == plat::PromptAnswer::Cancel)
+            throw EUserAbort("Saving cancelled: nothing was written.");
+        if (answer == plat::PromptAnswer::Yes)
+            toWrite.push_back(&file);
+    }
+
+    WriteExported(fileName, mem);
+    std::string errors = SideErrors;
+    for (const TSideFile* file : toWrite) {
+        try {
+            const std::filesystem::path path(file->Path);
+            if (path.has_parent_path())
+                std::filesystem::create_directories(path.parent_path());
+            plat::writeFileAtomic(path, file->Data);
+            ownFiles_[SideFileKey(fileName) + '\n' + SideFileKey(file->Path)] = Digest(file->Data);
+        } catch (const std::exception&) {
+            errors += Format("Unable to save skin \"%s\"", {file->Name}) + "\n";
+        }
+    }
+    if (ClearModifiedWhenWritten)
+        SetModified(false);
+    if (!errors.empty())
+        if (plat::UserPrompts* prompts = Prompts())
+            prompts->message("Error", errors, plat::PromptIcon::Error);
 }
 
 void RegisterModelFormats(TMDLFiler& filer)
@@ -865,8 +977,17 @@ void TMD1Format::ExportToStream(TStream& stream)
             } else {
                 out.u32(0);
             }
-            for (int k = 0; k < group.Count(); ++k)
-                writeSkinRows(out, *group.Bitmaps(k), skins.SkinWidth, skins.SkinHeight);
+            for (int k = 0; k < group.Count(); ++k) {
+                TMDLBitmap& skin = *group.Bitmaps(k);
+                if (props.GlobalPalette) {
+                    writeSkinRows(out, skin, skins.SkinWidth, skins.SkinHeight);
+                    continue;
+                }
+                // The file has no palette: a skin with its own goes to the game's nearest colours.
+                TWinGPaletteMap toGame;
+                toGame.BuildNearest(skin.ColorMap().Palette(), DefaultColorMap().Palette());
+                writeSkinRows(out, skin, skins.SkinWidth, skins.SkinHeight, &toGame);
+            }
             nested.done(g + 1, skins.GroupCount());
         }
     }
@@ -1211,7 +1332,8 @@ void TMDOFormat::ExportToStream(TStream& stream)
     const std::int64_t end = out.pos();
     header();
     out.seek(end);
-    Filer().SetModified(false);
+    // The mark ends once the file is in place (the filer's save).
+    Filer().ClearModifiedWhenWritten = true;
 }
 
 // ---- Quake II MD2
@@ -1351,6 +1473,9 @@ void TMD2Format::ImportFromStream(TStream& stream)
                     picture = beside;
             }
             skin.LoadFromFile(picture.string(), true);
+            // A later save may replace this picture without asking while it stays as read.
+            Filer().SideFilesRead[TMDLFiler::SideFileKey(picture.string())] =
+                TMDLFiler::Digest(plat::readFile(picture));
         } catch (const std::exception&) {
             errors += Format("Unable to load skin \"%s\"", {skin.Name}) + "\n";
         }
@@ -1461,21 +1586,27 @@ void TMD2Format::ExportToStream(TStream& stream)
 
     task.step("Saving Skins...");
     offsets[0] = std::uint32_t(out.pos());
-    std::string errors;
+    // The pictures are only made here; the filer writes them once the model file is in place.
+    TMDLFiler& filer = Filer();
+    filer.SideFiles.clear();
+    filer.SideErrors.clear();
     for (int i = 0; i < skins.SkinCount; ++i) {
         TMDLBitmap& skin = *skins.Skins(i);
         const std::string listed = plat::changeFileExt(plat::replaceAll(skin.Name, "\\", "/"), ".pcx");
         out.fixed(listed, 64);
+        const std::string shown = plat::replaceAll(skin.Name, "/", "\\");
         try {
             // Only a path inside the game folder is written to.
             if (!safeRelativePath(listed))
                 MDLError("The skin path leaves the game folder");
-            const std::filesystem::path target = std::filesystem::path(base) / listed;
-            if (target.has_parent_path())
-                std::filesystem::create_directories(target.parent_path());
-            skin.SaveToFile(target.string());
+            TMDLFiler::TSideFile file;
+            file.Path = (std::filesystem::path(base) / listed).string();
+            skin.Bitmap->SetPalette(skin.ColorMap().Palette().Handle());
+            file.Data = WritePCXBytes(*skin.Bitmap);
+            file.Name = shown;
+            filer.SideFiles.push_back(std::move(file));
         } catch (const std::exception&) {
-            errors += Format("Unable to save skin \"%s\"", {plat::replaceAll(skin.Name, "/", "\\")}) + "\n";
+            filer.SideErrors += Format("Unable to save skin \"%s\"", {shown}) + "\n";
         }
     }
     at(2);
@@ -1541,7 +1672,6 @@ void TMD2Format::ExportToStream(TStream& stream)
     header();
     out.seek(end);
     at(7);
-    ReportErrors(errors);
 }
 
 // ---- mesh import

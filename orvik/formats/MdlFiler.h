@@ -3,7 +3,10 @@
 // five mesh formats that open a mesh of another 3-D program as a one-frame model. The
 // formats live on the editor hub's filer, which picks one by the file's extension and
 // hands it a stream; every format works on the hub's current model.
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "orvik/foundation/core/FmtFiler.h"
 #include "orvik/model/Mdl.h"
@@ -21,8 +24,45 @@ class TMDLFiler : public TImpExpFiler {
 public:
     virtual TMDL& CurrentModel() = 0;
     virtual void SetModified(bool modified) = 0;
-    // None: skin-picture failures are not shown.
+    // None: skin-picture failures are not shown, and a picture of another model is never
+    // replaced.
     virtual plat::UserPrompts* Prompts() { return nullptr; }
+
+    // Reading a model also notes the pictures it read beside the model file (below).
+    void ImportByFileName(const std::string& fileName) override;
+    // Writes the model file, and only once it is in place the pictures that go beside it
+    // and the end of the modified mark the format asked for: a save that fails writes
+    // nothing and leaves the mark set. A picture file that this model neither read nor
+    // wrote with this model file as it is now may belong to another model: it is replaced
+    // only when the user says so (Cancel ends the save before anything is written).
+    void ExportByFileName(const std::string& fileName) override;
+
+    // A picture a format's export puts beside the model file (a Quake II model's skins).
+    struct TSideFile {
+        std::string Path;
+        std::vector<std::uint8_t> Data;
+        std::string Name; // as the failure message names it
+    };
+    // What the format's export leaves for ExportByFileName: pictures to write, failures
+    // found already ('Unable to save skin "%s"' lines) and whether the save ends the mark.
+    std::vector<TSideFile> SideFiles;
+    std::string SideErrors;
+    bool ClearModifiedWhenWritten = false;
+    // The pictures a format's import read, with their bytes' digests; they become the
+    // model's own once the whole import succeeded.
+    std::map<std::string, std::uint64_t> SideFilesRead;
+
+    // The pictures the current model read with its file or wrote with it, by model file and
+    // picture path, with a digest of their bytes then: a picture written for one model file
+    // belongs to that file, not to the same model saved under another name.
+    void ForgetSideFiles() { ownFiles_.clear(); }
+    bool OwnsSideFile(const std::string& modelFile, const std::string& path,
+                      const std::vector<std::uint8_t>& data) const;
+    static std::string SideFileKey(const std::string& path);
+    static std::uint64_t Digest(const std::vector<std::uint8_t>& data);
+
+private:
+    std::map<std::string, std::uint64_t> ownFiles_;
 };
 
 // Creates the eight formats on the filer in their dialog order (native, Quake, Quake2,

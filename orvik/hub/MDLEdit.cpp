@@ -395,7 +395,7 @@ void TMDLEditor::ImportByFileName(const std::string& fileName)
         try {
             LoadFolderPalette(std::filesystem::path(fileName).parent_path());
             UpdatePalette();
-            TImpExpFiler::ImportByFileName(fileName);
+            TMDLFiler::ImportByFileName(fileName);
         } catch (...) {
             Reset();
             throw;
@@ -407,7 +407,7 @@ void TMDLEditor::ImportByFileName(const std::string& fileName)
     finish();
 }
 
-void TMDLEditor::ExportByFileName(const std::string& fileName) { TImpExpFiler::ExportByFileName(fileName); }
+void TMDLEditor::ExportByFileName(const std::string& fileName) { TMDLFiler::ExportByFileName(fileName); }
 
 void TMDLEditor::NewModel()
 {
@@ -430,6 +430,7 @@ void TMDLEditor::Reset()
     CurrentSkinVertexIndex = -1;
     CurrentTriangleIndex = -1;
     Model->Clear();
+    ForgetSideFiles();
     LoadFolderPalette(plat::programDir());
     UpdatePalette();
     Model->Frames->AddSkinScene();

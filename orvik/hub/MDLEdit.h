@@ -226,6 +226,12 @@ public:
     void DuplicateSkin(int count);
     void DuplicateSkinGroup(int count);
     int AddSkin();
+    // A copy of the current skin after it, under a name no other skin has; it becomes
+    // current. Returns its index, -1 without a current skin.
+    int AddSkinCopy();
+    // The name with a number before its extension, so that no skin of the model has it (as
+    // a Quake II model lists skins: in any case, either slash, whatever the extension).
+    std::string UniqueSkinName(const std::string& wanted) const;
     bool MoveSkin(int from, int to);
     bool MoveSkinGroup(int from, int to);
     bool MoveSkinToGroup(int skin, int group);

@@ -7,6 +7,8 @@
 #include "orvik/hub/MDLEdit.h"
 #include "orvik/hub/MDLEditText.h"
 #include "orvik/foundation/core/Streams.h"
+#include "orvik/foundation/core/StrUtils.h"
+#include "platform/core/strings.h"
 
 namespace orvik {
 
@@ -140,6 +142,64 @@ int TMDLEditor::AddSkin()
         MDLError(Format("Skin limit of %d reached", {MaxSkins}));
     const int index = Model->Skins->AddSkinAfter(CurrentSkinIndex);
     NotifySkinCountChange();
+    return index;
+}
+
+namespace {
+
+// A skin name as the picture file it becomes: lower case, "/" for "\\", no extension.
+std::string SkinFileKey(const std::string& name)
+{
+    std::string key = plat::lowerCase(plat::replaceAll(name, "\\", "/"));
+    const std::size_t dot = key.rfind('.');
+    if (dot != std::string::npos && key.find('/', dot) == std::string::npos)
+        key.erase(dot);
+    return key;
+}
+
+} // namespace
+
+std::string TMDLEditor::UniqueSkinName(const std::string& wanted) const
+{
+    const TMDLBitmapList& skins = *Model->Skins;
+    auto taken = [&](const std::string& name) {
+        const std::string key = SkinFileKey(name);
+        for (int i = 0; i < skins.SkinCount; ++i)
+            if (SkinFileKey(skins.Skins(i)->Name) == key)
+                return true;
+        return false;
+    };
+    if (!taken(wanted))
+        return wanted;
+    const std::size_t slash = wanted.find_last_of("/\\");
+    const std::size_t dot = wanted.rfind('.');
+    const std::size_t stemEnd = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : wanted.size();
+    const std::string folder = slash == std::string::npos ? std::string() : wanted.substr(0, slash + 1);
+    const std::string stem = StripTrailingNumber(wanted.substr(folder.size(), stemEnd - folder.size()));
+    const std::string ext = wanted.substr(stemEnd);
+    for (int n = 1;; ++n) {
+        const std::string name = folder + stem + std::to_string(n) + ext;
+        if (!taken(name))
+            return name;
+    }
+}
+
+int TMDLEditor::AddSkinCopy()
+{
+    TMDLBitmap* source = GetCurrentSkin();
+    if (!source)
+        return -1;
+    if (Model->Skins->SkinCount >= MaxSkins)
+        MDLError(Format("Skin limit of %d reached", {MaxSkins}));
+    const std::string name = UniqueSkinName(source->Name);
+    const int index = Model->Skins->AddSkinAfter(CurrentSkinIndex);
+    TMDLBitmap* skin = Model->Skins->Skins(index);
+    source->CopyTo(*skin);
+    skin->Name = name;
+    NotifySkinCountChange();
+    SetCurrentSkin(index);
+    NotifyCurrentSkinNameChange();
+    SetModified(true);
     return index;
 }
 

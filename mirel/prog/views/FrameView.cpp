@@ -652,13 +652,12 @@ void TFrameViewer::FinishSkinRecording()
         return;
     TMDLBitmap* target = source;
     if (choice == rsInsertNew) {
-        const int index = hub_->AddSkin();
+        const int index = hub_->AddSkinCopy();
         if (index < 0)
             return; // no skin was added: nothing to draw into
         target = hub_->Model->Skins->Skins(index);
         if (!target)
             return;
-        source->Assign(*target);
     }
     // Only the texels the renderer reached (not colour index 0) replace the skin's own.
     const TWinGBitmap& rec = p->RecordBitmap;

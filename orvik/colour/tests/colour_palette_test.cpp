@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "orvik/foundation/core/Streams.h"
 #include "orvik/foundation/core/WinGComp.h"
 #include "orvik/colour/WinGPal.h"
@@ -379,4 +384,80 @@ TEST(ColourPaletteMap, NearestAndRestrict)
     EXPECT_EQ(keep[1], 2);
     EXPECT_EQ(keep[3], 3);
     EXPECT_EQ(keep[0], 0);
+}
+
+namespace {
+
+// The light rows and blend table by their definition: every colour scaled or mixed in long
+// double and matched by the palette's exhaustive search over entries 1 to 254.
+void exhaustiveTables(TWinGColorMap& map, std::vector<std::uint8_t>& light, std::vector<std::uint8_t>& blend)
+{
+    TWinGPalette& p = map.Palette();
+    auto channel = [&](int i, int k) {
+        const std::uint32_t q = p.Entries(i);
+        return int(k == 0 ? QuadRed(q) : k == 1 ? QuadGreen(q) : QuadBlue(q));
+    };
+    const int shaded = 256 - std::clamp(map.FullbrightCount, 0, 256);
+    light.assign(64 * 256, 0);
+    for (int row = 0; row < 64; ++row) {
+        const long double scale = (1.0L - row * (1.0L / 63.0L)) * map.BrightnessRange;
+        for (int c = 0; c < 256; ++c) {
+            int v[3];
+            for (int k = 0; k < 3; ++k)
+                v[k] = int(std::trunc(channel(c, k) * scale + 0.5L));
+            light[std::size_t(row * 256 + c)] =
+                c >= shaded ? std::uint8_t(c) : std::uint8_t(p.NearestInRange(v[0], v[1], v[2], 1, 254));
+        }
+    }
+    blend.assign(256 * 256, 0);
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) {
+            int v[3];
+            for (int k = 0; k < 3; ++k)
+                v[k] = int(std::trunc(0.33L * channel(b, k) + 0.66L * channel(a, k)));
+            blend[std::size_t(a * 256 + b)] =
+                a == 255 || b == 255 ? 255 : std::uint8_t(p.NearestInRange(v[0], v[1], v[2], 1, 254));
+        }
+}
+
+} // namespace
+
+TEST(ColourMap, CalculatedTablesEqualThoseOfTheExhaustiveSearch)
+{
+    // The game palette; a random one with repeated colours (ties) and black; a short one
+    // whose unused entries are black.
+    std::vector<std::uint32_t> random(256);
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < random.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        random[i] = i % 7 == 3 ? random[i / 2] : i % 31 == 0 ? 0u : (seed >> 8) & 0xFFFFFFu;
+    }
+    const struct {
+        const char* name;
+        int fullbright;
+        long double brightness;
+    } cases[] = {{"game", 32, 2.0L}, {"random", 1, 2.0L}, {"random", 0, 1.5L}, {"short", 256, 2.0L}, {"short", 16, 1.0L}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWinGColorMap map;
+        if (std::string(c.name) == "game")
+            map.Palette().LoadFromResource();
+        else if (std::string(c.name) == "random")
+            map.Palette().SetColors(random.data(), 256);
+        else
+            fillPalette(map.Palette(), {Q(255, 0, 0), Q(0, 255, 0), Q(0, 0, 255), Q(128, 128, 128), Q(250, 250, 250)});
+        map.FullbrightCount = c.fullbright;
+        map.BrightnessRange = c.brightness;
+        DropCalculatedColorTables();
+        map.CalcLightTable();
+        std::vector<std::uint8_t> light, blend;
+        exhaustiveTables(map, light, blend);
+        int lightDiffers = 0, blendDiffers = 0;
+        for (std::size_t i = 0; i < light.size(); ++i)
+            lightDiffers += map.LightTable()[i] != light[i];
+        for (std::size_t i = 0; i < blend.size(); ++i)
+            blendDiffers += map.BlendTable()[i] != blend[i];
+        EXPECT_EQ(lightDiffers, 0);
+        EXPECT_EQ(blendDiffers, 0);
+    }
 }

@@ -235,7 +235,9 @@ TEST(FormatsMd2, SaveWritesPcxSkinsUnderTheBaseFolderAndReadsBack)
     f.model.Skins->DuplicateSkin(0, 1);
     f.model.Skins->Skins(1)->Name = "..\\..\\escape";
     f.modified = false;
-    const auto bytes = f.exportBytes("md2", name);
+    // The pictures are written by the filer's save, after the model file.
+    f.ExportByFileName(name + ".md2");
+    const auto bytes = testsupport::readBytes(name + ".md2");
     EXPECT_FALSE(f.modified);
     const TMd2Header h = header(bytes);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "IDP2");

@@ -183,7 +183,12 @@ TEST(FormatsMdl, NativeRoundTripKeepsTheWholeModel)
     const auto mdl1 = a.exportBytes("mdl");
     a.modified = true;
     const auto mdo = a.exportBytes("mdo");
+    // Writing into memory is no save yet: the mark ends once the file is in place.
+    EXPECT_TRUE(a.modified);
+    testsupport::TempDir dir;
+    a.ExportByFileName((dir.path() / "a.mdo").string());
     EXPECT_FALSE(a.modified);
+    EXPECT_EQ(testsupport::readBytes(dir.path() / "a.mdo"), mdo);
 
     TTestFiler b;
     b.modified = true;

@@ -89,19 +89,30 @@ void TImpExpFiler::ImportByFileName(const std::string& fileName)
     Formats(index)->ImportFromStream(filter);
 }
 
-void TImpExpFiler::ExportByFileName(const std::string& fileName)
+TImpExpFormat& TImpExpFiler::ExportFormat(const std::string& fileName)
 {
     int index;
     if (!FindFormat(extensionOf(fileName), index))
         throw EImpExpError("No export filter found for file\r\n\"" + fileName + "\"");
     FileName = fileName;
-    TMemoryStream mem;
-    Formats(index)->ExportToStream(mem);
+    return *Formats(index);
+}
+
+void TImpExpFiler::WriteExported(const std::string& fileName, const TMemoryStream& data)
+{
     try {
-        plat::writeFileAtomic(fileName, mem.Data());
+        plat::writeFileAtomic(fileName, data.Data());
     } catch (const plat::FileError&) {
         throw EImpExpError("Could not write to file\r\n\"" + fileName + "\"\r\nDisk is full or file is read-only");
     }
+}
+
+void TImpExpFiler::ExportByFileName(const std::string& fileName)
+{
+    TImpExpFormat& format = ExportFormat(fileName);
+    TMemoryStream mem;
+    format.ExportToStream(mem);
+    WriteExported(fileName, mem);
 }
 
 } // namespace orvik

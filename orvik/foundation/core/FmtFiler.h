@@ -66,6 +66,12 @@ public:
 
     std::string FileName;
 
+protected:
+    // The exporting format for the file's extension; stores the file name as FileName.
+    TImpExpFormat& ExportFormat(const std::string& fileName);
+    // Replaces the file whole with what a format wrote (temporary file and rename).
+    static void WriteExported(const std::string& fileName, const TMemoryStream& data);
+
 private:
     std::vector<std::pair<std::string, std::unique_ptr<TImpExpFormat>>> formats_;
 };

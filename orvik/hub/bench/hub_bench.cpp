@@ -5,9 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
+#include "orvik/colour/WinGPal.h"
 #include "orvik/hub/MDLEdit.h"
 #include "orvik/model/Mdl.h"
 
@@ -40,6 +43,50 @@ void BM_HubLoad(benchmark::State& state, const char* relative)
 
 BENCHMARK_CAPTURE(BM_HubLoad, sydney_md2, "md2/sydney.md2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HubLoad, armor_mdl, "mdl/armor.mdl")->Unit(benchmark::kMillisecond);
+
+// sydney.md2 with its picture as its skin, saved once into a folder of its own: the skin is
+// a PCX picture with its own palette, as a Quake II model's skins are.
+char skinnedFolder[] = "/tmp/hub-bench-XXXXXX";
+
+const std::string& skinnedModel()
+{
+    static const std::string file = [] {
+        if (!mkdtemp(skinnedFolder))
+            throw std::runtime_error("no temporary folder");
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(skinnedFolder, ec);
+        });
+        const std::string model = std::string(skinnedFolder) + "/sydney.md2";
+        TMDLEditor hub;
+        hub.ImportByFileName(fixture("md2/sydney.md2"));
+        hub.ImportSkinReplace(fixture("md2/sydney.bmp"), true);
+        hub.ExportByFileName(model);
+        return model;
+    }();
+    return file;
+}
+
+// The first open in a fresh process: a new hub, and the colour tables worked out earlier in
+// the process forgotten.
+void firstOpen(const std::string& file)
+{
+    DropCalculatedColorTables();
+    TMDLEditor hub;
+    hub.ImportByFileName(file);
+    if (hub.Model->Skins->SkinCount != 1 || hub.Model->Properties->GlobalPalette)
+        throw std::runtime_error("the skinned model lost its skin");
+    benchmark::DoNotOptimize(hub.Model->Frames->FrameCount);
+}
+
+void BM_HubFirstSkinnedOpen(benchmark::State& state)
+{
+    const std::string& file = skinnedModel();
+    for (auto _ : state)
+        firstOpen(file);
+}
+
+BENCHMARK(BM_HubFirstSkinnedOpen)->Unit(benchmark::kMillisecond);
 
 #ifdef SUITE_HAVE_ASSIMP
 
@@ -107,6 +154,32 @@ void BM_HubBesideAssimp(benchmark::State& state, const char* relative)
 
 BENCHMARK_CAPTURE(BM_HubBesideAssimp, sydney_md2, "md2/sydney.md2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HubBesideAssimp, armor_mdl, "mdl/armor.mdl")->Unit(benchmark::kMillisecond);
+
+// The first open of the skinned model beside assimp's reading of the same file, in one run
+// (goal: the hub within 10 ms).
+void BM_FirstSkinnedOpenBesideAssimp(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string& file = skinnedModel();
+    const int frames = frameCount(file);
+    Assimp::Importer importer;
+    double hubSeconds = 0, assimpSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        firstOpen(file);
+        const auto t1 = Clock::now();
+        assimpLoad(importer, file, frames);
+        const auto t2 = Clock::now();
+        hubSeconds += std::chrono::duration<double>(t1 - t0).count();
+        assimpSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["hub_ms"] = hubSeconds * 1000 / n;
+    state.counters["assimp_ms"] = assimpSeconds * 1000 / n;
+    state.counters["ratio"] = assimpSeconds > 0 ? hubSeconds / assimpSeconds : 0;
+}
+
+BENCHMARK(BM_FirstSkinnedOpenBesideAssimp)->Unit(benchmark::kMillisecond);
 
 #endif
 

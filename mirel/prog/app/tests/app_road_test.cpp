@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "mirel/prog/views/SkinView.h"
 #include "mirel/prog/views/ToolBoxView.h"
 #include "orvik/hub/MDLEdit.h"
+#include "platform/core/strings.h"
 #include "testsupport/testsupport.h"
 
 using namespace mirel;
@@ -241,3 +244,168 @@ TEST_P(RoadTest, OpenEditSaveReopenClose)
 
 INSTANTIATE_TEST_SUITE_P(Models, RoadTest, ::testing::Values("mdl/armor.mdl", "md2/sydney.md2"),
                          [](const auto& info) { return std::string(info.index == 0 ? "armor" : "sydney"); });
+
+namespace {
+
+// Saving through the main window's File menu.
+class SaveRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(temp / "config");
+        fs::create_directories(temp / "prog");
+        ::setenv("XDG_CONFIG_HOME", (temp / "config").string().c_str(), 1);
+        ::setenv("SUITE_PROGRAM_DIR", (temp / "prog").string().c_str(), 1);
+        CreateProgramPopups();
+        Application().ExceptionBox = [this](const QString& text) { errors << text; };
+        orvik::MDLEditor().NewModel();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        Application().ExceptionBox = nullptr;
+        orvik::MDLEditor().SetPrompts(nullptr);
+    }
+    orvik::TMDLEditor& hub() { return orvik::MDLEditor(); }
+
+    TModelViewer& open(const fs::path& model)
+    {
+        window = std::make_unique<TModelViewer>();
+        TModelViewer& w = *window;
+        w.SetPrompts(&prompts);
+        w.Arguments = {QString::fromStdString(model.string())};
+        w.ImpExpPage->SetAskImportOptions(false);
+        w.resize(1000, 700);
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.StartupTriggerTimer();
+        return w;
+    }
+
+    // The skin names the skin list shows, in order.
+    QStringList listedSkinNames()
+    {
+        QStringList names;
+        auto* tree = SkinGroupViewer->TreeView;
+        for (int g = 0; g < tree->topLevelItemCount(); ++g)
+            for (int k = 0; k < tree->topLevelItem(g)->childCount(); ++k)
+                names << tree->topLevelItem(g)->child(k)->text(0);
+        return names;
+    }
+
+    testsupport::TempDir temp;
+    plat::ScriptedPrompts prompts;
+    QStringList errors;
+    std::unique_ptr<TModelViewer> window;
+};
+
+} // namespace
+
+TEST_F(SaveRoadTest, ASaveAsThatCannotWriteKeepsTheModelModified)
+{
+    TModelViewer& w = open(temp.copyFixture("mdl/armor.mdl"));
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    const int frames = hub().Model->Frames->FrameCount;
+    hub().SetCurrentSkinName("painted");
+    ASSERT_TRUE(w.SaveBtn->isEnabled());
+
+    // Into a folder that is not there, in the native format and as Quake II.
+    for (const char* name : {"out.mdo", "out.md2"}) {
+        errors.clear();
+        prompts.files = {(temp / "missing" / name).string()};
+        w.SaveModelAs1->trigger();
+        ASSERT_EQ(errors.size(), 1) << name;
+        EXPECT_TRUE(errors[0].startsWith("Could not write to file")) << errors[0].toStdString();
+        EXPECT_TRUE(hub().Modified) << name;
+        EXPECT_TRUE(w.SaveBtn->isEnabled()) << name;
+        EXPECT_FALSE(fs::exists(temp / "missing")) << name;
+    }
+
+    // New still asks, and Cancel keeps the model.
+    prompts.asked.clear();
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    w.NewModel1->trigger();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "Model modified, save changes ?");
+    EXPECT_EQ(hub().Model->Frames->FrameCount, frames);
+    EXPECT_EQ(hub().GetCurrentSkinName(), "painted");
+}
+
+TEST_F(SaveRoadTest, ARenderedSkinInsertedNewSavedAsQuakeTwoBesideAnotherModel)
+{
+    const fs::path folder = temp / "q2";
+    fs::create_directories(folder);
+    const fs::path model = temp.copyFixture("md2/sydney.md2", "q2/sydney.md2");
+    const fs::path picture = temp.copyFixture("md2/sydney.bmp");
+    // Another model in the folder, whose skin picture is "sydney.pcx".
+    std::vector<std::uint8_t> otherPicture;
+    {
+        orvik::TMDLEditor other;
+        other.ImportByFileName(testsupport::fixture("mdl/armor.mdl"));
+        other.SetCurrentSkinName("sydney");
+        other.ExportByFileName((folder / "other.md2").string());
+        otherPicture = testsupport::readBytes(folder / "sydney.pcx");
+    }
+
+    TModelViewer& w = open(model);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+
+    // The skin picture through File > Import Skin, into the current skin.
+    w.PageButtons[0][3]->trigger(); // the skins page
+    ASSERT_NE(SkinGroupViewer, nullptr);
+    prompts.files = {picture.string()};
+    w.ImportSkin1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(hub().SkinCount(), 1);
+    EXPECT_EQ(hub().GetCurrentSkinName(), "sydney");
+
+    // A rendered skin, inserted as a new one through the frame viewer's question.
+    ASSERT_NE(FrameViewer, nullptr);
+    w.PageButtons[1][0]->trigger();
+    QTest::mouseClick(FrameViewer->Btn3, Qt::LeftButton);
+    FrameViewer->CurrentPane()->repaint();
+    QApplication::processEvents();
+    WhenModalRoad([](QWidget* dlg) {
+        dlg->findChild<QRadioButton*>("InsertBtn")->setChecked(true);
+        dlg->findChild<QPushButton*>("CloseBtn")->click();
+    });
+    QTest::mouseClick(FrameViewer->Btn2, Qt::LeftButton);
+    ASSERT_EQ(hub().SkinCount(), 2);
+    const std::string first = hub().Model->Skins->Skins(0)->Name, second = hub().Model->Skins->Skins(1)->Name;
+    EXPECT_EQ(first, "sydney");
+    EXPECT_NE(plat::lowerCase(second), plat::lowerCase(first));
+    EXPECT_EQ(hub().CurrentSkinIndex, 1);
+    EXPECT_EQ(listedSkinNames(), QStringList({QString::fromStdString(first), QString::fromStdString(second)}));
+
+    // Saved beside the other model: its picture is replaced only when the user says so.
+    const fs::path mine = folder / "mine.md2";
+    prompts.asked.clear();
+    prompts.answers = {plat::PromptAnswer::No};
+    prompts.files = {mine.string()};
+    w.SaveModelAs1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_NE(prompts.asked[0].text.find((folder / "sydney.pcx").string()), std::string::npos)
+        << prompts.asked[0].text;
+    EXPECT_EQ(testsupport::readBytes(folder / "sydney.pcx"), otherPicture);
+    const fs::path rendered = folder / (second + ".pcx");
+    ASSERT_TRUE(fs::exists(rendered));
+    const orvik::TMDLBitmap& renderedSkin = *hub().Model->Skins->Skins(1);
+    const std::vector<std::uint8_t> renderedPixels(renderedSkin.Bitmap->Bits(),
+                                                   renderedSkin.Bitmap->Bits() + renderedSkin.Bitmap->BitsSize());
+
+    // Both reopen with their own skins.
+    prompts.answers = {plat::PromptAnswer::No};
+    prompts.files = {(folder / "other.md2").string()};
+    w.OpenModel1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(testsupport::readBytes(folder / "sydney.pcx"), otherPicture);
+    prompts.answers = {plat::PromptAnswer::No};
+    prompts.files = {mine.string()};
+    w.OpenModel1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(hub().SkinCount(), 2);
+    const orvik::TMDLBitmap& back = *hub().Model->Skins->Skins(1);
+    EXPECT_EQ(std::vector<std::uint8_t>(back.Bitmap->Bits(), back.Bitmap->Bits() + back.Bitmap->BitsSize()),
+              renderedPixels);
+}

@@ -1,0 +1,321 @@
+// Saving through the hub: the modified mark, Quake skins in the game's palette, the pictures of
+// a Quake II model beside other models' pictures, and copies of a skin under names of their own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "orvik/foundation/core/Progress.h"
+#include "orvik/hub/tests/hub_support.h"
+#include "testsupport/testsupport.h"
+
+using namespace orvik;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return std::uint32_t(b.at(at)) | std::uint32_t(b.at(at + 1)) << 8 | std::uint32_t(b.at(at + 2)) << 16 |
+           std::uint32_t(b.at(at + 3)) << 24;
+}
+
+// Every file under the folder, by its path relative to it.
+std::vector<std::string> filesUnder(const fs::path& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        out.push_back(fs::relative(e.path(), folder).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(HubSaves, ARefusedSaveKeepsTheMarkAndWritesNothing)
+{
+    testsupport::TempDir dir;
+    const fs::path source = dir.copyFixture("mdl/armor.mdl");
+    const struct {
+        const char* ext;
+        bool clearedBySave;
+    } cases[] = {{"mdo", true}, {"mdl", false}, {"md2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        TMDLEditor hub;
+        plat::ScriptedPrompts prompts;
+        hub.SetPrompts(&prompts);
+        hub.ImportByFileName(source.string());
+        hub.SetModified(true);
+        const auto before = filesUnder(dir.path());
+        // A folder that is not there: the file cannot be written.
+        const fs::path target = dir / "missing" / (std::string("out.") + c.ext);
+        try {
+            hub.ExportByFileName(target.string());
+            FAIL() << "saved into a missing folder";
+        } catch (const EImpExpError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Could not write to file", 0), 0u) << e.what();
+        }
+        EXPECT_TRUE(hub.Modified);
+        EXPECT_EQ(filesUnder(dir.path()), before); // no skin picture either
+        EXPECT_TRUE(prompts.asked.empty());
+
+        // The same save where it can be written.
+        fs::create_directories(target.parent_path());
+        hub.ExportByFileName(target.string());
+        EXPECT_TRUE(fs::exists(target));
+        EXPECT_EQ(hub.Modified, !c.clearedBySave);
+        fs::remove_all(target.parent_path());
+    }
+}
+
+// The nearest colour of palette.lmp by its own definition: 256 triples, least squared
+// distance, the lowest index on a tie.
+int nearestInLmp(const std::vector<std::uint8_t>& lmp, int r, int g, int b)
+{
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < 256; ++i) {
+        const long dr = r - lmp[std::size_t(3 * i)], dg = g - lmp[std::size_t(3 * i + 1)],
+                   db = b - lmp[std::size_t(3 * i + 2)];
+        const long d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+TEST(HubSaves, AQuakeSkinWithItsOwnPaletteIsSavedInTheGamePalette)
+{
+    testsupport::TempDir dir;
+    dir.copyFixture("palette/palette.lmp");
+    const auto lmp = testsupport::readBytes(dir / "palette.lmp");
+    ASSERT_EQ(lmp.size(), 768u);
+    const fs::path mesh = dir.copyFixture("mesh/3ds/test1.3ds");
+    TMDLEditor hub;
+    hub.ImportByFileName(mesh.string());
+    ASSERT_FALSE(hub.Model->Properties->GlobalPalette); // a mesh's skins keep their pictures' palettes
+    hub.ImportSkinReplace(testsupport::fixture("md2/sydney.bmp"), true);
+    TMDLBitmap& skin = *hub.GetCurrentSkin();
+    const int w = skin.Width(), h = skin.Height();
+
+    const fs::path saved = dir / "out.mdl";
+    hub.ExportByFileName(saved.string());
+    const auto bytes = testsupport::readBytes(saved);
+    ASSERT_EQ(u32At(bytes, 48), 1u);
+    ASSERT_EQ(int(u32At(bytes, 52)), w);
+    ASSERT_EQ(int(u32At(bytes, 56)), h);
+    ASSERT_EQ(u32At(bytes, 84), 0u); // one single skin
+    ASSERT_GE(bytes.size(), 88u + std::size_t(w) * std::size_t(h));
+    // Each saved index is the game colour nearest to the picture's own colour there.
+    long error = 0;
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t q = skin.ColorMap().Palette().Entries(skin.Pixels(x, y));
+            const int r = QuadRed(q), g = QuadGreen(q), b = QuadBlue(q);
+            const int index = bytes[88 + std::size_t(y) * std::size_t(w) + std::size_t(x)];
+            wrong += index != nearestInLmp(lmp, r, g, b);
+            error += std::abs(r - lmp[std::size_t(3 * index)]) + std::abs(g - lmp[std::size_t(3 * index + 1)]) +
+                     std::abs(b - lmp[std::size_t(3 * index + 2)]);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LT(double(error) / (3.0 * 255.0 * w * h), 0.05);
+
+    // Reopened, the skin shows the same game colours.
+    TMDLEditor reopened;
+    reopened.ImportByFileName(saved.string());
+    TMDLBitmap& back = *reopened.GetCurrentSkin();
+    for (int y = 0; y < h; y += 7)
+        for (int x = 0; x < w; x += 5) {
+            const int index = bytes[88 + std::size_t(y) * std::size_t(w) + std::size_t(x)];
+            ASSERT_EQ(back.Pixels(x, y), index);
+            const std::uint32_t q = back.ColorMap().Palette().Entries(index);
+            EXPECT_EQ(QuadRed(q), lmp[std::size_t(3 * index)]);
+        }
+}
+
+// Two Quake II models saved into one folder, each with its skin named "skin0".
+class HubMd2Pictures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = dir / "q2";
+        fs::create_directories(folder);
+        const fs::path source = dir.copyFixture("mdl/armor.mdl");
+        for (TMDLEditor* hub : {&first, &second}) {
+            hub->SetPrompts(&prompts);
+            hub->ImportByFileName(source.string());
+        }
+        ASSERT_EQ(first.GetCurrentSkin()->Name, "skin0");
+        // The second model's skin differs.
+        TMDLBitmap& other = *second.GetCurrentSkin();
+        for (int y = 0; y < other.Height(); ++y)
+            for (int x = 0; x < other.Width(); ++x)
+                other.Bitmap->Rows(y)[x] = std::uint8_t(x + y);
+        first.ExportByFileName((folder / "first.md2").string());
+        firstPicture = testsupport::readBytes(folder / "skin0.pcx");
+        prompts.asked.clear();
+    }
+
+    // The first model as it reopens.
+    std::vector<std::uint8_t> reopenedFirstSkin()
+    {
+        TMDLEditor hub;
+        hub.ImportByFileName((folder / "first.md2").string());
+        TMDLBitmap& skin = *hub.GetCurrentSkin();
+        return std::vector<std::uint8_t>(skin.Bitmap->Bits(), skin.Bitmap->Bits() + skin.Bitmap->BitsSize());
+    }
+    std::vector<std::uint8_t> skinOf(TMDLEditor& hub)
+    {
+        TMDLBitmap& skin = *hub.GetCurrentSkin();
+        return std::vector<std::uint8_t>(skin.Bitmap->Bits(), skin.Bitmap->Bits() + skin.Bitmap->BitsSize());
+    }
+
+    testsupport::TempDir dir;
+    fs::path folder;
+    plat::ScriptedPrompts prompts;
+    TMDLEditor first, second;
+    std::vector<std::uint8_t> firstPicture;
+};
+
+TEST_F(HubMd2Pictures, AnotherModelsPictureIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const fs::path secondFile = folder / "second.md2";
+    second.SetModified(true);
+
+    // Cancel: nothing is written, the mark stays.
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    EXPECT_THROW(second.ExportByFileName(secondFile.string()), EUserAbort);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].buttons, plat::PromptButtons::YesNoCancel);
+    EXPECT_NE(prompts.asked[0].text.find((folder / "skin0.pcx").string()), std::string::npos)
+        << prompts.asked[0].text;
+    EXPECT_FALSE(fs::exists(secondFile));
+    EXPECT_EQ(testsupport::readBytes(folder / "skin0.pcx"), firstPicture);
+    EXPECT_TRUE(second.Modified);
+
+    // No: the model is saved, the other model's picture kept; saved again, it asks again.
+    for (int round = 0; round < 2; ++round) {
+        prompts.asked.clear();
+        prompts.answers = {plat::PromptAnswer::No};
+        second.ExportByFileName(secondFile.string());
+        EXPECT_EQ(prompts.asked.size(), 1u);
+        EXPECT_TRUE(fs::exists(secondFile));
+        EXPECT_EQ(testsupport::readBytes(folder / "skin0.pcx"), firstPicture);
+    }
+    EXPECT_EQ(reopenedFirstSkin(), skinOf(first));
+
+    // Yes replaces it; from then on it is the second model's own.
+    prompts.asked.clear();
+    prompts.answers = {plat::PromptAnswer::Yes};
+    second.ExportByFileName(secondFile.string());
+    EXPECT_EQ(prompts.asked.size(), 1u);
+    const auto secondPicture = testsupport::readBytes(folder / "skin0.pcx");
+    EXPECT_NE(secondPicture, firstPicture);
+    prompts.asked.clear();
+    second.ExportByFileName(secondFile.string());
+    EXPECT_TRUE(prompts.asked.empty());
+
+    // The first model finds its picture changed by another: it asks before taking it back.
+    prompts.answers = {plat::PromptAnswer::No};
+    first.ExportByFileName((folder / "first.md2").string());
+    EXPECT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(testsupport::readBytes(folder / "skin0.pcx"), secondPicture);
+}
+
+TEST_F(HubMd2Pictures, AModelReopenedReplacesThePicturesItReadWithoutAsking)
+{
+    TMDLEditor reopened;
+    reopened.SetPrompts(&prompts);
+    reopened.ImportByFileName((folder / "first.md2").string());
+    TMDLBitmap& skin = *reopened.GetCurrentSkin();
+    skin.Bitmap->Rows(0)[0] = std::uint8_t(skin.Bitmap->Rows(0)[0] + 1);
+    reopened.ExportByFileName((folder / "first.md2").string());
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_NE(testsupport::readBytes(folder / "skin0.pcx"), firstPicture);
+}
+
+TEST_F(HubMd2Pictures, APictureWrittenForOneFileIsThatFilesNotTheSameModelsUnderAnotherName)
+{
+    // The first model changed and saved under a new name beside its first file.
+    TMDLBitmap& skin = *first.GetCurrentSkin();
+    skin.Bitmap->Rows(0)[0] = std::uint8_t(skin.Bitmap->Rows(0)[0] + 1);
+    prompts.answers = {plat::PromptAnswer::No};
+    first.ExportByFileName((folder / "renamed.md2").string());
+    EXPECT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(testsupport::readBytes(folder / "skin0.pcx"), firstPicture);
+    // Under its first name it is the model's own picture still.
+    prompts.asked.clear();
+    first.ExportByFileName((folder / "first.md2").string());
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_NE(testsupport::readBytes(folder / "skin0.pcx"), firstPicture);
+}
+
+TEST_F(HubMd2Pictures, NoQuestionWhenThePictureIsAlreadyAsItWouldBeWrittenOrNoOneToAsk)
+{
+    // The first model under another name: its picture is there already, the same.
+    first.ExportByFileName((folder / "copy.md2").string());
+    EXPECT_TRUE(prompts.asked.empty());
+    // Without prompts the other model's picture is kept.
+    second.SetPrompts(nullptr);
+    second.ExportByFileName((folder / "second.md2").string());
+    EXPECT_TRUE(fs::exists(folder / "second.md2"));
+    EXPECT_EQ(testsupport::readBytes(folder / "skin0.pcx"), firstPicture);
+}
+
+class HubSkinCopy : public ::testing::Test, public hub_test::THubFixture {};
+
+TEST_F(HubSkinCopy, ACopyGetsANameOfItsOwnAndTheViewsHearOfIt)
+{
+    TMDLBitmapList& skins = *model().Skins;
+    skins.Skins(0)->Name = "models\\players\\sydney\\sydney.pcx";
+    skins.Skins(0)->Bitmap->Rows(0)[1] = 77;
+    hub.AddSkin();
+    skins.Skins(1)->Name = "models/players/sydney/Sydney1.bmp";
+    hub.SetCurrentSkin(0);
+    std::string nameWhenCounted;
+    recorder.observer.OnSkinCountChange = [&](TMDLObserver*) {
+        nameWhenCounted = skins.Skins(1)->Name;
+        recorder.events().push_back("SkinCount");
+    };
+    recorder.clear();
+    hub.SetModified(false);
+    recorder.clear();
+
+    const int index = hub.AddSkinCopy();
+    ASSERT_EQ(index, 1);
+    ASSERT_EQ(skins.SkinCount, 3);
+    EXPECT_EQ(skins.Skins(1)->Name, "models\\players\\sydney\\sydney2.pcx");
+    EXPECT_EQ(nameWhenCounted, skins.Skins(1)->Name);
+    EXPECT_EQ(skins.Skins(1)->Pixels(1, 0), 77);
+    EXPECT_EQ(skins.Skins(0)->Name, "models\\players\\sydney\\sydney.pcx");
+    EXPECT_EQ(hub.CurrentSkinIndex, 1);
+    EXPECT_TRUE(hub.Modified);
+    const auto& e = recorder.events();
+    EXPECT_NE(std::find(e.begin(), e.end(), "SkinCount"), e.end());
+    EXPECT_NE(std::find(e.begin(), e.end(), "CurrentSkinName"), e.end());
+}
+
+TEST_F(HubSkinCopy, UniqueNamesFollowTheWayAQuakeTwoModelListsItsPictures)
+{
+    TMDLBitmapList& skins = *model().Skins;
+    skins.Skins(0)->Name = "skin0";
+    for (const char* name : {"skin1", "Red.PCX", "sub\\blue.bmp", "a.b\\c"})
+        skins.Skins(hub.AddSkin())->Name = name;
+    const struct {
+        const char* wanted;
+        const char* expected;
+    } cases[] = {
+        {"skin0", "skin2"},               // the number replaced, past the names taken
+        {"fresh", "fresh"},               // free names stay
+        {"red.bmp", "red1.bmp"},          // any case, whatever the extension
+        {"sub/blue.pcx", "sub/blue1.pcx"}, // either slash
+        {"a.b\\c", "a.b\\c1"},            // a dot in a folder is no extension
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hub.UniqueSkinName(c.wanted), c.expected) << c.wanted;
+}
+
+} // namespace
