@@ -112,13 +112,13 @@ TEST(V1WalkThroughFrames, PixelsStayAsTheyWere)
         {{2600, -2600, 200}, 135, 0},
     };
     static const std::uint64_t expected[][3] = {
-        {0x19e0c1fbb6ea40b1ull, 0x9a653431154d3d97ull, 0x5b76f25208b75a2bull},
-        {0xde6489c55523d447ull, 0x1884af28ddcfdcc1ull, 0x04352f3cb252fcefull},
-        {0xc031009cf8a3943bull, 0x656579b54ee63d84ull, 0x7b994495817db454ull},
-        {0x8bdc0f05e317c1a3ull, 0x151ea9fe78390581ull, 0x8c26933fd26c8dc5ull},
-        {0x3ed9a3b54d6cec4dull, 0x7a7471bdbf806570ull, 0xabf6a9e2ff8ab0adull},
-        {0x26afbb19081be4bfull, 0x8c82909036c0f51aull, 0x3072177810212ae2ull},
-        {0xf3664f635397d865ull, 0x727587b18e00eb84ull, 0x5895f33a1fd2f66bull},
+        {0xa7aca42b0eb04611ull, 0x35be9a94ac2012ecull, 0x3a2863f529fcc695ull},
+        {0xdb3c96a2534f5733ull, 0x86e505c537b8fc73ull, 0xa13a315411f27e64ull},
+        {0xbe13fa5dd5c2e9d3ull, 0x2f684ddd1810c32eull, 0x1e270db9f959743cull},
+        {0x5923e639e400c497ull, 0xa358d8ff00d30433ull, 0xf6240c35a49d9cb1ull},
+        {0x2c221488e524d002ull, 0xb32cbbf208ce6952ull, 0x16def3f5b32d8bccull},
+        {0x8a69be381420451dull, 0x5226bd16df22f9c3ull, 0x98bcbfb566167ba3ull},
+        {0x2661bb834043da0aull, 0xfaed91b6500c4b94ull, 0xd41367f76a6d8386ull},
     };
     V1FrameDrawer frame(level.palette, 480, 300);
     int row = 0;

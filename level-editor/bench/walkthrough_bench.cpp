@@ -1,7 +1,7 @@
 // The walk-through pane of a large level: from the player start, turning 10 degrees a frame,
-// one frame of each kind (wireframe, shaded, textured) at 1920 x 1080 and 1024 x 768. The
-// time per iteration is the mean frame time over the turns. The fixtures' maps are drawn
-// beside it as small cases.
+// one frame of each kind (wireframe, shaded, textured) at 1920 x 1080, 1024 x 768 and
+// 320 x 180. The time per iteration is the mean frame time over the turns. The fixtures' maps
+// are drawn beside it as small cases.
 #include "level-editor/common/draw/core/camera.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
 #include "level-editor/common/draw/core/rastel_binding.h"
@@ -143,8 +143,9 @@ void BM_WalkThroughTestRotators(benchmark::State& state) { walkThrough(state, "t
 void frameArgs(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"kind", "w", "h"});
+    // The smallest pane shows the work that does not depend on the pane's size.
     for (int kind : {0, 1, 2})
-        for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1024, 768}})
+        for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1024, 768}, std::pair{320, 180}})
             b->Args({kind, w, h});
     // Whole turns: 36 frames make one, so every repetition sees the same mix of views.
     b->Iterations(72)->Unit(benchmark::kMillisecond);

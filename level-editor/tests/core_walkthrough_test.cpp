@@ -114,20 +114,20 @@ TEST(WalkThroughFrames, PixelsStayAsTheyWere)
     level.map.SetSelectedBrush(level.brushes[500]);
 
     static const std::uint64_t expected[][3] = {
-        {0xace7b61067020a11ull, 0xcd6d0ee657ecd945ull, 0x9174ed5426e184a3ull},
-        {0x7771b88e36f6a913ull, 0xb67110666f3c208aull, 0x5852d05da663ff89ull},
-        {0xd1851530d11197cdull, 0x08473db975f3e8baull, 0x2e5fc3ab0eb009efull},
-        {0x916bd54d7980726dull, 0xc4a4db10b1d25250ull, 0xb989807f3306a57eull},
-        {0x407c8fafaa5f43ddull, 0xc0489feab6b9287full, 0xff14386c99e51c37ull},
-        {0xcb536fe731c8f8a8ull, 0x6b982a479d978475ull, 0xc4f52818b4bae7d1ull},
-        {0x8655357e2aca86c5ull, 0x94346d3d90fb54fcull, 0xc43c92596ba3b953ull},
-        {0x3f95c68892135ad9ull, 0x14bda5d75286d0efull, 0xf21b15ee38296f06ull},
-        {0x7d13fc3afc3aa38eull, 0xd5e4d2067c3f0eb7ull, 0x2b3594fbbcd55793ull},
-        {0x4cd15ed2de261efdull, 0x4d5a2cf15934bd28ull, 0x800d5c8baae913a1ull},
-        {0x295d695f57d8f4adull, 0x0414499bcbad6bd2ull, 0x3331c5d00123ed30ull},
-        {0xc348ad01a76e8c9aull, 0x42c4af77a6d69881ull, 0x4db211ac141b8210ull},
-        {0x637161e080834f9bull, 0x36d665f89286f0bbull, 0xda80c7c927ff2468ull},
-        {0xe49399f5f6a82f85ull, 0x99525800b27bc356ull, 0x43339e873f7f788full},
+        {0xbda487a20f465ee8ull, 0xfa1b947a7a38a9b2ull, 0xb92f085ea91b2d2dull},
+        {0x806f6c2d718aae13ull, 0x295a176718e96e26ull, 0xf127e5a4140a903full},
+        {0xb1a346c1eafe911bull, 0x53cb9823ef95f31cull, 0x648bbf58c62bff7bull},
+        {0x2c002ebdca2e410aull, 0xcce20412a8c3f1bbull, 0xfe1401f3e4012da9ull},
+        {0xc3faa6222d23219dull, 0x3bbfde6de673b5b3ull, 0xa02c0d026de88c20ull},
+        {0xb971867237bdb453ull, 0xc77b911132ed4ce4ull, 0x00b789451a96667full},
+        {0x23b57e9fcf1ab833ull, 0xf1d5f964c61f6f25ull, 0x4d20d2b2e6f0da32ull},
+        {0x3b22d46b171af4c8ull, 0x284d365fdd16689dull, 0x83e05c86d00251bcull},
+        {0x00d47770fb1001bbull, 0x7730916287ac6a4aull, 0xe6d27b79ab63224dull},
+        {0x4b7594aeb4be13f3ull, 0xf605a4c1b46cb6ddull, 0x15c820cd17ef2159ull},
+        {0x866b784072426bb1ull, 0x365a8104529610bdull, 0x969f83812e7b6fe8ull},
+        {0xa577d0aa53cd36f7ull, 0x8ae32e51e2b6d5efull, 0xf61015b0a20889c5ull},
+        {0x415108cc64c09939ull, 0xd6345c8b03fa842dull, 0x4aeee8de7b26cdd9ull},
+        {0x7b9d98e142775c3dull, 0x8188b5aaf8ec155eull, 0x7e0cb72a4416aca4ull},
     };
     int row = 0;
     for (auto [w, h] : {std::pair{640, 400}, std::pair{333, 257}}) {

@@ -3,6 +3,7 @@
 // with door openings, stairs, ramps, turned pillars, crates and about 350 entities, as map
 // source text, and a WAD2 archive of patterned textures for it. Both editions' drawing tests
 // and benchmarks read it through the map source import.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -115,10 +116,12 @@ struct Level {
     Point playerStart{0, 0, 0};
 };
 
-// A grid of `side` x `side` rooms: 7 gives 1,347 brushes, 8,229 faces and 380 entities.
-inline Level MakeLevel(int side = 7)
+// A grid of `side` x `side` rooms far apart, joined by long corridors, each room with trims,
+// stairs, a ramp, turned pillars, crates and lamps: most faces small, as in a real level.
+// 5 gives 1,395 brushes, 8,445 faces and 337 entities.
+inline Level MakeLevel(int side = 5)
 {
-    const long long room = 512, gap = 128, pitch = room + gap, wall = 16, height = 256;
+    const long long room = 384, pitch = 1024, wall = 16;
     const long long origin = -pitch * side / 2;
     Writer w;
     unsigned seed = 12345;
@@ -127,6 +130,9 @@ inline Level MakeLevel(int side = 7)
         return (seed >> 16) % n;
     };
     auto tex = [](int i) { return kTextures[i % kTextureCount]; };
+    auto floorOf = [](int gx, int gy) { return static_cast<long long>((gx + 2 * gy) % 3) * 32; };
+    auto heightOf = [](int gx, int gy) { return 192 + static_cast<long long>((gx * gy) % 2) * 64; };
+    const long long door = 96, doorHeight = 128;
 
     w.beginEntity("worldspawn");
     w.key("wad", "large_level.wad");
@@ -136,55 +142,81 @@ inline Level MakeLevel(int side = 7)
         for (int gx = 0; gx < side; ++gx) {
             const long long x0 = origin + gx * pitch, y0 = origin + gy * pitch;
             const long long x1 = x0 + room, y1 = y0 + room;
-            const long long floorZ = (gx + gy) % 3 * 32;
-            const long long z0 = floorZ, z1 = floorZ + height;
+            const long long z0 = floorOf(gx, gy), z1 = z0 + heightOf(gx, gy);
+            const long long mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
             ++variant;
             w.box(x0, y0, z0 - wall, x1, y1, z0, tex(0), variant);
             w.box(x0, y0, z1, x1, y1, z1 + wall, tex(2), variant);
-            // Walls: east and north ones carry a door opening when a neighbour lies beyond.
-            const long long door = 128, doorTop = z0 + 128;
-            const long long mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
-            w.box(x0 - wall, y0, z0, x0, y1, z1, tex(1), variant);
-            w.box(x0, y0 - wall, z0, x1, y0, z1, tex(1), variant + 1);
-            if (gx + 1 < side) {
-                w.box(x1, y0, z0, x1 + wall, my - door / 2, z1, tex(1), variant + 2);
-                w.box(x1, my + door / 2, z0, x1 + wall, y1, z1, tex(1), variant + 2);
-                w.box(x1, my - door / 2, doorTop, x1 + wall, my + door / 2, z1, tex(6), variant);
-            } else {
-                w.box(x1, y0, z0, x1 + wall, y1, z1, tex(1), variant + 2);
+            // Walls, with a door opening towards every neighbour.
+            const bool open[4] = {gx > 0, gx + 1 < side, gy > 0, gy + 1 < side};
+            for (int sideIndex = 0; sideIndex < 4; ++sideIndex) {
+                const bool alongY = sideIndex < 2; // the west and east walls run along y
+                const long long a0 = sideIndex == 0 ? x0 - wall : sideIndex == 1 ? x1 : x0;
+                const long long a1 = sideIndex == 0 ? x0 : sideIndex == 1 ? x1 + wall : x1;
+                const long long b0 = sideIndex == 2 ? y0 - wall : sideIndex == 3 ? y1 : y0;
+                const long long b1 = sideIndex == 2 ? y0 : sideIndex == 3 ? y1 + wall : y1;
+                const int v = variant + sideIndex;
+                if (!open[sideIndex]) {
+                    w.box(a0, b0, z0, a1, b1, z1, tex(1), v);
+                } else if (alongY) {
+                    w.box(a0, b0, z0, a1, my - door / 2, z1, tex(1), v);
+                    w.box(a0, my + door / 2, z0, a1, b1, z1, tex(1), v);
+                    w.box(a0, my - door / 2, z0 + doorHeight, a1, my + door / 2, z1, tex(6), v);
+                } else {
+                    w.box(a0, b0, z0, mx - door / 2, b1, z1, tex(1), v);
+                    w.box(mx + door / 2, b0, z0, a1, b1, z1, tex(1), v);
+                    w.box(mx - door / 2, b0, z0 + doorHeight, mx + door / 2, b1, z1, tex(6), v);
+                }
             }
-            if (gy + 1 < side) {
-                w.box(x0, y1, z0, mx - door / 2, y1 + wall, z1, tex(1), variant + 3);
-                w.box(mx + door / 2, y1, z0, x1, y1 + wall, z1, tex(1), variant + 3);
-                w.box(mx - door / 2, y1, doorTop, mx + door / 2, y1 + wall, z1, tex(6), variant);
-            } else {
-                w.box(x0, y1, z0, x1, y1 + wall, z1, tex(1), variant + 3);
-            }
-            // Corridors to the east and north neighbours: floor, ceiling and two walls.
-            if (gx + 1 < side) {
-                const long long cx0 = x1 + wall, cx1 = x1 + gap;
-                w.box(cx0, my - door / 2, z0 - wall, cx1, my + door / 2, z0, tex(3), variant);
-                w.box(cx0, my - door / 2, doorTop, cx1, my + door / 2, doorTop + wall, tex(3), variant);
-                w.box(cx0, my - door / 2 - wall, z0 - wall, cx1, my - door / 2, doorTop + wall, tex(5), variant);
-                w.box(cx0, my + door / 2, z0 - wall, cx1, my + door / 2 + wall, doorTop + wall, tex(5), variant);
-            }
-            if (gy + 1 < side) {
-                const long long cy0 = y1 + wall, cy1 = y1 + gap;
-                w.box(mx - door / 2, cy0, z0 - wall, mx + door / 2, cy1, z0, tex(3), variant);
-                w.box(mx - door / 2, cy0, doorTop, mx + door / 2, cy1, doorTop + wall, tex(3), variant);
-                w.box(mx - door / 2 - wall, cy0, z0 - wall, mx - door / 2, cy1, doorTop + wall, tex(5), variant);
-                w.box(mx + door / 2, cy0, z0 - wall, mx + door / 2 + wall, cy1, doorTop + wall, tex(5), variant);
-            }
-            // Stairs along the west wall up to a ledge, a ramp in a corner, turned pillars and crates.
-            for (int s = 0; s < 6; ++s)
-                w.box(x0 + 32 + s * 24, y1 - 160, z0, x0 + 56 + s * 24, y1 - 32, z0 + 16 * (s + 1), tex(3 + s % 2),
+            // Trims along the top of the walls.
+            w.box(x0, y0, z1 - 16, x0 + 8, y1, z1, tex(6), variant);
+            w.box(x1 - 8, y0, z1 - 16, x1, y1, z1, tex(6), variant);
+            w.box(x0 + 8, y0, z1 - 16, x1 - 8, y0 + 8, z1, tex(6), variant);
+            w.box(x0 + 8, y1 - 8, z1 - 16, x1 - 8, y1, z1, tex(6), variant);
+            // Stairs up to a ledge along the north wall, a ramp in the south-east corner.
+            for (int s = 0; s < 8; ++s)
+                w.box(x0 + 16 + s * 16, y1 - 96, z0, x0 + 32 + s * 16, y1 - 16, z0 + 12 * (s + 1), tex(3 + s % 2),
                       variant + s);
-            w.box(x0 + 176, y1 - 160, z0, x0 + 304, y1 - 32, z0 + 96, tex(3), variant);
-            w.ramp(x1 - 224, y0 + 32, z0, x1 - 32, y0 + 160, z0 + 64 + 16 * (gx % 3), tex(7), variant);
-            w.pillar(mx - 96, my, z0, z1, 24 + next(16), 4, next(90), tex(6), variant);
-            w.pillar(mx + 96, my + 32, z0, z1, 28, 8, 22.5 + next(10), tex(5), variant);
-            w.box(x0 + 48 + next(64), y0 + 48 + next(64), z0, x0 + 112 + next(64), y0 + 112 + next(64),
-                  z0 + 48 + next(3) * 16, tex(4), variant);
+            w.box(x0 + 144, y1 - 96, z0, x0 + 240, y1 - 16, z0 + 96, tex(3), variant);
+            w.ramp(x1 - 144, y0 + 16, z0, x1 - 32, y0 + 96, z0 + 32 + 16 * (gx % 3), tex(7), variant);
+            // Turned pillars, crates and lamps under the ceiling.
+            w.pillar(mx - 64, my, z0, z1, 16 + next(12), 4, next(90), tex(6), variant);
+            w.pillar(mx + 64, my + 24, z0, z1, 20, 8, 22.5 + next(10), tex(5), variant);
+            for (int c = 0; c < 4; ++c) {
+                const long long cx = x0 + 48 + next(240), cy = y0 + 112 + next(120), size = 24 + next(3) * 8;
+                w.box(cx, cy, z0, cx + size, cy + size, z0 + size, tex(4), variant + c);
+            }
+            for (int l = 0; l < 4; ++l) {
+                const long long lx = x0 + 80 + (l % 2) * 208, ly = y0 + 80 + (l / 2) * 208;
+                w.box(lx, ly, z1 - 8, lx + 24, ly + 24, z1, tex(2), variant);
+            }
+            // Corridors to the east and north neighbours, in three stretches, each with floor,
+            // ceiling and two walls, at the lower of the two rooms' floors.
+            for (int dir = 0; dir < 2; ++dir) {
+                const int nx = gx + (dir == 0), ny = gy + (dir == 1);
+                if (nx >= side || ny >= side)
+                    continue;
+                const long long start = (dir == 0 ? x1 : y1) + wall;
+                const long long end = (dir == 0 ? origin + nx * pitch : origin + ny * pitch) - wall;
+                const long long third = (end - start) / 3;
+                const long long zFloor = std::min(z0, floorOf(nx, ny));
+                const long long zTop = zFloor + doorHeight + std::max(z0, floorOf(nx, ny)) - zFloor;
+                const long long c = dir == 0 ? my : mx;
+                for (int part = 0; part < 3; ++part) {
+                    const long long p0 = start + part * third, p1 = part == 2 ? end : p0 + third;
+                    auto along = [&](long long a0, long long a1, long long b0, long long b1, long long lo,
+                                     long long hi, const char* t) {
+                        if (dir == 0)
+                            w.box(a0, b0, lo, a1, b1, hi, t, variant + part);
+                        else
+                            w.box(b0, a0, lo, b1, a1, hi, t, variant + part);
+                    };
+                    along(p0, p1, c - door / 2, c + door / 2, zFloor - wall, zFloor, tex(3));
+                    along(p0, p1, c - door / 2, c + door / 2, zTop, zTop + wall, tex(3));
+                    along(p0, p1, c - door / 2 - wall, c - door / 2, zFloor - wall, zTop + wall, tex(1));
+                    along(p0, p1, c + door / 2, c + door / 2 + wall, zFloor - wall, zTop + wall, tex(1));
+                }
+            }
         }
     w.endEntity();
 
@@ -193,10 +225,9 @@ inline Level MakeLevel(int side = 7)
         std::snprintf(buf, sizeof buf, "%lld %lld %lld", x, y, z);
         return std::string(buf);
     };
-    // The player start in a room near the middle, facing east.
+    // The player start in the middle room, facing east.
     const int mid = side / 2;
-    const long long sx = origin + mid * pitch + 256, sy = origin + mid * pitch + 200,
-                    sz = (mid + mid) % 3 * 32 + 24;
+    const long long sx = origin + mid * pitch + 96, sy = origin + mid * pitch + 160, sz = floorOf(mid, mid) + 24;
     Level level;
     level.playerStart = {sx, sy, sz};
     w.beginEntity("info_player_start");
@@ -208,33 +239,40 @@ inline Level MakeLevel(int side = 7)
     for (int gy = 0; gy < side; ++gy)
         for (int gx = 0; gx < side; ++gx) {
             const long long x0 = origin + gx * pitch, y0 = origin + gy * pitch;
-            const long long z0 = (gx + gy) % 3 * 32;
-            for (int l = 0; l < 3; ++l) {
+            const long long z0 = floorOf(gx, gy), z1 = z0 + heightOf(gx, gy);
+            for (int l = 0; l < 4; ++l) {
                 w.beginEntity("light");
-                w.key("origin", originKey(x0 + 96 + 160 * l, y0 + 256, z0 + 200));
-                w.key("light", std::to_string(200 + 50 * l));
+                w.key("origin", originKey(x0 + 92 + (l % 2) * 208, y0 + 92 + (l / 2) * 208, z1 - 24));
+                w.key("light", std::to_string(200 + 50 * (l % 2)));
                 w.endEntity();
             }
-            for (int m = 0; m < 2; ++m) {
+            for (int m = 0; m < 3; ++m) {
                 w.beginEntity(monsters[next(4)]);
-                w.key("origin", originKey(x0 + 300 + next(100), y0 + 250 + 100 * m + next(50), z0 + 24));
+                w.key("origin", originKey(x0 + 200 + next(120), y0 + 120 + 80 * m + next(40), z0 + 24));
                 w.key("angle", std::to_string(next(8) * 45));
                 w.endEntity();
                 w.beginEntity(items[next(4)]);
-                w.key("origin", originKey(x0 + 64 + next(300), y0 + 380 + 60 * m, z0 + 16));
+                w.key("origin", originKey(x0 + 48 + next(280), y0 + 200 + 40 * m, z0 + 16));
                 w.endEntity();
             }
-            if ((gx + gy) % 2 == 0) {
-                w.beginEntity("light_fluoro");
-                w.key("origin", originKey(x0 + 256, y0 + 64, z0 + 220));
-                w.endEntity();
+            // Lamps along the corridors.
+            for (int dir = 0; dir < 2; ++dir) {
+                if ((dir == 0 ? gx : gy) + 1 >= side)
+                    continue;
+                for (int l = 0; l < 2; ++l) {
+                    const long long along = room + wall + 200 + 200 * l;
+                    w.beginEntity("light");
+                    w.key("origin", dir == 0 ? originKey(x0 + along, y0 + room / 2, z0 + 96)
+                                             : originKey(x0 + room / 2, y0 + along, z0 + 96));
+                    w.endEntity();
+                }
             }
-            if ((gx * 3 + gy) % 5 == 0) {
+            if ((gx * 3 + gy) % 4 == 0 && gx + 1 < side) {
                 // A door of its own entity in the east opening.
                 w.beginEntity("func_door");
                 w.key("angle", "90");
                 const long long x1 = x0 + room, my = y0 + room / 2;
-                w.box(x1 + 2, my - 64, z0, x1 + 14, my + 64, z0 + 128, tex(3), gx + gy);
+                w.box(x1 + 2, my - door / 2, z0, x1 + 14, my + door / 2, z0 + doorHeight, tex(3), gx + gy);
                 w.endEntity();
             }
         }
@@ -247,7 +285,7 @@ inline Level MakeLevel(int side = 7)
 }
 
 // A WAD2 archive with the level's textures: each a pattern of its own over several palette
-// ranges, sizes of powers of two and one of 96 x 64.
+// ranges, sizes of powers of two and one of 96 x 64 (on the eight-sided pillars only).
 inline std::vector<std::uint8_t> MakeWad()
 {
     struct Entry {
