@@ -118,9 +118,8 @@ public:
     // False when every working vertex lies outside one of the camera's side planes: then no
     // face or edge of the brush can show, and drawing passes the brush by.
     bool MayBeInView(const TCamera& camera);
-    // Face i with at least three vertex numbers, each in range.
-    bool FaceDrawable(int i) const { return faceValid(i); }
-    // FacePolygon or FacePolygonReversed of a face that FaceDrawable accepts.
+    // FacePolygon or FacePolygonReversed of a sound face (at least three vertex numbers, each
+    // in range), without a check per vertex.
     void FillFacePolygon(int i, bool reversed, TQPolygon& polygon) const;
 
     bool Intersects(const TConvexBrush& other) const;
@@ -148,7 +147,7 @@ protected:
 private:
     // Kept between frames until a working vertex or a face changes: the working vertices'
     // bounding box (not usable when a coordinate is not finite) and whether every face is
-    // sound (FaceDrawable).
+    // sound.
     void refreshDrawCache();
     bool drawCacheValid_ = false;
     bool boundsUsable_ = false;
