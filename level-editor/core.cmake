@@ -22,3 +22,5 @@ file(GLOB vantor_files_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR
 if(vantor_files_test_sources)
   suite_add_test(vantor_files_tests SOURCES ${vantor_files_test_sources} LIBS vantor_core)
 endif()
+
+suite_add_bench(vantor_walkthrough_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/walkthrough_bench.cpp LIBS vantor_core)

@@ -209,20 +209,31 @@ bool TQBrush::faceToDraw(int i, const TCamera& camera, TQPolygon& world) const
     const bool front = FaceFacesPoint(i, camera.Position());
     if (front == Negative())
         return false;
-    if (Negative())
-        FacePolygonReversed(i, world);
-    else
-        FacePolygon(i, world);
+    FillFacePolygon(i, Negative(), world);
     return true;
+}
+
+bool TQBrush::readyToDraw(const TCamera& camera)
+{
+    if (!Visible())
+        return false;
+    // A brush wholly outside the view shows nothing, sound or not: passed by before the
+    // soundness check, which reads every face and edge.
+    if (!Changed() && !MayBeInView(camera))
+        return false;
+    if (!GeometryValid())
+        return false;
+    if (Changed())
+        ApplyTransforms();
+    return MayBeInView(camera);
 }
 
 void TQBrush::DrawShaded(const TCamera& camera)
 {
-    if (!Visible() || !GeometryValid())
+    if (!readyToDraw(camera))
         return;
-    if (Changed())
-        ApplyTransforms();
-    TQPolygon world, clipped;
+    // Kept from brush to brush and frame to frame: drawing allocates nothing once grown.
+    thread_local TQPolygon world, clipped;
     for (int i = 0; i < FaceCount(); ++i)
         if (faceToDraw(i, camera, world))
             RastelDrawShadedFace(shaded, camera, world, GetPlane(i)->Normal(), clipped);
@@ -230,18 +241,17 @@ void TQBrush::DrawShaded(const TCamera& camera)
 
 void TQBrush::DrawTextured(const TCamera& camera, const TTexturePictures& pictures)
 {
-    if (!Visible() || !GeometryValid())
+    if (!readyToDraw(camera))
         return;
-    if (Changed())
-        ApplyTransforms();
-    TQPolygon world, clipped;
+    thread_local TQPolygon world, clipped;
     for (int i = 0; i < FaceCount(); ++i) {
+        // The picture is looked up only for a face that shows.
+        if (!faceToDraw(i, camera, world))
+            continue;
         const TQPlane* plane = GetPlane(i);
         const std::uint8_t* texels = nullptr;
         std::int32_t w = 0, h = 0;
-        if (!pictures.FindPicture(plane->Texture(), texels, w, h))
-            continue;
-        if (faceToDraw(i, camera, world))
+        if (pictures.FindPicture(plane->Texture(), texels, w, h))
             RastelDrawTexturedFace(textured, texturedVertices_, camera, world, *plane, texels, w, h, clipped);
     }
 }

@@ -59,6 +59,8 @@ public:
     DrawTexturedPolygonData textured{};
 
 private:
+    // Visible, sound and possibly in view, with its working vertices brought up to date.
+    bool readyToDraw(const vantor::TCamera& camera);
     // True when the face is drawn from the camera's side; its world polygon in drawing order.
     bool faceToDraw(int i, const vantor::TCamera& camera, vantor::TQPolygon& world) const;
     std::vector<Vertex> texturedVertices_;

@@ -122,6 +122,7 @@ bool TConvexBrush::CanMoveTo(const TQMovable* target) const
 
 void TConvexBrush::ClearGeometry()
 {
+    drawCacheValid_ = false;
     working_.Clear();
     local_.Clear();
     planes_.Clear();
@@ -159,6 +160,7 @@ void TConvexBrush::AddVertex(const Vertex& v)
 {
     local_.Add(v);
     working_.Add(v);
+    drawCacheValid_ = false;
 }
 
 bool TConvexBrush::FindVertex(const TVec3& position, int& k) const
@@ -200,10 +202,12 @@ bool TConvexBrush::faceValid(int i) const
     if (i < 0 || i >= faces_.Count())
         return false;
     const TIntegerCollection* f = faces_.Get(i);
-    if (f->Count() < 3)
+    const int n = f->Count(), vertices = working_.Count();
+    if (n < 3)
         return false;
-    for (int j = 0; j < f->Count(); ++j)
-        if (f->GetItem(j) < 0 || f->GetItem(j) >= working_.Count())
+    const std::int32_t* index = f->Data();
+    for (int j = 0; j < n; ++j)
+        if (index[j] < 0 || index[j] >= vertices)
             return false;
     return true;
 }
@@ -235,6 +239,7 @@ void TConvexBrush::AddFace(const TIntegerCollection& list)
     auto* f = new TIntegerCollection;
     f->Assign(list);
     faces_.Add(f);
+    drawCacheValid_ = false;
 }
 
 void TConvexBrush::AddEdge(const TQEdge& edge)
@@ -270,6 +275,69 @@ void TConvexBrush::FacePolygonReversed(int i, TQPolygon& polygon) const
     polygon.Clear();
     for (int j = FaceVertexCount(i) - 1; j >= 0; --j)
         polygon.AddVertex(GetFaceVertex(i, j));
+}
+
+void TConvexBrush::FillFacePolygon(int i, bool reversed, TQPolygon& polygon) const
+{
+    // The face is known to be sound: its vertices are read without a check each.
+    const TIntegerCollection* f = faces_.Get(i);
+    const std::int32_t* index = f->Data();
+    const Vertex* w = working_.Data();
+    const int n = f->Count();
+    polygon.Clear();
+    if (reversed)
+        for (int j = n - 1; j >= 0; --j)
+            polygon.AddVertex(w[index[j]]);
+    else
+        for (int j = 0; j < n; ++j)
+            polygon.AddVertex(w[index[j]]);
+}
+
+void TConvexBrush::refreshDrawCache()
+{
+    const Vertex* w = working_.Data();
+    const int n = working_.Count();
+    boundsUsable_ = n > 0;
+    TVec3 lo{0, 0, 0}, hi{0, 0, 0};
+    for (int k = 0; k < n && boundsUsable_; ++k) {
+        const TVec3 p = VertexPosition(w[k]);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            boundsUsable_ = false;
+        else if (k == 0)
+            lo = hi = p;
+        else {
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+    }
+    boundsLo_ = lo;
+    boundsHi_ = hi;
+    facesSound_ = true;
+    for (int i = 0; i < faces_.Count() && facesSound_; ++i)
+        facesSound_ = faceValid(i);
+    drawCacheValid_ = true;
+}
+
+bool TConvexBrush::MayBeInView(const TCamera& camera)
+{
+    if (!drawCacheValid_)
+        refreshDrawCache();
+    if (!boundsUsable_)
+        return true;
+    // The box corner furthest into each side plane's inside. A margin well above rounding
+    // keeps the test on the safe side: a brush passed by here is one whose every clipped face
+    // and edge would come out empty.
+    constexpr double kMargin = 1e-3;
+    for (int i = 0; i < 4; ++i) {
+        const TClipPlane& plane = camera.ClipPlane(i);
+        const TVec3& n = plane.normal;
+        const double furthest = (n.x >= 0 ? n.x * boundsHi_.x : n.x * boundsLo_.x) +
+                                (n.y >= 0 ? n.y * boundsHi_.y : n.y * boundsLo_.y) +
+                                (n.z >= 0 ? n.z * boundsHi_.z : n.z * boundsLo_.z);
+        if (furthest < plane.d - kMargin)
+            return false;
+    }
+    return true;
 }
 
 void TConvexBrush::MakeCube()
@@ -350,6 +418,7 @@ void TConvexBrush::orderFace(int i)
 
 bool TConvexBrush::BuildFromPlanes(bool snapPlanes)
 {
+    drawCacheValid_ = false;
     working_.Clear();
     local_.Clear();
     faces_.Clear();
@@ -441,6 +510,7 @@ void TConvexBrush::normalise()
         SetVertexPosition(l, TVec3{rel.x / stored.x, rel.y / stored.y, rel.z / stored.z});
         local_.SetVertex(k, l);
     }
+    drawCacheValid_ = false;
     changed_ = true;
 }
 
@@ -491,6 +561,7 @@ void TConvexBrush::ApplyTransforms()
 
     for (int i = 0; i < planes_.Count() && i < faces_.Count(); ++i)
         PlaneFromFace(i);
+    drawCacheValid_ = false;
     changed_ = false;
 }
 
@@ -553,13 +624,14 @@ void TConvexBrush::Draw(TCamera& camera, std::int32_t colour, TFastGraphBuffer& 
     buffer.SetColor(pen);
     if (changed_)
         ApplyTransforms();
-    for (int k = 0; k < working_.Count(); ++k) {
-        Vertex v = working_.GetVertex(k);
-        bool inside = camera.VertexVisible(v);
+    if (!MayBeInView(camera))
+        return;
+    Vertex* w = working_.Data();
+    for (int k = 0, n = working_.Count(); k < n; ++k) {
+        const bool inside = camera.VertexVisible(w[k]);
         if (inside)
-            camera.Project(v);
-        v.tag = inside ? 1 : 0;
-        working_.SetVertex(k, v);
+            camera.Project(w[k]);
+        w[k].tag = inside ? 1 : 0;
     }
     for (int i = 0; i < edges_.Count(); ++i) {
         const TQEdge* stored = edges_.Get(i);
@@ -606,17 +678,21 @@ void TConvexBrush::drawFaces(const TDrawData& data, bool textured)
     if (changed_)
         ApplyTransforms();
     TCamera& camera = *data.camera;
-    TQPolygon world, clipped;
+    if (!MayBeInView(camera))
+        return;
+    // Kept from brush to brush and frame to frame: drawing allocates nothing once grown.
+    thread_local TQPolygon world, clipped;
+    const TVec3 eye = camera.Position();
+    const Vertex* w = working_.Data();
     for (int i = 0; i < faces_.Count() && i < planes_.Count(); ++i) {
-        if (!faceValid(i))
+        if (!facesSound_ && !faceValid(i))
             continue;
-        bool front = FaceFacesPoint(i, camera.Position());
+        const TQPlane* plane = planes_.Get(i);
+        const bool front =
+            DotProduct(VectorSubtract(eye, VertexPosition(w[faces_.Get(i)->Data()[0]])), plane->Normal()) >= 0;
         if (front == negative_)
             continue;
-        if (negative_)
-            FacePolygonReversed(i, world);
-        else
-            FacePolygon(i, world);
+        FillFacePolygon(i, negative_, world);
         if (textured) {
             if (data.textures)
                 RastelDrawTexturedFace(camera, world, *planes_.Get(i), *data.textures, clipped);

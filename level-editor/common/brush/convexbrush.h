@@ -63,7 +63,11 @@ public:
     Vertex GetVertex(int k) const { return local_.GetVertex(k); }
     Vertex GetWorkingVertex(int k) const { return working_.GetVertex(k); }
     void SetLocalVertex(int k, const Vertex& v) { local_.SetVertex(k, v); }
-    void SetWorkingVertex(int k, const Vertex& v) { working_.SetVertex(k, v); }
+    void SetWorkingVertex(int k, const Vertex& v)
+    {
+        working_.SetVertex(k, v);
+        drawCacheValid_ = false;
+    }
     void AddVertex(const Vertex& v);
     bool FindVertex(const TVec3& position, int& k) const;
     int PlaneCount() const { return planes_.Count(); }
@@ -113,6 +117,12 @@ public:
     void DrawFace(int faceIndex, TCamera& camera, std::int32_t colour, TFastGraphBuffer& buffer) override;
     void DrawShaded(const TDrawData& data);
     void DrawTextured(const TDrawData& data);
+    // False when every working vertex lies outside one of the camera's side planes: then no
+    // face or edge of the brush can show, and drawing passes the brush by.
+    bool MayBeInView(const TCamera& camera);
+    // FacePolygon or FacePolygonReversed of a sound face (at least three vertex numbers, each
+    // in range), without a check per vertex.
+    void FillFacePolygon(int i, bool reversed, TQPolygon& polygon) const;
 
     bool Intersects(const TConvexBrush& other) const;
     bool SplitByPlane(const TQPlane& plane, TConvexBrush& fragment);
@@ -135,6 +145,17 @@ protected:
     TQMovable* follower_ = nullptr;
     bool negative_ = false;
     std::int32_t colour_ = 0;
+
+private:
+    // Kept between frames until a working vertex or a face changes: the working vertices'
+    // bounding box (not usable when a coordinate is not finite) and whether every face is
+    // sound.
+    void refreshDrawCache();
+    bool drawCacheValid_ = false;
+    bool boundsUsable_ = false;
+    bool facesSound_ = false;
+    TVec3 boundsLo_{0, 0, 0};
+    TVec3 boundsHi_{0, 0, 0};
 };
 
 } // namespace vantor

@@ -127,7 +127,10 @@ public:
     int Add(const Vertex& v);
     Vertex GetVertex(int k) const;
     void SetVertex(int k, const Vertex& v);
+    // Empties the list and gives its memory back.
     void Clear();
+    // Empties the list but keeps its memory: for lists refilled every frame.
+    void Reset() { items_.clear(); }
     // The records lie one after another: the rasteriser takes them as a vertex array.
     Vertex* Data() { return items_.data(); }
     const Vertex* Data() const { return items_.data(); }
@@ -147,6 +150,7 @@ public:
     void SetCapacity(int n);
     void Clear();
     void Assign(const TIntegerCollection& other) { items_ = other.items_; }
+    const std::int32_t* Data() const { return items_.data(); }
 
 private:
     std::vector<std::int32_t> items_;

@@ -233,7 +233,17 @@ bool TTextureList::Contains(const std::string& name) const { return FindTexture(
 
 TTexture* TTextureList::FindTexture(const std::string& name) const
 {
-    auto it = byName_.find(AnsiLowerCase(name));
+    // Most names are lower case already: those are looked up as they stand, without a copy
+    // (every face of every textured frame asks).
+    bool lower = true;
+    for (char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || c >= 0x80) {
+            lower = false;
+            break;
+        }
+    }
+    auto it = lower ? byName_.find(name) : byName_.find(AnsiLowerCase(name));
     return it == byName_.end() ? nullptr : it->second;
 }
 

@@ -79,11 +79,6 @@ double Distance3D(double x1, double y1, double z1, double x2, double y2, double 
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-bool VectorsEqual(const TVec3& a, const TVec3& b)
-{
-    return std::fabs(a.x - b.x) < 0.001 && std::fabs(a.y - b.y) < 0.001 && std::fabs(a.z - b.z) < 0.001;
-}
-
 bool PointsEqual(const TVec3& a, const TVec3& b) { return VectorsEqual(a, b); }
 
 bool IsNullVector(const TVec3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }

@@ -1,6 +1,7 @@
 #pragma once
 // Vectors of three doubles, 3x3 row-major matrices applied to row vectors (v·M),
 // and the whole-degree sine table behind every rotation of map objects.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,7 +38,11 @@ double Distance2D(double x1, double y1, double x2, double y2);
 double Distance3D(double x1, double y1, double z1, double x2, double y2, double z2);
 
 // Each component differs by less than 0.001.
-bool VectorsEqual(const TVec3& a, const TVec3& b);
+// Equal within 0.001 per component. Inline: polygons test every point they take.
+inline bool VectorsEqual(const TVec3& a, const TVec3& b)
+{
+    return std::fabs(a.x - b.x) < 0.001 && std::fabs(a.y - b.y) < 0.001 && std::fabs(a.z - b.z) < 0.001;
+}
 bool PointsEqual(const TVec3& a, const TVec3& b);
 bool IsNullVector(const TVec3& v);
 bool IsIdentityMatrix(const TMatrix3& m);

@@ -280,13 +280,20 @@ bool TCamera::ClipEdge(TQEdge& edge) const
 
 bool TCamera::ClipPolygon(const TQPolygon& in, TQPolygon& out) const
 {
-    TQPolygon work;
+    // Kept from call to call: clipping every face of every frame allocates nothing once grown.
+    thread_local TQPolygon work, next;
     work.Assign(in);
-    TQPolygon next;
     for (const TClipPlane& plane : planes_) {
-        next.Clear();
         int count = work.Count();
         const Vertex* v = work.VertexData();
+        // A plane that has every point inside would hand the same points on (no two neighbours
+        // in `work` are equal): it is passed over.
+        bool allInside = true;
+        for (int i = 0; i < count && allInside; ++i)
+            allInside = DotProduct(plane.normal, VertexPosition(v[i])) >= plane.d;
+        if (allInside && count > 2)
+            continue;
+        next.Clear();
         for (int i = 0; i < count; ++i) {
             int j = (i + 1) % count;
             TVec3 a = VertexPosition(v[i]), b = VertexPosition(v[j]);

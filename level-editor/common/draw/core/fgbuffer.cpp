@@ -62,6 +62,7 @@ void TFastGraphBuffer::FreeBuffer()
 void TFastGraphBuffer::SetPalette(const TQPalette* palette)
 {
     palette_ = palette;
+    lastColourKnown_ = false;
     FreeBuffer();
     CreateBuffer();
 }
@@ -96,6 +97,18 @@ const TPaletteColors& TFastGraphBuffer::Colors() const
 }
 
 std::uint8_t TFastGraphBuffer::ColorIndex(std::uint32_t colour) const
+{
+    // Every object of a frame sets its pen, mostly to the colour the one before it set: the
+    // last answer is kept (a search of the whole palette otherwise).
+    if (lastColourKnown_ && lastColour_ == colour)
+        return lastColourIndex_;
+    lastColourIndex_ = nearestIndex(colour);
+    lastColour_ = colour;
+    lastColourKnown_ = true;
+    return lastColourIndex_;
+}
+
+std::uint8_t TFastGraphBuffer::nearestIndex(std::uint32_t colour) const
 {
     TRGB c;
     SplitRGB(colour, c.r, c.g, c.b);

@@ -90,6 +90,7 @@ public:
     TPoint PenPosition() const { return {penX_, penY_}; }
 
 private:
+    std::uint8_t nearestIndex(std::uint32_t colour) const;
     void plot(std::int64_t x, std::int64_t y);
     void span(std::int64_t y, std::int64_t x1, std::int64_t x2);
 
@@ -101,6 +102,10 @@ private:
     std::uint8_t drawingColour_ = 255;
     std::uint8_t backgroundColour_ = 0;
     std::uint8_t currentColour_ = 255;
+    // The last colour asked of ColorIndex and its answer for the current palette.
+    mutable bool lastColourKnown_ = false;
+    mutable std::uint32_t lastColour_ = 0;
+    mutable std::uint8_t lastColourIndex_ = 0;
     std::vector<std::uint8_t> pixels_;
 };
 

@@ -14,11 +14,18 @@ int TQPolygon::AddVertex(const Vertex& v)
 
 void TQPolygon::Assign(const TQPolygon& other)
 {
-    // A copy first, so that assigning a polygon to itself drops its duplicates too.
-    std::vector<Vertex> source(other.VertexData(), other.VertexData() + other.Count());
+    if (&other == this) {
+        // A copy first, so that assigning a polygon to itself drops its duplicates too.
+        std::vector<Vertex> source(other.VertexData(), other.VertexData() + other.Count());
+        Clear();
+        for (const Vertex& v : source)
+            AddVertex(v);
+        return;
+    }
     Clear();
-    for (const Vertex& v : source)
-        AddVertex(v);
+    const Vertex* source = other.VertexData();
+    for (int i = 0, n = other.Count(); i < n; ++i)
+        AddVertex(source[i]);
 }
 
 } // namespace vantor

@@ -17,7 +17,8 @@ public:
     Vertex GetVertex(int index) const { return vertices_.GetVertex(index); }
     void SetVertex(int index, const Vertex& v) { vertices_.SetVertex(index, v); }
     int Count() const { return vertices_.Count(); }
-    void Clear() { vertices_.Clear(); }
+    // Keeps the memory: a polygon is refilled face after face.
+    void Clear() { vertices_.Reset(); }
     // Clears, then adds each vertex of the other polygon through AddVertex.
     void Assign(const TQPolygon& other);
     Vertex* VertexData() { return vertices_.Data(); }
