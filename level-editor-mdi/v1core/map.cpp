@@ -25,15 +25,19 @@ namespace fs = std::filesystem;
 
 void KeepBackup(const std::string& fileName, const std::string& backupExtension)
 {
+    // Through a link the file it names is kept (the link stays); a pipe or a device is refused
+    // here, before anything reads from it.
+    const fs::path target = plat::saveTarget(fileName);
     std::error_code ec;
-    if (!fs::exists(fileName, ec))
+    if (!fs::exists(target, ec))
         return;
     // A copy rather than a move: until the new file is complete the old one stays in place.
     const std::string backup = plat::changeFileExt(fileName, backupExtension);
-    fs::remove(backup, ec);
-    fs::copy_file(fileName, backup, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        throw plat::FileError("cannot keep the backup " + backup + ": " + ec.message());
+    try {
+        plat::writeFileAtomic(backup, plat::readFile(target));
+    } catch (const plat::FileError& e) {
+        throw plat::FileError("cannot keep the backup " + backup + ": " + e.what());
+    }
 }
 
 TQMap::TQMap() { SetFileName("untitled.vantor"); }
