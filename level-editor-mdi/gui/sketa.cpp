@@ -12,6 +12,7 @@
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
 #include "level-editor/common/vcore/drawsettings.h"
+#include "level-editor/common/vcore/mapsourceguard.h"
 #include "platform/qt/batch_console.h"
 #include "platform/qt/desktop.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
@@ -1429,9 +1430,17 @@ bool TSketa::exportTo(TfMdi* child, const std::string& fileName, const std::stri
         archives.push_back(a.get());
     bool done = false;
     try {
+        const vantor::TMapSourceRecord record;
+        std::string kept;
+        if (!vantor::PrepareMapSourceExport(fileName, "Vantor", prompts_, record, kept)) {
+            SetStatus("export cancelled: " + fileName + " is as it was");
+            ShowProperties(true, false);
+            return false;
+        }
         PrepareWad(child->Map(), archives, plat::writableProgramDir(), &status);
         child->Map().ExportMap(fileName, visibleOnly);
-        SetStatus(plat::lowerCase(fileName) + suffix);
+        record.Note(fileName);
+        SetStatus(plat::lowerCase(fileName) + suffix + (kept.empty() ? "" : " The original is kept as " + kept + "."));
         if (archives.empty())
             WarnNoTextures();
         done = true;

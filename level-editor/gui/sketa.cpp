@@ -11,6 +11,7 @@
 #include "level-editor/gui/firststart.h"
 #include "level-editor/gui/internetmenu.h"
 #include "level-editor/gui/splash.h"
+#include "level-editor/common/vcore/mapsourceguard.h"
 #include "level-editor/common/vcore/numbers.h"
 #include "level-editor/common/vcore/palette.h"
 #include "level-editor/common/vcore/textures.h"
@@ -1399,7 +1400,13 @@ bool TSketa::ImportMapFile(const std::string& name)
 bool TSketa::exportTo(const std::string& fileName, bool fullStop)
 {
     SetStatus("");
+    std::string kept;
     try {
+        const TMapSourceRecord record;
+        if (!PrepareMapSourceExport(fileName, "Vantor", prompts_, record, kept)) {
+            SetStatus("export cancelled: " + fileName + " is as it was");
+            return false;
+        }
         const std::string section = "game" + std::to_string(currentGame < 0 ? 0 : currentGame);
         const bool wal = ini_->readBool(section, "WalFormat", false);
         map_->PrepareWad(*textures_, wal, this);
@@ -1410,12 +1417,14 @@ bool TSketa::exportTo(const std::string& fileName, bool fullStop)
         game.textures = textures_.get();
         if (!map_->ExportMap(fileName, visibleOnly, game))
             return false;
+        record.Note(fileName);
     } catch (const std::exception& e) {
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return false;
     }
     // The status shows the name in lower case as it always did; the file keeps its case.
-    SetStatus(plat::lowerCase(fileName) + (fullStop ? " exported." : " exported"));
+    SetStatus(plat::lowerCase(fileName) + (fullStop ? " exported." : " exported") +
+              (kept.empty() ? "" : " The original is kept as " + kept + "."));
     FillProperties();
     return true;
 }
