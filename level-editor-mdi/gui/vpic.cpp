@@ -7,6 +7,7 @@
 #include "level-editor/common/draw/qt/paintpanel.h"
 
 #include "level-editor/common/draw/core/rastel_binding.h"
+#include "level-editor/common/vcore/vector.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -313,6 +314,15 @@ void TVPic::vPicMouseUp(int, unsigned, int, int)
                 if (auto* entity = dynamic_cast<TQEntity*>(selected)) {
                     const TVec3 o = handle.Origin(), c = entity->BoxCentre();
                     entity->SetOrigin({o.x - c.x, o.y - c.y, o.z - c.z});
+                    // The facing the handle was turned to: up and down have their own values.
+                    std::int64_t angle;
+                    if (handle.AngleY() == 270)
+                        angle = -1;
+                    else if (handle.AngleY() == 90)
+                        angle = -2;
+                    else
+                        angle = vantor::RoundCoord(handle.Rotation().z);
+                    entity->AddAttribute("angle", std::to_string(angle));
                 } else {
                     selected->SetScale(handle.Scale());
                     selected->SetOrigin(handle.Origin());
