@@ -221,27 +221,37 @@ TEST_F(KeepWorkTest, TurningAnEntityInRotateModeSetsItsAngle)
     TQMap& map = child->Map();
     TQEntity* start = playerStart(map);
     ASSERT_NE(start, nullptr);
-    const std::string before = start->Value("angle");
+    start->AddAttribute("angle", "90");
+    TVPic& top = child->Top();
+    vantor::TPaintPanel* panel = child->dpTop;
+    // A press away from the handles in the top view, a drag to the right, a release.
+    const QPoint from = panel->rect().center() + QPoint(-panel->width() / 8, panel->height() / 8);
+    auto drag = [&] {
+        top.vPicMouseDown(0, 0, from.x(), from.y());
+        ASSERT_EQ(top.DragOperation(), 1);
+        ASSERT_FALSE(map.SizingHandle().HasActiveHandle());
+        top.vPicMouseMove(0, from.x() + 30, from.y());
+        top.vPicMouseUp(0, 0, from.x() + 30, from.y());
+    };
 
     QTest::mouseClick(frame->sbRot, Qt::LeftButton);
     select(child, start);
     ASSERT_EQ(map.SelectedEntity(), start);
-    // A press away from the handles in the top view, a drag to the right, a release.
-    TVPic& top = child->Top();
-    vantor::TPaintPanel* panel = child->dpTop;
-    const QPoint c = panel->rect().center();
-    QPoint from = c + QPoint(-panel->width() / 8, panel->height() / 8);
-    top.vPicMouseDown(0, 0, from.x(), from.y());
-    ASSERT_EQ(top.DragOperation(), 1);
-    ASSERT_FALSE(map.SizingHandle().HasActiveHandle());
-    top.vPicMouseMove(0, from.x() + 30, from.y());
-    top.vPicMouseUp(0, 0, from.x() + 30, from.y());
-
-    const std::string after = start->Value("angle");
-    EXPECT_NE(after, before);
-    EXPECT_EQ(after, std::to_string(vantor::RoundCoord(map.SizingHandle().Rotation().z)));
-    EXPECT_EQ(std::to_string(vantor::RoundCoord(start->Rotation().z)), after);
+    const double before = map.SizingHandle().Rotation().z;
+    drag();
+    const double turn = map.SizingHandle().Rotation().z - before;
+    ASSERT_NE(vantor::RoundCoord(turn) % 360, 0);
+    const std::int64_t facing = ((vantor::RoundCoord(90 + turn) % 360) + 360) % 360;
+    const std::string angle = std::to_string(facing);
+    EXPECT_EQ(start->Value("angle"), angle);
+    EXPECT_DOUBLE_EQ(start->Rotation().z, double(facing));
     EXPECT_TRUE(map.Modified());
+
+    // The same drag in scale mode turns nothing: the angle stays.
+    QTest::mouseClick(frame->sbScale, Qt::LeftButton);
+    select(child, start);
+    drag();
+    EXPECT_EQ(start->Value("angle"), angle);
 }
 
 TEST_F(KeepWorkTest, AnEntityDroppedWithoutASelectionLandsWhereTheViewLooks)
