@@ -135,7 +135,8 @@ private:
     plat::UserPrompts* prompts_ = nullptr;
 };
 
-// Moves the existing file to the backup name (an older backup is deleted first).
+// Copies the existing file (through a link, the file it names) to the backup name; a target
+// that is no regular file is refused (plat::FileError).
 void KeepBackup(const std::string& fileName, const std::string& backupExtension);
 
 } // namespace vantor1

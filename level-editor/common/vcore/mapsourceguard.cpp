@@ -128,7 +128,7 @@ bool PrepareMapSourceExport(const std::string& mapFile, const std::string& progr
     const plat::PromptAnswer answer = prompts.ask(
         program,
         mapFile + " was not written by " + program + " (it may be the map this level was imported from).\n" +
-            "Export over it? The original is kept as " + keep + ".",
+            "Export over it? The original will be kept as " + keep + ".",
         plat::PromptButtons::YesNo, plat::PromptIcon::Question);
     if (answer != plat::PromptAnswer::Yes)
         return false;
