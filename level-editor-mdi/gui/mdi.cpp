@@ -93,6 +93,10 @@ TfMdi::TfMdi(TMdiHost& host, QWidget* parent) : QWidget(parent), host_(host), ma
     cPage->addTab(tsWThru = page("tsWThru", dpWThru, "dpWThru"), "WalkThru");
     cPage->addTab(tsFlat = page("tsFlat", dpFlat, "dpFlat"), "Flat-Shaded");
     cPage->addTab(tsTex = page("tsTex", dpTex, "dpTex"), "Texture Mapped");
+    // The help topics of the pages: the plan views, and the one of the 3-D views.
+    ts2D->setProperty("helpContext", 91);
+    for (QWidget* p : {tsIso, tsWThru, tsFlat, tsTex})
+        p->setProperty("helpContext", 92);
 
     auto make = [this](vantor::TPaintPanel* p) {
         auto pane = std::make_unique<TVPic>(*map_, p, &host_);

@@ -66,6 +66,8 @@ public:
     // The close query: false keeps the window.
     bool mdiCloseQuery();
     void mdiActivate();
+    // The help context of the page that shows.
+    int ActivePageHelpContext() const { return cPage->currentWidget()->property("helpContext").toInt(); }
 
     QTabWidget* cPage;
     QWidget *ts2D, *tsIso, *tsWThru, *tsFlat, *tsTex, *pnDummy;

@@ -12,6 +12,7 @@
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
 #include "level-editor/common/vcore/drawsettings.h"
+#include "level-editor/common/vcore/mapsourceguard.h"
 #include "platform/qt/batch_console.h"
 #include "platform/qt/desktop.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
@@ -229,8 +230,9 @@ namespace {
 // Enter, leaving and the focus of the property fields.
 class TFieldWatch : public QObject {
 public:
-    TFieldWatch(QObject* parent, std::function<void(QLineEdit*)> entered, std::function<void(QLineEdit*)> left)
-        : QObject(parent), entered_(std::move(entered)), left_(std::move(left))
+    TFieldWatch(QObject* parent, std::function<void(QLineEdit*)> entered, std::function<void(QLineEdit*)> left,
+                std::function<void(QLineEdit*, int)> key)
+        : QObject(parent), entered_(std::move(entered)), left_(std::move(left)), key_(std::move(key))
     {
     }
 
@@ -240,15 +242,26 @@ protected:
         auto* field = qobject_cast<QLineEdit*>(o);
         if (!field)
             return false;
-        if (e->type() == QEvent::FocusIn)
+        if (e->type() == QEvent::FocusIn) {
             entered_(field);
-        else if (e->type() == QEvent::FocusOut)
+        } else if (e->type() == QEvent::FocusOut) {
             left_(field);
+        } else if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
+            const int k = static_cast<QKeyEvent*>(e)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) {
+                // Ours, not a shortcut's; handled once, on the press.
+                if (e->type() == QEvent::KeyPress)
+                    key_(field, k);
+                e->accept();
+                return true;
+            }
+        }
         return false;
     }
 
 private:
     std::function<void(QLineEdit*)> entered_, left_;
+    std::function<void(QLineEdit*, int)> key_;
 };
 
 QString general(double v)
@@ -270,7 +283,9 @@ double number(const QLineEdit* e)
 void TSketa::buildProperties()
 {
     auto* layout = new QVBoxLayout(tsProp);
-    auto* watch = new TFieldWatch(this, [this](QLineEdit* f) { fieldEntered(f); }, [this](QLineEdit* f) { fieldLeft(f); });
+    auto* watch = new TFieldWatch(
+        this, [this](QLineEdit* f) { fieldEntered(f); }, [this](QLineEdit* f) { fieldLeft(f); },
+        [this](QLineEdit* f, int key) { fieldKey(f, key); });
     auto edit = [watch](QWidget* parent, const char* name) {
         auto* e = new QLineEdit(parent);
         e->setObjectName(name);
@@ -377,6 +392,28 @@ void TSketa::fieldLeft(QLineEdit* field)
         ApplyProperties();
         ActiveMap()->SetModified(true);
     }
+}
+
+void TSketa::fieldKey(QLineEdit* field, int key)
+{
+    if (key == Qt::Key_Escape) {
+        field->setText(editText_);
+        return;
+    }
+    // Enter applies at once; the field shows the value as the object took it and the focus
+    // moves on.
+    if (!ActiveMap())
+        return;
+    if (field->text() != editText_)
+        ApplyProperties();
+    ActiveMap()->SetModified(true);
+    editText_ = field->text();
+    QWidget* next = field->nextInFocusChain();
+    while (next && next != field &&
+           !((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()))
+        next = next->nextInFocusChain();
+    if (next && next != field)
+        next->setFocus(Qt::TabFocusReason);
 }
 
 void TSketa::TreeChange(vantor::TTree2Node* node)
@@ -1017,13 +1054,16 @@ int TSketa::HelpContextOfFocus() const
 {
     QWidget* w = QApplication::focusWidget();
     // The page control's tabs stand for the active page.
-    if (w && (w == pgLevel || w == pgLevel->tabBar()))
+    const bool onPages = w && (w == pgLevel || w == pgLevel->tabBar());
+    if (onPages)
         w = pgLevel->currentWidget();
     // A control without a context of its own takes the nearest one of the controls around it.
     for (; w; w = w->parentWidget())
         if (const int context = w->property("helpContext").toInt())
             return context;
-    return 0;
+    // Else the page the active level shows.
+    const TfMdi* child = ActiveChild();
+    return child && !onPages ? child->ActivePageHelpContext() : 0;
 }
 
 const TTagEntityTemplate* TSketa::SelectedEntityTemplate() const
@@ -1439,9 +1479,17 @@ bool TSketa::exportTo(TfMdi* child, const std::string& fileName, const std::stri
         archives.push_back(a.get());
     bool done = false;
     try {
+        const vantor::TMapSourceRecord record;
+        std::string kept;
+        if (!vantor::PrepareMapSourceExport(fileName, "Vantor", prompts_, record, kept)) {
+            SetStatus("export cancelled: " + fileName + " is as it was");
+            ShowProperties(true, false);
+            return false;
+        }
         PrepareWad(child->Map(), archives, plat::writableProgramDir(), &status);
         child->Map().ExportMap(fileName, visibleOnly);
-        SetStatus(plat::lowerCase(fileName) + suffix);
+        record.Note(fileName);
+        SetStatus(plat::lowerCase(fileName) + suffix + (kept.empty() ? "" : " The original is kept as " + kept + "."));
         if (archives.empty())
             WarnNoTextures();
         done = true;

@@ -267,6 +267,8 @@ private:
     void buildProperties();
     void fieldEntered(QLineEdit* field);
     void fieldLeft(QLineEdit* field);
+    // Enter applies the field, Escape gives back the text it had when it got the focus.
+    void fieldKey(QLineEdit* field, int key);
     void buildToolBar();
     void SketaDestroy();
     bool saveTo(TfMdi* child, const std::string& fileName);

@@ -347,6 +347,12 @@ void TSketa::DropTemplateOnView(QObject* source, TVPic& pane)
         TQEntity* e = NewTemplateEntity();
         if (!e)
             return;
+        // Without a selection it lands where a brush would: where the view looks.
+        if (!selected) {
+            TVec3 t;
+            pane.Camera().TargetPoint(t);
+            e->SetOrigin(t);
+        }
         // The nearest group from the selection upwards.
         vantor::TQMovable* group = selected;
         while (group && KindOf(group) != vantor::TMovableKind::Group)

@@ -7,6 +7,7 @@
 #include "level-editor/common/draw/qt/paintpanel.h"
 
 #include "level-editor/common/draw/core/rastel_binding.h"
+#include "level-editor/common/vcore/vector.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -205,6 +206,7 @@ void TVPic::vPicMouseDown(int button, unsigned shift, int x, int y)
     vantor::TQSizingHandle& handle = map_.SizingHandle();
     if (selected && !selected->IsWorldspawn()) {
         dragOperation_ = 1;
+        pressTurn_ = handle.Rotation().z;
         handle.SetCamera(&camera_);
         if (handle.HandleAt(x, y, viewAxis) && panel_) {
             QImage frame = viewBitmap_;
@@ -313,6 +315,22 @@ void TVPic::vPicMouseUp(int, unsigned, int, int)
                 if (auto* entity = dynamic_cast<TQEntity*>(selected)) {
                     const TVec3 o = handle.Origin(), c = entity->BoxCentre();
                     entity->SetOrigin({o.x - c.x, o.y - c.y, o.z - c.z});
+                    // The facing follows the turn (a box of its own starts the handle at the
+                    // box's rotation); up and down have their own values. A plain move leaves
+                    // the angle as it was.
+                    const double turn = handle.Rotation().z - pressTurn_;
+                    std::int64_t angle = 0;
+                    bool turned = true;
+                    if (handle.AngleY() == 270)
+                        angle = -1;
+                    else if (handle.AngleY() == 90)
+                        angle = -2;
+                    else if (vantor::RoundCoord(turn) % 360 != 0)
+                        angle = ((vantor::RoundCoord(entity->Rotation().z + turn) % 360) + 360) % 360;
+                    else
+                        turned = false;
+                    if (turned)
+                        entity->AddAttribute("angle", std::to_string(angle));
                 } else {
                     selected->SetScale(handle.Scale());
                     selected->SetOrigin(handle.Origin());

@@ -91,6 +91,9 @@ private:
     bool buttonDown_ = false;
     std::int32_t lastX_ = 0, lastY_ = 0;
     std::uint8_t dragOperation_ = 0;
+    // The selection box's turn about z when the drag began: an entity's angle changes by the
+    // turn of the drag, not to the box's own rotation.
+    double pressTurn_ = 0;
     vantor::TCamera camera_;
 };
 

@@ -6,14 +6,17 @@
 #include "level-editor/common/vcore/errors.h"
 #include "level-editor/common/vcore/textfile.h"
 
+#include "platform/core/files.h"
 #include "platform/core/prompts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vantor1;
@@ -212,13 +215,97 @@ TEST(Vantor1LevelFile, DamagedFilesNeverCrash)
         const std::string path = (dir / ("d" + std::to_string(n++) + ".vantor")).string();
         testsupport::writeText(path, d);
         TQMap back;
-        EXPECT_NO_THROW(back.LoadFromFile(path)) << path;
+        // Either read whole or refused with a message that names the file.
+        try {
+            back.LoadFromFile(path);
+        } catch (const vantor::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
         EXPECT_FALSE(back.Loading());
         for (TQGroup* g : back.Groups())
             for (TQGroup* s : g->Groups())
                 for (TQBrush* b : s->Brushes())
                     EXPECT_TRUE(b->GeometryValid());
     }
+}
+
+TEST(Vantor1LevelFile, ADamagedFileIsRefusedAndTheOpenLevelKept)
+{
+    TempDir dir;
+    const std::string good = (dir / "good.vantor").string();
+    TQMap source;
+    fillLevel(source);
+    source.SaveToFile(good);
+    const std::string text = testsupport::readText(good);
+    // The vertex count of the custom brush, on its own line after the brush's first line.
+    const std::size_t countAt = text.find("\r\n8\r\n") + 2;
+    const std::size_t countLine = std::count(text.begin(), text.begin() + std::ptrdiff_t(countAt), '\n') + 1;
+    std::string huge = text;
+    huge.replace(countAt, 1, "2000000000");
+
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string says;
+    } cases[] = {
+        {"half.vantor", text.substr(0, text.find('\n', text.size() / 2) + 1), "is damaged (line "},
+        {"huge.vantor", huge, "(line " + std::to_string(countLine) + "): the count 2000000000"},
+        {"empty.vantor", "", "(line 1): the file ends before"},
+        {"oldest.vantor", "1\r\nY\r\nworldspawn\r\n", "(line 4): the file ends before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        testsupport::writeText(path, c.text);
+        TQMap map;
+        fillLevel(map);
+        TQEntity* world = map.Entities().First();
+        map.SetModified(true);
+        try {
+            map.LoadFromFile(path);
+            ADD_FAILURE() << "a damaged file was read";
+        } catch (const vantor::Exception& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(path), std::string::npos) << what;
+            EXPECT_NE(what.find(c.says), std::string::npos) << what;
+        }
+        // The open level is whole: its objects, its changes still unsaved.
+        EXPECT_EQ(map.Entities().Count(), 2);
+        EXPECT_EQ(map.Entities().First(), world);
+        EXPECT_EQ(map.Groups().Count(), 1);
+        EXPECT_TRUE(map.Modified());
+        EXPECT_FALSE(map.Loading());
+    }
+}
+
+TEST(Vantor1LevelFile, SavesAndExportsThroughALinkKeepTheLinkAndTheirBackups)
+{
+    TempDir dir;
+    fs::create_directories(dir / "store");
+    fs::create_directories(dir / "work");
+    TQMap map;
+    fillLevel(map);
+    const std::string level = (dir / "work" / "hall.vantor").string();
+    const std::string source = (dir / "work" / "hall.map").string();
+    testsupport::writeText(dir / "store" / "hall.vantor", "old level");
+    testsupport::writeText(dir / "store" / "hall.map", "old source");
+    fs::create_symlink("../store/hall.vantor", level);
+    fs::create_symlink(dir / "store" / "hall.map", source);
+
+    map.SaveToFile(level);
+    map.ExportMap(source, false);
+    for (const std::string& link : {level, source})
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
+    EXPECT_EQ(testsupport::readText(dir / "work" / "hall.~va"), "old level");
+    EXPECT_EQ(testsupport::readText(dir / "work" / "hall.~ma"), "old source");
+    EXPECT_EQ(testsupport::readText(dir / "store" / "hall.vantor").rfind("VANTOR LEVEL ", 0), 0u);
+
+    const fs::path pipe = dir / "work" / "pipe.vantor";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    EXPECT_THROW(map.SaveToFile(pipe.string()), plat::FileError);
+    EXPECT_THROW(map.ExportMap(pipe.string(), false), plat::FileError);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_FALSE(fs::exists(dir / "work" / "pipe.~va"));
 }
 
 TEST(Vantor1GroupFile, HeaderIsWrittenButNotChecked)

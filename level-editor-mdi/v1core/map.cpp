@@ -25,15 +25,19 @@ namespace fs = std::filesystem;
 
 void KeepBackup(const std::string& fileName, const std::string& backupExtension)
 {
+    // Through a link the file it names is kept (the link stays); a pipe or a device is refused
+    // here, before anything reads from it.
+    const fs::path target = plat::saveTarget(fileName);
     std::error_code ec;
-    if (!fs::exists(fileName, ec))
+    if (!fs::exists(target, ec))
         return;
     // A copy rather than a move: until the new file is complete the old one stays in place.
     const std::string backup = plat::changeFileExt(fileName, backupExtension);
-    fs::remove(backup, ec);
-    fs::copy_file(fileName, backup, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        throw plat::FileError("cannot keep the backup " + backup + ": " + ec.message());
+    try {
+        plat::writeFileAtomic(backup, plat::readFile(target));
+    } catch (const plat::FileError& e) {
+        throw plat::FileError("cannot keep the backup " + backup + ": " + e.what());
+    }
 }
 
 TQMap::TQMap() { SetFileName("untitled.vantor"); }
@@ -463,47 +467,36 @@ void TQMap::SaveToFile(const std::string& fileName)
     modified_ = false;
 }
 
-namespace {
-
-int countLine(TTextFile& file)
-{
-    std::string line = file.ReadLn(), word;
-    NextWord(line, word);
-    return std::max(0, StrToIntDef(word, 0));
-}
-
-} // namespace
-
-void TQMap::loadOld(TTextFile& file)
+void TQMap::loadOld(TTextFile& file, TMyList<TQEntity>& entities, TMyList<TQGroup>& groups)
 {
     file.ReadLn();
-    int n = countLine(file);
+    int n = ReadCount(file);
     for (int i = 0; i < n; ++i) {
         auto e = std::make_unique<TQEntity>();
         e->ReadBlock(file, context_);
-        AddEntity(e.release());
+        entities.Add(e.release());
     }
-    n = countLine(file);
+    n = ReadCount(file);
     for (int i = 0; i < n; ++i) {
         auto g = std::make_unique<TQGroup>();
         g->ReadBlock(file, context_);
-        AddGroup(g.release());
+        groups.Add(g.release());
     }
 }
 
-void TQMap::loadOldest(TTextFile& file)
+void TQMap::loadOldest(TTextFile& file, TMyList<TQEntity>& entities, TMyList<TQGroup>& groups)
 {
-    int n = countLine(file);
+    int n = ReadCount(file);
     for (int i = 0; i < n; ++i) {
         auto e = std::make_unique<TQEntity>();
         e->ReadOldBlock(file, context_);
-        AddEntity(e.release());
+        entities.Add(e.release());
     }
-    n = countLine(file);
+    n = ReadCount(file);
     for (int i = 0; i < n; ++i) {
         auto g = std::make_unique<TQGroup>();
         g->ReadOldBlock(file, context_);
-        AddGroup(g.release());
+        groups.Add(g.release());
     }
 }
 
@@ -513,21 +506,35 @@ bool TQMap::LoadFromFile(const std::string& fileName)
     if (!fs::exists(fileName, ec))
         return false;
     TTextFile file(fileName, TTextFile::ModeRead);
-    loading_ = true;
-    Clear();
     const bool earlier = !file.Lines().empty() && file.Lines()[0].rfind("VANTOR LEVEL", 0) == 0;
+    // The objects are read aside: a damaged file is refused whole and the level stays as it was.
+    TMyList<TQEntity> entities;
+    TMyList<TQGroup> groups;
+    loading_ = true;
     try {
         if (earlier)
-            loadOld(file);
+            loadOld(file, entities, groups);
         else
-            loadOldest(file);
+            loadOldest(file, entities, groups);
     } catch (const EListError&) {
-        // A short file keeps the objects read before its end.
+        loading_ = false;
+        throw Exception("The level file \"" + fileName + "\" is damaged (line " +
+                        std::to_string(file.LineCounter() + 1) +
+                        "): the file ends before all of its objects are read.");
     } catch (...) {
-        ClearSelection();
-        modified_ = false;
         loading_ = false;
         throw;
+    }
+    Clear();
+    while (!entities.Empty()) {
+        TQEntity* e = entities.First();
+        entities.Delete(0);
+        AddEntity(e);
+    }
+    while (!groups.Empty()) {
+        TQGroup* g = groups.First();
+        groups.Delete(0);
+        AddGroup(g);
     }
     ClearSelection();
     modified_ = false;

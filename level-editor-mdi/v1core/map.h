@@ -96,7 +96,9 @@ public:
 
     // Level file. The previous file is kept under ".~va"; raises plat::FileError.
     void SaveToFile(const std::string& fileName);
-    // False (nothing changed) for a missing file; raises plat::FileError when it cannot be read.
+    // False (nothing changed) for a missing file; raises plat::FileError when it cannot be read
+    // and vantor::Exception, naming the file and the line, when it is damaged (cut off, or a
+    // count beyond what the file holds). The level is unchanged unless the whole file was read.
     bool LoadFromFile(const std::string& fileName);
 
     // Map source; the previous file is kept under ".~ma".
@@ -111,8 +113,9 @@ public:
 
 private:
     void attachHandle(vantor::TQMovable* object);
-    void loadOld(vantor::TTextFile& file);
-    void loadOldest(vantor::TTextFile& file);
+    void loadOld(vantor::TTextFile& file, vantor::TMyList<TQEntity>& entities, vantor::TMyList<TQGroup>& groups);
+    void loadOldest(vantor::TTextFile& file, vantor::TMyList<TQEntity>& entities,
+                    vantor::TMyList<TQGroup>& groups);
 
     vantor::TObjectTree* tree_ = nullptr;
     vantor::TTreeNodeRef* rootNode_ = nullptr;
@@ -132,7 +135,8 @@ private:
     plat::UserPrompts* prompts_ = nullptr;
 };
 
-// Moves the existing file to the backup name (an older backup is deleted first).
+// Copies the existing file (through a link, the file it names) to the backup name; a target
+// that is no regular file is refused (plat::FileError).
 void KeepBackup(const std::string& fileName, const std::string& backupExtension);
 
 } // namespace vantor1

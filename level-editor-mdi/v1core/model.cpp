@@ -36,6 +36,13 @@ int countFrom(const std::string& line)
     return n < 0 ? 0 : n;
 }
 
+void checkCount(const TTextFile& file, std::int64_t n, int linesEach)
+{
+    const std::int64_t left = std::int64_t(file.Lines().size()) - file.LineCounter();
+    if (n * linesEach > left)
+        LevelFileDamaged(file, "the count " + std::to_string(n) + " is more than the rest of the file holds");
+}
+
 double doubleOr(std::string& text, double def)
 {
     std::string word;
@@ -477,7 +484,7 @@ void assignClass(TQEntity& entity, const std::string& className, const TReadCont
 
 void readBrushes(TQEntity* entity, TQGroup* group, TTextFile& file, const TReadContext& context, bool old)
 {
-    const int n = countFrom(file.ReadLn());
+    const int n = ReadCount(file);
     for (int i = 0; i < n; ++i) {
         auto b = std::make_unique<TQBrush>();
         bool ok = old ? ReadOldBrushBlock(*b, file, context) : ReadBrushBlock(*b, file, context);
@@ -500,7 +507,7 @@ void TQEntity::ReadBlock(TTextFile& file, const TReadContext& context)
     assignClass(*this, className, context);
     SetName(nextQuoted(line));
     spawnFlags_ = StrToIntDef(Trim(nextQuoted(line)), 0);
-    const int n = countFrom(file.ReadLn());
+    const int n = ReadCount(file);
     for (int i = 0; i < n; ++i) {
         std::string a = file.ReadLn();
         std::string key = nextQuoted(a);
@@ -524,6 +531,7 @@ void TQEntity::ReadOldBlock(TTextFile& file, const TReadContext& context)
     const std::int32_t flags = StrToIntDef(word, 0);
     NextWord(counts, word);
     const int n = std::max(0, StrToIntDef(word, 0));
+    checkCount(file, n, 2);
     for (int i = 0; i < n; ++i) {
         std::string key = file.ReadLn();
         std::string value = file.ReadLn();
@@ -814,14 +822,14 @@ void TQGroup::ReadBlock(TTextFile& file, const TReadContext& context)
     SetRotation(vectorOr0(nextQuoted(line)));
     SetOrigin(vectorOr0(nextQuoted(line)));
     className_ = "group";
-    int n = countFrom(file.ReadLn());
+    int n = ReadCount(file);
     for (int i = 0; i < n; ++i) {
         auto g = std::make_unique<TQGroup>();
         g->ReadBlock(file, context);
         AddGroup(g.release());
     }
     readBrushes(nullptr, this, file, context, false);
-    n = countFrom(file.ReadLn());
+    n = ReadCount(file);
     for (int i = 0; i < n; ++i) {
         auto e = std::make_unique<TQEntity>();
         e->ReadBlock(file, context);
@@ -839,14 +847,14 @@ void TQGroup::ReadOldBlock(TTextFile& file, const TReadContext& context)
     SetRotation(vectorOr0(file.ReadLn()));
     SetOrigin(vectorOr0(file.ReadLn()));
     className_ = "group";
-    int n = countFrom(file.ReadLn());
+    int n = ReadCount(file);
     for (int i = 0; i < n; ++i) {
         auto g = std::make_unique<TQGroup>();
         g->ReadOldBlock(file, context);
         AddGroup(g.release());
     }
     readBrushes(nullptr, this, file, context, true);
-    n = countFrom(file.ReadLn());
+    n = ReadCount(file);
     for (int i = 0; i < n; ++i) {
         auto e = std::make_unique<TQEntity>();
         e->ReadOldBlock(file, context);
@@ -1000,13 +1008,13 @@ bool ReadBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& context
     const bool custom = AnsiLowerCase(brush.ClassName()) == "custom";
     bool valid = true;
     if (custom) {
-        const int n = countFrom(file.ReadLn());
+        const int n = ReadCount(file);
         for (int k = 0; k < n; ++k)
             brush.AddVertex(MakeVertex(vectorOr0(file.ReadLn())));
     } else {
         templateGeometry(brush, context);
     }
-    const int faces = countFrom(file.ReadLn());
+    const int faces = ReadCount(file);
     for (int i = 0; i < faces; ++i) {
         std::string face = file.ReadLn();
         if (custom) {
@@ -1034,6 +1042,19 @@ bool ReadBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& context
     return valid && brush.GeometryValid();
 }
 
+int ReadCount(TTextFile& file, int linesEach)
+{
+    const int n = countFrom(file.ReadLn());
+    checkCount(file, n, linesEach);
+    return n;
+}
+
+void LevelFileDamaged(const TTextFile& file, const std::string& why)
+{
+    throw Exception("The level file \"" + file.FileName() + "\" is damaged (line " +
+                    std::to_string(file.LineCounter()) + "): " + why + ".");
+}
+
 bool ReadOldBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& context)
 {
     brush.ClearGeometry();
@@ -1046,13 +1067,13 @@ bool ReadOldBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& cont
     const bool custom = AnsiLowerCase(brush.ClassName()) == "custom";
     bool valid = true;
     if (custom) {
-        const int n = countFrom(file.ReadLn());
+        const int n = ReadCount(file);
         for (int k = 0; k < n; ++k)
             brush.AddVertex(MakeVertex(vectorOr0(file.ReadLn())));
     } else {
         templateGeometry(brush, context);
     }
-    const int faces = countFrom(file.ReadLn());
+    const int faces = ReadCount(file);
     for (int i = 0; i < faces; ++i) {
         const std::string name = Trim(file.ReadLn());
         const std::string texture = Trim(file.ReadLn());

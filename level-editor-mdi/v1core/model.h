@@ -191,4 +191,10 @@ void WriteBrushBlock(TQBrush& brush, TTextFile& file);
 bool ReadBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& context);
 bool ReadOldBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& context);
 
+// A count line of a level or group file: its leading number, a negative one read as 0. More
+// items than the lines left could hold (each takes `linesEach` at least) means damage.
+int ReadCount(TTextFile& file, int linesEach = 1);
+// Refuses a damaged level or group file, naming it and the line just read.
+[[noreturn]] void LevelFileDamaged(const TTextFile& file, const std::string& why);
+
 } // namespace vantor1

@@ -47,13 +47,16 @@ bool lastLetterHidden(const std::string& value)
 // file replaces the old one, so neither the old content nor the new is ever half written.
 void keepBackup(const std::string& fileName, const std::string& backupExt)
 {
+    // Through a link the file it names is kept (the link stays); a pipe or a device is refused
+    // here, before anything reads from it.
+    const std::filesystem::path target = plat::saveTarget(fileName);
     std::error_code ec;
     const std::string backup = plat::changeFileExt(fileName, backupExt);
-    if (!std::filesystem::exists(fileName, ec)) {
+    if (!std::filesystem::exists(target, ec)) {
         std::filesystem::remove(backup, ec);
         return;
     }
-    plat::writeFileAtomic(backup, plat::readFile(fileName));
+    plat::writeFileAtomic(backup, plat::readFile(target));
 }
 
 } // namespace

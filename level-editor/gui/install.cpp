@@ -9,6 +9,7 @@
 #include "level-editor/gui/sketa.h"
 
 #include "level-editor/common/vcore/drawsettings.h"
+#include "level-editor/common/vcore/mapsourceguard.h"
 #include "level-editor/core/mapsource.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
 #include "level-editor/common/vcore/textures.h"
@@ -107,7 +108,13 @@ void InstallVantorDialogs(TSketa& w)
         env.texturesEmpty = [&w] { return w.TextureList().TextureCount() == 0; };
         env.exportMap = [&w, prompts, file = env.exportFile](bool visibleOnly) {
             const std::string section = "game" + std::to_string(w.currentGame);
+            std::string kept;
             try {
+                const TMapSourceRecord record;
+                if (!PrepareMapSourceExport(file, "Vantor", *prompts, record, kept)) {
+                    w.SetStatus("build cancelled: " + file + " is as it was");
+                    return false;
+                }
                 StatusOf status(w);
                 const bool wal = w.Ini().readBool(section, "WalFormat", false);
                 w.Map().PrepareWad(w.TextureList(), wal, &status);
@@ -117,11 +124,12 @@ void InstallVantorDialogs(TSketa& w)
                 game.textures = &w.TextureList();
                 if (!w.Map().ExportMap(file, visibleOnly, game))
                     return false;
+                record.Note(file);
             } catch (const std::exception& e) {
                 prompts->message("Vantor", e.what(), plat::PromptIcon::Error);
                 return false;
             }
-            w.SetStatus(file + " exported");
+            w.SetStatus(file + " exported" + (kept.empty() ? "" : ". The original is kept as " + kept + "."));
             return true;
         };
         mBuildClick(env, &w);

@@ -11,6 +11,7 @@
 #include "level-editor/gui/firststart.h"
 #include "level-editor/gui/internetmenu.h"
 #include "level-editor/gui/splash.h"
+#include "level-editor/common/vcore/mapsourceguard.h"
 #include "level-editor/common/vcore/numbers.h"
 #include "level-editor/common/vcore/palette.h"
 #include "level-editor/common/vcore/textures.h"
@@ -1470,7 +1471,13 @@ bool TSketa::ImportMapFile(const std::string& name)
 bool TSketa::exportTo(const std::string& fileName, bool fullStop)
 {
     SetStatus("");
+    std::string kept;
     try {
+        const TMapSourceRecord record;
+        if (!PrepareMapSourceExport(fileName, "Vantor", prompts_, record, kept)) {
+            SetStatus("export cancelled: " + fileName + " is as it was");
+            return false;
+        }
         const std::string section = "game" + std::to_string(currentGame < 0 ? 0 : currentGame);
         const bool wal = ini_->readBool(section, "WalFormat", false);
         map_->PrepareWad(*textures_, wal, this);
@@ -1481,12 +1488,14 @@ bool TSketa::exportTo(const std::string& fileName, bool fullStop)
         game.textures = textures_.get();
         if (!map_->ExportMap(fileName, visibleOnly, game))
             return false;
+        record.Note(fileName);
     } catch (const std::exception& e) {
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return false;
     }
     // The name as it is on disk: on this system a lower-cased path may name no file at all.
-    SetStatus(fileName + (fullStop ? " exported." : " exported"));
+    SetStatus(fileName + (fullStop ? " exported." : " exported") +
+              (kept.empty() ? "" : " The original is kept as " + kept + "."));
     FillProperties();
     return true;
 }

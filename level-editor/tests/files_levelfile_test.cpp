@@ -4,7 +4,11 @@
 #include "platform/core/prompts.h"
 #include "level-editor/common/vcore/errors.h"
 
+#include "level-editor/core/mapsource.h"
+#include "platform/core/files.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -318,6 +322,40 @@ TEST(LevelFile, ReopenedProjectKeepsEveryPlane)
             EXPECT_GT(DotProduct(after.normals[i], before.normals[i]), 0.99999) << "face " << i;
         }
     }
+}
+
+TEST(LevelFile, SavesAndExportsThroughALinkKeepTheLinkAndTheirBackups)
+{
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "store");
+    fs::create_directories(dir / "work");
+    TQMap map;
+    buildMap(map);
+    const std::string project = (dir / "work" / "level.vantor").string();
+    const std::string source = (dir / "work" / "level.map").string();
+    testsupport::writeText(dir / "store" / "level.vantor", "old project");
+    testsupport::writeText(dir / "store" / "level.map", "old source");
+    fs::create_symlink("../store/level.vantor", project);
+    fs::create_symlink(dir / "store" / "level.map", source);
+
+    map.SaveToFile(project);
+    map.ExportMap(source, false, TMapSourceGame{"Quake", false, nullptr});
+    for (const std::string& link : {project, source})
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
+    EXPECT_EQ(testsupport::readText(dir / "work" / "level.~va"), "old project");
+    EXPECT_EQ(testsupport::readText(dir / "work" / "level.~ma"), "old source");
+    TQMap back;
+    ASSERT_TRUE(back.LoadFromFile(project));
+    EXPECT_EQ(back.EntityCount(), map.EntityCount());
+    EXPECT_NE(testsupport::readText(dir / "store" / "level.map"), "old source");
+
+    // A named pipe is refused before anything is read from it or written.
+    const fs::path pipe = dir / "work" / "pipe.vantor";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    EXPECT_THROW(map.SaveToFile(pipe.string()), plat::FileError);
+    EXPECT_THROW(map.ExportMap(pipe.string(), false, TMapSourceGame{"Quake", false, nullptr}), plat::FileError);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_FALSE(fs::exists(dir / "work" / "pipe.~va"));
 }
 
 TEST(LevelFile, HandWrittenProject)

@@ -773,6 +773,53 @@ struct ProgramDir {
 
 } // namespace
 
+TEST(VantorFiles, ImportThenExportTwiceKeepsTheOriginalMapSource)
+{
+    testsupport::TempDir program;
+    ProgramDir guard(program.path());
+    Window w;
+    TSketa& s = *w.sketa;
+    auto item = [&](const QString& text) {
+        for (QAction* a : s.mFile->actions())
+            if (a->text() == text)
+                return a;
+        ADD_FAILURE() << text.toStdString();
+        return static_cast<QAction*>(nullptr);
+    };
+    const std::filesystem::path source = w.dir.copyFixture("map/q1_sealing.map", "Sealing.map");
+    const std::string original = testsupport::readText(source);
+    const std::filesystem::path kept = w.dir / "Sealing.orig.map";
+
+    w.prompts.files = {source.string()};
+    item("Import &MAP...")->trigger();
+    ASSERT_GT(countBrushes(s.Map()), 0);
+
+    // The first Export would write over the imported file: the mapper is asked, and No keeps it.
+    w.prompts.answers = {plat::PromptAnswer::No};
+    item("&Export...")->trigger();
+    ASSERT_FALSE(w.prompts.asked.empty());
+    EXPECT_NE(w.prompts.asked.back().text.find(kept.string()), std::string::npos) << w.prompts.asked.back().text;
+    EXPECT_EQ(testsupport::readText(source), original);
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    EXPECT_FALSE(std::filesystem::exists(w.dir / "Sealing.~ma"));
+
+    // Yes: the original is kept aside and the status line says where.
+    w.prompts.answers = {plat::PromptAnswer::Yes};
+    item("&Export...")->trigger();
+    EXPECT_EQ(testsupport::readText(kept), original);
+    EXPECT_NE(s.StatusText(0).find(kept.string()), std::string::npos) << s.StatusText(0);
+    const std::string first = testsupport::readText(source);
+    EXPECT_NE(first, original);
+
+    // The second Export is the editor's own file: no question, the ".~ma" backup as always.
+    const std::size_t asked = w.prompts.asked.size();
+    item("&Export...")->trigger();
+    EXPECT_EQ(w.prompts.asked.size(), asked);
+    EXPECT_EQ(testsupport::readText(w.dir / "Sealing.~ma"), first);
+    EXPECT_EQ(testsupport::readText(kept), original);
+    EXPECT_EQ(s.StatusText(0), plat::lowerCase(source.string()) + " exported.");
+}
+
 TEST(VantorPane, BrushTemplateDrops)
 {
     testsupport::TempDir program;

@@ -52,8 +52,35 @@ std::string readTextFile(const fs::path& path)
     return std::string(d.begin(), d.end());
 }
 
-void writeFileAtomic(const fs::path& path, const void* data, std::size_t size)
+fs::path saveTarget(const fs::path& path)
 {
+    fs::path p = path;
+    // The kernel's own limit on links followed in one path.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return p;
+            throw FileError("Cannot write file \"" + path.string() + "\": " + systemErrorText(errno));
+        }
+        if (S_ISREG(st.st_mode))
+            return p;
+        if (!S_ISLNK(st.st_mode))
+            throw FileError("Cannot write file \"" + path.string() + "\": " +
+                            (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file"));
+        std::vector<char> buf(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+        if (n < 0)
+            throw FileError("Cannot write file \"" + path.string() + "\": " + systemErrorText(errno));
+        fs::path next(std::string(buf.data(), std::size_t(n)));
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    throw FileError("Cannot write file \"" + path.string() + "\": " + systemErrorText(ELOOP));
+}
+
+void writeFileAtomic(const fs::path& named, const void* data, std::size_t size)
+{
+    const fs::path path = saveTarget(named);
     fs::path dir = path.parent_path();
     if (dir.empty())
         dir = ".";

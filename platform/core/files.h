@@ -20,8 +20,14 @@ public:
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 std::string readTextFile(const std::filesystem::path& path);
 
-// Writes all of data to path through a temporary file and a rename. The old file keeps its
-// content when anything fails; its permission bits carry over to the new one.
+// The file that a save to path replaces. A symbolic link (or a chain of them) is followed, so
+// that the save goes to the target in the target's own folder and the link stays a link; a
+// dangling link names the file to create. Raises FileError when the target exists and is no
+// regular file (a folder, a device, a named pipe) or the links loop.
+std::filesystem::path saveTarget(const std::filesystem::path& path);
+
+// Writes all of data to saveTarget(path) through a temporary file beside it and a rename. The
+// old file keeps its content when anything fails; its permission bits carry over to the new one.
 void writeFileAtomic(const std::filesystem::path& path, const void* data, std::size_t size);
 inline void writeFileAtomic(const std::filesystem::path& path, const std::vector<std::uint8_t>& data)
 {

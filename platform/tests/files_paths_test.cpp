@@ -39,6 +39,67 @@ TEST(Files, FailedWriteKeepsTheOldFile)
     EXPECT_THROW(plat::readFile(dir / "nothing-here"), plat::FileError);
 }
 
+TEST(Files, SaveThroughALinkReplacesTheTargetAndKeepsTheLink)
+{
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "real");
+    fs::create_directories(dir / "work");
+    const fs::path target = dir / "real" / "e1m1.map";
+    testsupport::writeText(target, "old");
+    ::chmod(target.c_str(), 0640);
+    // A relative link, and a link to that link from another folder.
+    fs::create_symlink("../real/e1m1.map", dir / "work" / "e1m1.map");
+    fs::create_symlink(dir / "work" / "e1m1.map", dir / "chain.map");
+
+    plat::writeFileAtomic(dir / "work" / "e1m1.map", std::string("through one link"));
+    EXPECT_TRUE(fs::is_symlink(dir / "work" / "e1m1.map"));
+    EXPECT_EQ(plat::readTextFile(target), "through one link");
+
+    plat::writeFileAtomic(dir / "chain.map", std::string("through two links"));
+    EXPECT_TRUE(fs::is_symlink(dir / "chain.map"));
+    EXPECT_TRUE(fs::is_symlink(dir / "work" / "e1m1.map"));
+    EXPECT_EQ(plat::readTextFile(target), "through two links");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
+    // The temporary file lived beside the target: nothing is left in either folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work"), fs::directory_iterator()), 1);
+
+    // A dangling link names the file to create; the link stays.
+    fs::create_symlink("made-by-save.map", dir / "dangling.map");
+    plat::writeFileAtomic(dir / "dangling.map", std::string("new"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.map"));
+    EXPECT_EQ(plat::readTextFile(dir / "made-by-save.map"), "new");
+
+    // Links that loop are refused, and nothing is written.
+    fs::create_symlink("loop-b", dir / "loop-a");
+    fs::create_symlink("loop-a", dir / "loop-b");
+    EXPECT_THROW(plat::writeFileAtomic(dir / "loop-a", std::string("x")), plat::FileError);
+    EXPECT_TRUE(fs::is_symlink(dir / "loop-a"));
+}
+
+TEST(Files, SaveRefusesATargetThatIsNoRegularFile)
+{
+    testsupport::TempDir dir;
+    const fs::path fifo = dir / "pipe.map";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_symlink("pipe.map", dir / "to-pipe.map");
+    fs::create_directories(dir / "folder.map");
+    for (const fs::path& p : {fifo, dir / "to-pipe.map", dir / "folder.map", fs::path("/dev/null")}) {
+        SCOPED_TRACE(p.string());
+        try {
+            plat::writeFileAtomic(p, std::string("x"));
+            ADD_FAILURE() << "saved over a file that is not a regular file";
+        } catch (const plat::FileError& e) {
+            EXPECT_NE(std::string(e.what()).find(p.string()), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(dir / "to-pipe.map"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.map"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
 TEST(Paths, WindowsPathsAndNameHelpers)
 {
     EXPECT_EQ(plat::toSlashes("maps\\e1m1.map"), "maps/e1m1.map");

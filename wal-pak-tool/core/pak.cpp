@@ -302,8 +302,10 @@ CPakEntry* PakArchive::findEntry(const std::string& fullName) const
     return nullptr;
 }
 
-void PakArchive::save(const std::filesystem::path& target, const StatusFn& status)
+void PakArchive::save(const std::filesystem::path& named, const StatusFn& status)
 {
+    // Through a link the archive it names is replaced, and the link stays.
+    const std::filesystem::path target = plat::saveTarget(named);
     const std::string targetText = target.string();
     std::vector<CPakEntry*> entries = entriesInSaveOrder();
     if (entries.size() * kPakRecordSize > std::size_t(INT32_MAX))
@@ -417,8 +419,8 @@ void PakArchive::save(const std::filesystem::path& target, const StatusFn& statu
         entries[k]->data.reset();
         entries[k]->offset = newOffsets[k];
     }
-    path = targetText;
-    name = target.filename().string();
+    path = named.string();
+    name = named.filename().string();
     if (root_)
         root_->text = name;
     modified_ = false;

@@ -188,6 +188,31 @@ TEST(Pak, FailedSaveLeavesArchiveAndTargetUntouched)
     EXPECT_EQ(b.fileCount, 12);
 }
 
+TEST(Pak, SaveThroughALinkKeepsTheLinkAndRefusesAPipe)
+{
+    testsupport::TempDir dir;
+    auto real = dir.copyFixture("pak/idpak.pak");
+    std::filesystem::create_directories(dir / "work");
+    std::filesystem::create_symlink(real, dir / "work" / "game.pak");
+    PakArchive a;
+    a.open(dir / "work" / "game.pak");
+    a.addFile("x/y.txt", bytesOf("y"));
+    a.save(dir / "work" / "game.pak");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "work" / "game.pak"));
+    EXPECT_EQ(a.path, (dir / "work" / "game.pak").string());
+    PakArchive b;
+    b.open(real);
+    ASSERT_NE(b.findEntry("x/y.txt"), nullptr);
+    EXPECT_EQ(b.loadData(*b.findEntry("x/y.txt")), bytesOf("y"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "work"), {}), 1);
+
+    ASSERT_EQ(::mkfifo((dir / "pipe.pak").c_str(), 0644), 0);
+    a.addFile("x/z.txt", bytesOf("z"));
+    EXPECT_THROW(a.save(dir / "pipe.pak"), plat::FileError);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe.pak"));
+    EXPECT_TRUE(a.isModified());
+}
+
 TEST(Pak, DamagedArchivesAreRefused)
 {
     testsupport::TempDir dir;

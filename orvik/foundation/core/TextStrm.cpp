@@ -43,7 +43,12 @@ TTextFile::TTextFile(const std::filesystem::path& fileName, std::uint8_t mode)
         break;
     case 1:
     case 3: {
-        tempName_ = fileName;
+        // Through a link the file it names is replaced, beside itself; the link stays.
+        try {
+            tempName_ = plat::saveTarget(fileName);
+        } catch (const plat::FileError& e) {
+            throw EInOutError(e.what());
+        }
         tempName_ += ".~tmp";
         out_ = std::fopen(tempName_.c_str(), "wb");
         if (!out_)
@@ -89,11 +94,12 @@ void TTextFile::Close()
         std::error_code ec;
         if (ok) {
             // The new file keeps the permission bits of the one it replaces.
-            auto st = std::filesystem::status(fileName_, ec);
+            const std::filesystem::path target = std::filesystem::path(tempName_).replace_extension();
+            auto st = std::filesystem::status(target, ec);
             if (!ec && std::filesystem::exists(st))
                 std::filesystem::permissions(tempName_, st.permissions(), ec);
             ec.clear();
-            std::filesystem::rename(tempName_, fileName_, ec);
+            std::filesystem::rename(tempName_, target, ec);
         }
         if (!ok || ec) {
             std::filesystem::remove(tempName_, ec);

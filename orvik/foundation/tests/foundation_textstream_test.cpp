@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "orvik/foundation/core/TextStrm.h"
 #include "testsupport/testsupport.h"
@@ -58,6 +59,25 @@ TEST(TextStreamAdapter, LinesAndWords)
     w.WriteLine("hi");
     w.WriteFmt("%d-%s", {3, "x"});
     EXPECT_EQ(std::string(out.Data().begin(), out.Data().end()), "hi\r\n3-x\r\n");
+}
+
+TEST(TextFile, WritingThroughALinkKeepsTheLinkAndAPipeIsRefused)
+{
+    testsupport::TempDir tmp;
+    std::filesystem::create_directories(tmp / "store");
+    testsupport::writeText(tmp / "store" / "track.txt", "old");
+    std::filesystem::create_symlink("store/track.txt", tmp / "track.txt");
+    {
+        TTextFile f(tmp / "track.txt", 1);
+        f.WriteLine("new");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp / "track.txt"));
+    EXPECT_EQ(testsupport::readText(tmp / "store" / "track.txt"), "new\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp / "store"), {}), 1);
+
+    ASSERT_EQ(::mkfifo((tmp / "pipe.txt").c_str(), 0644), 0);
+    EXPECT_THROW(TTextFile(tmp / "pipe.txt", 1), EInOutError);
+    EXPECT_TRUE(std::filesystem::is_fifo(tmp / "pipe.txt"));
 }
 
 TEST(TextFile, ModesLinesAndIndent)

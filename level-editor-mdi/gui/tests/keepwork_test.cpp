@@ -1,0 +1,323 @@
+// Roads on which a mapper could lose work, driven through the frame's menus, fields, panes
+// and help key: map source imported and exported over, damaged level files, property fields
+// with Enter and Escape, entities turned in rotate mode, template drops and context help.
+#include "level-editor-mdi/gui/mdi.h"
+#include "level-editor-mdi/gui/sketa.h"
+#include "level-editor-mdi/gui/vpic.h"
+#include "level-editor-mdi/v1core/map.h"
+
+#include "level-editor/common/draw/qt/paintpanel.h"
+#include "level-editor/common/vcore/vector.h"
+#include "level-editor/common/widgets/tree2view.h"
+
+#include "platform/core/prompts.h"
+#include "platform/core/strings.h"
+#include "testsupport/testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+using namespace vantor1;
+namespace fs = std::filesystem;
+
+namespace {
+
+QAction* menuAction(QMainWindow& w, const QString& path)
+{
+    QList<QAction*> actions = w.menuBar()->actions();
+    QAction* found = nullptr;
+    for (const QString& part : path.split('/')) {
+        found = nullptr;
+        for (QAction* a : actions)
+            if (QString(a->text()).remove('&') == part) {
+                found = a;
+                break;
+            }
+        if (!found)
+            return nullptr;
+        if (found->menu())
+            actions = found->menu()->actions();
+    }
+    return found;
+}
+
+// The new level's player start, wherever the start room keeps it.
+TQEntity* playerStart(TQMap& map)
+{
+    TQEntity* found = nullptr;
+    std::function<void(TQGroup*)> walk = [&](TQGroup* g) {
+        for (TQEntity* e : g->Entities())
+            found = e->ClassName() == "info_player_start" ? e : found;
+        for (TQGroup* s : g->Groups())
+            walk(s);
+    };
+    for (TQEntity* e : map.Entities())
+        found = e->ClassName() == "info_player_start" ? e : found;
+    for (TQGroup* g : map.Groups())
+        walk(g);
+    return found;
+}
+
+vantor::TTree2Node* treeNodeOf(const vantor::TQMovable* o) { return dynamic_cast<vantor::TTree2Node*>(o->TreeNode()); }
+
+struct KeepWorkTest : ::testing::Test {
+    testsupport::TempDir dir;
+    plat::ScriptedPrompts prompts;
+    std::unique_ptr<TSketa> frame;
+
+    void SetUp() override
+    {
+        setenv("SUITE_PROGRAM_DIR", dir.path().c_str(), 1);
+        fs::create_directories(dir / "quake");
+        testsupport::writeText(dir / "quake" / "QUAKE.EXE", "program");
+        dir.copyFixture("palette/palette.lmp", "palette.lmp");
+        testsupport::writeText(dir / "vantor1.INI",
+                               "[setup]\r\nQuakeLocation=" + (dir / "quake" / "QUAKE.EXE").string() + "\r\n");
+        fs::create_directories(dir / "entity");
+        testsupport::writeText(dir / "entity" / "Players.qet",
+                               "[info_player_start]\r\nDescription=Start\r\nBoundMin=-16 -16 -24\r\n"
+                               "BoundMax=16 16 32\r\n");
+        frame = std::make_unique<TSketa>(prompts, dir / "vantor1.INI");
+        ASSERT_TRUE(frame->SketaCreate());
+        frame->resize(1000, 700);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow* sub : frame->mdiArea->subWindowList())
+            if (auto* child = qobject_cast<TfMdi*>(sub->widget()))
+                child->Map().SetModified(false);
+        frame.reset();
+        unsetenv("SUITE_PROGRAM_DIR");
+    }
+    void trigger(const QString& path)
+    {
+        QAction* a = menuAction(*frame, path);
+        ASSERT_NE(a, nullptr) << path.toStdString();
+        a->trigger();
+    }
+    void select(TfMdi* child, vantor::TQMovable* o) { child->Tree()->setCurrentItem(treeNodeOf(o)); }
+};
+
+} // namespace
+
+TEST_F(KeepWorkTest, ImportThenExportTwiceKeepsTheOriginalMapSource)
+{
+    const fs::path source = dir.copyFixture("map/q1_sealing.map", "Sealing.map");
+    const std::string original = testsupport::readText(source);
+    const fs::path kept = dir / "Sealing.orig.map";
+    prompts.files = {source.string()};
+    trigger("File/Import MAP...");
+    ASSERT_NE(frame->ActiveMap(), nullptr);
+
+    // Declined: the file stays as it was.
+    prompts.answers = {plat::PromptAnswer::No};
+    trigger("File/Export...");
+    ASSERT_FALSE(prompts.asked.empty());
+    EXPECT_NE(prompts.asked.back().text.find(kept.string()), std::string::npos) << prompts.asked.back().text;
+    EXPECT_EQ(testsupport::readText(source), original);
+    EXPECT_FALSE(fs::exists(kept));
+
+    prompts.answers = {plat::PromptAnswer::Yes};
+    trigger("File/Export...");
+    EXPECT_EQ(testsupport::readText(kept), original);
+    EXPECT_NE(frame->StatusText(0).find(kept.string()), std::string::npos) << frame->StatusText(0);
+    const std::string first = testsupport::readText(source);
+    EXPECT_NE(first, original);
+
+    // The second Export writes over the editor's own export: no question, ".~ma" as always.
+    const std::size_t questions = prompts.asked.size();
+    trigger("File/Export...");
+    for (std::size_t i = questions; i < prompts.asked.size(); ++i)
+        EXPECT_EQ(prompts.asked[i].buttons, plat::PromptButtons::Ok) << prompts.asked[i].text;
+    EXPECT_EQ(testsupport::readText(dir / "Sealing.~ma"), first);
+    EXPECT_EQ(testsupport::readText(kept), original);
+    EXPECT_EQ(frame->StatusText(0), plat::lowerCase(source.string()) + " exported.");
+}
+
+TEST_F(KeepWorkTest, ADamagedLevelFileIsReportedAndTheOpenLevelStays)
+{
+    TfMdi* child = frame->mNewClick();
+    const fs::path level = dir / "Hall.Vantor";
+    prompts.files = {level.string()};
+    trigger("File/Save As...");
+    ASSERT_TRUE(fs::exists(level));
+    const std::string text = testsupport::readText(level);
+    const int entities = child->Map().Entities().Count();
+
+    const fs::path cut = dir / "Cut.Vantor";
+    testsupport::writeText(cut, text.substr(0, text.size() / 2));
+    std::string hugeText = text;
+    hugeText.replace(hugeText.find("    //entity count"), 0, "000000000");
+    const fs::path huge = dir / "Huge.Vantor";
+    testsupport::writeText(huge, hugeText);
+    for (const fs::path& bad : {cut, huge}) {
+        SCOPED_TRACE(bad.string());
+        prompts.files = {bad.string()};
+        const std::size_t questions = prompts.asked.size();
+        trigger("File/Open...");
+        ASSERT_EQ(prompts.asked.size(), questions + 1);
+        EXPECT_NE(prompts.asked.back().text.find(bad.string()), std::string::npos) << prompts.asked.back().text;
+        EXPECT_NE(prompts.asked.back().text.find("(line "), std::string::npos) << prompts.asked.back().text;
+        EXPECT_EQ(frame->ChildCount(), 1);
+        EXPECT_EQ(frame->ActiveMap(), &child->Map());
+        EXPECT_EQ(child->Map().Entities().Count(), entities);
+    }
+
+    // Revert to a file that was damaged since: the level is kept whole.
+    testsupport::writeText(level, text.substr(0, text.size() / 3));
+    prompts.answers = {plat::PromptAnswer::Ok};
+    trigger("File/Revert");
+    EXPECT_NE(prompts.asked.back().text.find(level.string()), std::string::npos) << prompts.asked.back().text;
+    EXPECT_EQ(child->Map().Entities().Count(), entities);
+    ASSERT_GT(child->Tree()->topLevelItemCount(), 0);
+}
+
+TEST_F(KeepWorkTest, EnterAppliesAPropertyFieldAndEscapeRestoresIt)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    TQGroup* room = map.Groups()[0];
+    select(child, room);
+    ASSERT_EQ(map.SelectedGroup(), room);
+    map.SetModified(false);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+
+    QLineEdit* tz = frame->tbtz;
+    tz->setFocus();
+    ASSERT_TRUE(tz->hasFocus());
+    tz->selectAll();
+    QTest::keyClicks(tz, "40");
+    QTest::keyClick(tz, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(room->Origin().z, 40.0);
+    EXPECT_TRUE(map.Modified());
+    EXPECT_EQ(tz->text(), "40");
+
+    QLineEdit* tx = frame->tbtx;
+    const QString shown = tx->text();
+    const double x = room->Origin().x;
+    tx->setFocus();
+    tx->selectAll();
+    QTest::keyClicks(tx, "999");
+    QTest::keyClick(tx, Qt::Key_Escape);
+    EXPECT_EQ(tx->text(), shown);
+    child->Tree()->setFocus();
+    EXPECT_DOUBLE_EQ(room->Origin().x, x);
+}
+
+TEST_F(KeepWorkTest, TurningAnEntityInRotateModeSetsItsAngle)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    TQEntity* start = playerStart(map);
+    ASSERT_NE(start, nullptr);
+    start->AddAttribute("angle", "90");
+    TVPic& top = child->Top();
+    vantor::TPaintPanel* panel = child->dpTop;
+    // A press away from the handles in the top view, a drag to the right, a release.
+    const QPoint from = panel->rect().center() + QPoint(-panel->width() / 8, panel->height() / 8);
+    auto drag = [&] {
+        top.vPicMouseDown(0, 0, from.x(), from.y());
+        ASSERT_EQ(top.DragOperation(), 1);
+        ASSERT_FALSE(map.SizingHandle().HasActiveHandle());
+        top.vPicMouseMove(0, from.x() + 30, from.y());
+        top.vPicMouseUp(0, 0, from.x() + 30, from.y());
+    };
+
+    QTest::mouseClick(frame->sbRot, Qt::LeftButton);
+    select(child, start);
+    ASSERT_EQ(map.SelectedEntity(), start);
+    const double before = map.SizingHandle().Rotation().z;
+    drag();
+    const double turn = map.SizingHandle().Rotation().z - before;
+    ASSERT_NE(vantor::RoundCoord(turn) % 360, 0);
+    const std::int64_t facing = ((vantor::RoundCoord(90 + turn) % 360) + 360) % 360;
+    const std::string angle = std::to_string(facing);
+    EXPECT_EQ(start->Value("angle"), angle);
+    EXPECT_DOUBLE_EQ(start->Rotation().z, double(facing));
+    EXPECT_TRUE(map.Modified());
+
+    // The same drag in scale mode turns nothing: the angle stays.
+    QTest::mouseClick(frame->sbScale, Qt::LeftButton);
+    select(child, start);
+    drag();
+    EXPECT_EQ(start->Value("angle"), angle);
+}
+
+TEST_F(KeepWorkTest, AnEntityDroppedWithoutASelectionLandsWhereTheViewLooks)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    // Look somewhere other than the origin: at the player start.
+    TQEntity* start = playerStart(map);
+    ASSERT_NE(start, nullptr);
+    select(child, start);
+    frame->pmCenterViewClick();
+    child->Tree()->setCurrentItem(child->Tree()->topLevelItem(0));
+    ASSERT_EQ(map.SelectedObject(), nullptr);
+    TVec3 target;
+    child->Top().Camera().TargetPoint(target);
+    ASSERT_FALSE(target.x == 0 && target.y == 0 && target.z == 0);
+
+    vantor::TTree2View* tree = frame->tvEntity;
+    auto* category = dynamic_cast<vantor::TTree2Node*>(tree->topLevelItem(0));
+    ASSERT_NE(category, nullptr);
+    tree->setCurrentItem(category->child(0));
+    const int entities = map.Entities().Count();
+    vantor::TPaintPanel* top = child->dpTop;
+    ASSERT_TRUE(top->OnDragOver(top, tree, 20, 20));
+    top->OnDragDrop(top, tree, 20, 20);
+    ASSERT_EQ(map.Entities().Count(), entities + 1);
+    TQEntity* dropped = map.Entities()[entities];
+    EXPECT_EQ(dropped->ClassName(), "info_player_start");
+    EXPECT_DOUBLE_EQ(dropped->Origin().x, target.x);
+    EXPECT_DOUBLE_EQ(dropped->Origin().y, target.y);
+    EXPECT_DOUBLE_EQ(dropped->Origin().z, target.z);
+}
+
+TEST_F(KeepWorkTest, F1OnALevelsPagesAsksForThePagesTopics)
+{
+    int opened = 0;
+    frame->OpenHelpFile = [&] {
+        ++opened;
+        return true;
+    };
+    TfMdi* child = frame->mNewClick();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    struct Case {
+        QWidget* page;
+        const char* status;
+    } cases[] = {
+        {child->ts2D, "help topic 91"},
+        {child->tsIso, "help topic 92"},
+        {child->tsWThru, "help topic 92"},
+        {child->tsFlat, "help topic 92"},
+        {child->tsTex, "help topic 92"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        child->cPage->setCurrentWidget(c.page);
+        // Focus in the page's view, and on the page's tab (which has no context of its own).
+        for (QWidget* focus : {static_cast<QWidget*>(c.page->findChild<vantor::TPaintPanel*>()),
+                               static_cast<QWidget*>(child->cPage->tabBar())}) {
+            ASSERT_NE(focus, nullptr);
+            focus->setFocusPolicy(Qt::StrongFocus);
+            focus->setFocus();
+            frame->SetStatus("");
+            QTest::keyClick(focus, Qt::Key_F1);
+            EXPECT_EQ(frame->StatusText(0), c.status);
+        }
+    }
+    EXPECT_EQ(opened, 10);
+}
