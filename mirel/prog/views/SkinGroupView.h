@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "mirel/prog/ui/qt/Filedlgs.h"
+#include "mirel/prog/ui/qt/Spdbtns.h"
 #include "orvik/hub/MDLEdit.h"
 
 namespace mirel {
@@ -47,8 +48,8 @@ public:
 
     TSkinTreeView* TreeView = nullptr;
     QToolButton* SpeedButton1 = nullptr;
-    QToolButton* ShirtCmdBtn = nullptr;
-    QToolButton* PantsCmdBtn = nullptr;
+    TSpeedBtnMenu* ShirtCmdBtn = nullptr;
+    TSpeedBtnMenu* PantsCmdBtn = nullptr;
     QMenu* ShirtMenu = nullptr;
     QMenu* PantsMenu = nullptr;
     QMenu* SkinMenu = nullptr;
