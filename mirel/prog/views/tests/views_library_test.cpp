@@ -170,10 +170,11 @@ TEST_F(LibraryTest, MissingBaseFolderFallsBackToTheProgramFolderAndIsWrittenBack
     // Choosing a folder in the folder browser rebuilds at once; Cancel changes nothing.
     TModelLibViewer viewer;
     viewer.show();
-    QString title, status, statusOnFile;
+    QString title, statusAtOpen, status, statusOnFile;
     bool okOnFolder = false, okOnFile = true;
     libraryWhenBrowserOpens([&](QFileDialog* d) {
         title = d->windowTitle();
+        statusAtOpen = d->findChild<QLabel*>("StatusText")->text();
         d->setDirectory(QString::fromStdString(lib.string()));
         emit d->directoryEntered(QString::fromStdString(lib.string()));
         status = d->findChild<QLabel*>("StatusText")->text();
@@ -187,6 +188,8 @@ TEST_F(LibraryTest, MissingBaseFolderFallsBackToTheProgramFolderAndIsWrittenBack
     });
     viewer.FolderBtn->click();
     EXPECT_EQ(title, "Object Library Root");
+    // The browser opens on the base folder, and its status line says so.
+    EXPECT_EQ(std::filesystem::path(statusAtOpen.toStdString()), programDir);
     EXPECT_EQ(std::filesystem::path(status.toStdString()), lib);
     EXPECT_TRUE(okOnFolder);
     EXPECT_EQ(statusOnFile, "");
