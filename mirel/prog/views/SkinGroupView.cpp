@@ -149,7 +149,17 @@ TSkinGroupViewer::TSkinGroupViewer(QWidget* parent, TSkinImportSettings* importS
     add(SkinMenu, "Edit duration of Skins for Skingroup", 10);
     connect(SkinMenu, &QMenu::aboutToShow, this, &TSkinGroupViewer::SkinMenuPopup);
     connect(SkinMenu, &QMenu::triggered, this, &TSkinGroupViewer::SkinMenuClick);
+    EnablePopupTimer.SetInterval(500);
+    EnablePopupTimer.OnTimer = [this](TTimerPoolComponent*) {
+        if (!editing()) {
+            EnablePopupTimer.SetEnabled(false);
+            popupRemoved_ = false;
+        }
+    };
     connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        // While a name is edited the menu stays away, so its Del does not reach "Delete".
+        if (popupRemoved_)
+            return;
         if (QTreeWidgetItem* item = TreeView->itemAt(p))
             TreeView->setCurrentItem(item);
         SkinMenu->popup(TreeView->viewport()->mapToGlobal(p));
@@ -535,6 +545,8 @@ void TSkinGroupViewer::SkinMenuClick(QAction* item)
     }
     case 18:
         if (isSkin(node)) {
+            popupRemoved_ = true;
+            EnablePopupTimer.SetEnabled(true);
             TreeView->editItem(node, 0);
         }
         break;
