@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "orvik/mesh/core/CtrlsEx.h"
 #include "orvik/foundation/core/Format.h"
@@ -345,7 +346,10 @@ void TMDLFrame::ExportMesh(const std::string& fileName)
 
 bool TMDLFrame::ImportMesh(const std::string& fileName)
 {
-    ProgressTask task("Importing...");
+    // A refusal is told only once the report has ended, so that no progress window
+    // stands over the message.
+    std::optional<ProgressTask> task(std::in_place, "Importing...");
+    const char* refusal = nullptr;
     TProgressor& progress = Progressor();
     progress.SetDescription("Importing Mesh...");
     TMeshFiler& filer = TMeshFiler::Instance();
@@ -360,10 +364,7 @@ bool TMDLFrame::ImportMesh(const std::string& fileName)
     const TMDLTriangleList& tris = *model_->Triangles;
     bool replaced = false;
     if (filer.TriangleCount() != tris.Count()) {
-        if (model_->Prompts)
-            model_->Prompts->message(
-                "Import Frame", "Number of triangles in imported frame does not match the number of triangles in the model",
-                plat::PromptIcon::Information);
+        refusal = "Number of triangles in imported frame does not match the number of triangles in the model";
     } else {
         filer.CheckTriangles();
         const int modelVertices = model_->Frames->ModelVertexCount();
@@ -400,10 +401,7 @@ bool TMDLFrame::ImportMesh(const std::string& fileName)
                 }
         }
         if (!fits) {
-            if (model_->Prompts)
-                model_->Prompts->message("Import Frame",
-                                         "The triangles of the imported frame are not joined like those of the model",
-                                         plat::PromptIcon::Information);
+            refusal = "The triangles of the imported frame are not joined like those of the model";
         } else {
             if (vertexCount_ < modelVertices)
                 SetVertexCount(modelVertices);
@@ -418,6 +416,9 @@ bool TMDLFrame::ImportMesh(const std::string& fileName)
     UpdateBounds();
     CalcLightNormals();
     progress.SetPosition(100);
+    task.reset();
+    if (refusal && model_->Prompts)
+        model_->Prompts->message("Import Frame", refusal, plat::PromptIcon::Information);
     return replaced;
 }
 

@@ -12,6 +12,7 @@
 #include <QSessionManager>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
@@ -130,7 +131,7 @@ void FreeProgramPopups()
 
 // ---- creation
 
-TModelViewer::TModelViewer(QWidget* parent) : QMainWindow(parent)
+TModelViewer::TModelViewer(QWidget* parent) : TFormEx(parent)
 {
     setObjectName("ModelViewer");
     ModelViewer = this;
@@ -139,8 +140,14 @@ TModelViewer::TModelViewer(QWidget* parent) : QMainWindow(parent)
     setFont(f);
     setWindowTitle("Mirel");
     resize(632, 414);
-    setAcceptDrops(true);
     Application().MainForm = this;
+    // Menu bar, tool bar, the page areas and the status line, top to bottom.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    MenuBar = new QMenuBar(this);
+    MenuBar->setObjectName("MainMenu");
+    frame->setMenuBar(MenuBar);
     InstallHintFilter();
 #ifndef QT_NO_SESSIONMANAGER
     // Logging out asks about unsaved work as closing the window does.
@@ -251,6 +258,20 @@ void TModelViewer::createComponents()
         FilesDropped(files);
     };
 
+    FormExWrapper = new TFormExWrapper(this);
+    FormExWrapper->setObjectName("FormExWrapper1");
+    FormExWrapper->SetAcceptFiles(true);
+    FormExWrapper->SetMinTrackSizeWidth(800);
+    FormExWrapper->SetMaxTrackSizeWidth(800);
+    FormExWrapper->SetMinTrackSizeHeight(74);
+    FormExWrapper->SetMaxTrackSizeHeight(74);
+    FormExWrapper->SetTrackSizeOptions(0);
+    FormExWrapper->SetOnFilesDropped([this](QObject*, const QStringList& files, int, int, bool& handled) {
+        handled = true;
+        FilesDropped(files);
+    });
+    FormExWrapper->Loaded();
+
     StartupTrigger = new TOneShotTimer(this);
     StartupTrigger->SetInterval(600);
     StartupTrigger->Retriggerable = true;
@@ -271,7 +292,7 @@ QAction* TModelViewer::item(QMenu* menu, const QString& caption, const QString& 
 
 void TModelViewer::createMenus()
 {
-    FileMenu = menuBar()->addMenu("&File");
+    FileMenu = MenuBar->addMenu("&File");
     FileMenu->setObjectName("FileMenu");
     NewModel1 = item(FileMenu, "&New Model", "Create a new model", [this] { FileDialogs->New(); });
     OpenModel1 = item(FileMenu, "&Open Model...", "Open a model|Open an existing model or create a new model from a mesh file",
@@ -316,7 +337,7 @@ void TModelViewer::createMenus()
     FileDialogs->SubMenuGraftMenu = SaveModel1;
     FileDialogs->Loaded();
 
-    ViewMenu = menuBar()->addMenu("&View");
+    ViewMenu = MenuBar->addMenu("&View");
     ViewMenu->setObjectName("ViewMenu");
     connect(ViewMenu, &QMenu::aboutToShow, this, [this] { Guarded([this] { ViewMenuPopup(); }); });
     Plugins1 = item(ViewMenu, "Plugins", "", [this] {
@@ -364,7 +385,7 @@ void TModelViewer::createMenus()
         dlg.Execute();
     });
 
-    UtilitiesMenu = menuBar()->addMenu("&Utilities");
+    UtilitiesMenu = MenuBar->addMenu("&Utilities");
     UtilitiesMenu->setObjectName("UtilitiesMenu");
     struct Utility { const char* caption; std::function<void()> fn; };
     const Utility utilities[] = {
@@ -388,7 +409,7 @@ void TModelViewer::createMenus()
             UtilitiesMenu->addSeparator();
     }
 
-    HelpMenu = menuBar()->addMenu("&Help");
+    HelpMenu = MenuBar->addMenu("&Help");
     HelpMenu->setObjectName("HelpMenu");
     RenderingPerformance1 = item(HelpMenu, "Rendering Performance", "", [] {
         if (FrameViewerExists())
@@ -438,7 +459,8 @@ QIcon PageIcon(const QString& letter, const QColor& colour)
 
 void TModelViewer::createToolBars()
 {
-    ToolBar = addToolBar("ToolBar");
+    ToolBar = new QToolBar("ToolBar", this);
+    static_cast<QBoxLayout*>(layout())->addWidget(ToolBar);
     ToolBar->setObjectName("ToolBar");
     ToolBar->setMovable(false);
     ToolBar->toggleViewAction()->setVisible(false);
@@ -500,7 +522,7 @@ void TModelViewer::createToolBars()
 
 void TModelViewer::createStatusBar()
 {
-    StatusBar = statusBar();
+    StatusBar = new QStatusBar(this);
     StatusBar->setObjectName("StatusBar");
     Panel0 = new QLabel(StatusBar);
     Panel0->setObjectName("Panel0");
@@ -520,7 +542,8 @@ void TModelViewer::createMainPanel()
 {
     MainPanel = new QWidget(this);
     MainPanel->setObjectName("MainPanel");
-    setCentralWidget(MainPanel);
+    static_cast<QBoxLayout*>(layout())->addWidget(MainPanel, 1);
+    static_cast<QBoxLayout*>(layout())->addWidget(StatusBar);
     auto* v = new QVBoxLayout(MainPanel);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -579,12 +602,12 @@ void TModelViewer::createOptions()
         TModelViewerOptions* p = GeneralPage;
         const int gamma = p->Gamma();
         const TColor fill = p->NewFillColor();
-        const bool hints = p->ShowHints(), reopen = p->ReopenLast();
-        return std::function<void()>([p, gamma, fill, hints, reopen] {
+        const bool hints = p->ShowHints();
+        // "Reload last model" is taken as the page was left, whichever button closed it.
+        return std::function<void()>([p, gamma, fill, hints] {
             p->SetGamma(gamma);
             p->SetNewFillColor(fill);
             p->SetShowHints(hints);
-            p->SetReopenLast(reopen);
         });
     });
     OptionsDlg->AddSnapshot([] { return FrameViewerOptionsSnapshot(); });
@@ -598,18 +621,7 @@ void TModelViewer::createOptions()
             p->SetSmallVertices(small);
         });
     });
-    OptionsDlg->AddSnapshot([this] {
-        TImportExportOptions* p = ImpExpPage;
-        const bool mirror = p->Mirror(), faces = p->DXFFaces(), crop = p->CropSkins(), replace = p->ReplaceSkins(),
-                   ask = p->AskImportOptions();
-        return std::function<void()>([p, mirror, faces, crop, replace, ask] {
-            p->SetMirror(mirror);
-            p->SetDXFFaces(faces);
-            p->SetCropSkins(crop);
-            p->SetReplaceSkins(replace);
-            p->SetAskImportOptions(ask);
-        });
-    });
+    // The Import/Export page acts at once and is not put back by Cancel.
 }
 
 // ---- page areas
@@ -693,11 +705,8 @@ void TModelViewer::addPages(int area)
     }
     case 2:
         embed(pc, new TToolBoxViewer(pc));
-        for (TLibraryViewer* library : {static_cast<TLibraryViewer*>(new TModelLibViewer(pc)),
-                                        static_cast<TLibraryViewer*>(new TMotionLibViewer(pc))}) {
-            library->Prompts = prompts_;
-            embed(pc, library);
-        }
+        embed(pc, new TModelLibViewer(pc));
+        embed(pc, new TMotionLibViewer(pc));
         break;
     default:
         embed(pc, new TTrackViewer(pc));
@@ -1260,12 +1269,6 @@ void TModelViewer::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TModelViewer::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-}
-
 QStringList DroppedLocalFiles(const QMimeData* data)
 {
     QStringList files;
@@ -1278,15 +1281,17 @@ QStringList DroppedLocalFiles(const QMimeData* data)
 
 void TModelViewer::dropEvent(QDropEvent* event)
 {
-    const QStringList files = DroppedLocalFiles(event->mimeData());
-    event->acceptProposedAction();
-    if (!files.isEmpty())
-        Guarded([&] {
-            if (AppWrapper())
-                AppWrapper()->FilesDropped(files, 0, 0);
-            else
-                FilesDropped(files);
-        });
+    Guarded([&] { TFormEx::dropEvent(event); });
+}
+
+bool TModelViewer::event(QEvent* event)
+{
+    // The status line shows the hint of the control under the mouse.
+    if (event->type() == QEvent::StatusTip) {
+        StatusBar->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return TFormEx::event(event);
 }
 
 } // namespace mirel

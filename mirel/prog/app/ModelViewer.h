@@ -4,7 +4,6 @@
 // the settings of the layout in the registry.
 #include <QActionGroup>
 #include <QLabel>
-#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
@@ -14,12 +13,14 @@
 
 #include "mirel/prog/ui/qt/AppWrap.h"
 #include "mirel/prog/ui/qt/Filedlgs.h"
+#include "mirel/prog/ui/qt/FormEx.h"
 #include "mirel/prog/ui/qt/ProgressForm.h"
 #include "mirel/prog/ui/qt/Splitter.h"
 #include "mirel/prog/ui/qt/TimersQt.h"
 #include "mirel/prog/ui/qt/ToolBarEx.h"
 #include "orvik/hub/MDLEdit.h"
 
+class QMenuBar;
 class QMimeData;
 class QStatusBar;
 class QToolBar;
@@ -42,7 +43,7 @@ QStringList DroppedLocalFiles(const QMimeData* data);
 // A hint "short|long": the tool tip and the status tip.
 void SetHint(QAction* action, const QString& hint);
 
-class TModelViewer : public QMainWindow {
+class TModelViewer : public TFormEx {
     Q_OBJECT
 public:
     explicit TModelViewer(QWidget* parent = nullptr);
@@ -61,7 +62,11 @@ public:
     QAction *RenderingPerformance1, *FloatingPointSettings1, *MemoryUsage1, *TraceEvents1, *About1;
 
     // ---- tool bars: the cool bar and its bands
+    QMenuBar* MenuBar;
     QToolBar* ToolBar;
+    // Sets the form's drop and size settings: files dropped on the window open as the
+    // program's own drops do.
+    TFormExWrapper* FormExWrapper;
     TToolBarEx *FileBar, *LeftBar, *CenterBar, *RightBar, *BottomBar, *MiscBar;
     QAction *NewBtn, *OpenBtn, *SaveBtn, *SaveAsBtn, *ModelPropertiesBtn, *ColormapEditorBtn;
     // The page buttons by area, in tag order (-1 first, except for the center).
@@ -155,8 +160,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void createMenus();

@@ -1,14 +1,13 @@
 #include "mirel/prog/views/ColorView.h"
 
-#include <QColorDialog>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 #include <bitset>
 
+#include "mirel/prog/ui/model/colorselect.h"
 #include "orvik/foundation/core/OrvikErrors.h"
 
 namespace mirel {
@@ -18,8 +17,6 @@ using namespace orvik;
 TColorViewer* ColorViewer = nullptr;
 
 namespace {
-constexpr int CellSize = 12;
-
 // The current skin's usage counts, recounted so they match its pixels.
 const std::array<std::uint32_t, 256>* SkinUsage()
 {
@@ -31,68 +28,6 @@ const std::array<std::uint32_t, 256>* SkinUsage()
     return &skin->ColorUsage;
 }
 } // namespace
-
-TSkinPaletteGrid::TSkinPaletteGrid(QWidget* parent) : QWidget(parent)
-{
-    setFixedSize(16 * CellSize, 16 * CellSize);
-}
-
-void TSkinPaletteGrid::SetShowAllColors(bool value)
-{
-    showAll_ = value;
-    update();
-}
-
-QRect TSkinPaletteGrid::CellRect(int index) const
-{
-    return QRect((index % 16) * CellSize, (index / 16) * CellSize, CellSize, CellSize);
-}
-
-TColor TSkinPaletteGrid::GetColor(int index) const
-{
-    return MDLEditor().GetCurrentColorMap().Palette().ColorRef(index & 255);
-}
-
-void TSkinPaletteGrid::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    const auto* usage = SkinUsage();
-    for (int i = 0; i < 256; ++i) {
-        const bool used = !usage || (*usage)[std::size_t(i)] != 0;
-        if (!used && !showAll_)
-            continue;
-        const TColor c = GetColor(i);
-        const QRect r = CellRect(i).adjusted(1, 1, -1, -1);
-        p.fillRect(r, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
-        if (!used) {
-            // Unused colours carry a cross.
-            p.setPen(Qt::black);
-            p.drawLine(r.topLeft(), r.bottomRight());
-            p.drawLine(r.topRight(), r.bottomLeft());
-        }
-    }
-    p.setPen(Qt::white);
-    p.drawRect(CellRect(ColorIndex).adjusted(0, 0, -1, -1));
-}
-
-void TSkinPaletteGrid::mousePressEvent(QMouseEvent* event)
-{
-    const QPoint pos = event->position().toPoint();
-    const int col = pos.x() / CellSize, row = pos.y() / CellSize;
-    if (col < 0 || col > 15 || row < 0 || row > 15)
-        return;
-    ColorIndex = row * 16 + col;
-    MDLEditor().SetCurrentColor(std::uint8_t(ColorIndex));
-    update();
-}
-
-void TSkinPaletteGrid::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    mousePressEvent(event);
-    if (OnDblClick)
-        OnDblClick();
-}
 
 TColorViewer::TColorViewer(QWidget* parent) : QDialog(parent)
 {
@@ -122,10 +57,23 @@ TColorViewer::TColorViewer(QWidget* parent) : QDialog(parent)
 
     auto* colors = new QVBoxLayout;
     colors->addWidget(new QLabel("Colors", this));
-    QuakePalette = new TSkinPaletteGrid(this);
+    QuakePalette = new TWinGPaletteEdit(this);
     QuakePalette->setObjectName("QuakePalette");
-    QuakePalette->ColorIndex = 0;
-    QuakePalette->OnDblClick = [this] { QuakePaletteDblClick(); };
+    QuakePalette->SetWidthCount(16);
+    QuakePalette->SetCellWidth(12);
+    QuakePalette->SetCellHeight(12);
+    QuakePalette->SetAutoSize(true);
+    QuakePalette->SetAutoSizeZoomPctg(100);
+    QuakePalette->BackgroundColor = RGB(0, 0, 0);
+    QuakePalette->SetBitmapFitting(bfNone);
+    // In a layout the surface takes the size it is given: the bitmap's, one to one.
+    QuakePalette->setFixedSize(QuakePalette->BitmapWidth(), QuakePalette->BitmapHeight());
+    QuakePalette->SetColorIndex(0);
+    QuakePalette->SetMarkUnusedColors(true);
+    QuakePalette->SetObserveMDL(true);
+    QuakePalette->SetShowAllColors(true);
+    QuakePalette->Loaded();
+    QuakePalette->installEventFilter(this);
     QuakePalette->setContextMenuPolicy(Qt::CustomContextMenu);
     PalettePopup = new QMenu(this);
     PalettePopup->setObjectName("PalettePopup");
@@ -162,14 +110,6 @@ TColorViewer::TColorViewer(QWidget* parent) : QDialog(parent)
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    ChooseColor = [this](TColor start, TColor& chosen) {
-        const QColor c = QColorDialog::getColor(QColor(GetRValue(start), GetGValue(start), GetBValue(start)), this);
-        if (!c.isValid())
-            return false;
-        chosen = RGB(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
-        return true;
-    };
-
     MDLObserver.Owner = this;
     auto change = [this](TMDLObserver*) { MDLChange(); };
     MDLObserver.OnCurrentColorChange = change;
@@ -194,6 +134,8 @@ bool TColorViewer::Begin()
         return false;
     backup_ = std::make_unique<TMemoryStream>();
     hub.GetCurrentSkin()->SavePixels(*backup_);
+    // Replace acts on the grid's cell and is offered for the hub's colour: both start alike.
+    QuakePalette->SetColorIndex(hub.CurrentColor);
     RevertBtn->setEnabled(false);
     RefreshRanges();
     return true;
@@ -263,7 +205,8 @@ void TColorViewer::RefreshRanges()
         }
     }
     --updateCount_;
-    QuakePalette->update();
+    // The crossed-out cells follow the skin's pixels.
+    QuakePalette->SetShowAllColors(QuakePalette->ShowAllColors());
 }
 
 void TColorViewer::ExcludeClick()
@@ -307,22 +250,33 @@ bool TColorViewer::currentColorUsed() const
 
 void TColorViewer::PalettePopupPopup() { Replace1->setEnabled(currentColorUsed()); }
 
+bool TColorViewer::eventFilter(QObject* watched, QEvent* event)
+{
+    // The first press of a double click has already picked the cell.
+    if (watched == QuakePalette && event->type() == QEvent::MouseButtonDblClick)
+        QuakePaletteDblClick();
+    return QDialog::eventFilter(watched, event);
+}
+
 void TColorViewer::QuakePaletteDblClick()
 {
     if (!currentColorUsed())
         return;
-    TColor chosen = 0;
-    if (ChooseColor && ChooseColor(QuakePalette->GetColor(QuakePalette->ColorIndex), chosen))
-        ColorSelected(chosen);
+    // The pop-up opens at the selected cell's lower-left corner.
+    const TRect cell = QuakePalette->CellRect(QuakePalette->ColorIndex());
+    if (!SelectColorDlg)
+        new TSelectColorDlg(this);
+    ShowSelectColorAt(QuakePalette->mapToGlobal(QPoint(cell.Left, cell.Bottom)), QuakePalette->GetColor(),
+                      [this](QObject* sender) { ColorSelected(sender); });
 }
 
-void TColorViewer::ColorSelected(TColor selected)
+void TColorViewer::ColorSelected(QObject*)
 {
     TMDLEditor& hub = MDLEditor();
     if (!hub.ModelUsable() || !hub.GetCurrentSkin())
         return;
-    const int index = hub.GetCurrentColorMap().Palette().NearestIndex(selected & 0xFFFFFF);
-    hub.ReplaceSkinColor(std::uint8_t(QuakePalette->ColorIndex), std::uint8_t(index));
+    const int index = hub.GetCurrentColorMap().Palette().NearestIndex(SelectedColor() & 0xFFFFFF);
+    hub.ReplaceSkinColor(std::uint8_t(QuakePalette->ColorIndex()), std::uint8_t(index));
     RefreshRanges();
 }
 
@@ -338,10 +292,6 @@ void TColorViewer::RevertBtnClick()
     RevertBtn->setEnabled(false);
 }
 
-void TColorViewer::MDLChange()
-{
-    QuakePalette->ColorIndex = MDLEditor().CurrentColor;
-    RefreshRanges();
-}
+void TColorViewer::MDLChange() { RefreshRanges(); }
 
 } // namespace mirel

@@ -11,30 +11,9 @@
 
 #include "orvik/hub/MDLEdit.h"
 #include "orvik/foundation/core/Streams.h"
+#include "mirel/prog/ui/model/MDLColor.h"
 
 namespace mirel {
-
-// The palette as 16 x 16 cells of 12 pixels; colours the current skin does not use are
-// marked, or left out when not all colours are shown. A click makes a colour current.
-class TSkinPaletteGrid : public QWidget {
-    Q_OBJECT
-public:
-    explicit TSkinPaletteGrid(QWidget* parent = nullptr);
-    int ColorIndex = 0;
-    bool ShowAllColors() const { return showAll_; }
-    void SetShowAllColors(bool value);
-    QRect CellRect(int index) const;
-    orvik::TColor GetColor(int index) const;
-    std::function<void()> OnDblClick;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-
-private:
-    bool showAll_ = true;
-};
 
 class TColorViewer : public QDialog {
     Q_OBJECT
@@ -43,7 +22,7 @@ public:
     ~TColorViewer() override;
 
     QCheckBox* CheckBox[16] = {};
-    TSkinPaletteGrid* QuakePalette = nullptr;
+    TWinGPaletteEdit* QuakePalette = nullptr;
     QMenu* PalettePopup = nullptr;
     QAction* Replace1 = nullptr;
     QCheckBox* ShowColorsCheck = nullptr;
@@ -51,9 +30,6 @@ public:
     QPushButton* CancelBtn = nullptr;
     QPushButton* RevertBtn = nullptr;
     orvik::TMDLObserver MDLObserver;
-
-    // The colour chosen for Replace, from a start colour; false when none is chosen.
-    std::function<bool(orvik::TColor start, orvik::TColor& chosen)> ChooseColor;
 
     // Runs the dialog for the current skin; nothing without a usable model.
     int Execute();
@@ -71,11 +47,13 @@ public slots:
     void ShowColorsCheckClick();
     void RevertBtnClick();
     void MDLChange();
-    void ColorSelected(orvik::TColor selected);
+    // The palette pop-up's answer to Replace.
+    void ColorSelected(QObject* sender);
     void RefreshRanges();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ExcludeRanges();

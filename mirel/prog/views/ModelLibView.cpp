@@ -1,6 +1,7 @@
 #include "mirel/prog/views/ModelLibView.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -18,7 +19,6 @@
 #include "platform/core/paths.h"
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"
-#include "platform/qt/qt_prompts.h"
 
 namespace mirel {
 
@@ -45,6 +45,14 @@ TLibraryViewer::TLibraryViewer(QWidget* parent, const char* name, const char* ca
     FolderBtn->setToolTip("Select base folder for library");
     FolderBtn->setText("...");
     connect(FolderBtn, &QToolButton::clicked, this, &TLibraryViewer::FolderBtnClick);
+    BrowseDirectoryDlg = new TBrowseDirectoryDlg(this);
+    BrowseDirectoryDlg->setObjectName("BrowseDirectoryDlg");
+    BrowseDirectoryDlg->Title = "Library Root";
+    BrowseDirectoryDlg->Options = bfDirectoriesOnly;
+    // A status text at opening gives the browser its status line.
+    BrowseDirectoryDlg->SetStatusText("Dummy Value");
+    BrowseDirectoryDlg->SetEnableOKButton(true);
+    BrowseDirectoryDlg->OnSelChanged = [this](QObject*, const QString& newSel) { BrowseDirectoryDlgSelChanged(newSel); };
     NameEdt = new QLineEdit(this);
     NameEdt->setReadOnly(true);
     QFont bold = NameEdt->font();
@@ -221,17 +229,22 @@ void TLibraryViewer::Use()
 
 void TLibraryViewer::FolderBtnClick()
 {
-    if (!Prompts) {
-        ownPrompts_ = std::make_unique<plat::QtPrompts>(this);
-        Prompts = ownPrompts_.get();
-    }
-    auto chosen = Prompts->chooseFolder(browseTitle_, LibraryPath);
-    if (!chosen)
+    BrowseDirectoryDlg->Title = QString::fromStdString(browseTitle_);
+    BrowseDirectoryDlg->SetSelection(QString::fromStdString(LibraryPath));
+    if (!BrowseDirectoryDlg->Execute())
         return;
-    LibraryPath = *chosen;
+    LibraryPath = BrowseDirectoryDlg->Selection().toStdString();
     while (LibraryPath.size() > 1 && LibraryPath.back() == '/')
         LibraryPath.pop_back();
     RebuildTree();
+}
+
+void TLibraryViewer::BrowseDirectoryDlgSelChanged(const QString& newSel)
+{
+    BrowseDirectoryDlg->SetStatusText(newSel);
+    // An entry that is no folder reports an empty path, which must not count as the
+    // current folder.
+    BrowseDirectoryDlg->SetEnableOKButton(!newSel.isEmpty() && QFileInfo(newSel).isDir());
 }
 
 TModelLibViewer::TModelLibViewer(QWidget* parent)

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/prompts.h"
+#include "mirel/prog/ui/qt/BrowseDr.h"
 
 namespace mirel {
 
@@ -23,8 +23,7 @@ public:
     QLineEdit* NameEdt = nullptr;
     QTreeWidget* Tree = nullptr;
     QToolButton* UseBtn = nullptr;
-    // Folder choices; a Qt dialog unless replaced.
-    plat::UserPrompts* Prompts = nullptr;
+    TBrowseDirectoryDlg* BrowseDirectoryDlg = nullptr;
 
     std::string LibraryPath;
     std::string SelectedFile;
@@ -40,6 +39,9 @@ public:
 
 public slots:
     void FolderBtnClick();
+    // While the folder browser is open: the status line shows the folder under the cursor,
+    // and only an existing folder can be confirmed.
+    void BrowseDirectoryDlgSelChanged(const QString& newSel);
     void TreeChange();
     void Use();
 
@@ -56,7 +58,6 @@ private:
     QIcon PictureIcon(const std::string& pictureFile) const;
 
     std::string section_, value_, browseTitle_;
-    std::unique_ptr<plat::UserPrompts> ownPrompts_;
 };
 
 class TModelLibViewer : public TLibraryViewer {

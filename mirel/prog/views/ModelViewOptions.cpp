@@ -2,11 +2,11 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
 
+#include "mirel/prog/ui/model/colorselect.h"
 #include "orvik/mesh/core/MeshDXF.h"
 #include "orvik/mesh/core/MeshFiler.h"
 #include "orvik/mesh/core/MeshLWO.h"
@@ -84,18 +84,21 @@ TModelViewerOptions::TModelViewerOptions(QWidget* parent) : QWidget(parent)
     NewFillColorBtn = new QToolButton(colors);
     NewFillColorBtn->setObjectName("NewFillColorBtn");
     NewFillColorBtn->setToolTip("Change color that is used to fill new skins");
-    connect(NewFillColorBtn, &QToolButton::clicked, this, &TModelViewerOptions::NewFillColorBtnClick);
-    cl->addWidget(NewFillColorBtn, 1);
+    NewFillColorBtn->setFixedWidth(120);
+    QFont italic = NewFillColorBtn->font();
+    italic.setItalic(true);
+    NewFillColorBtn->setFont(italic);
+    connect(NewFillColorBtn, &QToolButton::clicked, this, [this] { NewFillColorBtnClick(NewFillColorBtn); });
+    cl->addWidget(NewFillColorBtn);
+    NewFillColorButton = new TColorButton(colors);
+    NewFillColorButton->setObjectName("NewFillColorButton");
+    NewFillColorButton->setToolTip("Change color that is used to fill new skins");
+    NewFillColorButton->SetMargin(2);
+    NewFillColorButton->OnColorChange = [this](QObject* sender) { NewFillColorBtnClick(sender); };
+    cl->addWidget(NewFillColorButton);
+    cl->addStretch(1);
     layout->addWidget(colors, 1, 1);
     layout->setRowStretch(2, 1);
-
-    ChooseColor = [this](TColor start, TColor& chosen) {
-        const QColor c = QColorDialog::getColor(QColor(GetRValue(start), GetGValue(start), GetBValue(start)), this);
-        if (!c.isValid())
-            return false;
-        chosen = RGB(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
-        return true;
-    };
 
     SetNewFillColor(0);
     ReadSettings();
@@ -114,8 +117,7 @@ void TModelViewerOptions::SetNewFillColor(TColor color)
 {
     fillColor_ = color;
     NewFillColorBtn->setText(QString("R:%1 G:%2 B:%3").arg(GetRValue(color)).arg(GetGValue(color)).arg(GetBValue(color)));
-    NewFillColorBtn->setStyleSheet(
-        QString("border-left: 14px solid rgb(%1,%2,%3);").arg(GetRValue(color)).arg(GetGValue(color)).arg(GetBValue(color)));
+    NewFillColorButton->SetColor(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
 }
 
 QString TModelViewerOptions::GammaText(int value)
@@ -153,11 +155,19 @@ void TModelViewerOptions::closeEvent(QCloseEvent* event)
 
 void TModelViewerOptions::GammaUpDownClick() { GammaPanel->setText(GammaText(Gamma())); }
 
-void TModelViewerOptions::NewFillColorBtnClick()
+void TModelViewerOptions::NewFillColorBtnClick(QObject* sender)
 {
-    TColor chosen = 0;
-    if (ChooseColor && ChooseColor(fillColor_, chosen))
-        SetNewFillColor(chosen & 0xFFFFFF);
+    if (sender && sender == SelectColorDlg.data()) {
+        SetNewFillColor(SelectedColor() & 0xFFFFFF);
+    } else if (auto* swatch = qobject_cast<TColorButton*>(sender)) {
+        const QColor c = swatch->Color();
+        SetNewFillColor(RGB(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())));
+    } else {
+        // The program makes the pop-up at start; a page shown on its own makes its own.
+        if (!SelectColorDlg)
+            new TSelectColorDlg(this);
+        ShowSelectColor(NewFillColorBtn, fillColor_, [this](QObject* s) { NewFillColorBtnClick(s); });
+    }
 }
 
 TImportExportOptions::TImportExportOptions(QWidget* parent) : QWidget(parent)

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "mirel/prog/ui/model/colorbtn.h"
 #include "orvik/foundation/core/OrvikTypes.h"
 
 namespace mirel {
@@ -27,8 +28,7 @@ public:
     QLabel* GammaPanel = nullptr;
     QCheckBox* ReloadChk = nullptr;
     QToolButton* NewFillColorBtn = nullptr;
-    // Picks a colour from a start colour; false when none is chosen.
-    std::function<bool(orvik::TColor start, orvik::TColor& chosen)> ChooseColor;
+    TColorButton* NewFillColorButton = nullptr;
 
     int Gamma() const { return GammaUpDown->value(); }
     void SetGamma(int value) { GammaUpDown->setValue(value); }
@@ -46,7 +46,8 @@ public:
 public slots:
     void FormClose();
     void GammaUpDownClick();
-    void NewFillColorBtnClick();
+    // From the caption button (opens the palette pop-up), the pop-up or the swatch.
+    void NewFillColorBtnClick(QObject* sender);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -210,13 +210,13 @@ TObjectViewer::TObjectViewer(QWidget* parent, TMDLEditor* hub) : TFormEx(parent)
         dlg.exec();
     };
 
-    EnablePopupTimer.setInterval(500);
-    connect(&EnablePopupTimer, &QTimer::timeout, this, [this] {
+    EnablePopupTimer.SetInterval(500);
+    EnablePopupTimer.OnTimer = [this](TTimerPoolComponent*) {
         if (!treeEditing(TreeView)) {
-            EnablePopupTimer.stop();
+            EnablePopupTimer.SetEnabled(false);
             editing_ = false;
         }
-    });
+    };
 
     connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] { treeViewChange(); });
     connect(TreeView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { treeViewEdited(item); });
@@ -429,7 +429,7 @@ void TObjectViewer::RenameObject()
     if (!node)
         return;
     editing_ = true;
-    EnablePopupTimer.start();
+    EnablePopupTimer.SetEnabled(true);
     TreeView->editItem(node, 0);
 }
 

@@ -4,11 +4,11 @@
 // visibility of the object and its descendants, the icon opens the joint dialog,
 // dragging a node onto another re-parents the object, and a pop-up menu creates,
 // renames and deletes objects, resets their joints and moves vertices between objects.
-#include <QTimer>
 #include <functional>
 
 #include "mirel/prog/ui/qt/FormEx.h"
 #include "mirel/prog/ui/qt/HETreeView.h"
+#include "mirel/prog/ui/qt/TimersQt.h"
 #include "orvik/hub/MDLEdit.h"
 
 class QAction;
@@ -32,7 +32,7 @@ public:
     QToolButton* SpeedButton4 = nullptr; // edit object joint
     orvik::TMDLObserver MDLObserver;
     QMenu* ObjectMenu = nullptr;
-    QTimer EnablePopupTimer;
+    TDelayTimer EnablePopupTimer;
     // Runs the joint dialog on an object; the "Edit Joint" dialog unless replaced.
     std::function<void(orvik::TMDLObject& object)> RunJointDialog;
 

@@ -195,13 +195,13 @@ TSceneViewer::TSceneViewer(QWidget* parent, TMDLEditor* hub) : TFormEx(parent), 
         return form.Execute(durations);
     };
 
-    EnablePopupTimer.setInterval(500);
-    connect(&EnablePopupTimer, &QTimer::timeout, this, [this] {
+    EnablePopupTimer.SetInterval(500);
+    EnablePopupTimer.OnTimer = [this](TTimerPoolComponent*) {
         if (!treeEditing(TreeView)) {
-            EnablePopupTimer.stop();
+            EnablePopupTimer.SetEnabled(false);
             editing_ = false;
         }
-    });
+    };
 
     connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] { treeViewChange(); });
     auto expandedCollapsed = [this] {
@@ -446,7 +446,7 @@ void TSceneViewer::RenameScene()
     if (!isScene(node))
         return;
     editing_ = true;
-    EnablePopupTimer.start();
+    EnablePopupTimer.SetEnabled(true);
     TreeView->editItem(node, 0);
 }
 

@@ -3,13 +3,13 @@
 // Selecting a node makes its frame current; scenes and frames are reordered by dragging,
 // scenes renamed in place, and a pop-up menu duplicates, deletes, renumbers, splits,
 // appends, groups, edits durations and imports or exports frames and motion tracks.
-#include <QTimer>
 #include <functional>
 #include <string>
 
 #include "mirel/prog/ui/qt/Filedlgs.h"
 #include "mirel/prog/ui/qt/FormEx.h"
 #include "mirel/prog/ui/qt/HETreeView.h"
+#include "mirel/prog/ui/qt/TimersQt.h"
 #include "orvik/hub/MDLEdit.h"
 
 class QAction;
@@ -37,7 +37,7 @@ public:
     TFileDialog* TrackOpenDialog = nullptr;
     TFileDialog* TrackSaveDialog = nullptr;
     TFileDialogs* TrackDialogs = nullptr;
-    QTimer EnablePopupTimer;
+    TDelayTimer EnablePopupTimer;
     // Runs the duration editor on the scene's durations; true when accepted. The
     // "Duration Editor" dialog unless replaced.
     std::function<bool(const QString& caption, QStringList& durations)> EditDurations;

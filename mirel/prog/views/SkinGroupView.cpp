@@ -85,24 +85,27 @@ TSkinGroupViewer::TSkinGroupViewer(QWidget* parent, TSkinImportSettings* importS
     SpeedButton1->setToolTip("Delete");
     SpeedButton1->setText("Delete");
     connect(SpeedButton1, &QToolButton::clicked, this, &TSkinGroupViewer::SpeedButton1Click);
-    ShirtCmdBtn = new QToolButton(top);
-    ShirtCmdBtn->setObjectName("ShirtCmdBtn");
-    ShirtCmdBtn->setToolTip("Select player shirt color");
-    ShirtCmdBtn->setText("Shirt");
+    // The player colour buttons drop their menus below themselves and mark the hub's value.
+    auto colorButton = [&](const char* name, const char* hint, const char* caption, QMenu* menu, int TMDLEditor::*value,
+                           void (TMDLEditor::*set)(int)) {
+        auto* b = new TSpeedBtnMenu(top);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setText(caption);
+        b->setFixedHeight(23);
+        b->SetMenu(menu);
+        b->OnCheckItem = [value](QAction*, const QString& itemCaption, bool& checked) {
+            checked = itemCaption.toInt() == MDLEditor().*value;
+        };
+        b->OnItemClick = [set](QAction*, const QString& itemCaption) { (MDLEditor().*set)(itemCaption.toInt()); };
+        return b;
+    };
     ShirtMenu = colorMenu("ShirtMenu");
-    ShirtCmdBtn->setMenu(ShirtMenu);
-    ShirtCmdBtn->setPopupMode(QToolButton::InstantPopup);
-    connect(ShirtMenu, &QMenu::aboutToShow, this, &TSkinGroupViewer::ShirtCmdBtnCheckItem);
-    connect(ShirtMenu, &QMenu::triggered, this, [](QAction* a) { MDLEditor().SetShirtColor(a->text().toInt()); });
-    PantsCmdBtn = new QToolButton(top);
-    PantsCmdBtn->setObjectName("PantsCmdBtn");
-    PantsCmdBtn->setToolTip("Select player pants color");
-    PantsCmdBtn->setText("Pants");
+    ShirtCmdBtn = colorButton("ShirtCmdBtn", "Select player shirt color", "Shirt", ShirtMenu, &TMDLEditor::ShirtColor,
+                              &TMDLEditor::SetShirtColor);
     PantsMenu = colorMenu("PantsMenu");
-    PantsCmdBtn->setMenu(PantsMenu);
-    PantsCmdBtn->setPopupMode(QToolButton::InstantPopup);
-    connect(PantsMenu, &QMenu::aboutToShow, this, &TSkinGroupViewer::PantsCmdBtnCheckItem);
-    connect(PantsMenu, &QMenu::triggered, this, [](QAction* a) { MDLEditor().SetPantsColor(a->text().toInt()); });
+    PantsCmdBtn = colorButton("PantsCmdBtn", "Select player pants color", "Pants", PantsMenu, &TMDLEditor::PantsColor,
+                              &TMDLEditor::SetPantsColor);
     topLayout->addWidget(SpeedButton1);
     topLayout->addWidget(ShirtCmdBtn);
     topLayout->addWidget(PantsCmdBtn);
@@ -146,7 +149,17 @@ TSkinGroupViewer::TSkinGroupViewer(QWidget* parent, TSkinImportSettings* importS
     add(SkinMenu, "Edit duration of Skins for Skingroup", 10);
     connect(SkinMenu, &QMenu::aboutToShow, this, &TSkinGroupViewer::SkinMenuPopup);
     connect(SkinMenu, &QMenu::triggered, this, &TSkinGroupViewer::SkinMenuClick);
+    EnablePopupTimer.SetInterval(500);
+    EnablePopupTimer.OnTimer = [this](TTimerPoolComponent*) {
+        if (!editing()) {
+            EnablePopupTimer.SetEnabled(false);
+            popupRemoved_ = false;
+        }
+    };
     connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        // While a name is edited the menu stays away, so its Del does not reach "Delete".
+        if (popupRemoved_)
+            return;
         if (QTreeWidgetItem* item = TreeView->itemAt(p))
             TreeView->setCurrentItem(item);
         SkinMenu->popup(TreeView->viewport()->mapToGlobal(p));
@@ -532,6 +545,8 @@ void TSkinGroupViewer::SkinMenuClick(QAction* item)
     }
     case 18:
         if (isSkin(node)) {
+            popupRemoved_ = true;
+            EnablePopupTimer.SetEnabled(true);
             TreeView->editItem(node, 0);
         }
         break;
@@ -546,17 +561,9 @@ void TSkinGroupViewer::SpeedButton1Click()
         SkinMenuClick(MenuItem(4));
 }
 
-void TSkinGroupViewer::ShirtCmdBtnCheckItem()
-{
-    for (QAction* a : ShirtMenu->actions())
-        a->setChecked(a->text().toInt() == MDLEditor().ShirtColor);
-}
+void TSkinGroupViewer::ShirtCmdBtnCheckItem() { ShirtCmdBtn->UpdateItems(); }
 
-void TSkinGroupViewer::PantsCmdBtnCheckItem()
-{
-    for (QAction* a : PantsMenu->actions())
-        a->setChecked(a->text().toInt() == MDLEditor().PantsColor);
-}
+void TSkinGroupViewer::PantsCmdBtnCheckItem() { PantsCmdBtn->UpdateItems(); }
 
 bool TSkinGroupViewer::askOptions(const QString& caption)
 {

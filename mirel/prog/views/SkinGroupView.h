@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "mirel/prog/ui/qt/Filedlgs.h"
+#include "mirel/prog/ui/qt/Spdbtns.h"
+#include "mirel/prog/ui/qt/TimersQt.h"
 #include "orvik/hub/MDLEdit.h"
 
 namespace mirel {
@@ -47,8 +49,10 @@ public:
 
     TSkinTreeView* TreeView = nullptr;
     QToolButton* SpeedButton1 = nullptr;
-    QToolButton* ShirtCmdBtn = nullptr;
-    QToolButton* PantsCmdBtn = nullptr;
+    TSpeedBtnMenu* ShirtCmdBtn = nullptr;
+    TSpeedBtnMenu* PantsCmdBtn = nullptr;
+    // Runs while a skin is renamed in place; gives the pop-up menu back once the edit ends.
+    TDelayTimer EnablePopupTimer;
     QMenu* ShirtMenu = nullptr;
     QMenu* PantsMenu = nullptr;
     QMenu* SkinMenu = nullptr;
@@ -101,6 +105,7 @@ private:
     QMenu* colorMenu(const QString& name);
 
     int updateCount_ = 0;
+    bool popupRemoved_ = false;
     TSkinImportSettings* importSettings_;
     TSkinImportSettings ownSettings_;
 };

@@ -41,7 +41,7 @@ bool UsableBounds(int left, int top, int width, int height)
 
 } // namespace
 
-TSkinViewerOptions::TSkinViewerOptions(QWidget* parent) : QWidget(parent)
+TSkinViewerOptions::TSkinViewerOptions(QWidget* parent) : TFormEx(parent)
 {
     setObjectName("SkinViewerOptions");
     setWindowTitle("Skin Viewer Options");
@@ -226,7 +226,7 @@ void TSkinViewerOptions::FormClose() { WriteSettings(); }
 void TSkinViewerOptions::closeEvent(QCloseEvent* event)
 {
     FormClose();
-    QWidget::closeEvent(event);
+    TFormEx::closeEvent(event);
 }
 
 } // namespace mirel

@@ -7,13 +7,14 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "mirel/prog/ui/qt/FormEx.h"
 #include "mirel/prog/views/SkinView.h"
 
 namespace mirel {
 
 class TColorButton;
 
-class TSkinViewerOptions : public QWidget {
+class TSkinViewerOptions : public TFormEx {
     Q_OBJECT
 public:
     explicit TSkinViewerOptions(QWidget* parent = nullptr);

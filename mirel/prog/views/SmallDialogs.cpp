@@ -242,15 +242,29 @@ TAboutBox::TAboutBox(QWidget* owner, const std::string& programDir) : QDialog(ow
     pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);
     auto* v = new QVBoxLayout(this);
-    auto* big = new TLabelEffect(this);
-    big->setObjectName("LabelEffect1");
-    big->SetCaption("Mirel 3.1");
+    // The program's name, large and rotated, behind the texts.
+    LabelEffect1 = new TLabelEffect(this);
+    LabelEffect1->setObjectName("LabelEffect1");
+    LabelEffect1->SetCaption("Mirel 3.1");
     QFont f("Arial");
-    f.setPointSize(28);
-    f.setBold(true);
-    big->setFont(f);
-    big->setMinimumSize(260, 60);
-    v->addWidget(big);
+    f.setPixelSize(133);
+    LabelEffect1->setFont(f);
+    LabelEffect1->SetColourScheme(csCustom);
+    LabelEffect1->SetFontColour(QColor(128, 0, 0));
+    LabelEffect1->SetEffectStyle(esNone);
+    LabelEffect1->SetDepthHighlight(0);
+    LabelEffect1->SetDepthShadow(0);
+    LabelEffect1->SetAngle(45);
+    LabelEffect1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    LabelEffect1->lower();
+    {
+        // The label turns its caption about the middle of a square; the box shows it whole.
+        const QFontMetrics fm(f);
+        const int side = 2 * (fm.horizontalAdvance("Mirel 3.1   ") / 2);
+        LabelEffect1->resize(side, side);
+        const int shown = int(std::ceil((fm.horizontalAdvance("Mirel 3.1") + fm.height()) * 0.7072)) + 16;
+        setMinimumSize(shown, shown);
+    }
     v->addWidget(new QLabel("Mirel", this));
     v->addWidget(new QLabel("Version 3.1 preview 2", this));
     v->addWidget(new QLabel("3D model editor for Quake MDL, Quake II MD2 and its own model files", this));
@@ -285,6 +299,12 @@ TAboutBox::TAboutBox(QWidget* owner, const std::string& programDir) : QDialog(ow
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     v->addWidget(OKBtn, 0, Qt::AlignHCenter);
+}
+
+void TAboutBox::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    LabelEffect1->move(width() / 2 - LabelEffect1->width() / 2, height() / 2 - LabelEffect1->height() / 2);
 }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event)

@@ -67,12 +67,15 @@ public:
     QPushButton* CloseBtn;
 };
 
+class TLabelEffect;
+
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
     // The link targets are read from "about.ini" beside the program (section [Links]:
     // Author, News, Sales, Corbane, Credits); a label without a target is plain text.
     explicit TAboutBox(QWidget* owner = nullptr, const std::string& programDir = {});
+    TLabelEffect* LabelEffect1;
     QPushButton* OKBtn;
     QList<QLabel*> LinkLabels;
     QLabel* CreditLbl;
@@ -80,6 +83,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 class TPluginDialog : public QDialog {

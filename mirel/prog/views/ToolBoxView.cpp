@@ -40,7 +40,7 @@ QToolButton* TToolBoxViewer::toolButton(QWidget* parent, const QString& hint, in
     return b;
 }
 
-TToolBoxViewer::TToolBoxViewer(QWidget* parent) : QWidget(parent)
+TToolBoxViewer::TToolBoxViewer(QWidget* parent) : TFormEx(parent)
 {
     setObjectName("ToolBoxViewer");
     setWindowTitle("Tool Box");
@@ -129,8 +129,22 @@ TToolBoxViewer::TToolBoxViewer(QWidget* parent) : QWidget(parent)
     for (QAbstractButton* b : paintGroup_->buttons())
         pbl->addWidget(b);
     pl->addWidget(paintBar);
-    QuakePalette = new TSkinPaletteGrid(paint);
+    QuakePalette = new TWinGPaletteEdit(paint);
     QuakePalette->setObjectName("QuakePalette");
+    QuakePalette->SetWidthCount(16);
+    QuakePalette->SetCellWidth(12);
+    QuakePalette->SetCellHeight(12);
+    QuakePalette->SetAutoSize(true);
+    QuakePalette->SetAutoSizeZoomPctg(100);
+    QuakePalette->BackgroundColor = RGB(0, 0, 0);
+    QuakePalette->SetBitmapFitting(bfNone);
+    // In a layout the surface takes the size it is given: the bitmap's, one to one.
+    QuakePalette->setFixedSize(QuakePalette->BitmapWidth(), QuakePalette->BitmapHeight());
+    QuakePalette->SetShowAllColors(true);
+    QuakePalette->SetMarkUnusedColors(false);
+    QuakePalette->SetObserveMDL(true);
+    QuakePalette->SetColorIndex(MDLEditor().CurrentColor);
+    QuakePalette->Loaded();
     pl->addWidget(QuakePalette);
     auto* sizeRow = new QHBoxLayout;
     PenSizeLabel = new QLabel("Size", paint);
@@ -410,8 +424,6 @@ void TToolBoxViewer::UpdateControlTimer()
         TriFrameNameEdt->setText(frameName);
     } else if (tool >= 3 && tool <= 5) {
         SkinNameEdt->setText(QString::fromStdString(hub.GetCurrentSkinName()));
-        QuakePalette->ColorIndex = hub.CurrentColor;
-        QuakePalette->update();
     } else if (tool >= 6 && tool <= 9) {
         TMDLObject* o = hub.GetCurrentObject();
         if (!o)
@@ -492,7 +504,7 @@ void TToolBoxViewer::limitsChosen(int channel)
 bool TToolBoxViewer::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
+        return TFormEx::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Escape) {
         // Escape puts the model's values back.
@@ -513,7 +525,7 @@ bool TToolBoxViewer::eventFilter(QObject* watched, QEvent* event)
             ApplyObjectEdits(1u << tag);
         return false;
     }
-    return QWidget::eventFilter(watched, event);
+    return TFormEx::eventFilter(watched, event);
 }
 
 void TToolBoxViewer::SkinColorsBtnClick()

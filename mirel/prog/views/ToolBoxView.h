@@ -12,13 +12,14 @@
 #include <QWidget>
 #include <array>
 
+#include "mirel/prog/ui/qt/FormEx.h"
 #include "mirel/prog/views/ColorView.h"
 #include "orvik/hub/MDLEdit.h"
 #include "mirel/prog/ui/qt/RZNEdit.h"
 
 namespace mirel {
 
-class TToolBoxViewer : public QWidget {
+class TToolBoxViewer : public TFormEx {
     Q_OBJECT
 public:
     explicit TToolBoxViewer(QWidget* parent = nullptr);
@@ -44,7 +45,7 @@ public:
     QComboBox* VtxMode = nullptr;
     QLineEdit* VtxFrameNameEdt = nullptr;
     QLineEdit* TriFrameNameEdt = nullptr;
-    TSkinPaletteGrid* QuakePalette = nullptr;
+    TWinGPaletteEdit* QuakePalette = nullptr;
     QComboBox* PenSizeBox = nullptr;
     QLabel* PenSizeLabel = nullptr;
     QLineEdit* SkinNameEdt = nullptr;

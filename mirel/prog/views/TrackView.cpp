@@ -113,11 +113,11 @@ TTrackViewer::TTrackViewer(QWidget* parent) : QWidget(parent), tracks_(std::make
     connect(Grid, &QTableWidget::currentCellChanged, this, &TTrackViewer::GridSelectedCellChange);
     layout->addWidget(Grid, 1);
 
-    SelectFrameTimer = new QTimer(this);
+    SelectFrameTimer = new TOneShotTimer(this);
     SelectFrameTimer->setObjectName("SelectFrameTimer");
-    SelectFrameTimer->setSingleShot(true);
-    SelectFrameTimer->setInterval(100);
-    connect(SelectFrameTimer, &QTimer::timeout, this, &TTrackViewer::SelectFrameTimerTimer);
+    SelectFrameTimer->SetInterval(100);
+    SelectFrameTimer->Retriggerable = true;
+    SelectFrameTimer->OnTimer = [this](TTimerPoolComponent*) { SelectFrameTimerTimer(); };
 
     MDLObserver.Owner = this;
     auto refill = [this](TMDLObserver*) { Fill(); };
@@ -223,6 +223,9 @@ void TTrackViewer::Fill()
     if (!hub.ModelUsable())
         return;
     filling_ = true;
+    // A refill after an edit keeps the user's place in the grid.
+    const int keepRow = Grid->currentRow(), keepColumn = Grid->currentColumn();
+    const QList<QTableWidgetSelectionRange> keepRanges = Grid->selectedRanges();
     TMDLObjectList& objects = *hub.Model->Objects;
     switch (FilterCombo->currentIndex()) {
     case 0:
@@ -278,6 +281,19 @@ void TTrackViewer::Fill()
         for (int c = 1; c < Grid->columnCount(); ++c)
             paintCell(c, t + 1);
     }
+    if (keepRow >= 0 && keepColumn >= 0 && keepRow < Grid->rowCount() && keepColumn < Grid->columnCount()) {
+        Grid->setCurrentCell(keepRow, keepColumn, QItemSelectionModel::NoUpdate);
+        Grid->clearSelection();
+        for (const QTableWidgetSelectionRange& r : keepRanges)
+            if (r.bottomRow() < Grid->rowCount() && r.rightColumn() < Grid->columnCount())
+                Grid->setRangeSelected(r, true);
+    }
+    // The value box shows what the cell now holds (a typed value may have been clamped).
+    if (dataCell(Grid->currentColumn(), Grid->currentRow()) && Grid->currentItem()) {
+        bool ok = false;
+        const double v = Grid->currentItem()->text().toDouble(&ok);
+        ValueEdit->SetValue(ok ? v : 0);
+    }
     filling_ = false;
     UpdateButtons();
 }
@@ -325,7 +341,7 @@ void TTrackViewer::GridDoubleClick() { setKinds(2); }
 void TTrackViewer::GridClick()
 {
     UpdateButtons();
-    SelectFrameTimer->start();
+    SelectFrameTimer->SetEnabled(true);
 }
 
 void TTrackViewer::GridSelectedCellChange()
@@ -486,6 +502,14 @@ void TTrackViewer::FilterComboClick() { Fill(); }
 
 bool TTrackViewer::eventFilter(QObject* watched, QEvent* event)
 {
+    // Enter in the value box applies it as leaving the box does.
+    if (watched == ValueEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ValueEditExit();
+            return true;
+        }
+    }
     if (watched == Grid && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         const int last = Grid->columnCount() - 1;

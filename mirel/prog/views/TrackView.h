@@ -4,13 +4,13 @@
 // tween computed between keys.
 #include <QComboBox>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 #include <memory>
 
 #include "orvik/hub/MDLEdit.h"
 #include "mirel/prog/ui/qt/RZNEdit.h"
+#include "mirel/prog/ui/qt/TimersQt.h"
 #include "orvik/model/Tracks.h"
 
 namespace mirel {
@@ -33,7 +33,7 @@ public:
     QToolButton* DeleteFrameBtn = nullptr;
     TEditReal* ValueEdit = nullptr;
     QTableWidget* Grid = nullptr;
-    QTimer* SelectFrameTimer = nullptr;
+    TOneShotTimer* SelectFrameTimer = nullptr;
     orvik::TMDLObserver MDLObserver;
 
     int ColumnWidth = 64;

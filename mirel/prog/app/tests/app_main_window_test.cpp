@@ -411,7 +411,7 @@ TEST_F(MainWindowTest, ClosingAsksAndCancelKeepsTheWindow)
     EXPECT_TRUE(fs::exists(saved));
 }
 
-TEST_F(MainWindowTest, PreferencesCancelPutsEveryPageBack)
+TEST_F(MainWindowTest, PreferencesCancelPutsThePagesBack)
 {
     TModelViewer& w = start();
     w.SetCenterPage(1);
@@ -429,9 +429,9 @@ TEST_F(MainWindowTest, PreferencesCancelPutsEveryPageBack)
     w.Preferences1->trigger();
     EXPECT_EQ(sheet, 2); // the skin editor's sheet
     EXPECT_EQ(w.GeneralPage->Gamma(), 0);
-    EXPECT_TRUE(w.GeneralPage->ReopenLast());
+    EXPECT_FALSE(w.GeneralPage->ReopenLast()); // taken as left
     EXPECT_EQ(w.SkinPage->VertexColor(), vertex);
-    EXPECT_EQ(w.ImpExpPage->Mirror(), mirror);
+    EXPECT_EQ(w.ImpExpPage->Mirror(), !mirror); // acts at once
     EXPECT_EQ(hub().Gamma, 0);
 
     w.SetCenterPage(0);

@@ -28,6 +28,9 @@ public:
     bool Pressed() const { return pressed_; }
     // The swatch rectangle as drawn.
     QRect SwatchRect() const;
+    // A layout gives the button its made size; without a hint a grid squeezed it to nothing.
+    QSize sizeHint() const override { return QSize(45, 25); }
+    QSize minimumSizeHint() const override { return QSize(25, 25); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QStatusTipEvent>
 #include <QToolTip>
 #include <QWidget>
@@ -49,10 +51,13 @@ protected:
             if (watched == app.MainForm && app.MainForm) {
                 const auto old = static_cast<QWindowStateChangeEvent*>(e)->oldState();
                 const bool minNow = app.MainForm->windowState() & Qt::WindowMinimized;
-                if (minNow && !(old & Qt::WindowMinimized))
+                if (minNow && !(old & Qt::WindowMinimized)) {
                     app.DoMinimize();
-                else if (!minNow && (old & Qt::WindowMinimized))
+                    app.DoPaintIcon();
+                } else if (!minNow && (old & Qt::WindowMinimized)) {
+                    app.DoRestoreIcon();
                     app.DoRestore();
+                }
             }
             break;
         default:
@@ -76,6 +81,34 @@ void TApplication::DoHint(const QString& text)
     Hint = text;
     if (OnHint)
         OnHint(this);
+}
+
+void TApplication::DoPaintIcon()
+{
+    if (!MainForm || !PaintIconHook)
+        return;
+    QPixmap icon(32, 32);
+    icon.fill(Qt::transparent);
+    bool painted = false;
+    {
+        QPainter canvas(&icon);
+        painted = PaintIconHook(canvas, icon.rect());
+    }
+    if (!painted)
+        return;
+    if (!iconPainted_)
+        ownIcon_ = MainForm->windowIcon();
+    iconPainted_ = true;
+    MainForm->setWindowIcon(QIcon(icon));
+}
+
+void TApplication::DoRestoreIcon()
+{
+    if (!iconPainted_)
+        return;
+    iconPainted_ = false;
+    if (MainForm)
+        MainForm->setWindowIcon(ownIcon_);
 }
 
 bool TApplication::DoIdle()
@@ -181,6 +214,7 @@ TAppWrapper::TAppWrapper() : app_(&Application())
     if (a.OnMessage)
         messageChain_.push_back(a.OnMessage);
     a.OnMessage = [this](QEvent* msg, bool& handled) { AppMessage(msg, handled); };
+    a.PaintIconHook = [this](QPainter& canvas, const QRect& area) { return PaintIcon(canvas, area); };
     a.OnMinimize = [this](QObject*) {
         if (app_->MainForm)
             app_->Title = app_->MainForm->windowTitle();
@@ -199,6 +233,7 @@ TAppWrapper::~TAppWrapper()
     a.OnIdle = nullptr;
     a.OnMessage = nullptr;
     a.DropOnApplication = nullptr;
+    a.PaintIconHook = nullptr;
 }
 
 void TAppWrapper::SetAcceptFiles(bool value)
@@ -264,6 +299,25 @@ void TAppWrapper::FilesDropped(const QStringList& files, int x, int y)
         handledAny = handledAny || handled;
     }
     (void)handledAny; // nothing depends on it
+}
+
+bool TAppWrapper::PaintIcon(QPainter& canvas, const QRect& area)
+{
+    for (TAppObserver* o : std::vector(observers_)) {
+        if (!o->OnPaintIcon)
+            continue;
+        // The canvas is the observer's only while its handler runs, also when it throws.
+        struct CanvasScope {
+            TAppObserver* o;
+            ~CanvasScope() { o->Canvas = nullptr; }
+        } scope{o};
+        o->Canvas = &canvas;
+        canvas.setBrush(QApplication::palette().color(QPalette::Window));
+        canvas.fillRect(area, canvas.brush());
+        o->OnPaintIcon(o);
+        return true;
+    }
+    return false;
 }
 
 TAppWrapper* AppWrapper()

@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QObject>
 #include <QColor>
+#include <QIcon>
 #include <QStringList>
 #include <exception>
 #include <functional>
 #include <vector>
 
 class QEvent;
+class QPainter;
 class QWidget;
 
 namespace mirel {
@@ -46,12 +48,19 @@ public:
     QString Hint;
     // The application window's drop hook: the wrapper installs it.
     std::function<void(const QStringList& files, int x, int y)> DropOnApplication;
+    // The minimised application's icon: the wrapper's hook paints it on the canvas and
+    // answers whether anyone did.
+    std::function<bool(QPainter& canvas, const QRect& area)> PaintIconHook;
 
     void DoActivate() { if (OnActivate) OnActivate(this); }
     void DoDeactivate() { if (OnDeactivate) OnDeactivate(this); }
     void DoHint(const QString& text);
     void DoMinimize() { if (OnMinimize) OnMinimize(this); }
     void DoRestore() { if (OnRestore) OnRestore(this); }
+    // While the main form is minimised its window icon is the painted one; restoring puts
+    // its own icon back.
+    void DoPaintIcon();
+    void DoRestoreIcon();
     bool DoIdle(); // returns Done
     bool DoMessage(QEvent* msg);
     bool DoHelp(quint16 command, qint32 data, bool& callHelp) { return OnHelp ? OnHelp(command, data, callHelp) : false; }
@@ -60,6 +69,10 @@ public:
     void ShowException(const std::exception& e);
     // Replaceable for tests: shows the standard exception message box.
     std::function<void(const QString&)> ExceptionBox;
+
+private:
+    QIcon ownIcon_;
+    bool iconPainted_ = false;
 };
 
 TApplication& Application();
@@ -100,6 +113,8 @@ public:
     void AppMessage(QEvent* msg, bool& handled);
     // Files dropped on the application window (or forwarded by a form).
     void FilesDropped(const QStringList& files, int x, int y);
+    // Asks the observers in order until one paints the minimised application's icon.
+    bool PaintIcon(QPainter& canvas, const QRect& area);
     int IdleChainCount() const { return static_cast<int>(idleChain_.size()); }
 
 private:
@@ -131,10 +146,12 @@ public:
     bool UpdateFormatSettings() const;
     void SetUpdateFormatSettings(bool v);
 
-    TNotifyEvent OnActivate, OnDeactivate, OnHint, OnMinimize, OnRestore;
+    TNotifyEvent OnActivate, OnDeactivate, OnHint, OnMinimize, OnRestore, OnPaintIcon;
     TExceptionEvent OnException;
     THelpEvent OnHelp;
     TFileDropEvent OnFilesDropped;
+    // Exists only while OnPaintIcon runs.
+    QPainter* Canvas = nullptr;
 };
 
 } // namespace mirel

@@ -127,8 +127,11 @@ void TBrowseDirectoryDlg::DoInitialized(QFileDialog* dlg)
             dlg->move((sg.width() - dlg->width()) / 2, (sg.height() - dlg->height()) / 2);
         }
     applyOK();
-    if (!selection_.isEmpty())
+    if (!selection_.isEmpty()) {
         dlg->setDirectory(QString(selection_).replace('\\', '/'));
+        // Preselecting is a change of selection like any other: the owner hears of it.
+        DoSelChanged(dlg, dlg->directory().absolutePath());
+    }
     if (OnCreate)
         OnCreate(this);
 }

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "mirel/prog/views/ColorView.h"
+#include "mirel/prog/ui/model/colorselect.h"
 #include "testsupport/screenshot.h"
 #include "mirel/prog/views/tests/views_support.h"
 
@@ -137,36 +138,79 @@ TEST_F(ColorViewerTest, OkAfterRevertKeepsTheOpeningPixelsButTheModelStaysModifi
     EXPECT_TRUE(hub().Modified);
 }
 
-TEST_F(ColorViewerTest, ReplaceIsOfferedForUsedColoursAndReplacesEverywhere)
+TEST_F(ColorViewerTest, ReplaceOpensThePalettePopupAtTheCellAndReplacesEverywhere)
 {
     paint(5, 100);
     ASSERT_TRUE(dlg->Begin());
+    dlg->show();
+    QCoreApplication::processEvents();
     hub().SetCurrentColor(200);
     dlg->PalettePopupPopup();
     EXPECT_FALSE(dlg->Replace1->isEnabled());
-    int asked = 0;
-    dlg->ChooseColor = [&](TColor, TColor&) { return ++asked, false; };
     dlg->QuakePaletteDblClick();
-    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(!mirel::SelectColorDlg || !mirel::SelectColorDlg->isVisible());
 
+    // The grid follows the hub's current colour.
     hub().SetCurrentColor(5);
-    EXPECT_EQ(dlg->QuakePalette->ColorIndex, 5);
+    EXPECT_EQ(dlg->QuakePalette->ColorIndex(), 5);
     dlg->PalettePopupPopup();
     EXPECT_TRUE(dlg->Replace1->isEnabled());
-    // Pick the exact colour of index 100: every 5 becomes 100.
-    const TColor target = hub().GetCurrentColorMap().Palette().ColorRef(100);
-    dlg->ChooseColor = [&](TColor start, TColor& chosen) {
-        EXPECT_EQ(start & 0xFFFFFF, hub().GetCurrentColorMap().Palette().ColorRef(5) & 0xFFFFFF);
-        chosen = target;
-        return true;
-    };
-    dlg->QuakePaletteDblClick();
+    // A double click on the cell opens the palette pop-up at its lower-left corner,
+    // starting from its colour.
+    const TRect cell = dlg->QuakePalette->CellRect(5);
+    QTest::mouseDClick(dlg->QuakePalette, Qt::LeftButton, {}, QPoint(cell.Left + 4, cell.Top + 4));
+    ASSERT_TRUE(mirel::SelectColorDlg && mirel::SelectColorDlg->isVisible());
+    mirel::TSelectColorDlg& popup = *mirel::SelectColorDlg;
+    // The offscreen platform adds a frame margin of two pixels even to a pop-up.
+    const QPoint off = popup.geometry().topLeft() - dlg->QuakePalette->mapToGlobal(QPoint(cell.Left, cell.Bottom));
+    EXPECT_TRUE(off.x() >= 0 && off.x() <= 2 && off.y() >= 0 && off.y() <= 2) << off.x() << "," << off.y();
+    EXPECT_EQ(popup.QuakePalette->ColorIndex(), 5);
+    EXPECT_EQ(dlg->QuakePalette->ColorIndex(), 5);
+
+    // Picking colour 100 in the pop-up turns every 5 into 100: a palette colour, never a
+    // near one of the desktop.
+    const TRect target = popup.QuakePalette->CellRect(100);
+    QTest::mouseClick(popup.QuakePalette, Qt::LeftButton, {}, QPoint(target.Left + 3, target.Top + 3));
+    EXPECT_FALSE(popup.isVisible());
     for (std::uint8_t p : pixels())
         ASSERT_EQ(p, 100);
     EXPECT_FALSE(dlg->FindRangeBox(0)->isChecked());
     EXPECT_TRUE(hub().Modified);
+    dlg->hide();
     dlg->Finish(QDialog::Rejected);
     EXPECT_EQ(skin().Pixels(0, 0), 5);
+}
+
+TEST_F(ColorViewerTest, GridCrossesOutUnusedColoursAndLeavesThemOutOnRequest)
+{
+    paint(5, 100);
+    ASSERT_TRUE(dlg->Begin());
+    dlg->show();
+    QCoreApplication::processEvents();
+    TWinGPalette& pal = hub().GetCurrentColorMap().Palette();
+    auto at = [&](int index, int dx, int dy) {
+        const TRect r = dlg->QuakePalette->CellRect(index);
+        const QRgb c = dlg->QuakePalette->grab().toImage().pixel(r.Left + dx, r.Top + dy);
+        return RGB(std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)), std::uint8_t(qBlue(c)));
+    };
+    auto colour = [&](int index) { return pal.ColorRef(index) & 0xFFFFFF; };
+    const TColor black = pal.ColorRef(pal.NearestIndex(RGB(0, 0, 0))) & 0xFFFFFF;
+    // Unused: a box with both diagonals over the colour.
+    EXPECT_EQ(at(200, 0, 0), black);
+    EXPECT_EQ(at(200, 6, 6), black);
+    EXPECT_EQ(at(200, 11, 0), black);
+    EXPECT_EQ(at(200, 2, 6), colour(200));
+    // Used: the plain colour.
+    EXPECT_EQ(at(100, 0, 0), colour(100));
+    EXPECT_EQ(at(100, 6, 6), colour(100));
+
+    // Without unused colours their cells take the button face.
+    dlg->ShowColorsCheck->click();
+    EXPECT_FALSE(dlg->QuakePalette->ShowAllColors());
+    EXPECT_NE(at(200, 2, 6), colour(200));
+    EXPECT_EQ(at(100, 2, 6), colour(100));
+    dlg->hide();
+    dlg->Finish(QDialog::Rejected);
 }
 
 TEST_F(ColorViewerTest, Screenshot)

@@ -1,6 +1,11 @@
 // The model and motion libraries over a folder tree made here: which folders and files are
 // listed, titles and pictures, use, the folder choice and the stored base folder.
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include "orvik/hub/MDLEdit.h"
 #include "orvik/model/Mdl.h"
@@ -16,6 +21,30 @@ using mirel::TModelLibViewer;
 using mirel::TMotionLibViewer;
 
 namespace {
+
+// Runs `act` on the folder browser once it is open.
+void libraryWhenBrowserOpens(std::function<void(QFileDialog*)> act)
+{
+    auto* t = new QTimer;
+    t->setInterval(20);
+    QObject::connect(t, &QTimer::timeout, [t, act] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            t->stop();
+            t->deleteLater();
+            QTimer::singleShot(150, d, [d, act] { act(d); });
+        }
+    });
+    t->start();
+}
+
+QAbstractButton* libraryOkButton(QFileDialog* d)
+{
+    auto* box = d->findChild<QDialogButtonBox*>();
+    for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+            return b;
+    return nullptr;
+}
 
 class LibraryTest : public views_test::HubTest {
 protected:
@@ -138,18 +167,39 @@ TEST_F(LibraryTest, MissingBaseFolderFallsBackToTheProgramFolderAndIsWrittenBack
     }
     EXPECT_EQ(std::filesystem::path(key.readString("ModelLibraryPath", "")), programDir / "");
 
-    // Choosing a folder rebuilds at once; Cancel changes nothing.
+    // Choosing a folder in the folder browser rebuilds at once; Cancel changes nothing.
     TModelLibViewer viewer;
-    viewer.Prompts = &prompts;
     viewer.show();
-    prompts.files = {lib.string() + "/"};
+    QString title, statusAtOpen, status, statusOnFile;
+    bool okOnFolder = false, okOnFile = true;
+    libraryWhenBrowserOpens([&](QFileDialog* d) {
+        title = d->windowTitle();
+        statusAtOpen = d->findChild<QLabel*>("StatusText")->text();
+        d->setDirectory(QString::fromStdString(lib.string()));
+        emit d->directoryEntered(QString::fromStdString(lib.string()));
+        status = d->findChild<QLabel*>("StatusText")->text();
+        okOnFolder = libraryOkButton(d)->isEnabled();
+        // An entry that is no folder greys OK and empties the status line.
+        emit d->currentChanged(QString::fromStdString((lib / "readme.txt").string()));
+        statusOnFile = d->findChild<QLabel*>("StatusText")->text();
+        okOnFile = libraryOkButton(d)->isEnabled();
+        emit d->directoryEntered(QString::fromStdString(lib.string()));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    viewer.FolderBtn->click();
+    EXPECT_EQ(title, "Object Library Root");
+    // The browser opens on the base folder, and its status line says so.
+    EXPECT_EQ(std::filesystem::path(statusAtOpen.toStdString()), programDir);
+    EXPECT_EQ(std::filesystem::path(status.toStdString()), lib);
+    EXPECT_TRUE(okOnFolder);
+    EXPECT_EQ(statusOnFile, "");
+    EXPECT_FALSE(okOnFile);
+    EXPECT_EQ(viewer.LibraryPath, lib.string() + "/");
+    EXPECT_EQ(viewer.Tree->topLevelItemCount(), 1);
+    libraryWhenBrowserOpens([](QFileDialog* d) { d->reject(); });
     viewer.FolderBtn->click();
     EXPECT_EQ(viewer.LibraryPath, lib.string() + "/");
     EXPECT_EQ(viewer.Tree->topLevelItemCount(), 1);
-    prompts.files = {std::nullopt};
-    viewer.FolderBtn->click();
-    EXPECT_EQ(viewer.LibraryPath, lib.string() + "/");
-    EXPECT_EQ(prompts.chooserCaptions.back(), "Object Library Root");
 }
 
 } // namespace

@@ -61,11 +61,10 @@ TEST_F(OptionsTest, ValuesSurviveARestartThroughTheRegistry)
 {
     {
         TModelViewerOptions general;
-        general.ChooseColor = [](TColor, TColor& chosen) {
-            chosen = RGB(10, 20, 30);
-            return true;
+        general.NewFillColorButton->RunColorDialog = [](const QColor&, QStringList&) -> std::optional<QColor> {
+            return QColor(10, 20, 30);
         };
-        general.NewFillColorBtn->click();
+        QTest::mouseClick(general.NewFillColorButton, Qt::LeftButton, {}, general.NewFillColorButton->rect().center());
         EXPECT_EQ(general.NewFillColorBtn->text(), "R:10 G:20 B:30");
         general.SetGamma(-7);
         general.ReloadChk->click();

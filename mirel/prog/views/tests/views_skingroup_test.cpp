@@ -103,6 +103,10 @@ TEST_F(SkinGroupTest, RenamingInPlaceGoesThroughTheHub)
     viewer->SkinMenuClick(viewer->MenuItem(18));
     auto* editor = tree().findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
+    // The pop-up menu is away while the name is edited.
+    EXPECT_TRUE(viewer->EnablePopupTimer.Enabled());
+    emit tree().customContextMenuRequested(QPoint(5, 5));
+    EXPECT_FALSE(viewer->SkinMenu->isVisible());
     viewer->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(viewer.get()));
     editor->setFocus();
@@ -118,6 +122,12 @@ TEST_F(SkinGroupTest, RenamingInPlaceGoesThroughTheHub)
     EXPECT_EQ(mdl().Skins->Skins(1)->Name, "ee");
     EXPECT_EQ(tree().topLevelItem(0)->child(1)->text(0), "ee");
     EXPECT_TRUE(prompts.asked.empty());
+    // The pool's next tick after the edit gives the menu back.
+    viewer->EnablePopupTimer.OnTimer(&viewer->EnablePopupTimer);
+    EXPECT_FALSE(viewer->EnablePopupTimer.Enabled());
+    emit tree().customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(viewer->SkinMenu->isVisible());
+    viewer->SkinMenu->close();
     // A group node's name follows its first skin.
     hub().SetCurrentSkin(0);
     hub().SetCurrentSkinName("first");

@@ -62,6 +62,41 @@ TEST_F(ToolBoxTest, ButtonsChooseTheToolAndGroupsRememberTheirLastTool)
     EXPECT_EQ(box->TriFrameNameEdt->text().toStdString(), hub().GetCurrentFrame()->GetName());
 }
 
+TEST_F(ToolBoxTest, PaintPalettePicksAndDragsColoursAndFollowsTheHub)
+{
+    box->ToolButton4->click();
+    QCoreApplication::processEvents();
+    mirel::TWinGPaletteEdit& grid = *box->QuakePalette;
+    ASSERT_TRUE(grid.isVisible());
+    // Column 3 of row 2 is colour 35.
+    const TRect c35 = grid.CellRect(35);
+    QTest::mousePress(&grid, Qt::LeftButton, {}, QPoint(c35.Left + 2, c35.Top + 2));
+    EXPECT_EQ(hub().CurrentColor, 35);
+    // Dragging with the button held picks as it goes.
+    const TRect c90 = grid.CellRect(90);
+    QMouseEvent move(QEvent::MouseMove, QPointF(c90.Left + 2, c90.Top + 2), grid.mapToGlobal(QPointF(c90.Left + 2, c90.Top + 2)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&grid, &move);
+    QTest::mouseRelease(&grid, Qt::LeftButton, {}, QPoint(c90.Left + 2, c90.Top + 2));
+    EXPECT_EQ(hub().CurrentColor, 90);
+    EXPECT_EQ(grid.ColorIndex(), 90);
+    // Another view's choice moves the frame.
+    hub().SetCurrentColor(7);
+    EXPECT_EQ(grid.ColorIndex(), 7);
+
+    // Colours the skin does not use are shown plainly, not crossed out.
+    for (int y = 0; y < skin().Height(); ++y)
+        for (int x = 0; x < skin().Width(); ++x)
+            skin().Bitmap->Rows(y)[x] = 5;
+    skin().CountColorUsage();
+    hub().SetModified(true);
+    const TRect c200 = grid.CellRect(200);
+    const QRgb corner = grid.grab().toImage().pixel(c200.Left, c200.Top);
+    const TColor want = hub().GetCurrentColorMap().Palette().ColorRef(200);
+    EXPECT_EQ(RGB(std::uint8_t(qRed(corner)), std::uint8_t(qGreen(corner)), std::uint8_t(qBlue(corner))),
+              want & 0xFFFFFF);
+}
+
 TEST_F(ToolBoxTest, VertexEditsMoveTheSelectedVerticesByTheDifference)
 {
     hub().SetCurrentTool(1);

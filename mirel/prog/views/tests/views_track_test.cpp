@@ -119,7 +119,7 @@ TEST_F(TrackViewerTest, ColumnTitleSelectsTheFrameAndArrowsWrap)
     threeFrames();
     const QRect title = viewer->Grid->visualRect(viewer->Grid->model()->index(0, 3));
     QTest::mouseClick(viewer->Grid->viewport(), Qt::LeftButton, {}, title.center());
-    EXPECT_TRUE(viewer->SelectFrameTimer->isActive());
+    EXPECT_TRUE(viewer->SelectFrameTimer->Enabled());
     viewer->SelectFrameTimerTimer();
     EXPECT_EQ(hub().CurrentFrameIndex, 2);
 
