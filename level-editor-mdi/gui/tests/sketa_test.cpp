@@ -76,7 +76,9 @@ TEST_F(FrameTest, StartsWithoutLevelsAndCreatesTheMapsFolder)
     EXPECT_EQ(frame->ChildCount(), 0);
     EXPECT_EQ(frame->ActiveMap(), nullptr);
     EXPECT_FALSE(frame->pgLevel->isVisible());
-    EXPECT_TRUE(fs::is_directory(dir / "quake" / "ID1" / "MAPS"));
+    // Named as the engines look for it.
+    EXPECT_TRUE(fs::is_directory(dir / "quake" / "id1" / "maps"));
+    EXPECT_FALSE(fs::exists(dir / "quake" / "ID1"));
     EXPECT_EQ(frame->StatusText(2), "grid: off");
     EXPECT_EQ(frame->StatusText(3), "snap: off");
     frame->SetGrid(true);
