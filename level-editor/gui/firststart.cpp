@@ -8,7 +8,6 @@
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
 
-#include <cstdio>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -111,13 +110,12 @@ std::vector<std::string> OfferCompilerBuild(plat::ProfileFile& ini, plat::UserPr
     }
     if (games.empty())
         return {};
-    std::string names, tools;
-    for (const Lacking& g : games) {
-        names += (names.empty() ? "" : ", ") + g.name;
+    std::string tools;
+    for (const Lacking& g : games)
         tools += "\n" + g.name + ": " + g.tool;
-    }
     const std::string text =
-        "The build tool of " + names + " is not installed:" + tools +
+        std::string(games.size() == 1 ? "This game names a build tool" : "These games name a build tool") +
+        " that is not installed:" + tools +
         "\n\nSwitch to build lines that run the map compilers found on PATH (qbsp, light, vis) on the exported "
         "map and copy the compiled level into the game's \"maps\" folder?\n\nYes turns \"TolvBuild Compile "
         "Mode\" off and writes those lines (Edit > Game Setup..., page \"build/run script\"). No keeps the build "
@@ -132,8 +130,7 @@ std::vector<std::string> OfferCompilerBuild(plat::ProfileFile& ini, plat::UserPr
         ini.writeBool(g.section, "tolvbuild", false);
         ini.eraseSection(g.section + "build");
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            char key[24];
-            std::snprintf(key, sizeof key, "line%02zu", i);
+            const std::string key = (i < 10 ? "line0" : "line") + std::to_string(i);
             ini.writeString(g.section + "build", key, lines[i]);
         }
         switched.push_back(g.name);

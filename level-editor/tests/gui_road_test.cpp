@@ -579,8 +579,9 @@ TEST(MapperRoad, QuakeWithCompilersOnPathAndTheStarterLibrary)
         return a.text.find("qbsp, light, vis") != std::string::npos;
     });
     ASSERT_NE(switchQuestion, r.prompts.asked.end());
-    EXPECT_NE(switchQuestion->text.find("Quake, X-Men"), std::string::npos) << switchQuestion->text;
-    EXPECT_NE(switchQuestion->text.find((r.prog / "tolvq.exe").string()), std::string::npos);
+    for (const char* name : {"\nQuake: ", "\nX-Men: "})
+        EXPECT_NE(switchQuestion->text.find(name + (r.prog / "tolvq.exe").string()), std::string::npos)
+            << switchQuestion->text;
     for (auto a = switchQuestion + 1; a != r.prompts.asked.end(); ++a)
         EXPECT_EQ(a->text.find(": build tool"), std::string::npos) << "no build tool is missing any more:\n" << a->text;
     {
