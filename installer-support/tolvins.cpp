@@ -56,11 +56,13 @@ std::string installFolder(const char* given)
     return dir;
 }
 
-// The game program's folder (the path up to its last separator) followed by a suffix.
+// The game program's folder (the path up to its last separator) followed by a suffix; a
+// folder that is there in another case ("ID1/MAPS") is the one meant.
 std::string gameFolderPath(const std::string& program, const std::string& suffix)
 {
     std::size_t cut = program.find_last_of('/');
-    return (cut == std::string::npos ? program : program.substr(0, cut)) + suffix;
+    return plat::resolveCaseInsensitive((cut == std::string::npos ? program : program.substr(0, cut)) + suffix)
+        .string();
 }
 
 // Folders are made one level at a time: a game folder that is not there is not invented.
@@ -164,14 +166,19 @@ std::optional<std::string> askGameProgram(const Game& g, const std::string& defa
         plat::PromptAnswer::Yes)
         return std::nullopt;
     std::string start = plat::extractFilePath(defaultProgram) + g.defaultFileName;
+    // Game programs here mostly have no extension (quakespasm): every file is offered first.
     auto chosen = p.chooseOpenFile("Find 3D Game Engine",
-                                   "EXE Files (*.EXE)|*.exe|BAT Files (*.bat)|*.bat|ALL Files (*.*)|*.*", start);
-    if (!chosen || chosen->empty())
-        return std::nullopt;
+                                   "ALL Files (*.*)|*.*|EXE Files (*.EXE)|*.exe|BAT Files (*.bat)|*.bat", start);
     // The dialog only offers files that exist; a choice that does not is no choice.
     std::error_code ec;
-    if (!fs::is_regular_file(*chosen, ec))
+    if (!chosen || chosen->empty() || !fs::is_regular_file(*chosen, ec)) {
+        p.message("3D Game Location",
+                  std::string("No program was chosen: ") + g.question +
+                      " is not set up now. Its settings keep the default program; Game Setup in Vantor can "
+                      "name the program later.",
+                  plat::PromptIcon::Information);
         return std::nullopt;
+    }
     return *chosen;
 }
 

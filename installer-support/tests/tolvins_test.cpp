@@ -228,6 +228,27 @@ TEST_F(TolvInsTest, CancelledOrMissingChoiceCountsAsNo)
     EXPECT_FALSE(f.valueExists("setup", "LastGame"));
     EXPECT_EQ(f.readString("game0", "EXE", ""), homeStr("/quake/quake.exe"));
     EXPECT_EQ(f.readString("game1", "EXE", ""), homeStr("/hexen ii/h2.exe"));
+    // Each time the user is told what the cancel meant; every file was offered first.
+    std::vector<std::string> told;
+    for (const auto& a : prompts_.asked)
+        if (a.text.rfind("No program was chosen", 0) == 0)
+            told.push_back(a.text);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[0].find("Original Quake is not set up now"), std::string::npos) << told[0];
+    EXPECT_NE(told[1].find("Hexen 2 is not set up now"), std::string::npos) << told[1];
+    ASSERT_EQ(prompts_.openFilters.size(), 2u);
+    EXPECT_EQ(prompts_.openFilters[0].rfind("ALL Files (*.*)|*.*|", 0), 0u);
+}
+
+TEST_F(TolvInsTest, GameFoldersInAnotherCaseAreUsed)
+{
+    std::string quake = makeProgram("games/q1/quake");
+    fs::create_directories(home() / "games/q1/ID1/MAPS");
+    prompts_.answers = {PromptAnswer::Yes, PromptAnswer::No, PromptAnswer::No};
+    prompts_.files = {quake};
+    ASSERT_EQ(setIni(install().string()), 1);
+    EXPECT_EQ(ini().readString("game0", "MapDir", ""), homeStr("/games/q1/ID1/MAPS"));
+    EXPECT_FALSE(fs::exists(home() / "games/q1/id1")) << "no second folder beside the game's own";
 }
 
 TEST_F(TolvInsTest, QuakeTwoGetsItsFoldersColormapAndTextures)

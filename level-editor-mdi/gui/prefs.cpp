@@ -1,6 +1,8 @@
 #include "level-editor-mdi/gui/prefs.h"
 
 #include "level-editor-mdi/gui/help.h"
+#include "level-editor-mdi/v1core/settings.h"
+#include "platform/core/files.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
@@ -374,11 +376,11 @@ void TfPreferences::cbOkClick()
     v.gridSize = 1 << (tbGridSize->value() + 1);
     std::string mapsError;
     if (const std::string exe = ExistingGameProgram(v.quakeLocation); !exe.empty()) {
-        const fs::path maps = plat::resolveCaseInsensitive(fs::path(exe).parent_path() / "ID1" / "MAPS");
-        std::error_code ec;
-        fs::create_directories(maps, ec);
-        if (ec)
-            mapsError = "Cannot create the folder " + maps.string() + ": " + ec.message();
+        try {
+            EnsureGameMapsFolder(exe);
+        } catch (const plat::FileError& e) {
+            mapsError = e.what();
+        }
     }
     host_.ApplyPreferences(v, colorsChanged_, wadsChanged_);
     QApplication::restoreOverrideCursor();

@@ -7,6 +7,7 @@
 #include "level-editor-mdi/gui/splitter.h"
 #include "level-editor-mdi/gui/v1texviewer.h"
 
+#include "platform/core/files.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/core/prompts.h"
@@ -1174,7 +1175,8 @@ bool TSketa::SketaCreate()
     settings_.Read(*ini_, programDir);
     // The game program; the user may pick it once, else the program cannot run.
     if (ExistingGameProgram(settings_.quakeLocation).empty()) {
-        const auto chosen = prompts_.chooseOpenFile("Please Locate QUAKE.EXE...", "EXE files|*.EXE", programDir.string());
+        const auto chosen = prompts_.chooseOpenFile("Please Locate QUAKE.EXE...", "All files|*.*|EXE files|*.EXE",
+                                                   programDir.string());
         if (chosen && !ExistingGameProgram(*chosen).empty()) {
             settings_.quakeLocation = *chosen;
             ini_->writeString("setup", "QuakeLocation", *chosen);
@@ -1183,8 +1185,11 @@ bool TSketa::SketaCreate()
     const std::string exe = ExistingGameProgram(settings_.quakeLocation);
     if (exe.empty())
         return false;
-    std::error_code ec;
-    fs::create_directories(plat::resolveCaseInsensitive(fs::path(exe).parent_path() / "ID1" / "MAPS"), ec);
+    try {
+        EnsureGameMapsFolder(exe);
+    } catch (const plat::FileError&) {
+        // The build reports a maps folder it cannot fill; the editor itself runs without one.
+    }
 
     try {
         palette_ = std::make_unique<vantor::TQPalette>(

@@ -144,16 +144,22 @@ TEST(Vantor1Settings, StartRoomTexturesAreCorrectedAtOnce)
 // when the folders hold blanks or characters the interpreter would act on.
 TEST(Vantor1BuildBatch, TheLinesRunInTheInterpreterWhateverTheFolderNames)
 {
-    for (const char* folder : {"maps", "my maps & more"}) {
+    // The last game was set up by an older version, which named its maps folder in capitals.
+    for (const auto& [folder, gameMaps] : {std::pair{"maps", "id1/maps"}, std::pair{"my maps & more", "id1/maps"},
+                                           std::pair{"older", "ID1/MAPS"}}) {
         SCOPED_TRACE(folder);
         testsupport::TempDir dir;
         const std::filesystem::path maps = dir / folder, game = dir / folder / "quake dir";
         std::filesystem::create_directories(maps);
-        std::filesystem::create_directories(game / "id1/maps");
+        std::filesystem::create_directories(game / gameMaps);
+        testsupport::writeText(maps / "e1m1.map", "map");
         testsupport::writeText(maps / "e1m1.bsp", "bsp");
         testsupport::writeText(maps / "e1m1.pts", "pts");
-        // A stand-in compiler that notes how many words it was given and the first.
-        testsupport::writeText(dir / "qbsp", "#!/bin/sh\necho \"$#:$1\" >> args.txt\n");
+        // A stand-in compiler that notes how many words it was given and the first, and, as the
+        // real one, reads exactly the named file (".map" added to a name without extension).
+        testsupport::writeText(dir / "qbsp", "#!/bin/sh\necho \"$#:$1\" >> args.txt\n"
+                                             "case \"${1##*/}\" in *.*) f=\"$1\";; *) f=\"$1.map\";; esac\n"
+                                             "[ -f \"$f\" ] || { echo \"cannot open $f\"; exit 1; }\n");
         std::filesystem::permissions(dir / "qbsp", std::filesystem::perms::owner_all);
         TBuildChoices bspOnly{1, 0, 0, 0, false, false};
         const auto lines = BuildBatchLines(bspOnly, (maps / "e1m1.map").string(), (game / "quake").string(), "");
@@ -165,8 +171,9 @@ TEST(Vantor1BuildBatch, TheLinesRunInTheInterpreterWhateverTheFolderNames)
         ::close(in);
         ::close(out);
         EXPECT_EQ(testsupport::readText(dir / "args.txt"), "1:" + (maps / "e1m1").string() + "\n");
-        EXPECT_EQ(testsupport::readText(game / "id1/maps/e1m1.bsp"), "bsp");
-        EXPECT_EQ(testsupport::readText(game / "id1/maps/e1m1.pts"), "pts");
+        EXPECT_EQ(testsupport::readText(game / gameMaps / "e1m1.bsp"), "bsp");
+        EXPECT_EQ(testsupport::readText(game / gameMaps / "e1m1.pts"), "pts");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(game), {}), 1) << "no second maps folder";
         EXPECT_FALSE(std::filesystem::exists(dir / "more")) << "the \"&\" started a second command";
     }
 }
@@ -189,9 +196,13 @@ TEST(Vantor1BuildBatch, NamesTheBatchCannotHoldAreRefused)
 TEST(Vantor1Settings, GameMapsFolderIsCreatedOrFoundInAnyCase)
 {
     testsupport::TempDir dir;
-    std::filesystem::create_directories(dir / "quake/id1/maps");
-    EXPECT_EQ(EnsureGameMapsFolder((dir / "quake/quake.exe").string()), dir / "quake/id1/maps");
-    EXPECT_EQ(EnsureGameMapsFolder((dir / "other/quake.exe").string()), dir / "other/ID1/MAPS");
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "other/ID1/MAPS"));
+    // An existing folder of any case is used; a missing one is made as the engines name it.
+    std::filesystem::create_directories(dir / "quake/ID1/Maps");
+    EXPECT_EQ(EnsureGameMapsFolder((dir / "quake/quake.exe").string()), dir / "quake/ID1/Maps");
+    EXPECT_EQ(EnsureGameMapsFolder((dir / "other/quake.exe").string()), dir / "other/id1/maps");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "other/id1/maps"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "other/ID1"));
+    std::filesystem::create_directories(dir / "third/ID1");
+    EXPECT_EQ(EnsureGameMapsFolder((dir / "third/quake.exe").string()), dir / "third/ID1/maps");
     EXPECT_TRUE(EnsureGameMapsFolder("xxx").empty());
 }

@@ -159,11 +159,12 @@ fs::path EnsureGameMapsFolder(const std::string& quakeLocation)
     const std::string folder = plat::extractFilePath(program);
     if (folder.empty())
         return {};
-    const fs::path maps = plat::resolveCaseInsensitive(fs::path(folder) / "ID1" / "MAPS");
+    // Named as the engines look for it; a folder already there in another case is used.
+    const fs::path maps = plat::resolveCaseInsensitive(fs::path(folder) / "id1" / "maps");
     std::error_code ec;
     fs::create_directories(maps, ec);
     if (ec)
-        throw plat::FileError("cannot create " + maps.string() + ": " + ec.message());
+        throw plat::FileError("Cannot create the folder " + maps.string() + ": " + ec.message());
     return maps;
 }
 

@@ -60,7 +60,7 @@ std::string FolderUnderProgram(const std::filesystem::path& programDir, const st
 // [setup] GroupDir, read when the group library is used.
 std::string ReadGroupDir(const plat::ProfileFile& ini, const std::filesystem::path& programDir);
 
-// The game's maps folder (the game program's folder, then "ID1\MAPS"), created when missing;
+// The game's maps folder (the game program's folder, then "id1\maps"), created when missing;
 // existing folders are found without regard to case. Its path; empty when the game program
 // path names no folder. Raises plat::FileError when it cannot be created.
 std::filesystem::path EnsureGameMapsFolder(const std::string& quakeLocation);

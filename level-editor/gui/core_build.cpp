@@ -79,7 +79,10 @@ TBuildMacros ComputeBuildMacros(const plat::ProfileFile& ini, int game, const st
     m.qdrive.clear();
 
     std::string mapDir = plat::fromWindowsPath(ini.readString(section, "mapdir", "xxx"));
-    fs::path target = plat::isAbsolutePath(mapDir) ? fs::path(mapDir) : programDir / mapDir;
+    // A folder already there in another case ("ID1/MAPS") is the one the setting means.
+    fs::path target = plat::resolveCaseInsensitive(plat::isAbsolutePath(mapDir) ? fs::path(mapDir) : programDir / mapDir);
+    if (plat::isAbsolutePath(mapDir))
+        mapDir = target.string();
     std::error_code ec;
     fs::create_directories(target, ec);
     if (ec || !fs::is_directory(target))

@@ -6,6 +6,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/core/prompts.h"
+#include "platform/core/strings.h"
 
 #include <system_error>
 
@@ -68,6 +69,75 @@ std::string MissingGameFiles(const plat::ProfileFile& ini)
     return lines;
 }
 
+std::vector<std::string> CompilerBuildLines(const std::string& gameOptions)
+{
+    // Each compiler is named with the exact file it reads: on this system "room1.MAP" and
+    // "room1.map" are two files.
+    return {"qbsp <file>.map",
+            "if errorlevel 1 goto failed",
+            "light <file>.bsp",
+            "if errorlevel 1 goto failed",
+            "vis <file>.bsp",
+            "if errorlevel 1 goto failed",
+            "copy <file>.bsp <compiledir>",
+            "if errorlevel 1 goto failed",
+            "cd <gdir>",
+            "<gEXE> " + (gameOptions.empty() ? std::string() : gameOptions + " ") + "+map <map>",
+            "goto end",
+            ":failed",
+            "echo The build stopped: the compiler named above failed or is not on PATH (qbsp, light and vis are needed).",
+            ":end"};
+}
+
+std::vector<std::string> OfferCompilerBuild(plat::ProfileFile& ini, plat::UserPrompts& prompts)
+{
+    struct Lacking {
+        std::string section, name, tool;
+    };
+    std::vector<Lacking> games;
+    for (int i = 0;; ++i) {
+        const std::string s = "game" + std::to_string(i);
+        const std::string name = ini.readString(s, "Name", "xxx");
+        if (name == "xxx")
+            break;
+        // qbsp, light and vis make Quake levels; a WAL (Quake II) game needs other compilers.
+        if (!isFile(ini.readString(s, "EXE", "")) || ini.readBool(s, "walformat", false) ||
+            !ini.readBool(s, "tolvbuild", false))
+            continue;
+        const std::string tool = ini.readString(s, "TOLVEXE", "");
+        if (!isFile(ProgramFile(tool)))
+            games.push_back({s, name, plat::fromWindowsPath(tool)});
+    }
+    if (games.empty())
+        return {};
+    std::string tools;
+    for (const Lacking& g : games)
+        tools += "\n" + g.name + ": " + g.tool;
+    const std::string text =
+        std::string(games.size() == 1 ? "This game names a build tool" : "These games name a build tool") +
+        " that is not installed:" + tools +
+        "\n\nSwitch to build lines that run the map compilers found on PATH (qbsp, light, vis) on the exported "
+        "map and copy the compiled level into the game's \"maps\" folder?\n\nYes turns \"TolvBuild Compile "
+        "Mode\" off and writes those lines (Edit > Game Setup..., page \"build/run script\"). No keeps the build "
+        "tool setting.";
+    if (prompts.ask("Vantor", text, plat::PromptButtons::YesNo, plat::PromptIcon::Question) != plat::PromptAnswer::Yes)
+        return {};
+    std::vector<std::string> switched;
+    for (const Lacking& g : games) {
+        // X-Men runs on the Quake program with its own game folder.
+        const std::string options = plat::sameText(g.name, "X-Men") ? "-game xmen" : "";
+        const std::vector<std::string> lines = CompilerBuildLines(options);
+        ini.writeBool(g.section, "tolvbuild", false);
+        ini.eraseSection(g.section + "build");
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string key = (i < 10 ? "line0" : "line") + std::to_string(i);
+            ini.writeString(g.section + "build", key, lines[i]);
+        }
+        switched.push_back(g.name);
+    }
+    return switched;
+}
+
 bool RunFirstStart(const fs::path& iniPath, plat::UserPrompts& prompts)
 {
     if (prompts.ask("Vantor",
@@ -84,7 +154,7 @@ bool RunFirstStart(const fs::path& iniPath, plat::UserPrompts& prompts)
     TolvIns_SetINI(nullptr, nullptr, nullptr, install.c_str(), nullptr);
     TolvIns_SetPrompts(nullptr);
 
-    const plat::ProfileFile ini(iniPath);
+    plat::ProfileFile ini(iniPath);
     bool chosen = false;
     for (int i = 0; ini.readString("game" + std::to_string(i), "Name", "xxx") != "xxx"; ++i)
         chosen = chosen || isFile(ini.readString("game" + std::to_string(i), "EXE", ""));
@@ -94,6 +164,11 @@ bool RunFirstStart(const fs::path& iniPath, plat::UserPrompts& prompts)
                         "textures and where the compiled level goes.",
                         plat::PromptIcon::Information);
         return true;
+    }
+    try {
+        OfferCompilerBuild(ini, prompts);
+    } catch (const std::exception& e) {
+        prompts.message("Vantor", e.what(), plat::PromptIcon::Error);
     }
     const std::string missing = MissingGameFiles(ini);
     if (!missing.empty())

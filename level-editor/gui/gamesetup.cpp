@@ -407,8 +407,9 @@ void TfgmPref::chooseProgram(QLineEdit* field, const std::string& title)
     const std::string current = plat::fromWindowsPath(str(field));
     std::error_code ec;
     const std::string start =
-        !current.empty() && fs::is_regular_file(current, ec) ? current : (programDir_ / "*.exe").string();
-    auto chosen = prompts_.chooseOpenFile(title, "EXE files|*.EXE|BAT files|*.BAT", start);
+        !current.empty() && fs::is_regular_file(current, ec) ? current : programDir_.string();
+    // Programs here mostly have no extension (quakespasm): every file is offered first.
+    auto chosen = prompts_.chooseOpenFile(title, "All files|*.*|EXE files|*.EXE|BAT files|*.BAT", start);
     if (chosen)
         field->setText(QString::fromStdString(*chosen));
 }

@@ -301,7 +301,8 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
         dir = plat::toSlashes(dir);
         if (dir.rfind("./", 0) == 0)
             dir.erase(0, 2);
-        groupLoader_->SetRootDir(plat::isAbsolutePath(dir) ? dir : programDir + dir);
+        groupLoader_->SetRootDir(
+            plat::resolveCaseInsensitive(plat::isAbsolutePath(dir) ? dir : programDir + dir).string());
     }
     if (SelectGame)
         SelectGame(settings_.LastGame);
@@ -1435,7 +1436,6 @@ bool TSketa::mSaveAsClick()
         return false;
     }
     projectFolder_ = plat::extractFilePath(file);
-    map_->SetMapFileName(plat::changeFileExt(file, ".MAP"));
     SetStatus(file + " saved.");
     mHist_->Add(file);
     return true;
@@ -1525,7 +1525,7 @@ void TSketa::mExportAsClick()
         return;
     std::string file = *name;
     if (plat::extractFileExt(file).empty())
-        file += ".MAP";
+        file += ".map";
     exportTo(file, false);
 }
 

@@ -79,6 +79,16 @@ TEST(BuildMacros, DefaultsAndRootProgram)
     EXPECT_EQ(d.gexe, (plat::homeDir() / "xxx.exe").string());
 }
 
+TEST(BuildMacros, DestinationThereInAnotherCaseIsUsed)
+{
+    BuildSetup s;
+    fs::create_directories(s.quake / "ID1/MAPS");
+    s.ini.writeString("game0", "MapDir", (s.quake / "id1/maps").string());
+    TBuildMacros m = ComputeBuildMacros(s.ini, 0, "/x/a.map", s.prog);
+    EXPECT_EQ(m.compiledir, (s.quake / "ID1/MAPS").string());
+    EXPECT_FALSE(fs::exists(s.quake / "id1")) << "no second maps folder that the game does not read";
+}
+
 TEST(BuildMacros, FolderThatCannotBeMadeIsAnError)
 {
     BuildSetup s;

@@ -479,6 +479,9 @@ TEST(GameSetup, OkWritesOnlyWhenChangedAndRefusesAnOverlongScript)
     EXPECT_EQ(dialog.tbEXE->text(), "/games/quake/QUAKE.EXE");
     EXPECT_EQ(f.prompts.chooserCaptions,
               (std::vector<std::string>{"please locate main game executable...", "Select Directory to place compiled map"}));
+    // Game programs here mostly have no extension: every file is offered first.
+    ASSERT_EQ(f.prompts.openFilters.size(), 1u);
+    EXPECT_EQ(f.prompts.openFilters[0].rfind("All files|*.*|", 0), 0u);
     QStringList lines;
     for (int i = 0; i < 101; ++i)
         lines << QString("echo %1").arg(i);

@@ -4,6 +4,7 @@
 // Once for Quake (WAD textures, a game added by hand) and once for Quake II (WAL textures, the
 // game chosen at the first start, surface flags from a face).
 #include "level-editor/gui/build.h"
+#include "level-editor/gui/firststart.h"
 #include "level-editor/gui/gamesetup.h"
 #include "level-editor/gui/sketa.h"
 #include "level-editor/gui/surface.h"
@@ -17,6 +18,7 @@
 #include "platform/qt/batch_console.h"
 #include "testsupport/testsupport.h"
 #include "level-editor/common/vcore/textures.h"
+#include "level-editor/common/widgets/hinttree.h"
 #include "level-editor/common/widgets/texviewer.h"
 
 #include <QAction>
@@ -37,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <sys/stat.h>
@@ -148,13 +151,20 @@ struct Road {
         qputenv("SUITE_PROGRAM_DIR", QByteArray::fromStdString(prog.string()));
         qputenv("SUITE_TERMINAL", "none");
         qputenv("PATH", QByteArray::fromStdString(tools.string()) + ":" + oldPath);
-        // A compiler that records its arguments, says a line, and fails when the map is not there.
-        for (const char* name : {"qbsp", "qbsp3", "light"})
-            script(tools / name, std::string("echo \"$@\" > \"$0.args\"\n"
-                                             "for f in \"$1\".map \"$1\".MAP; do\n"
-                                             "  if [ -f \"$f\" ]; then cp \"$f\" \"$0.saw\"; echo \"") +
-                                     name + " stub: compiling $f\"; exit 0; fi\ndone\n"
-                                            "echo \"" + name + " stub: no map for $1\" >&2\nexit 1\n");
+        // Compilers as strict as the real ones: each opens exactly the file named, its own
+        // extension added to a name without one, case-sensitively; it records its arguments and
+        // what it read, says a line, and fails when the file is not there. The map compilers
+        // leave a compiled level beside the map.
+        for (const auto& [name, ext] : {std::pair{"qbsp", ".map"}, std::pair{"qbsp3", ".map"},
+                                        std::pair{"light", ".bsp"}, std::pair{"vis", ".bsp"}})
+            script(tools / name,
+                   std::string("echo \"$@\" > \"$0.args\"\n"
+                               "case \"${1##*/}\" in *.*) f=\"$1\";; *) f=\"$1") +
+                       ext + "\";; esac\n"
+                             "if [ ! -f \"$f\" ]; then echo \"" + name + " stub: cannot open $f\" >&2; exit 1; fi\n"
+                             "cp \"$f\" \"$0.saw\"\n"
+                             "case \"$f\" in *.map) echo \"bsp of $f\" > \"${f%.map}.bsp\";; esac\n"
+                             "echo \"" + name + " stub: compiling $f\"\n");
     }
     ~Road()
     {
@@ -499,4 +509,173 @@ TEST(MapperRoad, QuakeTwoWithTheFirstStartsQuestionsAndSurfaceFlags)
     EXPECT_EQ(*console->exitCode(), 0) << console->transcript().toStdString();
     EXPECT_TRUE(console->transcript().contains("qbsp3 stub: compiling"));
     EXPECT_EQ(testsupport::readText(r.tools / "qbsp3.saw"), source);
+}
+
+namespace {
+
+// The starter library as the build installs it beside the programs.
+void installLibrary(const fs::path& prog)
+{
+    for (const char* folder : {"brush", "entity", "group", "quake", "quake2", "hexen2"})
+        fs::copy(fs::path(SUITE_BIN_DIR) / folder, prog / folder, fs::copy_options::recursive);
+}
+
+TTree2Node* treeNode(TCustomTree2View* tree, const std::string& text)
+{
+    for (TTree2Node* n = tree->Items()->GetFirstNode(); n; n = n->GetNext())
+        if (n->Text() == text)
+            return n;
+    ADD_FAILURE() << "no node " << text;
+    return nullptr;
+}
+
+// A template of the library dragged into the top view, as a drop of the tree's selection.
+void placeTemplate(TSketa& w, THintTree* tree, const std::string& name)
+{
+    TTree2Node* node = treeNode(tree, name);
+    ASSERT_NE(node, nullptr);
+    tree->SetSelection(node);
+    QApplication::processEvents();
+    TVPic& pane = *w.Pane(0);
+    ASSERT_TRUE(pane.vPicDragOver(w.PanePanel(0), tree, 0, 0)) << name;
+    pane.vPicDragDrop(w.PanePanel(0), tree, 0, 0);
+    QApplication::processEvents();
+}
+
+TQEntity* entityOfClass(TQMap& map, const std::string& name)
+{
+    for (int i = 0; i < map.EntityCount(); ++i)
+        if (map.GetEntity(i)->ClassName() == name)
+            return map.GetEntity(i);
+    return nullptr;
+}
+
+} // namespace
+
+// A Quake mapper on this system: the game program has no extension, the build tool the
+// settings name is not installed, the compilers are on PATH. The first start switches the game
+// to them; the starter library is on the template pages; the level builds after Save As and
+// after Open, each time from the one map source the export wrote, into the game's maps folder.
+TEST(MapperRoad, QuakeWithCompilersOnPathAndTheStarterLibrary)
+{
+    Road r;
+    installLibrary(r.prog);
+    // What the installation ships beside the program for Quake: its palette and sample WAD.
+    r.tmp.copyFixture("palette/palette.lmp");
+    fs::copy_file(r.tmp / "palette.lmp", r.prog / "quake/qpal.lmp");
+    fs::copy_file(r.tmp.copyFixture("wad/cr8_czg.wad"), r.prog / "quake/vantorsampq.wad");
+    const fs::path game = r.tmp / "games/quake";
+    fs::create_directories(game);
+    script(game / "quakespasm", "echo \"$PWD $@\" > \"$0.args\"\n");
+
+    // Welcome OK; Quake yes (its program chosen), Hexen II no, Quake II no; the switch yes.
+    r.prompts.answers = {plat::PromptAnswer::Ok, plat::PromptAnswer::Yes, plat::PromptAnswer::No,
+                         plat::PromptAnswer::No, plat::PromptAnswer::Yes};
+    r.prompts.files.push_back((game / "quakespasm").string());
+    r.start();
+    ASSERT_FALSE(r.prompts.openFilters.empty());
+    EXPECT_EQ(r.prompts.openFilters[0].rfind("ALL Files (*.*)|*.*|", 0), 0u) << "every file is offered first";
+    const auto switchQuestion = std::find_if(r.prompts.asked.begin(), r.prompts.asked.end(), [](const auto& a) {
+        return a.text.find("qbsp, light, vis") != std::string::npos;
+    });
+    ASSERT_NE(switchQuestion, r.prompts.asked.end());
+    for (const char* name : {"\nQuake: ", "\nX-Men: "})
+        EXPECT_NE(switchQuestion->text.find(name + (r.prog / "tolvq.exe").string()), std::string::npos)
+            << switchQuestion->text;
+    for (auto a = switchQuestion + 1; a != r.prompts.asked.end(); ++a)
+        EXPECT_EQ(a->text.find(": build tool"), std::string::npos) << "no build tool is missing any more:\n" << a->text;
+    {
+        const plat::ProfileFile settings(r.ini);
+        EXPECT_FALSE(settings.readBool("game0", "tolvbuild", true));
+        EXPECT_EQ(settings.readString("game0build", "line00", ""), "qbsp <file>.map");
+        EXPECT_EQ(settings.readString("game3build", "line09", ""), "<gEXE> -game xmen +map <map>");
+        EXPECT_TRUE(settings.readBool("game1", "tolvbuild", false)) << "Hexen II keeps its build tool";
+        EXPECT_EQ(settings.readString("game0", "EntDir", ""), (r.prog / "quake/entity").string());
+    }
+    ASSERT_EQ(r.w->currentGame, 0);
+    ASSERT_GT(r.w->TextureList().TextureCount(), 0);
+
+    // The library is on the pages: a light, a monster and a door placed, a wedge into the door.
+    trigger(r.w->mFile, "&New");
+    placeTemplate(*r.w, r.w->tvEntity, "light");
+    placeTemplate(*r.w, r.w->tvEntity, "monster_ogre");
+    r.w->tvMap->SetSelection(r.w->tvMap->Items()->GetFirstNode());
+    placeTemplate(*r.w, r.w->tvEntity, "func_door");
+    TQEntity* light = entityOfClass(r.w->Map(), "light");
+    TQEntity* ogre = entityOfClass(r.w->Map(), "monster_ogre");
+    TQEntity* door = entityOfClass(r.w->Map(), "func_door");
+    ASSERT_TRUE(light && ogre && door);
+    ASSERT_NE(ogre->BoundsBox(), nullptr);
+    EXPECT_DOUBLE_EQ(ogre->BoundsBox()->Scale().z, 88) << "the ogre's height from -24 to 64";
+    ASSERT_NE(nodeOfObject(*r.w, door), nullptr);
+    r.w->tvMap->SelectNode(nodeOfObject(*r.w, door));
+    placeTemplate(*r.w, r.w->twBrushLoader, "wedge");
+    ASSERT_EQ(door->BrushCount(), 1);
+    EXPECT_EQ(door->GetBrush(0)->PlaneCount(), 5);
+
+    // The integrity check knows the game's classes.
+    r.w->pgLevel->setCurrentWidget(r.w->tsInteg);
+    r.w->IntegrityGoClick();
+    auto* findings = r.w->tsInteg->findChild<QListWidget*>("lbInteg");
+    ASSERT_NE(findings, nullptr);
+    for (int i = 0; i < findings->count(); ++i)
+        EXPECT_FALSE(findings->item(i)->text().contains("unknown in current game")) << findings->item(i)->text().toStdString();
+
+    // Saved as room1, built at once; then opened again and built again.
+    const fs::path project = r.maps / "room1.vantor";
+    const fs::path level = game / "id1/maps/room1.bsp";
+    for (const char* step : {"after Save As", "after Open"}) {
+        SCOPED_TRACE(step);
+        if (std::string(step) == "after Save As")
+            r.saveAs(project);
+        else
+            r.reopen(project);
+        fs::remove(level);
+        plat::BatchConsole* console = r.build();
+        ASSERT_NE(console, nullptr);
+        ASSERT_TRUE(waitFor([&] { return console->exitCode().has_value(); })) << console->transcript().toStdString();
+        EXPECT_EQ(*console->exitCode(), 0) << console->transcript().toStdString();
+        EXPECT_EQ(testsupport::readText(r.tools / "qbsp.args"), (r.maps / "room1.map").string() + "\n");
+        EXPECT_EQ(testsupport::readText(r.tools / "vis.args"), (r.maps / "room1.bsp").string() + "\n");
+        EXPECT_EQ(testsupport::readText(level), "bsp of " + (r.maps / "room1.map").string() + "\n");
+        EXPECT_EQ(testsupport::readText(game / "quakespasm.args"), game.string() + " +map room1\n");
+        std::set<std::string> sources;
+        for (const auto& e : fs::directory_iterator(r.maps))
+            if (plat::sameText(e.path().extension().string(), ".map"))
+                sources.insert(e.path().filename().string());
+        EXPECT_EQ(sources, std::set<std::string>{"room1.map"});
+        console->close();
+        QApplication::processEvents();
+    }
+}
+
+// A compiler that is not on PATH is named in the console and the build stops there.
+TEST(MapperRoad, AMissingCompilerIsNamed)
+{
+    Road r;
+    fs::remove(r.tools / "light");
+    r.tmp.copyFixture("palette/palette.lmp");
+    const fs::path game = r.tmp / "games/quake";
+    fs::create_directories(game);
+    script(game / "quakespasm", "echo started > \"$0.args\"\n");
+    testsupport::writeText(r.ini, "[setup]\r\nRunOnce=1\r\n[game0]\r\nName=Quake\r\nEXE=" + (game / "quakespasm").string() +
+                                      "\r\nMapDir=" + (game / "id1/maps").string() + "\r\npalette=" +
+                                      (r.tmp / "palette.lmp").string() + "\r\ntolvbuild=0\r\n");
+    {
+        plat::ProfileFile settings(r.ini);
+        const std::vector<std::string> lines = CompilerBuildLines("");
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            settings.writeString("game0build", (i < 10 ? "line0" : "line") + std::to_string(i), lines[i]);
+    }
+    r.start();
+    r.saveAs(r.maps / "room1.vantor");
+    plat::BatchConsole* console = r.build();
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(waitFor([&] { return console->exitCode().has_value(); })) << console->transcript().toStdString();
+    const std::string said = console->transcript().toStdString();
+    EXPECT_NE(said.find("qbsp stub: compiling"), std::string::npos) << said;
+    EXPECT_NE(said.find("'light' is not recognized"), std::string::npos) << said;
+    EXPECT_NE(said.find("The build stopped"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(game / "quakespasm.args")) << "the game does not start after a failed build";
+    EXPECT_FALSE(fs::exists(game / "id1/maps/room1.bsp"));
 }

@@ -594,7 +594,8 @@ TEST(VantorFiles, SaveAsExportAndReopenFromTheCommandLine)
     const std::size_t choosers = w.prompts.chooserCaptions.size();
     s.mExportClick();
     EXPECT_EQ(w.prompts.chooserCaptions.size(), choosers);
-    const std::string exported = (w.dir / "Cube Level.MAP").string();
+    // The map source ends in ".map" in lower case, the name the build lines give the compilers.
+    const std::string exported = (w.dir / "Cube Level.map").string();
     ASSERT_TRUE(std::filesystem::exists(exported));
     EXPECT_EQ(s.StatusText(0), exported + " exported.");
     EXPECT_EQ(countSourceBrushes(testsupport::readText(exported)), brushes);

@@ -61,6 +61,7 @@ public:
     std::deque<std::vector<std::string>> fileLists;
     std::vector<Asked> asked;
     std::vector<std::string> chooserCaptions;
+    std::vector<std::string> openFilters;           // the filter of each chooseOpenFile, in order
     int beeps = 0;
 
     PromptAnswer ask(const std::string& caption, const std::string& text, PromptButtons buttons,
@@ -75,9 +76,10 @@ public:
         answers.pop_front();
         return a;
     }
-    std::optional<std::string> chooseOpenFile(const std::string& caption, const std::string&,
+    std::optional<std::string> chooseOpenFile(const std::string& caption, const std::string& filter,
                                               const std::string&) override
     {
+        openFilters.push_back(filter);
         return nextFile(caption);
     }
     std::optional<std::string> chooseSaveFile(const std::string& caption, const std::string&, const std::string&,

@@ -111,7 +111,9 @@ TEST_F(PrefsTest, OkAppliesTypedValuesAndCreatesTheMapsFolder)
     EXPECT_EQ(frame.values.quakeCmdLine, "+skill 2");
     EXPECT_TRUE(frame.values.snap);
     EXPECT_EQ(frame.values.gridSize, 2048);
-    EXPECT_TRUE(fs::is_directory(dir / "Quake" / "ID1" / "MAPS"));
+    // Named as the engines look for it.
+    EXPECT_TRUE(fs::is_directory(dir / "Quake" / "id1" / "maps"));
+    EXPECT_FALSE(fs::exists(dir / "Quake" / "ID1"));
     EXPECT_EQ(prefs->result(), QDialog::Accepted);
 }
 

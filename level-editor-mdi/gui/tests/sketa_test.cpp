@@ -23,6 +23,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 
 using namespace vantor1;
@@ -61,6 +63,42 @@ struct FrameTest : ::testing::Test {
 
 } // namespace
 
+// A first start beside the installed starter library: the game program has no extension, its
+// maps folder is made as the engine names it, and both template trees show the library.
+TEST(FrameStart, ProgramWithoutExtensionAndTheInstalledLibrary)
+{
+    testsupport::TempDir dir;
+    setenv("SUITE_PROGRAM_DIR", dir.path().c_str(), 1);
+    for (const char* folder : {"brush", "entity", "group"})
+        fs::copy(fs::path(SUITE_BIN_DIR) / folder, dir / folder, fs::copy_options::recursive);
+    dir.copyFixture("palette/palette.lmp", "palette.lmp");
+    fs::create_directories(dir / "games/quake");
+    testsupport::writeText(dir / "games/quake/quakespasm", "program");
+    plat::ScriptedPrompts prompts;
+    prompts.files = {(dir / "games/quake/quakespasm").string()};
+    {
+        TSketa frame(prompts, dir / "vantor1.INI");
+        ASSERT_TRUE(frame.SketaCreate());
+        ASSERT_EQ(prompts.openFilters.size(), 1u);
+        EXPECT_EQ(prompts.openFilters[0].rfind("All files|*.*|", 0), 0u) << "every file is offered first";
+        EXPECT_TRUE(fs::is_directory(dir / "games/quake/id1/maps"));
+        auto children = [](vantor::TTree2View* tree, const std::string& text) {
+            std::vector<std::string> names;
+            for (vantor::TTree2Node* n = tree->Items()->GetFirstNode(); n; n = n->GetNext())
+                if (n->GetParent() && n->GetParent()->Text() == text)
+                    names.push_back(n->Text());
+            return names;
+        };
+        const std::vector<std::string> monsters = children(frame.tvEntity, "monsters");
+        EXPECT_GE(monsters.size(), 15u);
+        EXPECT_NE(std::find(monsters.begin(), monsters.end(), "monster_shambler"), monsters.end());
+        EXPECT_FALSE(children(frame.tvEntity, "doors").empty());
+        const std::vector<std::string> basic = children(frame.twBrushLoader, "basic");
+        EXPECT_NE(std::find(basic.begin(), basic.end(), "wedge"), basic.end());
+    }
+    unsetenv("SUITE_PROGRAM_DIR");
+}
+
 TEST(FrameStart, MissingGameProgramThatIsNotPickedEndsTheStart)
 {
     testsupport::TempDir dir;
@@ -76,7 +114,9 @@ TEST_F(FrameTest, StartsWithoutLevelsAndCreatesTheMapsFolder)
     EXPECT_EQ(frame->ChildCount(), 0);
     EXPECT_EQ(frame->ActiveMap(), nullptr);
     EXPECT_FALSE(frame->pgLevel->isVisible());
-    EXPECT_TRUE(fs::is_directory(dir / "quake" / "ID1" / "MAPS"));
+    // Named as the engines look for it.
+    EXPECT_TRUE(fs::is_directory(dir / "quake" / "id1" / "maps"));
+    EXPECT_FALSE(fs::exists(dir / "quake" / "ID1"));
     EXPECT_EQ(frame->StatusText(2), "grid: off");
     EXPECT_EQ(frame->StatusText(3), "snap: off");
     frame->SetGrid(true);

@@ -20,11 +20,14 @@ bool THintTree::viewportEvent(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         std::string hint = HintAt(help->pos().x(), help->pos().y());
-        if (hint.empty())
+        if (hint.empty()) {
             QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), QString::fromLocal8Bit(hint.data(), static_cast<qsizetype>(hint.size())),
-                               viewport());
+        } else {
+            // Template descriptions break their lines with carriage returns.
+            QString text = QString::fromLocal8Bit(hint.data(), static_cast<qsizetype>(hint.size()));
+            text.replace('\r', '\n');
+            QToolTip::showText(help->globalPos(), text, viewport());
+        }
         return true;
     }
     return TTree2View::viewportEvent(event);

@@ -612,13 +612,14 @@ TEST(HintTree, HintOfTheNodeUnderTheMouse)
     tree.resize(200, 200);
     TTree2Node* arch = tree.Items()->AddChildObject(nullptr, "arch", nullptr);
     tree.Items()->AddChildObject(nullptr, "silent", nullptr);
-    tree.OnGetHint = [](TTree2Node* n) { return n->Text() == "arch" ? std::string("a round arch") : std::string(); };
+    tree.OnGetHint = [](TTree2Node* n) { return n->Text() == "arch" ? std::string("a round arch\rtwo lines") : std::string(); };
     tree.show();
     QRect r = tree.visualItemRect(arch);
-    EXPECT_EQ(tree.HintAt(r.center().x(), r.center().y()), "a round arch");
+    EXPECT_EQ(tree.HintAt(r.center().x(), r.center().y()), "a round arch\rtwo lines");
     EXPECT_EQ(tree.HintAt(10, tree.viewport()->height() - 2), "");
 
+    // A template's line breaks show as lines.
     QHelpEvent help(QEvent::ToolTip, r.center(), tree.viewport()->mapToGlobal(r.center()));
     QApplication::sendEvent(tree.viewport(), &help);
-    EXPECT_EQ(QToolTip::text(), "a round arch");
+    EXPECT_EQ(QToolTip::text(), "a round arch\ntwo lines");
 }
