@@ -93,11 +93,12 @@ std::unique_ptr<TSubFlatGraphic> ItemFromClipboard(TMy256Palette* palette, const
     const bool flat = c.HasFormat(cfFlatSizeGraphic);
     if (!mip && !flat && !c.HasBitmap())
         throw EDappenError(errorText);
-    std::unique_ptr<TSubFlatGraphic> item;
-    if (mip)
-        item = std::make_unique<TMipMapGraphic>();
-    else
-        item = std::make_unique<TFlatSizeGraphic>();
+    auto make = [mip]() -> std::unique_ptr<TSubFlatGraphic> {
+        if (mip)
+            return std::make_unique<TMipMapGraphic>();
+        return std::make_unique<TFlatSizeGraphic>();
+    };
+    std::unique_ptr<TSubFlatGraphic> item = make();
     item->SetPalette(palette);
     // Our own data wins over a picture offered beside it.
     if (!mip && !flat) {
@@ -113,7 +114,11 @@ std::unique_ptr<TSubFlatGraphic> ItemFromClipboard(TMy256Palette* palette, const
         auto data = c.GetData(mip ? cfMipMapGraphic : cfFlatSizeGraphic);
         if (!data)
             throw EDappenError(errorText);
-        item->LoadFromClipboardFormat(*data);
+        // The clipboard's colours go into a palette of the picture's own: loaded straight into the
+        // item they would overwrite the palette that the browser and the other items share.
+        std::unique_ptr<TSubFlatGraphic> picture = make();
+        picture->LoadFromClipboardFormat(*data);
+        item->Assign(*picture);
     }
     item->SetPalette(palette);
     return item;
