@@ -319,6 +319,9 @@ TFormBrowser::TFormBrowser(QWidget* parent) : QWidget(parent)
 {
     setObjectName("FormBrowser");
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Without a grid (an empty library) the window itself takes the keys when it is activated,
+    // or its short cuts would reach no one.
+    setFocusPolicy(Qt::ClickFocus);
     setMinimumSize(250, 240);
     resize(400, 300);
     auto* lay = new QVBoxLayout(this);
@@ -343,6 +346,8 @@ TFormBrowser::TFormBrowser(QWidget* parent) : QWidget(parent)
     ModifiedPanel->setMinimumWidth(60);
     SelectInfo = new QLabel(StatusBar);
     SelectInfo->setObjectName("SelectInfo");
+    // Room for the longest it shows: a kind of item and the largest size.
+    SelectInfo->setMinimumWidth(SelectInfo->fontMetrics().horizontalAdvance("Console graphic (2048,2048)") + 8);
     StatusBar->addWidget(Count);
     StatusBar->addWidget(ModifiedPanel);
     StatusBar->addWidget(SelectInfo, 1);
@@ -1258,7 +1263,11 @@ void TFormBrowser::EditRenameClick()
     if (!info)
         return;
     const std::string id = info->Id;
-    auto text = Hooks().InputQuery("Renaming item", "Enter new name for item", id);
+    std::optional<std::string> text;
+    {
+        TFocusReturn back;
+        text = Hooks().InputQuery("Renaming item", "Enter new name for item", id);
+    }
     if (!text)
         return;
     if (text->empty()) {
