@@ -136,7 +136,9 @@ struct Road {
     fs::path maps = tmp / "my maps";
     fs::path ini = prog / "VANTOR.INI";
     plat::ScriptedPrompts prompts;
-    QByteArray oldPath = qgetenv("PATH");
+    testsupport::ScopedEnv programDir{"SUITE_PROGRAM_DIR", prog.string()};
+    testsupport::ScopedEnv terminal{"SUITE_TERMINAL", "none"};
+    testsupport::ScopedEnv path{"PATH", tools.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")};
     std::unique_ptr<TSketa> w;
 
     Road()
@@ -145,9 +147,6 @@ struct Road {
         fs::create_directories(tools);
         fs::create_directories(maps);
         fs::create_symlink(fs::path(SUITE_BIN_DIR) / "batrun", prog / "batrun");
-        qputenv("SUITE_PROGRAM_DIR", QByteArray::fromStdString(prog.string()));
-        qputenv("SUITE_TERMINAL", "none");
-        qputenv("PATH", QByteArray::fromStdString(tools.string()) + ":" + oldPath);
         // A compiler that records its arguments, says a line, and fails when the map is not there.
         for (const char* name : {"qbsp", "qbsp3", "light"})
             script(tools / name, std::string("echo \"$@\" > \"$0.args\"\n"
@@ -166,9 +165,6 @@ struct Road {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (qobject_cast<plat::BatchConsole*>(top))
                 top->close();
-        qputenv("PATH", oldPath);
-        qunsetenv("SUITE_TERMINAL");
-        qunsetenv("SUITE_PROGRAM_DIR");
     }
 
     void start()
