@@ -47,6 +47,45 @@ void writeText(const fs::path& p, const std::string& text)
     writeBytes(p, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name))
+{
+    if (const char* v = std::getenv(name_.c_str()))
+        saved_ = v;
+    set(value);
+}
+
+ScopedEnv::ScopedEnv(std::string name) : name_(std::move(name))
+{
+    if (const char* v = std::getenv(name_.c_str()))
+        saved_ = v;
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    set(saved_);
+}
+
+void ScopedEnv::set(const std::optional<std::string>& value)
+{
+    if (value)
+        ::setenv(name_.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
+}
+
+ScopedCwd::ScopedCwd(const fs::path& folder) : saved_(fs::current_path())
+{
+    fs::current_path(folder);
+}
+
+ScopedCwd::~ScopedCwd()
+{
+    std::error_code ec;
+    fs::current_path(saved_, ec);
+    if (ec)
+        ADD_FAILURE() << "cannot go back to " << saved_ << ": " << ec.message();
+}
+
 TempDir::TempDir()
 {
     std::random_device rd;

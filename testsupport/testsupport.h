@@ -2,6 +2,7 @@
 // Test helpers: fixture paths, private temporary folders, whole-file reads.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,41 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Sets or clears one environment variable and puts back what it was when the guard ends, on
+// every way out of a test (a failed ASSERT included), so that the next test finds the
+// environment as the run began.
+//   testsupport::ScopedEnv path("PATH", dir.path().string());
+//   testsupport::ScopedEnv terminal("SUITE_TERMINAL", std::nullopt);   // cleared
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value);
+    // Only saves the variable, for a test that changes it later through set().
+    explicit ScopedEnv(std::string name);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    // Changes the variable again; the value of before the guard still comes back at its end.
+    void set(const std::optional<std::string>& value);
+    // The value before the guard, or nullopt when it was not set.
+    const std::optional<std::string>& saved() const { return saved_; }
+
+private:
+    std::string name_;
+    std::optional<std::string> saved_;
+};
+
+// Changes the working folder and goes back to the old one when the guard ends.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::filesystem::path& folder);
+    ~ScopedCwd();
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+private:
+    std::filesystem::path saved_;
 };
 
 // True when an external program is on PATH (for independent readers such as ImageMagick).

@@ -13,12 +13,12 @@ using namespace tolvh2;
 TEST(TolvConsole, FirstTerminalOnPathWithItsCommandOption)
 {
     testsupport::TempDir bin;
-    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     auto stub = [&](const std::string& name) {
         testsupport::writeText(bin / name, "#!/bin/sh\n");
         fs::permissions(bin / name, fs::perms::owner_all);
     };
-    ::setenv("PATH", bin.path().c_str(), 1);
+    testsupport::ScopedEnv path("PATH", bin.path().string());
+    testsupport::ScopedEnv terminal("SUITE_TERMINAL", std::nullopt);
     const std::vector<std::string> cmd = {"/usr/bin/batrun", "/p/TOLVBUILD.BAT"};
     EXPECT_TRUE(TerminalCommand(cmd).empty());
 
@@ -30,5 +30,4 @@ TEST(TolvConsole, FirstTerminalOnPathWithItsCommandOption)
                                                                 "/usr/bin/batrun", "/p/TOLVBUILD.BAT"}));
     stub("x-terminal-emulator");
     EXPECT_EQ(TerminalCommand(cmd).at(0), (bin / "x-terminal-emulator").string());
-    ::setenv("PATH", oldPath.c_str(), 1);
 }

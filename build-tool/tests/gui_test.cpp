@@ -58,7 +58,16 @@ struct BuildTree {
     std::string out = t + "/h2/data1/maps";
     std::string map = t + "/src/mylevel.map";
     std::string game = t + "/h2/h2.exe";
-    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    // Put back at the end, also those a test sets itself (setEnv).
+    testsupport::ScopedEnv programEnv{"SUITE_PROGRAM_DIR", prog};
+    testsupport::ScopedEnv configEnv{"XDG_CONFIG_HOME", t + "/config"};
+    testsupport::ScopedEnv gameLogEnv{"STUB_GAME_LOG", t + "/game.log"};
+    testsupport::ScopedEnv sleepEnv{"STUB_SLEEP", std::nullopt};
+    testsupport::ScopedEnv lightExitEnv{"STUB_LIGHT_EXIT", std::nullopt};
+    testsupport::ScopedEnv pidFileEnv{"STUB_PIDFILE"};
+    testsupport::ScopedEnv termLogEnv{"TERM_LOG"};
+    // The command interpreter comes from the build.
+    testsupport::ScopedEnv pathEnv{"PATH", std::string(SUITE_BIN_DIR) + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")};
 
     BuildTree()
     {
@@ -78,18 +87,6 @@ struct BuildTree {
         writeScript(game, "echo \"$@\" >> \"$STUB_GAME_LOG\"\n");
         testsupport::writeText(prog + "/Vantor.INI", "[game2]\r\nname=Hexen II\r\nMapDir=/old/maps\r\nEXE=" + game +
                                                           "\r\n");
-        setEnv("SUITE_PROGRAM_DIR", prog);
-        setEnv("XDG_CONFIG_HOME", t + "/config");
-        setEnv("STUB_GAME_LOG", t + "/game.log");
-        ::unsetenv("STUB_SLEEP");
-        ::unsetenv("STUB_LIGHT_EXIT");
-        // The command interpreter comes from the build.
-        setEnv("PATH", std::string(SUITE_BIN_DIR) + ":" + oldPath);
-    }
-    ~BuildTree()
-    {
-        setEnv("PATH", oldPath);
-        ::unsetenv("SUITE_PROGRAM_DIR");
     }
 };
 
@@ -452,8 +449,9 @@ TEST(TolvGui, ConsoleModeRunsTheBatchInATerminal)
     fs::create_directories(termDir);
     writeScript(termDir + "/x-terminal-emulator", "echo \"$@\" > \"$TERM_LOG\"\nshift\nexec \"$@\" < /dev/null\n");
     setEnv("TERM_LOG", tree.t + "/term.log");
-    // Only the stub terminal and the suite's programs are on PATH.
+    // Only the stub terminal and the suite's programs are on PATH, and no terminal is forced.
     setEnv("PATH", termDir + ":" + SUITE_BIN_DIR);
+    testsupport::ScopedEnv terminal("SUITE_TERMINAL", std::nullopt);
     {
         Program p({"/opt/tolv/tolvh2", tree.map, tree.game, tree.out, "game2"});
         p.main.show();
@@ -573,9 +571,7 @@ TEST(TolvGui, SecondCopyEndsAndRaisesTheFirst)
     std::string program = std::string(SUITE_BIN_DIR) + "/tolvh2";
     ASSERT_TRUE(fs::exists(program));
     testsupport::TempDir runtime;
-    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
-    std::string keptRuntime = oldRuntime ? oldRuntime : "";
-    setEnv("XDG_RUNTIME_DIR", runtime.path().string());
+    testsupport::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().string());
     QWidget first;
     first.setWindowTitle(QString::fromUtf8(kMainCaption));
     first.show();
@@ -598,8 +594,4 @@ TEST(TolvGui, SecondCopyEndsAndRaisesTheFirst)
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(first.windowState() & Qt::WindowMinimized) << "the first copy's window is restored";
     EXPECT_TRUE(first.isVisible());
-    if (oldRuntime)
-        setEnv("XDG_RUNTIME_DIR", keptRuntime);
-    else
-        ::unsetenv("XDG_RUNTIME_DIR");
 }

@@ -99,11 +99,9 @@ TEST(PlatProcess, FindProgramOnPath)
     testsupport::writeText(bin / "tool", "#!/bin/sh\n");
     testsupport::writeText(bin / "plain", "not executable");
     fs::permissions(bin / "tool", fs::perms::owner_all);
-    std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", ("/nonexistent::" + bin.path().string()).c_str(), 1);
+    testsupport::ScopedEnv path("PATH", "/nonexistent::" + bin.path().string());
     EXPECT_EQ(plat::findProgramOnPath("tool"), (bin / "tool").string());
     EXPECT_EQ(plat::findProgramOnPath("plain"), "");
     EXPECT_EQ(plat::findProgramOnPath("a/b"), "a/b");
     EXPECT_EQ(plat::findProgramOnPath(""), "");
-    ::setenv("PATH", old.c_str(), 1);
 }

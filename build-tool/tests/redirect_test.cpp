@@ -272,8 +272,7 @@ TEST(TolvRedirect, BatchFileRunsThroughTheInterpreter)
         GTEST_SKIP() << "batrun is not built";
     testsupport::TempDir tmp;
     testsupport::writeText(tmp / "T.BAT", "@echo hello from batch\r\n");
-    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", (std::string(SUITE_BIN_DIR) + ":" + oldPath).c_str(), 1);
+    testsupport::ScopedEnv path("PATH", std::string(SUITE_BIN_DIR) + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
     EXPECT_EQ(CommandLineToArgv((tmp / "T.BAT").string()).size(), 2u);
     QueueCaller caller;
     TRedirector r(caller);
@@ -283,7 +282,6 @@ TEST(TolvRedirect, BatchFileRunsThroughTheInterpreter)
     r.SetCommandLine((tmp / "T.BAT").string());
     r.Execute();
     ASSERT_TRUE(caller.pumpUntil([&] { return rec.ends > 0; }));
-    ::setenv("PATH", oldPath.c_str(), 1);
     EXPECT_NE(rec.out.find("hello from batch"), std::string::npos) << rec.out;
     EXPECT_EQ(r.LastExitCode(), std::optional<int>(0));
 }

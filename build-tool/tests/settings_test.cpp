@@ -19,20 +19,7 @@ namespace {
 class TolvSettings : public ::testing::Test {
 protected:
     testsupport::TempDir config;
-    std::string oldConfig;
-    void SetUp() override
-    {
-        if (const char* c = std::getenv("XDG_CONFIG_HOME"))
-            oldConfig = c;
-        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (oldConfig.empty())
-            ::unsetenv("XDG_CONFIG_HOME");
-        else
-            ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-    }
+    testsupport::ScopedEnv configEnv{"XDG_CONFIG_HOME", config.path().string()};
 };
 
 } // namespace

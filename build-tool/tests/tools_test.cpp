@@ -105,15 +105,15 @@ TEST(TolvCommandLine, MapExtensionAndOutputFolder)
         {"x.bsp", t + "/x.bsp"},
         {"maps/level1", t + "/Maps/Level1.MAP"}, // relative, and spelt as on disk
     };
-    fs::path old = fs::current_path();
-    fs::current_path(tmp.path());
-    for (const auto& c : cases) {
-        TBuildModel m;
-        m.ParseCommandLine({c.arg});
-        EXPECT_EQ(m.values.mapFile, c.map) << c.arg;
-        EXPECT_EQ(m.values.gameExe, "") << "missing arguments leave their values";
+    {
+        testsupport::ScopedCwd inTmp(tmp.path());
+        for (const auto& c : cases) {
+            TBuildModel m;
+            m.ParseCommandLine({c.arg});
+            EXPECT_EQ(m.values.mapFile, c.map) << c.arg;
+            EXPECT_EQ(m.values.gameExe, "") << "missing arguments leave their values";
+        }
     }
-    fs::current_path(old);
 
     TBuildModel m;
     m.values.section = "keep";

@@ -22,23 +22,12 @@ class TolvInsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* var : {"HOME", "SUITE_PROGRAM_DIR"}) {
-            const char* v = std::getenv(var);
-            saved_.emplace_back(var, v ? std::optional<std::string>(v) : std::nullopt);
-        }
-        ::setenv("HOME", home().c_str(), 1);
         fs::create_directories(install());
         TolvIns_SetPrompts(&prompts_);
     }
     void TearDown() override
     {
         TolvIns_SetPrompts(nullptr);
-        for (auto& [var, v] : saved_) {
-            if (v)
-                ::setenv(var.c_str(), v->c_str(), 1);
-            else
-                ::unsetenv(var.c_str());
-        }
     }
     fs::path home() const { return root_ / "home"; }
     fs::path install() const { return root_ / "Vantor Suite"; }
@@ -60,7 +49,9 @@ protected:
 
     testsupport::TempDir root_;
     plat::ScriptedPrompts prompts_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    testsupport::ScopedEnv homeEnv_{"HOME", home().string()};
+    // Tests that point the program folder elsewhere change it through this guard.
+    testsupport::ScopedEnv programEnv_{"SUITE_PROGRAM_DIR"};
 };
 
 // The game section keys in write order, from the installer's tables.
@@ -296,7 +287,7 @@ TEST_F(TolvInsTest, UnwritableSettingsFileIsReportedAndReturnsZero)
 
 TEST_F(TolvInsTest, EmptyFolderMeansTheProgramFolderAndLongPathsWork)
 {
-    ::setenv("SUITE_PROGRAM_DIR", install().c_str(), 1);
+    programEnv_.set(install().string());
     prompts_.defaultAnswer = PromptAnswer::No;
     EXPECT_EQ(TolvIns_SetINI(nullptr, nullptr, nullptr, "", nullptr), 1);
     EXPECT_EQ(ini().readString("game0", "TOLVEXE", ""), installStr("/tolvq.exe"));

@@ -139,11 +139,10 @@ TEST(Surface, HelpKeyReportsAMissingHelpFile)
     testsupport::TempDir dir;
     plat::ProfileFile settings(writeSettings(dir));
     plat::ScriptedPrompts prompts;
-    setenv("SUITE_PROGRAM_DIR", dir.path().c_str(), 1);
+    testsupport::ScopedEnv programDir("SUITE_PROGRAM_DIR", dir.path().string());
     TfSurface dialog(settings, 2, nullptr, &prompts);
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_F1);
-    unsetenv("SUITE_PROGRAM_DIR");
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_NE(prompts.asked[0].text.find("Vantor.Hlp"), std::string::npos);
     EXPECT_TRUE(dialog.isVisible()); // F1 does not close the dialog
@@ -397,11 +396,10 @@ TEST(InternetMenu, FileBesideTheProgramFoundInAnyCase)
 {
     testsupport::TempDir dir;
     testsupport::writeText(dir / "Internet.INI", "[net]\r\nURL0=Site|https://example.org/\r\n");
-    setenv("SUITE_PROGRAM_DIR", dir.path().c_str(), 1);
+    testsupport::ScopedEnv programDir("SUITE_PROGRAM_DIR", dir.path().string());
     QMenu menu;
     TInternetMenu links(&menu);
     links.BuildInternetMenu();
-    unsetenv("SUITE_PROGRAM_DIR");
     ASSERT_EQ(links.Links().size(), 1u);
     EXPECT_EQ(links.Links()[0].target, "https://example.org/");
     // A missing file gives no links.

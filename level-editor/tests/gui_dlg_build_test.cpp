@@ -286,11 +286,12 @@ TEST(BuildRun, StubCompilersRunThroughTheInterpreter)
     std::vector<std::string> argv = BatchCommand(fs::path(SUITE_BIN_DIR) / "batrun", "");
     ASSERT_EQ(argv.size(), 2u);
     // batrun runs in the program folder as the build does.
-    const fs::path cwd = fs::current_path();
-    fs::current_path(s.prog);
     std::string out;
-    int rc = testsupport::runProgram(argv, &out);
-    fs::current_path(cwd);
+    int rc = -1;
+    {
+        testsupport::ScopedCwd inProgram(s.prog);
+        rc = testsupport::runProgram(argv, &out);
+    }
     EXPECT_EQ(rc, 0) << out;
     // "<file>" holds a blank and still reaches each compiler as one argument.
     EXPECT_EQ(testsupport::readText(bin / "qbsp.args"), (s.maps / "room 1").string() + "\n");

@@ -184,10 +184,8 @@ TEST(BuildDialog, WholeBuildThroughTheInterpreter)
     f.env.batrun = fs::path(SUITE_BIN_DIR) / "batrun";
     int rc = -1;
     f.env.start = [&](const std::vector<std::string>& argv, const fs::path& dir) {
-        const fs::path cwd = fs::current_path();
-        fs::current_path(dir);
+        testsupport::ScopedCwd inFolder(dir);
         rc = testsupport::runProgram(argv);
-        fs::current_path(cwd);
         return true;
     };
     TFBuild dialog(f.env);
@@ -619,10 +617,9 @@ TEST(Integrity, VisibleOnlySkipsHiddenEntities)
 TEST(BuildDialog, F1WithoutAHelpFileIsReported)
 {
     BuildFixture f;
-    qputenv("SUITE_PROGRAM_DIR", QByteArray::fromStdString(f.prog.string()));
+    testsupport::ScopedEnv programDir("SUITE_PROGRAM_DIR", f.prog.string());
     TFBuild dialog(f.env);
     QTest::keyClick(&dialog, Qt::Key_F1);
-    qunsetenv("SUITE_PROGRAM_DIR");
     ASSERT_EQ(f.prompts.asked.size(), 1u);
     EXPECT_EQ(f.prompts.asked[0].text, "Cannot open the help file " + (f.prog / "help/Vantor.Hlp").string());
 }

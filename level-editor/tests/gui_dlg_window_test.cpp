@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 TEST(DialogsInWindow, CommandsGameIntegrityAndPanels)
 {
     testsupport::TempDir dir;
-    qputenv("SUITE_PROGRAM_DIR", QByteArray::fromStdString(dir.path().string()));
+    testsupport::ScopedEnv programDir("SUITE_PROGRAM_DIR", dir.path().string());
     testsupport::writeText(dir / "VANTOR.INI",
                            "[setup]\r\nRunOnce=1\r\nLastGame=0\r\n"
                            "[game0]\r\nname=Quake\r\npalette=" +
@@ -72,7 +72,6 @@ TEST(DialogsInWindow, CommandsGameIntegrityAndPanels)
         EXPECT_NE(w.enPropPanel->findChild<QListWidget*>("lbAttributes"), nullptr);
         w.Map().SetModified(false);
     }
-    qunsetenv("SUITE_PROGRAM_DIR");
 }
 
 namespace {
@@ -80,12 +79,12 @@ namespace {
 // A program folder of its own with the given settings file.
 struct DialogWindow {
     testsupport::TempDir dir;
+    testsupport::ScopedEnv programDir{"SUITE_PROGRAM_DIR", dir.path().string()};
     plat::ScriptedPrompts prompts;
     std::unique_ptr<TSketa> w;
 
     explicit DialogWindow(const std::string& ini)
     {
-        qputenv("SUITE_PROGRAM_DIR", QByteArray::fromStdString(dir.path().string()));
         testsupport::writeText(dir / "VANTOR.INI", "[setup]\r\nRunOnce=1\r\n" + ini);
         w = std::make_unique<TSketa>(dir / "VANTOR.INI", prompts);
         w->show();
@@ -96,7 +95,6 @@ struct DialogWindow {
     {
         w->Map().SetModified(false);
         w.reset();
-        qunsetenv("SUITE_PROGRAM_DIR");
     }
 };
 
@@ -240,11 +238,11 @@ TEST(DialogsInWindow, AnUntitledLevelExportsBesideTheBuildNotIntoTheStartFolder)
 {
     DialogWindow d(gameSection(0, "Quake", {testsupport::fixture("wad/cr8_czg.wad").string()}));
     testsupport::TempDir elsewhere;
-    const fs::path cwd = fs::current_path();
-    fs::current_path(elsewhere.path());
-    ASSERT_EQ(d.w->Map().MapFileName(), "untitled.map");
-    d.w->mExportClick();
-    fs::current_path(cwd);
+    {
+        testsupport::ScopedCwd inElsewhere(elsewhere.path());
+        ASSERT_EQ(d.w->Map().MapFileName(), "untitled.map");
+        d.w->mExportClick();
+    }
     EXPECT_TRUE(fs::exists(d.dir / "untitled.map"));
     EXPECT_FALSE(fs::exists(elsewhere / "untitled.map"));
     EXPECT_EQ(d.w->ExportFileName(), (d.dir / "untitled.map").string());

@@ -139,7 +139,9 @@ struct Road {
     fs::path maps = tmp / "my maps";
     fs::path ini = prog / "VANTOR.INI";
     plat::ScriptedPrompts prompts;
-    QByteArray oldPath = qgetenv("PATH");
+    testsupport::ScopedEnv programDir{"SUITE_PROGRAM_DIR", prog.string()};
+    testsupport::ScopedEnv terminal{"SUITE_TERMINAL", "none"};
+    testsupport::ScopedEnv path{"PATH", tools.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")};
     std::unique_ptr<TSketa> w;
 
     Road()
@@ -148,9 +150,6 @@ struct Road {
         fs::create_directories(tools);
         fs::create_directories(maps);
         fs::create_symlink(fs::path(SUITE_BIN_DIR) / "batrun", prog / "batrun");
-        qputenv("SUITE_PROGRAM_DIR", QByteArray::fromStdString(prog.string()));
-        qputenv("SUITE_TERMINAL", "none");
-        qputenv("PATH", QByteArray::fromStdString(tools.string()) + ":" + oldPath);
         // Compilers as strict as the real ones: each opens exactly the file named, its own
         // extension added to a name without one, case-sensitively; it records its arguments and
         // what it read, says a line, and fails when the file is not there. The map compilers
@@ -176,9 +175,6 @@ struct Road {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (qobject_cast<plat::BatchConsole*>(top))
                 top->close();
-        qputenv("PATH", oldPath);
-        qunsetenv("SUITE_TERMINAL");
-        qunsetenv("SUITE_PROGRAM_DIR");
     }
 
     void start()

@@ -725,8 +725,7 @@ TEST(VantorFiles, RevertOfANeverSavedLevelDoesNothing)
 TEST(VantorWindow, LinksMenuComesFromInternetIniBesideTheProgram)
 {
     testsupport::TempDir program;
-    const std::string old = std::getenv("SUITE_PROGRAM_DIR") ? std::getenv("SUITE_PROGRAM_DIR") : "";
-    setenv("SUITE_PROGRAM_DIR", program.path().c_str(), 1);
+    testsupport::ScopedEnv programDir("SUITE_PROGRAM_DIR", program.path().string());
     {
         plat::ScriptedPrompts prompts;
         TSketa s(program / "VANTOR.INI", prompts);
@@ -744,32 +743,13 @@ TEST(VantorWindow, LinksMenuComesFromInternetIniBesideTheProgram)
         ASSERT_EQ(s.InternetMenu().Links().size(), 2u);
         EXPECT_EQ(s.InternetMenu().Links()[1].target, "manual.txt|x");
     }
-    if (old.empty())
-        unsetenv("SUITE_PROGRAM_DIR");
-    else
-        setenv("SUITE_PROGRAM_DIR", old.c_str(), 1);
 }
 
 namespace {
 
 // Points the program folder at a temporary one for the life of the object.
-struct ProgramDir {
-    std::string old;
-    bool had;
-    explicit ProgramDir(const std::filesystem::path& dir)
-    {
-        const char* o = std::getenv("SUITE_PROGRAM_DIR");
-        had = o != nullptr;
-        old = o ? o : "";
-        setenv("SUITE_PROGRAM_DIR", dir.c_str(), 1);
-    }
-    ~ProgramDir()
-    {
-        if (had)
-            setenv("SUITE_PROGRAM_DIR", old.c_str(), 1);
-        else
-            unsetenv("SUITE_PROGRAM_DIR");
-    }
+struct ProgramDir : testsupport::ScopedEnv {
+    explicit ProgramDir(const std::filesystem::path& dir) : testsupport::ScopedEnv("SUITE_PROGRAM_DIR", dir.string()) {}
 };
 
 } // namespace

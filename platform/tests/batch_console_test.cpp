@@ -96,9 +96,8 @@ TEST(BatchConsole, ClosingTheWindowEndsTheBatchAndWhatItStarted)
 TEST(TerminalLookup, FirstTerminalOnPathOrTheOverride)
 {
     testsupport::TempDir bin;
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QByteArray::fromStdString(bin.path().string()));
-    qunsetenv("SUITE_TERMINAL");
+    testsupport::ScopedEnv path("PATH", bin.path().string());
+    testsupport::ScopedEnv terminal("SUITE_TERMINAL", std::nullopt);
     const std::vector<std::string> cmd{"/b/batrun", "qbuild.bat"};
     EXPECT_TRUE(plat::terminalCommand(cmd).empty());
     script(bin / "xterm", "");
@@ -110,14 +109,12 @@ TEST(TerminalLookup, FirstTerminalOnPathOrTheOverride)
     EXPECT_EQ(plat::terminalCommand(cmd).at(0), (bin / "x-terminal-emulator").string());
 
     // The override: "none" asks for the suite's console, a name picks that terminal.
-    qputenv("SUITE_TERMINAL", "none");
+    terminal.set("none");
     EXPECT_TRUE(plat::terminalCommand(cmd).empty());
-    qputenv("SUITE_TERMINAL", "xterm");
+    terminal.set("xterm");
     EXPECT_EQ(plat::terminalCommand(cmd).at(0), (bin / "xterm").string());
-    qputenv("SUITE_TERMINAL", "not-installed");
+    terminal.set("not-installed");
     EXPECT_TRUE(plat::terminalCommand(cmd).empty());
-    qunsetenv("SUITE_TERMINAL");
-    qputenv("PATH", oldPath);
 }
 
 TEST(TerminalLookup, RunBatchVisiblyUsesATerminalElseTheConsole)
@@ -126,7 +123,7 @@ TEST(TerminalLookup, RunBatchVisiblyUsesATerminalElseTheConsole)
     testsupport::writeText(dir / "qbuild.bat", "echo hello\r\n");
     // A terminal that records how it was asked and runs the command.
     script(dir / "term", "echo \"$@\" > \"$0.args\"\nshift\nexec \"$@\" > \"$0.out\" < /dev/null\n");
-    qputenv("SUITE_TERMINAL", QByteArray::fromStdString((dir / "term").string()));
+    testsupport::ScopedEnv terminal("SUITE_TERMINAL", (dir / "term").string());
     plat::BatchRun run = plat::runBatchVisibly(kBatrun, "qbuild.bat", dir.path());
     EXPECT_TRUE(run.started);
     EXPECT_EQ(run.console, nullptr);
@@ -138,9 +135,8 @@ TEST(TerminalLookup, RunBatchVisiblyUsesATerminalElseTheConsole)
     EXPECT_NE(testsupport::readText(dir / "term.out").find("hello"), std::string::npos);
     EXPECT_EQ(testsupport::readText(dir / "term.args"), "-e " + kBatrun.string() + " --hold qbuild.bat\n");
 
-    qputenv("SUITE_TERMINAL", "none");
+    terminal.set("none");
     run = plat::runBatchVisibly(kBatrun, "qbuild.bat", dir.path());
-    qunsetenv("SUITE_TERMINAL");
     ASSERT_TRUE(run.started);
     ASSERT_NE(run.console, nullptr);
     EXPECT_TRUE(run.console->isVisible());

@@ -289,9 +289,7 @@ TEST(Batch, ProgramLookup)
     testsupport::writeText(dir / "work" / "qvis3", "not executable");
     writeStub(dir / "bin" / "qvis3", "exit 0");
 
-    const char* oldPath = std::getenv("PATH");
-    std::string saved = oldPath ? oldPath : "";
-    ::setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+    testsupport::ScopedEnv path("PATH", (dir / "bin").string() + ":/usr/bin:/bin");
     BatchInterpreter b(dir / "work");
     struct Case {
         const char* name;
@@ -311,7 +309,6 @@ TEST(Batch, ProgramLookup)
         auto found = b.findProgram(c.name);
         EXPECT_EQ(found.value_or(fs::path()), c.expected) << c.name;
     }
-    ::setenv("PATH", saved.c_str(), 1);
 }
 
 TEST(Batch, ProgramPathWithBlanks)

@@ -15,7 +15,7 @@
 TEST(SingleInstance, SecondCopyHandsItsMessageToTheFirst)
 {
     testsupport::TempDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().c_str());
+    testsupport::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().string());
     plat::SingleInstance first("suite-test");
     ASSERT_TRUE(first.tryBecomePrimary());
     QSignalSpy spy(&first, &plat::SingleInstance::messageReceived);
@@ -41,7 +41,7 @@ TEST(SingleInstance, SecondCopyHandsItsMessageToTheFirst)
 TEST(SingleInstance, StaleSocketFileDoesNotBlockANewFirstCopy)
 {
     testsupport::TempDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().c_str());
+    testsupport::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().string());
     plat::SingleInstance probe("stale-test");
     testsupport::writeText(probe.serverName().toStdString(), "");
     plat::SingleInstance first("stale-test");
@@ -66,13 +66,14 @@ TEST(Desktop, TextFilesOpenInTheChosenEditorWithAnArgumentVector)
     std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
     auto batch = dir / "TOLV BUILD; rm -rf x.BAT";
     testsupport::writeText(batch, "@echo off\r\n");
-    qputenv("SUITE_TEXT_EDITOR", editor.c_str());
-    EXPECT_TRUE(plat::openInTextEditor(batch.string()));
-    QElapsedTimer t;
-    t.start();
-    while (!std::filesystem::exists(marker) && t.elapsed() < 5000)
-        QTest::qWait(20);
-    qunsetenv("SUITE_TEXT_EDITOR");
+    {
+        testsupport::ScopedEnv env("SUITE_TEXT_EDITOR", editor.string());
+        EXPECT_TRUE(plat::openInTextEditor(batch.string()));
+        QElapsedTimer t;
+        t.start();
+        while (!std::filesystem::exists(marker) && t.elapsed() < 5000)
+            QTest::qWait(20);
+    }
     EXPECT_EQ(testsupport::readText(marker), batch.string());
     EXPECT_FALSE(plat::openInTextEditor((dir / "missing.bat").string()));
 }

@@ -16,22 +16,9 @@ namespace {
 // Points the per-user store at a private folder for one test.
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        saved_ = old ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (saved_)
-            ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-    }
     fs::path storeDir() const { return dir_.path() / "quake-suite" / "registry"; }
     testsupport::TempDir dir_;
-    std::optional<std::string> saved_;
+    testsupport::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.path().string()};
 };
 
 } // namespace

@@ -93,11 +93,12 @@ std::unique_ptr<TSubFlatGraphic> ItemFromClipboard(TMy256Palette* palette, const
     const bool flat = c.HasFormat(cfFlatSizeGraphic);
     if (!mip && !flat && !c.HasBitmap())
         throw EDappenError(errorText);
-    std::unique_ptr<TSubFlatGraphic> item;
-    if (mip)
-        item = std::make_unique<TMipMapGraphic>();
-    else
-        item = std::make_unique<TFlatSizeGraphic>();
+    auto make = [mip]() -> std::unique_ptr<TSubFlatGraphic> {
+        if (mip)
+            return std::make_unique<TMipMapGraphic>();
+        return std::make_unique<TFlatSizeGraphic>();
+    };
+    std::unique_ptr<TSubFlatGraphic> item = make();
     item->SetPalette(palette);
     // Our own data wins over a picture offered beside it.
     if (!mip && !flat) {
@@ -113,7 +114,11 @@ std::unique_ptr<TSubFlatGraphic> ItemFromClipboard(TMy256Palette* palette, const
         auto data = c.GetData(mip ? cfMipMapGraphic : cfFlatSizeGraphic);
         if (!data)
             throw EDappenError(errorText);
-        item->LoadFromClipboardFormat(*data);
+        // The clipboard's colours go into a palette of the picture's own: loaded straight into the
+        // item they would overwrite the palette that the browser and the other items share.
+        std::unique_ptr<TSubFlatGraphic> picture = make();
+        picture->LoadFromClipboardFormat(*data);
+        item->Assign(*picture);
     }
     item->SetPalette(palette);
     return item;
@@ -314,6 +319,9 @@ TFormBrowser::TFormBrowser(QWidget* parent) : QWidget(parent)
 {
     setObjectName("FormBrowser");
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Without a grid (an empty library) the window itself takes the keys when it is activated,
+    // or its short cuts would reach no one.
+    setFocusPolicy(Qt::ClickFocus);
     setMinimumSize(250, 240);
     resize(400, 300);
     auto* lay = new QVBoxLayout(this);
@@ -338,6 +346,8 @@ TFormBrowser::TFormBrowser(QWidget* parent) : QWidget(parent)
     ModifiedPanel->setMinimumWidth(60);
     SelectInfo = new QLabel(StatusBar);
     SelectInfo->setObjectName("SelectInfo");
+    // Room for the longest it shows: a kind of item and the largest size.
+    SelectInfo->setMinimumWidth(SelectInfo->fontMetrics().horizontalAdvance("Console graphic (2048,2048)") + 8);
     StatusBar->addWidget(Count);
     StatusBar->addWidget(ModifiedPanel);
     StatusBar->addWidget(SelectInfo, 1);
@@ -1253,7 +1263,11 @@ void TFormBrowser::EditRenameClick()
     if (!info)
         return;
     const std::string id = info->Id;
-    auto text = Hooks().InputQuery("Renaming item", "Enter new name for item", id);
+    std::optional<std::string> text;
+    {
+        TFocusReturn back;
+        text = Hooks().InputQuery("Renaming item", "Enter new name for item", id);
+    }
     if (!text)
         return;
     if (text->empty()) {

@@ -151,14 +151,35 @@ void InstallQtHooks()
     Hooks() = QtHooks();
 }
 
+TFocusReturn::TFocusReturn() : focus_(QApplication::focusWidget()), window_(QApplication::activeWindow())
+{
+    if (focus_)
+        window_ = focus_->window();
+}
+
+TFocusReturn::~TFocusReturn()
+{
+    if (!window_ || !window_->isVisible())
+        return;
+    window_->activateWindow();
+    // Set while the window is not yet active again, it takes effect when it is.
+    if (focus_ && focus_->isVisible() && focus_->window() == window_)
+        focus_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 int RunModal(QDialog& dialog)
 {
+    TFocusReturn back;
     return Hooks().RunModal(dialog);
 }
 
 std::optional<TFileChoice> ExecuteFileDialog(const TFileDialogRequest& request)
 {
-    auto c = Hooks().FileDialog(request);
+    std::optional<TFileChoice> c;
+    {
+        TFocusReturn back;
+        c = Hooks().FileDialog(request);
+    }
     if (!c || c->FileName.empty())
         return std::nullopt;
     if (plat::extractFileExt(c->FileName).empty() && !request.DefaultExt.empty())
@@ -178,16 +199,19 @@ TClipboardAccess& Clipboard()
 
 void ShowMessage(const std::string& text)
 {
+    TFocusReturn back;
     Prompts().message(ProductTitle, text, plat::PromptIcon::Information);
 }
 
 plat::PromptAnswer MessageDlg(const std::string& text, plat::PromptButtons buttons)
 {
+    TFocusReturn back;
     return Prompts().ask(ProductTitle, text, buttons, plat::PromptIcon::Question);
 }
 
 void ShowException(const std::exception& e)
 {
+    TFocusReturn back;
     Prompts().message(ProductTitle, e.what(), plat::PromptIcon::Error);
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include <QColor>
+#include <QPointer>
+#include <QWidget>
 #include <QImage>
 
 #include "texture-editor/core/Graphics.h"
@@ -50,6 +52,21 @@ struct TGuiHooks {
 TGuiHooks& Hooks();
 // Puts back the Qt dialogs, message boxes and the system clipboard.
 void InstallQtHooks();
+
+// While alive, remembers the widget with the keyboard focus; at its end that widget's window
+// is active again and the widget has the focus back, so that a child's short cuts work at once
+// after a modal dialog (a closed dialog leaves the focus nowhere, or in the frame's menu).
+class TFocusReturn {
+public:
+    TFocusReturn();
+    ~TFocusReturn();
+    TFocusReturn(const TFocusReturn&) = delete;
+    TFocusReturn& operator=(const TFocusReturn&) = delete;
+
+private:
+    QPointer<QWidget> focus_;
+    QPointer<QWidget> window_;
+};
 
 // Runs a dialog modally through the hooks; returns its result code.
 int RunModal(QDialog& dialog);

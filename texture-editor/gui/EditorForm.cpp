@@ -92,7 +92,8 @@ TfEditorForm::TfEditorForm(TFormBrowser* browser, QWidget* parent) : QWidget(par
     MipWidth = panel("MipWidth", 40);
     MipHeight = panel("MipHeight", 40);
     ZoomLevel = panel("ZoomLevel", 30);
-    TypeModified = panel("TypeModified", 80);
+    // Room for the longest it shows.
+    TypeModified = panel("TypeModified", fontMetrics().horizontalAdvance("MipMap texture - Modified") + 8);
     StatusBar->addWidget(MipWidth);
     StatusBar->addWidget(MipHeight);
     StatusBar->addWidget(ZoomLevel);

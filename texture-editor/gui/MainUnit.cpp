@@ -399,7 +399,8 @@ QMdiSubWindow* TMainForm::AddChild(QWidget* child)
 {
     QMdiSubWindow* sub = MdiArea->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setMinimumSize(child->minimumSize());
+    // No minimum of its own: the frame's layout keeps it as large as the child's minimum plus
+    // the frame (a minimum equal to the child's cut the child's bottom off).
     child->show();
     sub->show();
     MdiArea->setActiveSubWindow(sub);

@@ -1,5 +1,8 @@
 #include "texture-editor/gui/Settings.h"
 
+#include <QStyle>
+
+#include <algorithm>
 #include <charconv>
 
 #include <QMainWindow>
@@ -264,6 +267,15 @@ void TWinRestorer::RestoreWindow(QWidget& form, TWinRestorerSet set) const
             top = p->WindowTop;
             left = p->WindowLeft;
         }
+    }
+    // A child opens large enough for what it shows, its status line included, whatever size
+    // was stored (the default is only 256 x 256); it can still be made smaller afterwards.
+    if ((set & wrSize) && &w != &form) {
+        const int frame = w.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &w);
+        const int title = w.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &w);
+        const QSize need = form.minimumSizeHint() + QSize(2 * frame, title + frame);
+        width = std::max(width, need.width());
+        height = std::max(height, need.height());
     }
     if (set & wrState) {
         switch (state) {

@@ -1,4 +1,6 @@
 // The browser window: opening libraries, the grid, and the entry commands.
+#include <array>
+
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
@@ -225,6 +227,78 @@ TEST(DappenBrowser, PastedBitmapMatchesThePalette)
     ASSERT_TRUE(flat->Pixels);
     EXPECT_EQ(flat->GetPalette()->Entries[(*flat->Pixels)[0]], want);
     EXPECT_FALSE(flat->DisplayBitmap) << "the pasted bitmap is dropped";
+}
+
+TEST(DappenBrowser, PasteFromALibraryWithItsOwnPaletteLeavesTheSharedPaletteAlone)
+{
+    Session s;
+    const auto game = testsupport::readBytes(testsupport::fixture("palette/palette.lmp"));
+    ASSERT_EQ(game.size(), 768u);
+    auto gameColour = [&](int i) { return std::array<int, 3>{game[3 * i], game[3 * i + 1], game[3 * i + 2]}; };
+    auto sameAsGame = [&](const TMy256Palette& p) {
+        for (int i = 0; i < 256; ++i)
+            if (std::array<int, 3>{p.Entries[i].peRed, p.Entries[i].peGreen, p.Entries[i].peBlue} != gameColour(i))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(sameAsGame(*s.main->GlobalPalette));
+
+    // A library whose own palette is a ramp, used for its colours.
+    const auto rampPath = s.dir / "ramp.wad";
+    testsupport::writeBytes(rampPath, BuildWad({{"ramp", '@', RampPalette(10)}, {"wall", 'D', MakeMip("wall", 16, 16, 30)}}));
+    s.prompts.answers = {plat::PromptAnswer::Yes};
+    TFormBrowser* ramp = s.Open(rampPath);
+    ASSERT_EQ(ramp->Palette->Entries[7], (TPaletteEntry{7, 248, 10, 0}));
+    ASSERT_TRUE(ramp->SelectIndex(1));
+    ramp->EditCopyClick();
+
+    TFormBrowser* b = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    ASSERT_EQ(b->Palette, s.main->GlobalPalette);
+    b->EditPasteClick();
+    EXPECT_EQ(Ids(b).back(), "wall");
+    EXPECT_TRUE(sameAsGame(*s.main->GlobalPalette)) << "a paste changed the global palette";
+    EXPECT_EQ(ramp->Palette->Entries[7], (TPaletteEntry{7, 248, 10, 0}));
+    auto* pasted = dynamic_cast<TMipMapGraphic*>(b->Items->Items(b->Items->Count() - 1));
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->HeldPalette(), b->Palette);
+    for (int level = 0; level < MipLevels; ++level)
+        EXPECT_EQ(pasted->GetLevel(level)->HeldPalette(), b->Palette) << level;
+
+    // A picture brought in afterwards is matched to the game palette: a colour that appears once in
+    // it is stored as its index.
+    int red = -1;
+    for (int i = 0; i < 256 && red < 0; ++i) {
+        const auto c = gameColour(i);
+        if (c[0] > 100 && c[1] < 40 && c[2] < 40 && [&] {
+                for (int j = 0; j < 256; ++j)
+                    if (j != i && gameColour(j) == c)
+                        return false;
+                return true;
+            }())
+            red = i;
+    }
+    ASSERT_GE(red, 0);
+    TBitmap bmp(2, 2);
+    for (auto& px : bmp.Pixels())
+        px = TRGBQuad{std::uint8_t(gameColour(red)[2]), std::uint8_t(gameColour(red)[1]), std::uint8_t(gameColour(red)[0]), 0};
+    s.clipboard.SetBitmap(bmp);
+    b->EditPasteClick();
+    b->FileSaveClick();
+    const auto saved = ReadWad(testsupport::readBytes(b->FileName));
+    ASSERT_EQ(saved.size(), 6u);
+    EXPECT_EQ(saved[4].name, "wall");
+    // The mip texture keeps its indices: 40-byte header, then level 0 of 16 x 16 bytes of 30.
+    ASSERT_EQ(saved[4].data.size(), 40u + 256 + 64 + 16 + 4);
+    EXPECT_EQ(saved[4].data[40], 30);
+    ASSERT_EQ(saved[5].type, 'B');
+    ASSERT_EQ(saved[5].data.size(), 8u + 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(saved[5].data[8 + i], red);
+
+    // A library opened later still gets the game palette.
+    s.main->NewWadClick();
+    ASSERT_NE(s.ActiveBrowser(), nullptr);
+    EXPECT_TRUE(sameAsGame(*s.ActiveBrowser()->Palette));
 }
 
 TEST(DappenBrowser, EntryOpenInAnEditorCanNeitherBeDeletedNorRenamed)

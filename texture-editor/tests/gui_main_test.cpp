@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include "texture-editor/tests/gui_support.h"
 #include "texture-editor/tests/gui_wad.h"
@@ -421,4 +422,116 @@ TEST(DappenScreens, Dialogs)
     place.rb_CreateMipMap->click();
     place.show();
     EXPECT_TRUE(testsupport::saveScreenshot(&place, testsupport::screenshotDir() + "/dappen_place.png"));
+}
+
+namespace {
+
+// Types a key as a user does: into the widget that has the keyboard focus.
+void Type(Session& s, Qt::Key key, Qt::KeyboardModifiers mods = Qt::ControlModifier)
+{
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : static_cast<QWidget*>(s.main), key, mods);
+}
+
+// Whether a line edit shows `text` whole, without scrolling it sideways.
+bool ShowsWhole(QLineEdit* e, const QString& text)
+{
+    // A line edit keeps 2 pixels of its own on each side of the text and room for the cursor.
+    const int room = e->contentsRect().width() - e->textMargins().left() - e->textMargins().right() - 2 * 2 - 1;
+    return e->text() == text && e->fontMetrics().horizontalAdvance(text) <= room;
+}
+
+} // namespace
+
+TEST(DappenKeys, NewWadTakesTheKeysAtOnce)
+{
+    Session s;
+    s.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.main));
+    TFormBrowser* first = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    QTest::mouseClick(first->DrawGrid1->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(first->DrawGrid1->hasFocus());
+    Type(s, Qt::Key_C);
+    ASSERT_TRUE(s.clipboard.HasFormat(cfMipMapGraphic));
+    QTest::mouseClick(s.main->sb_NewWadFile, Qt::LeftButton);
+    TFormBrowser* fresh = s.ActiveBrowser();
+    ASSERT_NE(fresh, first);
+    EXPECT_EQ(fresh->windowTitle(), "Unnamed.wad");
+    Type(s, Qt::Key_V);
+    EXPECT_EQ(fresh->Items->Count(), 1) << "Ctrl+V goes into the new library";
+    EXPECT_EQ(first->Items->Count(), 4);
+}
+
+TEST(DappenKeys, EditorKeysWorkAfterADialog)
+{
+    Session s;
+    s.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.main));
+    const auto path = s.dir / "keys.wad";
+    testsupport::writeBytes(path, BuildWad({{"wall", 'D', dappen_test::MakeMip("wall", 16, 16)}}));
+    TFormBrowser* b = s.Open(path);
+    QTest::mouseClick(b->DrawGrid1->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    Type(s, Qt::Key_Return, Qt::NoModifier);
+    TfEditorForm* e = s.ActiveEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->isAncestorOf(QApplication::focusWidget()));
+    // Edit > Resample... runs its real dialog, which the user closes with OK.
+    s.modal.push_back([](QDialog& d) {
+        QTimer::singleShot(0, &d, [&d] { QTest::mouseClick(d.findChild<QPushButton*>("OKBtn"), Qt::LeftButton); });
+        return d.exec();
+    });
+    e->EditResample->trigger();
+    ASSERT_TRUE(e->Modified);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == s.main; }));
+    EXPECT_TRUE(e->isAncestorOf(QApplication::focusWidget()));
+    // Ctrl+U (Update) reaches the editor without a click into it first.
+    Type(s, Qt::Key_U);
+    EXPECT_FALSE(e->Modified);
+    EXPECT_TRUE(b->Modified);
+}
+
+TEST(DappenMainWindow, ChildrenOpenLargeEnoughForTheirContent)
+{
+    Session s;
+    s.main->resize(1000, 700);
+    TFormBrowser* b = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    ASSERT_TRUE(b->SelectIndex(1));
+    b->EditViewDetailedClick();
+    TfEditorForm* e = s.ActiveEditor();
+    ASSERT_NE(e, nullptr);
+    QApplication::processEvents();
+    for (QWidget* child : {static_cast<QWidget*>(b), static_cast<QWidget*>(e)}) {
+        SCOPED_TRACE(child->objectName().toStdString());
+        EXPECT_GE(child->width(), child->minimumSizeHint().width());
+        EXPECT_GE(child->height(), child->minimumSizeHint().height());
+        auto* status = child->findChild<QStatusBar*>("StatusBar");
+        ASSERT_NE(status, nullptr);
+        EXPECT_GE(status->width(), status->minimumSizeHint().width());
+        EXPECT_LE(status->geometry().bottom(), child->rect().bottom()) << "the status line shows whole";
+        for (QLabel* panel : status->findChildren<QLabel*>())
+            if (panel->isVisible() && !panel->text().isEmpty()) {
+                EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text())) << panel->text().toStdString();
+            }
+    }
+}
+
+TEST(DappenDialogs, CreateItemSizesShowTheWholeNumber)
+{
+    Session s;
+    TFormBrowser* b = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    bool shown = false;
+    s.modal.push_back([&](QDialog& d) {
+        auto& c = dynamic_cast<TFormCreateGraphicDialog&>(d);
+        c.show();
+        for (QLineEdit* edit : {c.me_Width, c.me_Height}) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, "2048");
+            EXPECT_TRUE(ShowsWhole(edit, "2048")) << edit->objectName().toStdString();
+        }
+        shown = true;
+        return int(QDialog::Rejected);
+    });
+    b->EditNew->trigger();
+    EXPECT_TRUE(shown);
 }

@@ -43,6 +43,8 @@ using namespace dappen;
 class Session {
 public:
     testsupport::TempDir dir;
+    testsupport::ScopedEnv configEnv{"XDG_CONFIG_HOME", (dir.path() / "config").string()};
+    testsupport::ScopedEnv programEnv{"SUITE_PROGRAM_DIR", (dir.path() / "bin").string()};
     plat::ScriptedPrompts prompts;
     TMemoryClipboard clipboard;
     // Each modal dialog takes the next function; with none left a dialog is cancelled.
@@ -56,8 +58,6 @@ public:
 
     explicit Session(bool withWindows = true, bool withPalette = true)
     {
-        setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
-        setenv("SUITE_PROGRAM_DIR", (dir.path() / "bin").c_str(), 1);
         std::filesystem::create_directories(dir.path() / "bin");
         if (withPalette)
             std::filesystem::copy_file(testsupport::fixture("palette/palette.lmp"), dir.path() / "bin/palette.lmp");

@@ -230,20 +230,32 @@ void CPakViewDlg::OnTreeSelChanged()
         return;
     textureFolder_ = archive_.textureFolderFor(folder);
     fillList(folder, 0);
-    OnFileSelChanged();
+    OnFileSelChanged(false);
     main_->RenameForFolder(textureFolder_);
 }
 
-void CPakViewDlg::OnFileSelChanged()
+void CPakViewDlg::OnFileSelChanged(bool fromList)
 {
     int row = list_->currentRow();
     CPakEntry* entry = selectedEntry();
     if (row < 0 || !entry)
         return;
+    const int previous = listSelection_;
+    const bool isWal = entry->shortName.find(".wal", 1) != std::string::npos;
+    // A texture with unsaved changes is replaced only once the user has answered.
+    if (isWal && !main_->querySaveTexture()) {
+        // A click in the list goes back to the entry that is shown.
+        if (fromList && previous >= 0 && previous < list_->count() && previous != row) {
+            updating_ = true;
+            list_->setCurrentRow(previous);
+            updating_ = false;
+        }
+        return;
+    }
     listSelection_ = row;
     try {
         const std::vector<std::uint8_t>& data = archive_.loadData(*entry);
-        if (entry->shortName.find(".wal", 1) != std::string::npos)
+        if (isWal)
             main_->SetTexture(data);
     } catch (const std::exception& ex) {
         showError(ex.what());

@@ -48,7 +48,8 @@ public:
     bool replaceSelected(const std::string& fullName, const std::vector<std::uint8_t>& data);
 
     void OnTreeSelChanged();
-    void OnFileSelChanged();
+    // A selected ".wal" becomes the texture; fromList: the user clicked it in the list.
+    void OnFileSelChanged(bool fromList = true);
     void OnDeleteFile();
     void OnDeleteNode();
     void OnExtractFile();

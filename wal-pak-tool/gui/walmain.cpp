@@ -370,6 +370,7 @@ bool CWalToolDlg::LoadWal(const std::string& path)
         return false;
     }
     origin_ = true;
+    textureModified_ = false;
     textureChanged();
     return true;
 }
@@ -383,14 +384,21 @@ bool CWalToolDlg::SetTexture(const std::vector<std::uint8_t>& data)
         return false;
     }
     origin_ = false;
+    textureModified_ = false;
     textureChanged();
     return true;
 }
 
 void CWalToolDlg::OnSaveWal()
 {
+    saveTextureAs();
+}
+
+bool CWalToolDlg::saveTextureAs()
+{
     if (!texture_)
-        return;
+        return false;
+    bool saved = false;
     SetStatusText("Waiting for user input to save WAL file");
     std::string suggested = plat::extractFileName(texture_->name());
     auto chosen = prompts_->chooseSaveFile("Save Wal", "WalFiles (*.wal)|*.wal|All Files (*.*)|*.*", "",
@@ -400,11 +408,29 @@ void CWalToolDlg::OnSaveWal()
     } else if (chosen) {
         try {
             texture_->save(withDefaultExt(*chosen, "wal"));
+            saved = true;
+            textureModified_ = false;
         } catch (const std::exception& ex) {
             showError(ex.what());
         }
     }
     SetStatusText("");
+    return saved;
+}
+
+bool CWalToolDlg::querySaveTexture()
+{
+    if (!texture_ || !textureModified_)
+        return true;
+    switch (prompts_->ask("Pemrose", "Save changes to the texture " + texture_->name() + "?",
+                          plat::PromptButtons::YesNoCancel, plat::PromptIcon::Warning)) {
+    case plat::PromptAnswer::Yes:
+        return saveTextureAs();
+    case plat::PromptAnswer::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CWalToolDlg::OnFileOpen()
@@ -442,6 +468,7 @@ void CWalToolDlg::ImportBitmap(const std::string& path, bool subMip)
         ImportResult r = importPicture(texture_, pic, PictureSource::File, subMip, baseNameOf(path), folder,
                                        colormap_, candidates(), settings, status);
         origin_ = true;
+        textureModified_ = true;
         if (r.nameShortened)
             showError("The texture name is longer than 31 characters and was shortened to " + texture_->name());
     } catch (const std::exception& ex) {
@@ -462,6 +489,7 @@ void CWalToolDlg::PasteDib(const std::vector<std::uint8_t>& block, const std::st
         ImportResult r = importPicture(texture_, pic, PictureSource::Clipboard, true, baseName, folder, colormap_,
                                        candidates(), settings, status);
         origin_ = true;
+        textureModified_ = true;
         if (r.nameShortened)
             showError("The texture name is longer than 31 characters and was shortened to " + texture_->name());
     } catch (const std::exception& ex) {
@@ -529,6 +557,7 @@ void CWalToolDlg::OnApplyLightness()
         return;
     SetStatusText("Adjusting darkness/lightness");
     ApplyLightness(*texture_, colormap_, candidates(), settings.lightness);
+    textureModified_ = true;
     dropCache();
     SetStatusText("");
     CacheViewBitmap();
@@ -556,10 +585,12 @@ void CWalToolDlg::OnProperties()
         texture_->setContents(dlg.m_contents);
         texture_->setValue(dlg.m_value);
         addToPak_->setEnabled(!texture_->name().empty());
+        textureModified_ = true;
         // A texture taken from the archive replaces its entry under the new name.
         if (!origin_ && pakView_ && pakView_->selectedEntry()) {
             try {
                 pakView_->replaceSelected("textures/" + texture_->name() + ".wal", texture_->fileBytes());
+                textureModified_ = false;
             } catch (const std::exception& ex) {
                 showError(ex.what());
             }
@@ -591,6 +622,8 @@ void CWalToolDlg::OnAddToPak()
     ensurePakView();
     try {
         pakView_->AddFile(name, texture_->fileBytes());
+        // Its changes are kept in the archive now, which asks for itself.
+        textureModified_ = false;
     } catch (const std::exception& ex) {
         showError(ex.what());
     }

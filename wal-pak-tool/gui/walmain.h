@@ -106,6 +106,10 @@ public:
 
     // Asks "Save changes to Pak file?" when the archive is modified; false: stay.
     bool querySaveArchive();
+    // Asks whether to save the texture before it is replaced, when it has changes that are in
+    // no file; false: keep it.
+    bool querySaveTexture();
+    bool textureModified() const { return textureModified_; }
 
     void accept() override;
     void reject() override;
@@ -124,6 +128,8 @@ private:
     // Shows over the view, while a texture is loaded, that no palette is.
     void updatePaletteNotice();
     void showError(const std::string& text);
+    // The save dialog and the writing; true when the texture went into a file.
+    bool saveTextureAs();
     MipSettings readControls() const;
     bool OnClose();
     void ensurePakView();
@@ -136,6 +142,7 @@ private:
 
     std::optional<WalTexture> texture_;
     bool origin_ = true;
+    bool textureModified_ = false;
     ColorMap colormap_;
     PaletteMode mode_ = PaletteMode::AllColors;
     QImage cache_;

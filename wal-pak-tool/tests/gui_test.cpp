@@ -45,7 +45,6 @@ protected:
         for (int i = 0; i < 256; ++i)
             map.push_back(i >= 224 ? 1 : 0);
         testsupport::writeBytes(programDir / "colormap.pal", map);
-        qputenv("SUITE_PROGRAM_DIR", QByteArray::fromStdString(programDir.path().string()));
         dlg = std::make_unique<CWalToolDlg>();
         dlg->setSplashTime(0);
         dlg->setPrompts(&prompts);
@@ -53,7 +52,6 @@ protected:
     void TearDown() override
     {
         dlg.reset();
-        qunsetenv("SUITE_PROGRAM_DIR");
     }
     template <class T>
     T* child(int id) const
@@ -75,6 +73,7 @@ protected:
     }
 
     testsupport::TempDir programDir;
+    testsupport::ScopedEnv programEnv{"SUITE_PROGRAM_DIR", programDir.path().string()};
     testsupport::TempDir work;
     std::vector<std::uint8_t> palette;
     plat::ScriptedPrompts prompts;
@@ -536,7 +535,7 @@ TEST_F(PemroseGui, SecondStartHandsItsFileToTheFirst)
 {
     testsupport::TempDir runtime;
     ::chmod(runtime.path().c_str(), 0700);
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path().string()));
+    testsupport::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().string());
     plat::SingleInstance instance("pemrose");
     ASSERT_TRUE(instance.tryBecomePrimary());
     dlg->OnInitDialog();
@@ -580,7 +579,6 @@ TEST_F(PemroseGui, SecondStartHandsItsFileToTheFirst)
         QTest::qWait(20);
     ASSERT_TRUE(third.state() == QProcess::NotRunning || third.waitForFinished(10000));
     EXPECT_EQ(dlg->texture()->name(), "watertest");
-    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(PemroseGui, ApplyWithNoBritesMovesEveryBrightPixel)
@@ -646,4 +644,57 @@ TEST_F(PemroseGui, HandedOverArchiveAsksAboutTheModifiedOne)
     dlg->handOver(quoted);
     EXPECT_EQ(dlg->pakView()->archive().name, "other.pak");
     EXPECT_EQ(dlg->pakView()->archive().fileCount, 1);
+}
+
+TEST_F(PemroseGui, ArchiveEntryAsksBeforeReplacingAChangedTexture)
+{
+    dlg->OnInitDialog();
+    dlg->show();
+    ASSERT_TRUE(dlg->LoadPak(testsupport::fixture("pak/idpak.pak").string()));
+    CPakViewDlg* view = dlg->pakView();
+    view->tree()->setCurrentItem(findItem(view->tree(), {"textures", "e1u1"}));
+    QListWidget* list = view->fileList();
+    ASSERT_EQ(listTexts(list), (QStringList{"brlava.wal", "box1_3.wal"}));
+    auto click = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    // An unchanged texture is replaced without a question.
+    click(1);
+    EXPECT_TRUE(prompts.asked.empty());
+    ASSERT_EQ(dlg->texture()->name(), "e1u1/box1_3");
+
+    // Lightness with "No Brites" changes the pixels.
+    child<QComboBox>(1032)->setCurrentIndex(2);
+    child<QSpinBox>(1019)->setValue(40);
+    QTest::mouseClick(child<QPushButton>(1024), Qt::LeftButton);
+    const std::vector<std::uint8_t> changed = dlg->texture()->fileBytes();
+    ASSERT_NE(changed, view->archive().loadData(*view->archive().findEntry("textures/e1u1/box1_3.wal")));
+
+    // Cancel, and Yes with the save dialog cancelled, keep the changed texture and its entry.
+    prompts.answers = {plat::PromptAnswer::Cancel, plat::PromptAnswer::Yes};
+    click(0);
+    click(0);
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[0].text, "Save changes to the texture e1u1/box1_3?");
+    EXPECT_EQ(prompts.asked[0].caption, "Pemrose");
+    EXPECT_EQ(prompts.asked[0].buttons, plat::PromptButtons::YesNoCancel);
+    EXPECT_EQ(dlg->texture()->fileBytes(), changed);
+    EXPECT_EQ(list->currentRow(), 1);
+
+    // Yes with a file: the changes are saved, then the entry is shown.
+    prompts.answers = {plat::PromptAnswer::Yes};
+    choose(work / "kept.wal");
+    click(0);
+    EXPECT_EQ(testsupport::readBytes(work / "kept.wal"), changed);
+    EXPECT_EQ(dlg->texture()->name(), "e1u1/brlava");
+    EXPECT_EQ(list->currentRow(), 0);
+
+    // No: the entry replaces the changed texture.
+    QTest::mouseClick(child<QPushButton>(1024), Qt::LeftButton);
+    prompts.asked.clear();
+    prompts.answers = {plat::PromptAnswer::No};
+    click(1);
+    EXPECT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(dlg->texture()->name(), "e1u1/box1_3");
+    EXPECT_FALSE(dlg->textureModified());
 }

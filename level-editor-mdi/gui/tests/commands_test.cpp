@@ -92,12 +92,12 @@ vantor::TTree2Node* nodeOf(const vantor::TQMovable* o)
 
 struct CommandsTest : ::testing::Test {
     testsupport::TempDir dir;
+    testsupport::ScopedEnv programDir{"SUITE_PROGRAM_DIR", dir.path().string()};
     plat::ScriptedPrompts prompts;
     std::unique_ptr<TSketa> frame;
 
     void SetUp() override
     {
-        setenv("SUITE_PROGRAM_DIR", dir.path().c_str(), 1);
         fs::create_directories(dir / "quake");
         testsupport::writeText(dir / "quake" / "QUAKE.EXE", "program");
         dir.copyFixture("palette/palette.lmp", "palette.lmp");
@@ -122,11 +122,7 @@ struct CommandsTest : ::testing::Test {
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     }
-    void TearDown() override
-    {
-        frame.reset();
-        unsetenv("SUITE_PROGRAM_DIR");
-    }
+    void TearDown() override { frame.reset(); }
     void trigger(const QString& path)
     {
         QAction* a = menuItem(*frame, path);
@@ -360,8 +356,7 @@ TEST_F(CommandsTest, BuildRunsTheChosenStagesAndShowsTheirOutput)
         testsupport::writeText(bin / tool, std::string("#!/bin/sh\necho \"") + tool + " ran on [$1]\"\n");
         fs::permissions(bin / tool, fs::perms::owner_all);
     }
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    testsupport::ScopedEnv path("PATH", bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
     // The interpreter beside the program.
     fs::create_symlink(fs::path(SUITE_BIN_DIR) / "batrun", dir / "batrun");
 
@@ -385,7 +380,7 @@ TEST_F(CommandsTest, BuildRunsTheChosenStagesAndShowsTheirOutput)
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     };
     // The batch runs in the suite's own console, as without a terminal emulator.
-    qputenv("SUITE_TERMINAL", "none");
+    testsupport::ScopedEnv terminal("SUITE_TERMINAL", "none");
     QTest::keyClick(frame.get(), Qt::Key_F9);
     ASSERT_TRUE(shown) << "F9";
     plat::BatchConsole* console = nullptr;
@@ -401,8 +396,6 @@ TEST_F(CommandsTest, BuildRunsTheChosenStagesAndShowsTheirOutput)
             answered = true;
         }
     }
-    qunsetenv("SUITE_TERMINAL");
-    setenv("PATH", oldPath.c_str(), 1);
     ASSERT_NE(console, nullptr) << "the build shows its output in a console";
     ASSERT_TRUE(console->exitCode().has_value()) << console->transcript().toStdString();
     const std::string output = console->transcript().toStdString();

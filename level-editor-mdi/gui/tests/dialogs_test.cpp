@@ -90,12 +90,11 @@ TEST(PlaneDialog, ShowsAndAppliesTheFace)
 TEST(PlaneDialog, F1WithoutHelpFileIsReported)
 {
     testsupport::TempDir dir;
-    setenv("SUITE_PROGRAM_DIR", dir.path().c_str(), 1);
+    testsupport::ScopedEnv programDir("SUITE_PROGRAM_DIR", dir.path().string());
     plat::ScriptedPrompts prompts;
     TfPlane dlg(nullptr, &prompts);
     dlg.show();
     QTest::keyClick(&dlg, Qt::Key_F1);
-    unsetenv("SUITE_PROGRAM_DIR");
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].text.rfind("Cannot open the help file ", 0), 0u);
     EXPECT_NE(prompts.asked[0].text.find("Vantor.Hlp"), std::string::npos);

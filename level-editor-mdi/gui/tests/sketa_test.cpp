@@ -38,12 +38,12 @@ const char* const noTextures =
 
 struct FrameTest : ::testing::Test {
     testsupport::TempDir dir;
+    testsupport::ScopedEnv programDir{"SUITE_PROGRAM_DIR", dir.path().string()};
     plat::ScriptedPrompts prompts;
     std::unique_ptr<TSketa> frame;
 
     void SetUp() override
     {
-        setenv("SUITE_PROGRAM_DIR", dir.path().c_str(), 1);
         fs::create_directories(dir / "quake");
         testsupport::writeText(dir / "quake" / "QUAKE.EXE", "program");
         dir.copyFixture("palette/palette.lmp", "palette.lmp");
@@ -54,11 +54,7 @@ struct FrameTest : ::testing::Test {
         frame->resize(1000, 700);
         frame->show();
     }
-    void TearDown() override
-    {
-        frame.reset();
-        unsetenv("SUITE_PROGRAM_DIR");
-    }
+    void TearDown() override { frame.reset(); }
 };
 
 } // namespace

@@ -242,14 +242,13 @@ TEST(Wad, AppendingKeepsEntriesOfOtherTypes)
 TEST(Wad, WorkArchiveBesideTheProgram)
 {
     testsupport::TempDir dir;
-    setenv("SUITE_PROGRAM_DIR", dir.path().c_str(), 1);
+    testsupport::ScopedEnv programDir("SUITE_PROGRAM_DIR", dir.path().string());
     EXPECT_EQ(WorkWadPath(), dir / "vantormain.wad");
     TTextureList two(nullptr);
     two.LoadWad(fx("wad/cr8_czg.wad"));
     two.LoadWad(fx("wad/hintskip.wad"));
     EXPECT_EQ(PrepareWad(two, false, {"hint"}, nullptr), (dir / "vantormain.wad").string());
     EXPECT_EQ(TQWadFile((dir / "vantormain.wad").string()).Count(), 2); // "hint" and "*waterskip"
-    unsetenv("SUITE_PROGRAM_DIR");
 }
 
 TEST(Textures, LoadWadFixtures)

@@ -23,8 +23,7 @@ std::vector<std::uint8_t> colourMapFile(std::uint8_t fill, std::uint8_t fullbrig
 struct ProgramFolder {
     testsupport::TempDir program;
     testsupport::TempDir model;
-    ProgramFolder() { ::setenv("SUITE_PROGRAM_DIR", program.path().c_str(), 1); }
-    ~ProgramFolder() { ::unsetenv("SUITE_PROGRAM_DIR"); }
+    testsupport::ScopedEnv programEnv{"SUITE_PROGRAM_DIR", program.path().string()};
 };
 
 } // namespace

@@ -22,9 +22,9 @@ namespace {
 
 class DialogsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("XDG_CONFIG_HOME", temp.path().string().c_str(), 1); }
     plat::RegistryKey skinKey() { return plat::RegistryKey(std::string(MirelRegistryKey) + "\\Skin Editor"); }
     testsupport::TempDir temp;
+    testsupport::ScopedEnv configEnv{"XDG_CONFIG_HOME", temp.path().string()};
 };
 
 // Runs fn on the next modal dialog once it shows.
@@ -169,12 +169,22 @@ TEST(MemoryUsage, KilobytesRoundHalfToEvenAndFiguresComeFromTheProcess)
     EXPECT_EQ(KbText(2560), "2 Kb");
     EXPECT_EQ(KbText(3584), "4 Kb");
     EXPECT_EQ(KbText(1023), "1 Kb");
+    // The system's figures; the allocator's depend on which allocator runs (a sanitizer's keeps none).
     const TMemoryFigures f = ReadMemoryFigures();
     EXPECT_GT(f.TotalAddrSpace, 0u);
     EXPECT_GT(f.TotalCommitted, 0u);
-    EXPECT_GT(f.TotalAllocated, 0u);
+    EXPECT_EQ(f.TotalUncommitted, f.TotalAddrSpace - f.TotalCommitted);
     TMemUsageDialog dlg;
     EXPECT_TRUE(dlg.TotalAllocatedLbl->text().endsWith(" Kb"));
+    TMemoryFigures shown;
+    shown.TotalAddrSpace = 10240;
+    shown.TotalAllocated = 2560;
+    shown.Overhead = 3584;
+    dlg.ShowFigures(shown);
+    EXPECT_EQ(dlg.TotalAddrSpaceLbl->text(), "10 Kb");
+    EXPECT_EQ(dlg.TotalAllocatedLbl->text(), "2 Kb");
+    EXPECT_EQ(dlg.OverheadLbl->text(), "4 Kb");
+    EXPECT_EQ(dlg.FreeSmallLbl->text(), "0 Kb");
 }
 
 TEST(RenderedSkin, AnythingButCloseDiscards)

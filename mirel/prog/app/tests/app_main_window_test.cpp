@@ -88,8 +88,6 @@ protected:
     {
         fs::create_directories(temp / "config");
         fs::create_directories(temp / "prog");
-        ::setenv("XDG_CONFIG_HOME", (temp / "config").string().c_str(), 1);
-        ::setenv("SUITE_PROGRAM_DIR", (temp / "prog").string().c_str(), 1);
         CreateProgramPopups();
         Application().ExceptionBox = [this](const QString& text) { errors << text; };
         armor = temp.copyFixture("mdl/armor.mdl");
@@ -123,6 +121,8 @@ protected:
     }
 
     testsupport::TempDir temp;
+    testsupport::ScopedEnv configEnv{"XDG_CONFIG_HOME", (temp / "config").string()};
+    testsupport::ScopedEnv programEnv{"SUITE_PROGRAM_DIR", (temp / "prog").string()};
     plat::ScriptedPrompts prompts;
     QStringList errors;
     fs::path armor;

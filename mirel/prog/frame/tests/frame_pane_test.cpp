@@ -25,22 +25,8 @@ namespace {
 
 // Points the registry at a private folder for the test's lifetime.
 struct TPrivateConfig {
-    TPrivateConfig()
-    {
-        if (const char* o = std::getenv("XDG_CONFIG_HOME"))
-            old = o, had = true;
-        setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-    }
-    ~TPrivateConfig()
-    {
-        if (had)
-            setenv("XDG_CONFIG_HOME", old.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
     testsupport::TempDir dir;
-    std::string old;
-    bool had = false;
+    testsupport::ScopedEnv config{"XDG_CONFIG_HOME", dir.path().string()};
 };
 
 struct TLoadedPane {

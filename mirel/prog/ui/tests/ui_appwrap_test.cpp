@@ -12,6 +12,36 @@ using namespace mirel;
 
 // The wrapper is process-wide: these tests share it, as the program's forms do.
 
+namespace {
+
+// A second wrapper takes the application's slots and clears them at its end; this puts back the
+// global wrapper's, so that the tests after it, in any order, find the global one at work.
+struct AppSlotsBack {
+    TApplication& a = (AppWrapper(), Application()); // the global wrapper first, so its slots are kept
+    decltype(a.DropOnApplication) drop = a.DropOnApplication;
+    decltype(a.OnActivate) activate = a.OnActivate, deactivate = a.OnDeactivate, hint = a.OnHint,
+                           minimize = a.OnMinimize, restore = a.OnRestore;
+    decltype(a.OnException) exception = a.OnException;
+    decltype(a.OnHelp) help = a.OnHelp;
+    decltype(a.OnIdle) idle = a.OnIdle;
+    decltype(a.OnMessage) message = a.OnMessage;
+    ~AppSlotsBack()
+    {
+        a.DropOnApplication = drop;
+        a.OnActivate = activate;
+        a.OnDeactivate = deactivate;
+        a.OnHint = hint;
+        a.OnMinimize = minimize;
+        a.OnRestore = restore;
+        a.OnException = exception;
+        a.OnHelp = help;
+        a.OnIdle = idle;
+        a.OnMessage = message;
+    }
+};
+
+} // namespace
+
 TEST(AppWrapper, ExceptionsGoToObserversOrElseToTheStandardBox)
 {
     TApplication& app = Application();
@@ -84,6 +114,7 @@ TEST(AppWrapper, IdleAndMessageChainsKeepTheHandlersFoundBeforeTheTakeOver)
     bool leaveDone = true;
     TAppWrapper* global = AppWrapper();
     (void)global;
+    AppSlotsBack back;
     app.OnIdle = [&](QObject*, bool& done) {
         ++idleCalls;
         done = leaveDone;
@@ -108,19 +139,19 @@ TEST(AppWrapper, IdleAndMessageChainsKeepTheHandlersFoundBeforeTheTakeOver)
     }
     // The wrapper's end clears the slots it took.
     EXPECT_FALSE(static_cast<bool>(app.OnIdle));
-    FreeAppWrapper(); // the global one's slots were overwritten; start from a clean state
     app.OnIdle = savedIdle;
 }
 
 TEST(FormEx, UnhandledDropsReachTheApplicationObserversAndHandledOnesDoNot)
 {
-    // A fresh wrapper (the previous test freed the global one).
+    // A wrapper of its own, in place of the global one while the test runs.
+    AppSlotsBack back;
     TAppWrapper wrapper;
     struct Obs : TAppObserver {} ;
     int appCalls = 0;
     QStringList appFiles;
     TAppObserver* obs = nullptr;
-    // Observers register with AppWrapper(), which is gone; register by hand with ours.
+    // Observers register with AppWrapper(); register by hand with ours too.
     TFileDropEvent onApp = [&](QObject* sender, const QStringList& f, int, int, bool&) {
         EXPECT_EQ(sender, &Application());
         ++appCalls;
@@ -234,6 +265,7 @@ TEST(FormEx, WrapperOnAPlainFormComplainsWithTheClassName)
 TEST(AppWrapper, QtEventsReachTheObserversThroughTheHooks)
 {
     InstallApplicationHooks();
+    AppSlotsBack back;
     TAppWrapper wrapper;
     QWidget main;
     main.setWindowTitle("Mirel");

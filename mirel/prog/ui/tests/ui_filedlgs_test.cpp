@@ -13,20 +13,7 @@ namespace {
 // Every test gets its own registry store.
 struct PrivateRegistry {
     testsupport::TempDir dir;
-    std::string old;
-    PrivateRegistry()
-    {
-        if (const char* o = std::getenv("XDG_CONFIG_HOME"))
-            old = o;
-        setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-    }
-    ~PrivateRegistry()
-    {
-        if (old.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", old.c_str(), 1);
-    }
+    testsupport::ScopedEnv config{"XDG_CONFIG_HOME", dir.path().string()};
 };
 
 QStringList texts(QMenu* m)

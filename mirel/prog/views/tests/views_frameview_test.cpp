@@ -41,7 +41,6 @@ class FrameViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_CONFIG_HOME", temp.path().string().c_str(), 1);
         hub.SetPrompts(&prompts);
         Application().ExceptionBox = [this](const QString& m) { errors << m; };
     }
@@ -82,6 +81,7 @@ protected:
     }
 
     testsupport::TempDir temp;
+    testsupport::ScopedEnv configEnv{"XDG_CONFIG_HOME", temp.path().string()};
     plat::ScriptedPrompts prompts;
     TMDLEditor hub;
     std::unique_ptr<TFrameViewerOptions> options;

@@ -54,7 +54,7 @@ protected:
         lib = temp.path() / "lib";
         programDir = temp.path() / "prog";
         std::filesystem::create_directories(programDir);
-        ::setenv("SUITE_PROGRAM_DIR", programDir.string().c_str(), 1);
+        programEnv.emplace("SUITE_PROGRAM_DIR", programDir.string());
         for (const char* d : {"weapons", "Help", "DEMOS", ".hidden", "pics", "weapons/old"})
             std::filesystem::create_directories(lib / d);
         temp.copyFixture("mdl/armor.mdl", "lib/weapons/a.b.mdl");
@@ -72,9 +72,10 @@ protected:
     }
     void TearDown() override
     {
-        ::unsetenv("SUITE_PROGRAM_DIR");
+        programEnv.reset();
         HubTest::TearDown();
     }
+    std::optional<testsupport::ScopedEnv> programEnv;
     static std::vector<std::string> listing(QTreeWidget* tree)
     {
         std::vector<std::string> out;

@@ -27,7 +27,6 @@ class TreeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_CONFIG_HOME", temp.path().string().c_str(), 1);
         hub.SetPrompts(&prompts);
         Application().ExceptionBox = [this](const QString& m) { errors << m; };
     }
@@ -84,6 +83,7 @@ protected:
     }
 
     testsupport::TempDir temp;
+    testsupport::ScopedEnv configEnv{"XDG_CONFIG_HOME", temp.path().string()};
     plat::ScriptedPrompts prompts;
     TMDLEditor hub;
     std::unique_ptr<TSceneViewer> scenes;

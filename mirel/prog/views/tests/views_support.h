@@ -17,7 +17,6 @@ class HubTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_CONFIG_HOME", temp.path().string().c_str(), 1);
         orvik::TMDLEditor& hub = orvik::MDLEditor();
         hub.SetPrompts(&prompts);
         model = temp.copyFixture("mdl/armor.mdl");
@@ -36,6 +35,7 @@ protected:
     orvik::TMDLBitmap& skin() { return *orvik::MDLEditor().GetCurrentSkin(); }
 
     testsupport::TempDir temp;
+    testsupport::ScopedEnv configEnv{"XDG_CONFIG_HOME", temp.path().string()};
     plat::ScriptedPrompts prompts;
     std::filesystem::path model;
 };
