@@ -44,14 +44,9 @@ std::string readAll(const fs::path& file)
 // The program folder the window finds its brush library in, for one test.
 struct ProgramFolder {
     testsupport::TempDir dir;
-    std::string old;
-    bool had;
+    testsupport::ScopedEnv programDir{"SUITE_PROGRAM_DIR", dir.path().string()};
     ProgramFolder()
     {
-        const char* o = std::getenv("SUITE_PROGRAM_DIR");
-        had = o != nullptr;
-        old = o ? o : "";
-        setenv("SUITE_PROGRAM_DIR", dir.path().c_str(), 1);
         fs::create_directories(dir / "brush" / "doors");
         fs::create_directories(dir / "entity" / "monsters");
         fs::create_directories(dir / "group" / "rooms");
@@ -59,13 +54,6 @@ struct ProgramFolder {
         testsupport::writeText(dir / "entity" / "worldspawn.qet", "[EntDef]\r\nDescription=the world\r\n");
         testsupport::writeText(dir / "entity" / "light.qet",
                                "[EntDef]\r\nBoundMin=-8 -8 -8\r\nBoundMax=8 8 8\r\nAttr0=light|300\r\n");
-    }
-    ~ProgramFolder()
-    {
-        if (had)
-            setenv("SUITE_PROGRAM_DIR", old.c_str(), 1);
-        else
-            unsetenv("SUITE_PROGRAM_DIR");
     }
     fs::path operator/(const std::string& name) const { return dir / name; }
 };

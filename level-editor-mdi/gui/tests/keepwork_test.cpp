@@ -70,12 +70,12 @@ vantor::TTree2Node* treeNodeOf(const vantor::TQMovable* o) { return dynamic_cast
 
 struct KeepWorkTest : ::testing::Test {
     testsupport::TempDir dir;
+    testsupport::ScopedEnv programDir{"SUITE_PROGRAM_DIR", dir.path().string()};
     plat::ScriptedPrompts prompts;
     std::unique_ptr<TSketa> frame;
 
     void SetUp() override
     {
-        setenv("SUITE_PROGRAM_DIR", dir.path().c_str(), 1);
         fs::create_directories(dir / "quake");
         testsupport::writeText(dir / "quake" / "QUAKE.EXE", "program");
         dir.copyFixture("palette/palette.lmp", "palette.lmp");
@@ -97,7 +97,6 @@ struct KeepWorkTest : ::testing::Test {
             if (auto* child = qobject_cast<TfMdi*>(sub->widget()))
                 child->Map().SetModified(false);
         frame.reset();
-        unsetenv("SUITE_PROGRAM_DIR");
     }
     void trigger(const QString& path)
     {

@@ -64,7 +64,7 @@ struct FrameTest : ::testing::Test {
 TEST(FrameStart, ProgramWithoutExtensionAndTheInstalledLibrary)
 {
     testsupport::TempDir dir;
-    setenv("SUITE_PROGRAM_DIR", dir.path().c_str(), 1);
+    testsupport::ScopedEnv programDir("SUITE_PROGRAM_DIR", dir.path().string());
     for (const char* folder : {"brush", "entity", "group"})
         fs::copy(fs::path(SUITE_BIN_DIR) / folder, dir / folder, fs::copy_options::recursive);
     dir.copyFixture("palette/palette.lmp", "palette.lmp");
@@ -92,7 +92,6 @@ TEST(FrameStart, ProgramWithoutExtensionAndTheInstalledLibrary)
         const std::vector<std::string> basic = children(frame.twBrushLoader, "basic");
         EXPECT_NE(std::find(basic.begin(), basic.end(), "wedge"), basic.end());
     }
-    unsetenv("SUITE_PROGRAM_DIR");
 }
 
 TEST(FrameStart, MissingGameProgramThatIsNotPickedEndsTheStart)

@@ -254,8 +254,6 @@ protected:
     {
         fs::create_directories(temp / "config");
         fs::create_directories(temp / "prog");
-        ::setenv("XDG_CONFIG_HOME", (temp / "config").string().c_str(), 1);
-        ::setenv("SUITE_PROGRAM_DIR", (temp / "prog").string().c_str(), 1);
         CreateProgramPopups();
         Application().ExceptionBox = [this](const QString& text) { errors << text; };
         orvik::MDLEditor().NewModel();
@@ -294,6 +292,8 @@ protected:
     }
 
     testsupport::TempDir temp;
+    testsupport::ScopedEnv configEnv{"XDG_CONFIG_HOME", (temp / "config").string()};
+    testsupport::ScopedEnv programEnv{"SUITE_PROGRAM_DIR", (temp / "prog").string()};
     plat::ScriptedPrompts prompts;
     QStringList errors;
     std::unique_ptr<TModelViewer> window;

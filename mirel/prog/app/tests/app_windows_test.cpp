@@ -80,8 +80,6 @@ protected:
     {
         fs::create_directories(temp / "config");
         fs::create_directories(temp / "prog");
-        ::setenv("XDG_CONFIG_HOME", (temp / "config").string().c_str(), 1);
-        ::setenv("SUITE_PROGRAM_DIR", (temp / "prog").string().c_str(), 1);
         CreateProgramPopups();
         Application().ExceptionBox = [this](const QString& text) { errors << text; };
         armor = temp.copyFixture("mdl/armor.mdl");
@@ -108,6 +106,8 @@ protected:
     orvik::TMDLEditor& hub() { return orvik::MDLEditor(); }
 
     testsupport::TempDir temp;
+    testsupport::ScopedEnv configEnv{"XDG_CONFIG_HOME", (temp / "config").string()};
+    testsupport::ScopedEnv programEnv{"SUITE_PROGRAM_DIR", (temp / "prog").string()};
     ProgressWatchingPrompts prompts;
     QStringList errors;
     fs::path armor;
