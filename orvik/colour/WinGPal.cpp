@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -13,7 +14,20 @@ namespace orvik {
 
 struct TWinGColorTables {
     std::vector<std::uint8_t> light; // 64 rows of 256
-    std::vector<std::uint8_t> blend;
+
+    // Worked out on the first call, once for every colour map sharing these tables.
+    const std::vector<std::uint8_t>& Blend() const
+    {
+        std::call_once(blendOnce_, [this] {
+            blend_ = makeBlend_();
+            makeBlend_ = nullptr;
+        });
+        return blend_;
+    }
+
+    mutable std::function<std::vector<std::uint8_t>()> makeBlend_;
+    mutable std::once_flag blendOnce_;
+    mutable std::vector<std::uint8_t> blend_;
 };
 
 namespace {
@@ -46,7 +60,6 @@ struct TablesKey {
     int fullbright = 0;
     long double brightness = 0;
     bool calculate = false;
-    bool blend = true;
     bool operator==(const TablesKey&) const = default;
 };
 
@@ -405,6 +418,9 @@ void TWinGColorMap::Assign(const TWinGColorMap* source)
     palette_.Assign(&source->palette_);
     lightTable_ = source->lightTable_;
     blendTable_ = source->blendTable_;
+    pendingBlend_ = source->pendingBlend_;
+    pendingRemap_ = source->pendingRemap_;
+    remapPending_ = source->remapPending_;
     BrightnessRange = source->BrightnessRange;
     FullbrightCount = source->FullbrightCount;
 }
@@ -417,6 +433,42 @@ void TWinGColorMap::SetLightTable(const std::uint8_t* bytes)
 void TWinGColorMap::SetBlendTable(const std::uint8_t* bytes)
 {
     std::copy(bytes, bytes + BlendTableSize, blendTable_.begin());
+    pendingBlend_.reset();
+    remapPending_ = false;
+}
+
+void TWinGColorMap::AssignBlendTable(const TWinGColorMap& source, const TWinGPaletteMap* remap)
+{
+    if (source.pendingBlend_) {
+        // Still to be worked out: the remaps are composed and applied on first read.
+        std::array<std::uint8_t, 256> composed{};
+        for (int i = 0; i < 256; ++i) {
+            const std::uint8_t first = source.remapPending_ ? source.pendingRemap_[std::size_t(i)] : std::uint8_t(i);
+            composed[std::size_t(i)] = remap ? (*remap)[first] : first;
+        }
+        pendingBlend_ = source.pendingBlend_;
+        pendingRemap_ = composed;
+        remapPending_ = source.remapPending_ || remap;
+        return;
+    }
+    if (&source != this)
+        std::copy(source.blendTable_.begin(), source.blendTable_.end(), blendTable_.begin());
+    pendingBlend_.reset();
+    remapPending_ = false;
+    if (remap)
+        for (auto& entry : blendTable_)
+            entry = (*remap)[entry];
+}
+
+void TWinGColorMap::fillBlend() const
+{
+    const std::vector<std::uint8_t>& blend = pendingBlend_->Blend();
+    if (remapPending_)
+        std::transform(blend.begin(), blend.end(), blendTable_.begin(),
+                       [this](std::uint8_t entry) { return pendingRemap_[entry]; });
+    else
+        std::copy(blend.begin(), blend.end(), blendTable_.begin());
+    pendingBlend_.reset();
 }
 
 void TWinGColorMap::LoadFromBytes(const std::uint8_t* data, std::size_t size)
@@ -451,7 +503,7 @@ void TWinGColorMap::LoadFromResource(const std::string& name)
     // The built-in colour map is the game's kind of table, worked out from the palette with
     // 32 fullbright colours; like a colour map file it brings light rows only.
     FullbrightCount = 32;
-    const auto tables = calculatedTables(true, false);
+    const auto tables = calculatedTables(true);
     std::copy(tables->light.begin(), tables->light.end(), lightTable_.begin());
 }
 
@@ -570,7 +622,7 @@ private:
 } // namespace
 
 template <class Nearest, class Prepare>
-void TWinGColorMap::buildTables(Nearest nearest, Prepare prepare, bool withBlend)
+void TWinGColorMap::buildLightRows(Nearest nearest, Prepare prepare)
 {
     const std::uint8_t* rgb = palette_.RGBTriples();
     // The count is a whole number of colours, 0 to 256 (256 keeps every column as it is).
@@ -597,8 +649,12 @@ void TWinGColorMap::buildTables(Nearest nearest, Prepare prepare, bool withBlend
             out[c] = std::uint8_t(nearest(r, g, b, hint));
         }
     }
-    if (!withBlend)
-        return;
+}
+
+template <class Nearest>
+void TWinGColorMap::buildBlendTable(Nearest nearest)
+{
+    const std::uint8_t* rgb = palette_.RGBTriples();
     for (int a = 0; a < 256; ++a) {
         std::uint8_t* out = &blendTable_[std::size_t(a) * 256];
         for (int b = 0; b < 256; ++b) {
@@ -615,7 +671,7 @@ void TWinGColorMap::buildTables(Nearest nearest, Prepare prepare, bool withBlend
     }
 }
 
-std::shared_ptr<const TWinGColorTables> TWinGColorMap::calculatedTables(bool calculate, bool withBlend)
+std::shared_ptr<const TWinGColorTables> TWinGColorMap::calculatedTables(bool calculate)
 {
     if (calculate && palette_.Count() <= 0)
         throw EWinGError("Unable to calculate a colour map: the palette has no colours");
@@ -626,41 +682,47 @@ std::shared_ptr<const TWinGColorTables> TWinGColorMap::calculatedTables(bool cal
     key.fullbright = FullbrightCount;
     key.brightness = BrightnessRange;
     key.calculate = calculate;
-    key.blend = true;
     if (auto found = tablesCache().find(key))
         return found;
-    key.blend = withBlend;
-    if (!withBlend)
-        if (auto found = tablesCache().find(key))
-            return found;
-    // Worked out in a scratch map so that this one's own tables stay as they are.
-    TWinGColorMap scratch;
-    scratch.palette_.Assign(&palette_);
-    scratch.FullbrightCount = FullbrightCount;
-    scratch.BrightnessRange = BrightnessRange;
+    // Worked out in a scratch map so that this one's own tables stay as they are; the blend
+    // table later from the same scratch palette.
+    auto scratch = std::make_shared<TWinGColorMap>();
+    scratch->palette_.Assign(&palette_);
+    scratch->FullbrightCount = FullbrightCount;
+    scratch->BrightnessRange = BrightnessRange;
+    auto tables = std::make_shared<TWinGColorTables>();
     if (calculate) {
         TWinGColorQuantizer quantizer;
-        quantizer.AddPalette(scratch.palette_);
-        scratch.buildTables([&](int r, int g, int b, int) { return quantizer.NearestIndex(r, g, b); },
-                            [](int& r, int& g, int& b) { ClampColorHue(r, g, b); }, withBlend);
+        quantizer.AddPalette(scratch->palette_);
+        scratch->buildLightRows([&](int r, int g, int b, int) { return quantizer.NearestIndex(r, g, b); },
+                                [](int& r, int& g, int& b) { ClampColorHue(r, g, b); });
+        tables->makeBlend_ = [scratch] {
+            TWinGColorQuantizer quantizer;
+            quantizer.AddPalette(scratch->palette_);
+            scratch->buildBlendTable([&](int r, int g, int b, int) { return quantizer.NearestIndex(r, g, b); });
+            return std::move(scratch->blendTable_);
+        };
     } else {
-        const TNearestInRange nearest(scratch.palette_, 1, 254);
-        scratch.buildTables([&](int r, int g, int b, int hint) { return nearest(r, g, b, hint); },
-                            [](int&, int&, int&) {}, withBlend);
+        const TNearestInRange nearest(scratch->palette_, 1, 254);
+        scratch->buildLightRows([&](int r, int g, int b, int hint) { return nearest(r, g, b, hint); },
+                                [](int&, int&, int&) {});
+        tables->makeBlend_ = [scratch] {
+            const TNearestInRange nearest(scratch->palette_, 1, 254);
+            scratch->buildBlendTable([&](int r, int g, int b, int hint) { return nearest(r, g, b, hint); });
+            return std::move(scratch->blendTable_);
+        };
     }
-    auto tables = std::make_shared<TWinGColorTables>();
-    tables->light.assign(scratch.lightTable_.begin(), scratch.lightTable_.begin() + 64 * 256);
-    if (withBlend)
-        tables->blend = std::move(scratch.blendTable_);
+    tables->light.assign(scratch->lightTable_.begin(), scratch->lightTable_.begin() + 64 * 256);
     tablesCache().add(key, tables);
     return tables;
 }
 
 void TWinGColorMap::applyTables(bool calculate)
 {
-    const auto tables = calculatedTables(calculate);
+    auto tables = calculatedTables(calculate);
     std::copy(tables->light.begin(), tables->light.end(), lightTable_.begin());
-    std::copy(tables->blend.begin(), tables->blend.end(), blendTable_.begin());
+    pendingBlend_ = std::move(tables);
+    remapPending_ = false;
 }
 
 void TWinGColorMap::CalcLightTable() { applyTables(false); }
@@ -675,6 +737,7 @@ TWinGBitmap& TWinGColorMap::GetPicture()
     picture_->SetPalette(palette_.Handle());
     for (int r = 0; r < 64; ++r)
         std::copy_n(&lightTable_[std::size_t(r) * 256], 256, picture_->Rows(r));
+    ensureBlend();
     for (int a = 0; a < 256; ++a)
         std::copy_n(&blendTable_[std::size_t(a) * 256], 256, picture_->Rows(64 + a));
     return *picture_;

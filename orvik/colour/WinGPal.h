@@ -105,6 +105,7 @@ private:
 
 // Light rows and blend table worked out from a palette (shared between colour maps).
 struct TWinGColorTables;
+class TWinGPaletteMap;
 
 class TWinGColorMap {
 public:
@@ -120,6 +121,8 @@ public:
     void Assign(const TWinGColorMap* source);
     void SetLightTable(const std::uint8_t* bytes);
     void SetBlendTable(const std::uint8_t* bytes);
+    // The source's blend table with every entry passed through remap (none: as it is).
+    void AssignBlendTable(const TWinGColorMap& source, const TWinGPaletteMap* remap);
 
     // "colormap.lmp": 64 light rows of 256 bytes, then the fullbright count. A short file is
     // refused and leaves the colour map as it was. Palette and blend table are not touched.
@@ -138,11 +141,23 @@ public:
     TWinGBitmap& GetPicture();
 
     std::uint8_t Light(int row, int index) const { return lightTable_[std::size_t(row) * 256 + std::size_t(index)]; }
-    std::uint8_t Blend(int a, int b) const { return blendTable_[std::size_t(a) * 256 + std::size_t(b)]; }
+    std::uint8_t Blend(int a, int b) const
+    {
+        ensureBlend();
+        return blendTable_[std::size_t(a) * 256 + std::size_t(b)];
+    }
     std::uint8_t* LightTable() { return lightTable_.data(); }
     const std::uint8_t* LightTable() const { return lightTable_.data(); }
-    std::uint8_t* BlendTable() { return blendTable_.data(); }
-    const std::uint8_t* BlendTable() const { return blendTable_.data(); }
+    std::uint8_t* BlendTable()
+    {
+        ensureBlend();
+        return blendTable_.data();
+    }
+    const std::uint8_t* BlendTable() const
+    {
+        ensureBlend();
+        return blendTable_.data();
+    }
 
     TWinGPalette& Palette() { return palette_; }
     const TWinGPalette& Palette() const { return palette_; }
@@ -152,16 +167,29 @@ public:
 
 private:
     template <class Nearest, class Prepare>
-    void buildTables(Nearest nearest, Prepare prepare, bool withBlend);
-    // The tables for this palette and settings, worked out once and then shared.
-    // Without the blend table when only the light rows are wanted (a third of the work).
-    std::shared_ptr<const TWinGColorTables> calculatedTables(bool calculate, bool withBlend = true);
+    void buildLightRows(Nearest nearest, Prepare prepare);
+    template <class Nearest>
+    void buildBlendTable(Nearest nearest);
+    // The tables for this palette and settings, worked out once and then shared; the blend
+    // table only when first read.
+    std::shared_ptr<const TWinGColorTables> calculatedTables(bool calculate);
     void applyTables(bool calculate);
+    // A calculated blend table is four fifths of the work and opening a model never reads
+    // it: it is copied in from the shared tables (through the remap, if any) on first read.
+    void ensureBlend() const
+    {
+        if (pendingBlend_)
+            fillBlend();
+    }
+    void fillBlend() const;
 
     std::unique_ptr<TWinGBitmap> picture_;
     std::vector<std::uint8_t> lightTable_;
     TWinGPalette palette_;
-    std::vector<std::uint8_t> blendTable_;
+    mutable std::vector<std::uint8_t> blendTable_;
+    mutable std::shared_ptr<const TWinGColorTables> pendingBlend_;
+    std::array<std::uint8_t, 256> pendingRemap_{};
+    bool remapPending_ = false;
 };
 
 // Forgets the light rows and blend tables worked out so far in the process (they are kept for

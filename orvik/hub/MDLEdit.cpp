@@ -455,16 +455,16 @@ void TMDLEditor::UpdatePalette()
         nearestTo_ = to;
     }
     ColorMap->SetLightTable(source.LightTable());
-    ColorMap->SetBlendTable(source.BlendTable());
     // A palette without repeated colours maps onto itself: the tables stay as they are.
     bool identity = true;
     for (int i = 0; i < 256 && identity; ++i)
         identity = nearestMap_[i] == i;
+    // The blend table is remapped when first read (working it out is most of a skin's cost).
+    ColorMap->AssignBlendTable(source, identity ? nullptr : &nearestMap_);
     if (identity)
         return;
     std::array<std::uint32_t, 256> histogram{};
     nearestMap_.RemapBits(ColorMap->LightTable(), 64 * 256, histogram.data());
-    nearestMap_.RemapBits(ColorMap->BlendTable(), TWinGColorMap::BlendTableSize, histogram.data());
 }
 
 TMDLEditor::TPaletteKey TMDLEditor::paletteKey(const TWinGPalette& palette)

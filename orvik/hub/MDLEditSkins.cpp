@@ -116,7 +116,13 @@ void TMDLEditor::DuplicateSkin(int count)
         return;
     if (count > MaxSkins - Model->Skins->SkinCount)
         MDLError(Format("Skin limit of %d reached", {MaxSkins}));
-    Model->Skins->DuplicateSkin(CurrentSkinIndex, count);
+    TMDLBitmapList& skins = *Model->Skins;
+    skins.DuplicateSkin(CurrentSkinIndex, count);
+    // The copies follow the skin; each gets a name of its own, or a Quake II model would
+    // save one picture for all of them.
+    const std::string name = skins.Skins(CurrentSkinIndex)->Name;
+    for (int n = 1; n <= count; ++n)
+        skins.Skins(CurrentSkinIndex + n)->Name = UniqueSkinName(name);
     NotifySkinCountChange();
     SetModified(true);
 }
@@ -130,6 +136,12 @@ void TMDLEditor::DuplicateSkinGroup(int count)
     if (std::int64_t(count) * skins.Groups(g)->Count() > MaxSkins - skins.SkinCount)
         MDLError(Format("Skin limit of %d reached", {MaxSkins}));
     skins.DuplicateGroup(g, count);
+    // The copied groups follow the group; their skins too get names of their own.
+    for (int n = 1; n <= count; ++n) {
+        TMDLBitmapGroup* copy = skins.Groups(g + n);
+        for (int k = 0; k < copy->Count(); ++k)
+            copy->Bitmaps(k)->Name = UniqueSkinName(copy->Bitmaps(k)->Name);
+    }
     SetModified(true);
     NotifySkinCountChange();
 }

@@ -50,6 +50,7 @@ void colourMap(benchmark::State& state)
         else
             map.CalcLightTable();
         benchmark::DoNotOptimize(map.LightTable()[100]);
+        benchmark::DoNotOptimize(map.Blend(100, 100)); // the blend table is filled on first read
     }
 }
 

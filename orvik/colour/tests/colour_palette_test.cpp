@@ -461,3 +461,63 @@ TEST(ColourMap, CalculatedTablesEqualThoseOfTheExhaustiveSearch)
         EXPECT_EQ(blendDiffers, 0);
     }
 }
+
+TEST(ColourMap, ABlendTableReadLaterIsTheOneWorkedOutPassedThroughItsRemaps)
+{
+    // The reference: worked out and read at once.
+    TWinGColorMap reference;
+    loadGamePalette(reference);
+    DropCalculatedColorTables();
+    reference.CalcLightTable();
+    const std::vector<std::uint8_t> blend(reference.BlendTable(), reference.BlendTable() + TWinGColorMap::BlendTableSize);
+    TWinGPaletteMap first, second;
+    for (int i = 0; i < 256; ++i) {
+        first[i] = std::uint8_t(255 - i);
+        second[i] = std::uint8_t(i * 7);
+    }
+    auto through = [&](std::initializer_list<const TWinGPaletteMap*> maps) {
+        std::vector<std::uint8_t> out = blend;
+        for (auto& entry : out)
+            for (const TWinGPaletteMap* m : maps)
+                entry = (*m)[entry];
+        return out;
+    };
+    auto tableOf = [](TWinGColorMap& m) {
+        return std::vector<std::uint8_t>(m.BlendTable(), m.BlendTable() + TWinGColorMap::BlendTableSize);
+    };
+    auto fresh = [&](TWinGColorMap& m) {
+        loadGamePalette(m);
+        DropCalculatedColorTables();
+        m.CalcLightTable(); // nothing read yet
+    };
+
+    TWinGColorMap a, b, c, d, self;
+    fresh(a);
+    b.AssignBlendTable(a, &first);
+    c.Assign(&b);
+    d.AssignBlendTable(c, &second);
+    EXPECT_EQ(tableOf(d), through({&first, &second}));
+    EXPECT_EQ(tableOf(c), through({&first}));
+    EXPECT_EQ(tableOf(b), through({&first}));
+    EXPECT_EQ(tableOf(a), blend);
+    // Read already: remapped at once.
+    TWinGColorMap e;
+    e.AssignBlendTable(a, &second);
+    EXPECT_EQ(tableOf(e), through({&second}));
+    fresh(self);
+    self.AssignBlendTable(self, &first);
+    EXPECT_EQ(tableOf(self), through({&first}));
+    self.AssignBlendTable(self, &second);
+    EXPECT_EQ(tableOf(self), through({&first, &second}));
+
+    // What is written over a table not read yet stays.
+    TWinGColorMap written, poked;
+    fresh(written);
+    const std::vector<std::uint8_t> sevens(TWinGColorMap::BlendTableSize, 7);
+    written.SetBlendTable(sevens.data());
+    EXPECT_EQ(tableOf(written), sevens);
+    fresh(poked);
+    poked.BlendTable()[5] = 9;
+    EXPECT_EQ(poked.Blend(0, 5), 9);
+    EXPECT_EQ(poked.Blend(0, 6), blend[6]);
+}

@@ -2,6 +2,7 @@
 // and resetting, the editor's palette.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 
 #include "orvik/colour/DefPal.h"
@@ -279,6 +280,40 @@ TEST_F(HubEditor, EditorPaletteKeepsBrightColoursAndReservesSystemColours)
                 EXPECT_EQ(editor.Palette().Entries(editor.Blend(a, b)), want);
             }
         }
+}
+
+TEST(HubEditorSkinPalette, EditorBlendTableTakesTheSameRemapAsItsLightRows)
+{
+    // A Quake II skin brings its own palette, whose tables are worked out as it is read.
+    DropCalculatedColorTables();
+    TMDLEditor hub;
+    hub.ImportByFileName(testsupport::fixture("md2/sydney.md2"));
+    hub.ImportSkinReplace(testsupport::fixture("md2/sydney.bmp"), true);
+    ASSERT_FALSE(hub.Model->Properties->GlobalPalette);
+    TWinGColorMap& source = hub.GetCurrentColorMap();
+    ASSERT_NE(&source, &DefaultColorMap());
+    TWinGColorMap& editor = *hub.ColorMap;
+    // Which editor entry each source entry became, as the light rows show it.
+    std::array<int, 256> remap;
+    remap.fill(-1);
+    int moved = 0;
+    for (int i = 0; i < 64 * 256; ++i) {
+        const int from = source.LightTable()[i], to = editor.LightTable()[i];
+        ASSERT_TRUE(remap[std::size_t(from)] < 0 || remap[std::size_t(from)] == to) << from;
+        moved += remap[std::size_t(from)] < 0 && from != to;
+        remap[std::size_t(from)] = to;
+    }
+    EXPECT_GT(moved, 0); // the editor's palette is not the skin's
+    int checked = 0;
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) {
+            const int want = remap[source.Blend(a, b)];
+            if (want >= 0) {
+                ASSERT_EQ(editor.Blend(a, b), want) << a << "," << b;
+                ++checked;
+            }
+        }
+    EXPECT_GT(checked, 60000);
 }
 
 // ---- observers

@@ -318,4 +318,69 @@ TEST_F(HubSkinCopy, UniqueNamesFollowTheWayAQuakeTwoModelListsItsPictures)
         EXPECT_EQ(hub.UniqueSkinName(c.wanted), c.expected) << c.wanted;
 }
 
+// Duplicate Skin and Duplicate Skin Group: every copy gets a name of its own, the views hear
+// of the new skins with those names, and a Quake II save keeps one picture per skin.
+TEST(HubSkinDuplicate, CopiesGetNamesOfTheirOwnAndEachKeepsItsPictureThroughAQuakeTwoSave)
+{
+    const struct {
+        const char* what;
+        bool group;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"skin", false, {"skin0", "skin3", "skin4", "skin1", "skin2"}},
+        {"group", true, {"skin0", "skin3", "skin4", "skin1", "skin2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        TMDLEditor hub;
+        plat::ScriptedPrompts prompts;
+        hub.SetPrompts(&prompts);
+        hub.ImportByFileName(testsupport::fixture("mdl/armor.mdl"));
+        TMDLBitmapList& skins = *hub.Model->Skins;
+        ASSERT_EQ(skins.SkinCount, 3);
+        ASSERT_EQ(skins.Skins(2)->Name, "skin2");
+        hub_test::TRecorder recorder;
+        std::vector<std::string> namesWhenCounted;
+        recorder.observer.OnSkinCountChange = [&](TMDLObserver*) {
+            for (int i = 0; i < skins.SkinCount; ++i)
+                namesWhenCounted.push_back(skins.Skins(i)->Name);
+        };
+        hub.AddObserver(&recorder.observer);
+        hub.SetModified(false);
+
+        if (c.group)
+            hub.DuplicateSkinGroup(2);
+        else
+            hub.DuplicateSkin(2);
+        hub.RemoveObserver(&recorder.observer);
+        ASSERT_EQ(skins.SkinCount, 5);
+        std::vector<std::string> names;
+        for (int i = 0; i < skins.SkinCount; ++i)
+            names.push_back(skins.Skins(i)->Name);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(namesWhenCounted, c.names);
+        EXPECT_TRUE(hub.Modified);
+
+        // Each skin painted apart, saved as Quake II and read back.
+        std::vector<std::vector<std::uint8_t>> pictures;
+        for (int i = 0; i < skins.SkinCount; ++i) {
+            TMDLBitmap& skin = *skins.Skins(i);
+            skin.Bitmap->Rows(0)[0] = std::uint8_t(10 + i);
+            pictures.emplace_back(skin.Bitmap->Bits(), skin.Bitmap->Bits() + skin.Bitmap->BitsSize());
+        }
+        hub.ExportByFileName((dir / "armor.md2").string());
+        EXPECT_TRUE(prompts.asked.empty());
+        TMDLEditor back;
+        back.ImportByFileName((dir / "armor.md2").string());
+        ASSERT_EQ(back.Model->Skins->SkinCount, 5);
+        for (int i = 0; i < 5; ++i) {
+            const TMDLBitmap& skin = *back.Model->Skins->Skins(i);
+            EXPECT_EQ(std::vector<std::uint8_t>(skin.Bitmap->Bits(), skin.Bitmap->Bits() + skin.Bitmap->BitsSize()),
+                      pictures[std::size_t(i)])
+                << i;
+        }
+    }
+}
+
 } // namespace

@@ -119,14 +119,14 @@ TEST_F(HubSkins, DuplicateAndAdd)
 {
     hub.CurrentSkinIndex = 1;
     hub.DuplicateSkin(2);
-    EXPECT_EQ(skinNames(), (Names{"a", "b", "b", "b", "c", "d"}));
+    EXPECT_EQ(skinNames(), (Names{"a", "b", "b1", "b2", "c", "d"}));
     EXPECT_EQ(hub.CurrentSkinIndex, 1);
     EXPECT_EQ(recorder.events(), (Events{"SkinCount", "Modify"}));
 
     recorder.clear();
     hub.CurrentSkinIndex = 5;
     hub.DuplicateSkinGroup(1);
-    EXPECT_EQ(skinNames(), (Names{"a", "b", "b", "b", "c", "d", "d"}));
+    EXPECT_EQ(skinNames(), (Names{"a", "b", "b1", "b2", "c", "d", "d1"}));
     EXPECT_EQ(model().Skins->GroupCount(), 3);
     EXPECT_EQ(recorder.events(), (Events{"Modify", "SkinCount"}));
 

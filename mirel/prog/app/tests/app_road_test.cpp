@@ -409,3 +409,48 @@ TEST_F(SaveRoadTest, ARenderedSkinInsertedNewSavedAsQuakeTwoBesideAnotherModel)
     EXPECT_EQ(std::vector<std::uint8_t>(back.Bitmap->Bits(), back.Bitmap->Bits() + back.Bitmap->BitsSize()),
               renderedPixels);
 }
+
+TEST_F(SaveRoadTest, DuplicatedSkinsKeepTheirOwnPicturesThroughAQuakeTwoSave)
+{
+    TModelViewer& w = open(temp.copyFixture("mdl/armor.mdl"));
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    w.PageButtons[0][3]->trigger(); // the skins page
+    ASSERT_NE(SkinGroupViewer, nullptr);
+    auto* tree = SkinGroupViewer->TreeView;
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    tree->setCurrentItem(tree->topLevelItem(0));
+
+    // Skin list > Duplicate > Duplicate 2x.
+    QAction* twice = SkinGroupViewer->MenuItem(-2);
+    ASSERT_NE(twice, nullptr);
+    twice->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(hub().SkinCount(), 5);
+    EXPECT_EQ(listedSkinNames(), QStringList({"skin0", "skin3", "skin4", "skin1", "skin2"}));
+    EXPECT_TRUE(w.SaveBtn->isEnabled());
+
+    // Each skin painted apart, saved as Quake II through Save As and opened again.
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int i = 0; i < 5; ++i) {
+        orvik::TMDLBitmap& skin = *hub().Model->Skins->Skins(i);
+        skin.Bitmap->Rows(0)[0] = std::uint8_t(20 + i);
+        pictures.emplace_back(skin.Bitmap->Bits(), skin.Bitmap->Bits() + skin.Bitmap->BitsSize());
+    }
+    const fs::path saved = temp / "armor.md2";
+    prompts.files = {saved.string()};
+    w.SaveModelAs1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    for (const char* name : {"skin0.pcx", "skin1.pcx", "skin2.pcx", "skin3.pcx", "skin4.pcx"})
+        EXPECT_TRUE(fs::exists(temp / name)) << name;
+    prompts.answers = {plat::PromptAnswer::No};
+    prompts.files = {saved.string()};
+    w.OpenModel1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(hub().SkinCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const orvik::TMDLBitmap& skin = *hub().Model->Skins->Skins(i);
+        EXPECT_EQ(std::vector<std::uint8_t>(skin.Bitmap->Bits(), skin.Bitmap->Bits() + skin.Bitmap->BitsSize()),
+                  pictures[std::size_t(i)])
+            << i;
+    }
+}
