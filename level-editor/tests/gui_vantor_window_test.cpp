@@ -798,7 +798,7 @@ TEST(VantorFiles, ImportThenExportTwiceKeepsTheOriginalMapSource)
     EXPECT_EQ(w.prompts.asked.size(), asked);
     EXPECT_EQ(testsupport::readText(w.dir / "Sealing.~ma"), first);
     EXPECT_EQ(testsupport::readText(kept), original);
-    EXPECT_EQ(s.StatusText(0), plat::lowerCase(source.string()) + " exported.");
+    EXPECT_EQ(s.StatusText(0), source.string() + " exported.");
 }
 
 TEST(VantorPane, BrushTemplateDrops)
