@@ -99,6 +99,41 @@ inline void writeFour(float* dp, uint8_t* cp, __m128 pass, __m128 ws, __m128 ds,
     std::memcpy(cp, &merged, 4);
 }
 
+// Four sums of repeated addition side by side: x + k r for k = 0 .. 3, stepped
+// by 4r. Where ExactSteps allows a block, these are the very sums that adding d
+// one pixel at a time gives, and the chain from pixel to pixel is gone.
+struct FloatLanes {
+    __m128 at, step4;
+    FloatLanes(float x, float r)
+        : at(_mm_add_ps(_mm_set1_ps(x), _mm_mul_ps(_mm_setr_ps(0, 1, 2, 3), _mm_set1_ps(r)))),
+          step4(_mm_set1_ps(4.0f * r))
+    {
+    }
+    __m128i trunc() const { return _mm_cvttps_epi32(at); }
+    void next() { at = _mm_add_ps(at, step4); }
+    float first() const { return _mm_cvtss_f32(at); }
+};
+
+struct DoubleLanes {
+    __m128d low, high, step4;
+    DoubleLanes(double x, double r)
+        : low(_mm_add_pd(_mm_set1_pd(x), _mm_mul_pd(_mm_setr_pd(0, 1), _mm_set1_pd(r)))),
+          high(_mm_add_pd(_mm_set1_pd(x), _mm_mul_pd(_mm_setr_pd(2, 3), _mm_set1_pd(r)))),
+          step4(_mm_set1_pd(4.0 * r))
+    {
+    }
+    __m128i trunc() const { return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high)); }
+    void next()
+    {
+        low = _mm_add_pd(low, step4);
+        high = _mm_add_pd(high, step4);
+    }
+    double first() const { return _mm_cvtsd_f64(low); }
+};
+
+template <class T>
+using Lanes = std::conditional_t<std::is_same_v<T, float>, FloatLanes, DoubleLanes>;
+
 // Truncation of four values, as truncToInt does each.
 inline __m128i truncFour(float a, float b, float c, float d)
 {
@@ -215,6 +250,29 @@ inline void drawRun(const Frame& f, size_t row, int64_t x, int64_t len, T u, T v
     uint8_t* cp = f.pixels + row;
     int64_t i = lo;
 #if defined(__SSE2__)
+    // Where every value of the run stays in one binade (nearly always), the run
+    // goes four pixels a step without chains of additions.
+    if (hi - lo >= 8) {
+        const int n = static_cast<int>(hi - lo);
+        ExactSteps<float> stepsW(dw);
+        ExactSteps<T> stepsU(du), stepsV(dv);
+        if (stepsW.block(wr, n) && stepsU.block(u, n) && stepsV.block(v, n)) {
+            FloatLanes ws(wr, stepsW.step());
+            Lanes<T> us(u, stepsU.step()), vs(v, stepsV.step());
+            for (; i + 4 <= hi; i += 4) {
+                const __m128 ds = _mm_loadu_ps(dp + i);
+                const __m128 pass = _mm_cmpgt_ps(ws.at, ds);
+                if (_mm_movemask_ps(pass) != 0)
+                    writeFour(dp + i, cp + i, pass, ws.at, ds, us.trunc(), vs.trunc(), texel);
+                ws.next();
+                us.next();
+                vs.next();
+            }
+            wr = ws.first();
+            u = us.first();
+            v = vs.first();
+        }
+    }
     for (; i + 4 <= hi; i += 4) {
         const float w0 = wr, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
         const T u0 = u, u1 = u0 + du, u2 = u1 + du, u3 = u2 + du;
