@@ -252,7 +252,7 @@ inline void drawRun(const Frame& f, size_t row, int64_t x, int64_t len, T u, T v
 #if defined(__SSE2__)
     // Where every value of the run stays in one binade (nearly always), the run
     // goes four pixels a step without chains of additions.
-    if (hi - lo >= 8) {
+    if (hi - lo >= 8 && hi - lo <= (1 << 24)) { // counts exact as float
         const int n = static_cast<int>(hi - lo);
         ExactSteps<float> stepsW(dw);
         ExactSteps<T> stepsU(du), stepsV(dv);
@@ -262,8 +262,14 @@ inline void drawRun(const Frame& f, size_t row, int64_t x, int64_t len, T u, T v
             for (; i + 4 <= hi; i += 4) {
                 const __m128 ds = _mm_loadu_ps(dp + i);
                 const __m128 pass = _mm_cmpgt_ps(ws.at, ds);
-                if (_mm_movemask_ps(pass) != 0)
+                const int shown = _mm_movemask_ps(pass);
+                if (shown == 0xF) {
+                    _mm_storeu_ps(dp + i, ws.at);
+                    const uint32_t texels = texel.four(us.trunc(), vs.trunc());
+                    std::memcpy(cp + i, &texels, 4);
+                } else if (shown != 0) {
                     writeFour(dp + i, cp + i, pass, ws.at, ds, us.trunc(), vs.trunc(), texel);
+                }
                 ws.next();
                 us.next();
                 vs.next();
