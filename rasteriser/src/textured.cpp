@@ -256,7 +256,8 @@ inline void drawRun(const Frame& f, size_t row, int64_t x, int64_t len, T u, T v
         const int n = static_cast<int>(hi - lo);
         ExactSteps<float> stepsW(dw);
         ExactSteps<T> stepsU(du), stepsV(dv);
-        if (stepsW.block(wr, n) && stepsU.block(u, n) && stepsV.block(v, n)) {
+        // u fails most often (a texture's edge at 0, small values crossing many binades).
+        if (stepsU.block(u, n) && stepsV.block(v, n) && stepsW.block(wr, n)) {
             FloatLanes ws(wr, stepsW.step());
             Lanes<T> us(u, stepsU.step()), vs(v, stepsV.step());
             for (; i + 4 <= hi; i += 4) {
