@@ -183,8 +183,9 @@ inline void perPixelFour(PerPixelSpan& s, float bias, const Lookup& texel)
 
 // The rest of a span.
 template <class Lookup>
-inline void perPixelFinish(PerPixelSpan& s, float bias, const Lookup& texel)
+inline void perPixelFinish(PerPixelSpan& s, float bias, const Lookup& texelGiven)
 {
+    const Lookup texel = texelGiven; // kept in registers, as in drawRun
 #if defined(__SSE2__)
     while (s.i + 4 <= s.count)
         perPixelFour(s, bias, texel);
@@ -204,8 +205,9 @@ inline void perPixelFinish(PerPixelSpan& s, float bias, const Lookup& texel)
 // Two spans of different rows side by side: each steps its values by a chain of
 // additions, and two independent chains run at once.
 template <class Lookup>
-inline void perPixelPair(PerPixelSpan& a, PerPixelSpan& b, float bias, const Lookup& texel)
+inline void perPixelPair(PerPixelSpan& a, PerPixelSpan& b, float bias, const Lookup& texelGiven)
 {
+    const Lookup texel = texelGiven; // kept in registers, as in drawRun
 #if defined(__SSE2__)
     while (a.i + 4 <= a.count && b.i + 4 <= b.count) {
         perPixelFour(a, bias, texel);
@@ -234,8 +236,10 @@ struct Frame {
 // frame. w comes back advanced past the whole run.
 template <class T, class Lookup>
 inline void drawRun(const Frame& f, size_t row, int64_t x, int64_t len, T u, T v, float& w, T du,
-                    T dv, float dw, const Lookup& texel)
+                    T dv, float dw, const Lookup& texelGiven)
 {
+    // A copy the pixel stores cannot reach, so that its fields stay in registers.
+    const Lookup texel = texelGiven;
     const int64_t lo = std::max<int64_t>(x, 0);
     const int64_t hi = std::min<int64_t>(x + len, f.width);
     const bool whole = lo == x && hi == x + len;
