@@ -256,7 +256,7 @@ inline void drawRun(const Frame& f, size_t row, int64_t x, int64_t len, T u, T v
 #if defined(__SSE2__)
     // Where every value of the run stays in one binade (nearly always), the run
     // goes four pixels a step without chains of additions.
-    if (hi - lo >= 8 && hi - lo <= (1 << 24)) { // counts exact as float
+    if (hi - lo >= 16 && hi - lo <= (1 << 24)) { // counts exact as float
         const int n = static_cast<int>(hi - lo);
         ExactSteps<float> stepsW(dw);
         ExactSteps<T> stepsU(du), stepsV(dv);
