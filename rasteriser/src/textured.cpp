@@ -99,6 +99,41 @@ inline void writeFour(float* dp, uint8_t* cp, __m128 pass, __m128 ws, __m128 ds,
     std::memcpy(cp, &merged, 4);
 }
 
+// Four sums of repeated addition side by side: x + k r for k = 0 .. 3, stepped
+// by 4r. Where ExactSteps allows a block, these are the very sums that adding d
+// one pixel at a time gives, and the chain from pixel to pixel is gone.
+struct FloatLanes {
+    __m128 at, step4;
+    FloatLanes(float x, float r)
+        : at(_mm_add_ps(_mm_set1_ps(x), _mm_mul_ps(_mm_setr_ps(0, 1, 2, 3), _mm_set1_ps(r)))),
+          step4(_mm_set1_ps(4.0f * r))
+    {
+    }
+    __m128i trunc() const { return _mm_cvttps_epi32(at); }
+    void next() { at = _mm_add_ps(at, step4); }
+    float first() const { return _mm_cvtss_f32(at); }
+};
+
+struct DoubleLanes {
+    __m128d low, high, step4;
+    DoubleLanes(double x, double r)
+        : low(_mm_add_pd(_mm_set1_pd(x), _mm_mul_pd(_mm_setr_pd(0, 1), _mm_set1_pd(r)))),
+          high(_mm_add_pd(_mm_set1_pd(x), _mm_mul_pd(_mm_setr_pd(2, 3), _mm_set1_pd(r)))),
+          step4(_mm_set1_pd(4.0 * r))
+    {
+    }
+    __m128i trunc() const { return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high)); }
+    void next()
+    {
+        low = _mm_add_pd(low, step4);
+        high = _mm_add_pd(high, step4);
+    }
+    double first() const { return _mm_cvtsd_f64(low); }
+};
+
+template <class T>
+using Lanes = std::conditional_t<std::is_same_v<T, float>, FloatLanes, DoubleLanes>;
+
 // Truncation of four values, as truncToInt does each.
 inline __m128i truncFour(float a, float b, float c, float d)
 {
@@ -148,8 +183,9 @@ inline void perPixelFour(PerPixelSpan& s, float bias, const Lookup& texel)
 
 // The rest of a span.
 template <class Lookup>
-inline void perPixelFinish(PerPixelSpan& s, float bias, const Lookup& texel)
+inline void perPixelFinish(PerPixelSpan& s, float bias, const Lookup& texelGiven)
 {
+    const Lookup texel = texelGiven; // kept in registers, as in drawRun
 #if defined(__SSE2__)
     while (s.i + 4 <= s.count)
         perPixelFour(s, bias, texel);
@@ -169,8 +205,9 @@ inline void perPixelFinish(PerPixelSpan& s, float bias, const Lookup& texel)
 // Two spans of different rows side by side: each steps its values by a chain of
 // additions, and two independent chains run at once.
 template <class Lookup>
-inline void perPixelPair(PerPixelSpan& a, PerPixelSpan& b, float bias, const Lookup& texel)
+inline void perPixelPair(PerPixelSpan& a, PerPixelSpan& b, float bias, const Lookup& texelGiven)
 {
+    const Lookup texel = texelGiven; // kept in registers, as in drawRun
 #if defined(__SSE2__)
     while (a.i + 4 <= a.count && b.i + 4 <= b.count) {
         perPixelFour(a, bias, texel);
@@ -199,8 +236,10 @@ struct Frame {
 // frame. w comes back advanced past the whole run.
 template <class T, class Lookup>
 inline void drawRun(const Frame& f, size_t row, int64_t x, int64_t len, T u, T v, float& w, T du,
-                    T dv, float dw, const Lookup& texel)
+                    T dv, float dw, const Lookup& texelGiven)
 {
+    // A copy the pixel stores cannot reach, so that its fields stay in registers.
+    const Lookup texel = texelGiven;
     const int64_t lo = std::max<int64_t>(x, 0);
     const int64_t hi = std::min<int64_t>(x + len, f.width);
     const bool whole = lo == x && hi == x + len;
@@ -215,6 +254,36 @@ inline void drawRun(const Frame& f, size_t row, int64_t x, int64_t len, T u, T v
     uint8_t* cp = f.pixels + row;
     int64_t i = lo;
 #if defined(__SSE2__)
+    // Where every value of the run stays in one binade (nearly always), the run
+    // goes four pixels a step without chains of additions.
+    if (hi - lo >= 16 && hi - lo <= (1 << 24)) { // counts exact as float
+        const int n = static_cast<int>(hi - lo);
+        ExactSteps<float> stepsW(dw);
+        ExactSteps<T> stepsU(du), stepsV(dv);
+        // u fails most often (a texture's edge at 0, small values crossing many binades).
+        if (stepsU.block(u, n) && stepsV.block(v, n) && stepsW.block(wr, n)) {
+            FloatLanes ws(wr, stepsW.step());
+            Lanes<T> us(u, stepsU.step()), vs(v, stepsV.step());
+            for (; i + 4 <= hi; i += 4) {
+                const __m128 ds = _mm_loadu_ps(dp + i);
+                const __m128 pass = _mm_cmpgt_ps(ws.at, ds);
+                const int shown = _mm_movemask_ps(pass);
+                if (shown == 0xF) {
+                    _mm_storeu_ps(dp + i, ws.at);
+                    const uint32_t texels = texel.four(us.trunc(), vs.trunc());
+                    std::memcpy(cp + i, &texels, 4);
+                } else if (shown != 0) {
+                    writeFour(dp + i, cp + i, pass, ws.at, ds, us.trunc(), vs.trunc(), texel);
+                }
+                ws.next();
+                us.next();
+                vs.next();
+            }
+            wr = ws.first();
+            u = us.first();
+            v = vs.first();
+        }
+    }
     for (; i + 4 <= hi; i += 4) {
         const float w0 = wr, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
         const T u0 = u, u1 = u0 + du, u2 = u1 + du, u3 = u2 + du;

@@ -184,27 +184,31 @@ TEST(RastelNumeric, WrapByGivesTheMathematicalRemainder)
 }
 
 // Where ExactSteps allows a block, the sums of repeated addition are x + k r.
-TEST(RastelNumeric, ExactStepsBlocksMatchRepeatedAddition)
+// The textured runs step in float and in double, over blocks as long as a run.
+template <class T>
+int checkExactSteps(uint32_t seed, int mantissa, int longestBlock)
 {
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<T> unit(0, 1);
     int blocks = 0;
     for (int trial = 0; trial < 20000; ++trial) {
-        float x = (unit(rng) - 0.3f) * std::ldexp(1.0f, static_cast<int>(rng() % 12) - 4);
-        float d = (unit(rng) - 0.5f) * std::ldexp(1.0f, -static_cast<int>(rng() % 30));
+        T x = (unit(rng) - T(0.3)) * std::ldexp(T(1), static_cast<int>(rng() % 12) - 4);
+        T d = (unit(rng) - T(0.5)) * std::ldexp(T(1), -static_cast<int>(rng() % 30));
         if (trial % 7 == 0) // exactly half the grid's spacing: rounding alternates
-            d = std::ldexp(1.0f, std::ilogb(x) - 24);
+            d = std::ldexp(T(1), std::ilogb(x) - mantissa - 1);
         if (trial % 11 == 0)
-            x = 0.0f;
-        ExactSteps<float> steps(d);
+            x = 0;
+        ExactSteps<T> steps(d);
         for (int round = 0; round < 4; ++round) {
-            const int n = 1 + static_cast<int>(rng() % 16);
+            const int n = 1 + static_cast<int>(rng() % static_cast<uint32_t>(longestBlock));
             if (steps.block(x, n)) {
                 ++blocks;
-                float serial = x;
+                T serial = x;
                 for (int k = 1; k <= n; ++k) {
                     serial += d;
-                    ASSERT_EQ(serial, x + static_cast<float>(k) * steps.step()) << x << " + " << d << " x" << k;
+                    EXPECT_EQ(serial, x + static_cast<T>(k) * steps.step()) << x << " + " << d << " x" << k;
+                    if (serial != x + static_cast<T>(k) * steps.step())
+                        return blocks;
                 }
                 x = serial;
             } else {
@@ -212,5 +216,13 @@ TEST(RastelNumeric, ExactStepsBlocksMatchRepeatedAddition)
             }
         }
     }
-    EXPECT_GT(blocks, 10000); // the fast case is the common one
+    return blocks;
+}
+
+TEST(RastelNumeric, ExactStepsBlocksMatchRepeatedAddition)
+{
+    // The fast case is the common one.
+    EXPECT_GT(checkExactSteps<float>(11, 23, 16), 10000);
+    EXPECT_GT(checkExactSteps<float>(12, 23, 300), 10000);
+    EXPECT_GT(checkExactSteps<double>(13, 52, 300), 10000);
 }
