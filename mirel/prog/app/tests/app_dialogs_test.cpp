@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -120,6 +121,12 @@ TEST_F(DialogsTest, SkinPageColourRowsFollowSwatchAndPopup)
     EXPECT_EQ(page.VertexColor(), 0xFF0000u);
     EXPECT_EQ(page.VertexColorBtn->text(), "R:0 G:0 B:255");
 
+    // A pop-up of this test's own; the program's one (when an earlier test made it) comes back after.
+    const QPointer<TSelectColorDlg> programs = SelectColorDlg;
+    struct Restore {
+        QPointer<TSelectColorDlg> dlg;
+        ~Restore() { SelectColorDlg = dlg; }
+    } restore{programs};
     TSelectColorDlg popup;
     page.LinesColorBtn->click(); // opens the palette pop-up with the row's colour
     ASSERT_TRUE(popup.isVisible());

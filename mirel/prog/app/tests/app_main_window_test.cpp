@@ -43,6 +43,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The program's pop-up forms live for the whole run, as in the program, and are freed while the
+// application still stands, as its main block does.
+class ProgramPopupsEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { FreeProgramPopups(); }
+};
+[[maybe_unused]] ::testing::Environment* const programPopups =
+    ::testing::AddGlobalTestEnvironment(new ProgramPopupsEnvironment);
+
 // Runs fn on the next modal dialog once it shows.
 void WhenModal(std::function<void(QWidget*)> fn)
 {
