@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -127,19 +128,17 @@ void BM_AssimpLoadAllFrames(benchmark::State& state, const char* relative)
 BENCHMARK_CAPTURE(BM_AssimpLoadAllFrames, sydney_md2, "md2/sydney.md2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AssimpLoadAllFrames, armor_mdl, "mdl/armor.mdl")->Unit(benchmark::kMillisecond);
 
-// Both in one run, alternating, with the times and their ratio as counters
-// (hub_ms / assimp_ms; below 0.5 is the goal).
-void BM_HubBesideAssimp(benchmark::State& state, const char* relative)
+// The hub's open and assimp's reading of the same file in one run, alternating, with the times
+// and their ratio as counters (hub_ms / assimp_ms).
+void runBesideAssimp(benchmark::State& state, const std::string& file, const std::function<void()>& hubOpen)
 {
     using Clock = std::chrono::steady_clock;
-    const std::string file = fixture(relative);
     const int frames = frameCount(file);
-    TMDLEditor hub;
     Assimp::Importer importer;
     double hubSeconds = 0, assimpSeconds = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        hubLoad(hub, file);
+        hubOpen();
         const auto t1 = Clock::now();
         assimpLoad(importer, file, frames);
         const auto t2 = Clock::now();
@@ -152,31 +151,22 @@ void BM_HubBesideAssimp(benchmark::State& state, const char* relative)
     state.counters["ratio"] = assimpSeconds > 0 ? hubSeconds / assimpSeconds : 0;
 }
 
+// Below 0.5 is the goal.
+void BM_HubBesideAssimp(benchmark::State& state, const char* relative)
+{
+    const std::string file = fixture(relative);
+    TMDLEditor hub;
+    runBesideAssimp(state, file, [&] { hubLoad(hub, file); });
+}
+
 BENCHMARK_CAPTURE(BM_HubBesideAssimp, sydney_md2, "md2/sydney.md2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HubBesideAssimp, armor_mdl, "mdl/armor.mdl")->Unit(benchmark::kMillisecond);
 
-// The first open of the skinned model beside assimp's reading of the same file, in one run
-// (goal: the hub within 10 ms).
+// The first open of the skinned model (goal: the hub within 10 ms).
 void BM_FirstSkinnedOpenBesideAssimp(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     const std::string& file = skinnedModel();
-    const int frames = frameCount(file);
-    Assimp::Importer importer;
-    double hubSeconds = 0, assimpSeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        firstOpen(file);
-        const auto t1 = Clock::now();
-        assimpLoad(importer, file, frames);
-        const auto t2 = Clock::now();
-        hubSeconds += std::chrono::duration<double>(t1 - t0).count();
-        assimpSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    const double n = double(state.iterations());
-    state.counters["hub_ms"] = hubSeconds * 1000 / n;
-    state.counters["assimp_ms"] = assimpSeconds * 1000 / n;
-    state.counters["ratio"] = assimpSeconds > 0 ? hubSeconds / assimpSeconds : 0;
+    runBesideAssimp(state, file, [&] { firstOpen(file); });
 }
 
 BENCHMARK(BM_FirstSkinnedOpenBesideAssimp)->Unit(benchmark::kMillisecond);
