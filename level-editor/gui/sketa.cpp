@@ -1294,8 +1294,8 @@ bool TSketa::askSaveChanges()
     switch (prompts_.ask("Vantor", "Save changes to " + map_->FileName() + "?", plat::PromptButtons::YesNoCancel,
                          plat::PromptIcon::Question)) {
     case plat::PromptAnswer::Yes:
-        sbSaveClick();
-        return true;
+        // A save that was cancelled or failed keeps the level: going on would lose it.
+        return sbSaveClick();
     case plat::PromptAnswer::No:
         return true;
     default:

@@ -489,12 +489,53 @@ TEST(VantorWindow, CloseAsksAboutUnsavedChanges)
     EXPECT_TRUE(s.isVisible());
     ASSERT_FALSE(w.prompts.asked.empty());
     EXPECT_EQ(w.prompts.asked.back().text, "Save changes to untitled.vantor?");
-    // Yes on an untitled level asks for a name; cancelling that still closes.
+    // Yes on an untitled level asks for a name; cancelling that keeps the program and the level.
     w.prompts.answers = {plat::PromptAnswer::Yes};
     w.prompts.files = {std::nullopt};
-    EXPECT_TRUE(s.close());
+    EXPECT_FALSE(s.close());
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_TRUE(s.Map().Modified());
     ASSERT_FALSE(w.prompts.chooserCaptions.empty());
     EXPECT_EQ(w.prompts.chooserCaptions.back(), "Save As...");
+}
+
+TEST(VantorWindow, AFailedSaveBeforeNewOpenOrExitKeepsTheLevel)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    auto fileItem = [&](const QString& text) {
+        for (QAction* a : s.mFile->actions())
+            if (a->text() == text)
+                return a;
+        ADD_FAILURE() << text.toStdString();
+        return static_cast<QAction*>(nullptr);
+    };
+    TTree2Node* floor = w.findNode("floor");
+    ASSERT_NE(floor, nullptr);
+    s.tvMap->SetSelection(floor);
+    s.mDeleteClick();
+    ASSERT_EQ(w.findNode("floor"), nullptr);
+    ASSERT_TRUE(s.Map().Modified());
+    // Yes, then the Save As dialog cancelled: New and Open stop, the level stays as it is.
+    for (const QString item : {"&New", "&Open...", "E&xit"}) {
+        w.prompts.answers = {plat::PromptAnswer::Yes};
+        w.prompts.files = {std::nullopt, std::nullopt};
+        fileItem(item)->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(s.isVisible()) << item.toStdString();
+        EXPECT_TRUE(s.Map().Modified()) << item.toStdString();
+        EXPECT_EQ(w.findNode("floor"), nullptr) << item.toStdString();
+        ASSERT_FALSE(w.prompts.chooserCaptions.empty());
+        EXPECT_EQ(w.prompts.chooserCaptions.back(), "Save As...") << item.toStdString();
+    }
+    // A save that fails (no folder of that name) likewise keeps the level open and marked.
+    w.prompts.answers = {plat::PromptAnswer::Yes, plat::PromptAnswer::Ok};
+    w.prompts.files = {(w.dir / "missing" / "room.Vantor").string()};
+    fileItem("E&xit")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_TRUE(s.Map().Modified());
+    EXPECT_FALSE(std::filesystem::exists(w.dir / "missing"));
 }
 
 TEST(VantorWindow, ExitWritesTheSettingsAndRecentFiles)
