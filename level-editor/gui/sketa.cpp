@@ -1040,6 +1040,9 @@ bool TSketa::Guarded(const std::function<void()>& action)
 
 void TSketa::wireTemplateTree(THintTree* tree, TQMoveableLoader& loader)
 {
+    // A node's text is its file's name: an edited text would name a file that is not there, and
+    // a second click on the selected template would open an editor instead of starting a drag.
+    tree->SetReadOnly(true);
     tree->OnChange = [this, &loader](TCustomTree2View*, TTree2Node* node) {
         Guarded([&] { loader.TreeChange(TTemplateTreeAdapter::NodeOf(node)); });
         // A template that could not be read leaves none: the preview shows that too.
