@@ -70,6 +70,23 @@ TEST(DialogsInWindow, CommandsGameIntegrityAndPanels)
 
         EXPECT_NE(w.brPropPanel->findChild<QLineEdit*>("tbsx"), nullptr);
         EXPECT_NE(w.enPropPanel->findChild<QListWidget*>("lbAttributes"), nullptr);
+        // The boxes of the property panels carry their whole captions.
+        const std::pair<QWidget*, std::pair<const char*, const char*>> boxes[] = {
+            {w.brPropPanel, {"gbSize", "size <x,y,z>"}},
+            {w.brPropPanel, {"gbRotate", "rotate <x,y,z>"}},
+            {w.brPropPanel, {"gbTranslate", "translate <x,y,z>"}},
+            {w.brPropPanel, {"gbShear", "shear <x,y,z>"}},
+            {w.enPropPanel, {"gbETranslate", "translate <x,y,z>"}},
+            {w.enPropPanel, {"gbAttributes", "attributes"}},
+        };
+        for (const auto& [panel, box] : boxes) {
+            auto* group = panel->findChild<QGroupBox*>(box.first);
+            ASSERT_NE(group, nullptr) << box.first;
+            EXPECT_EQ(group->title().toStdString(), box.second);
+        }
+        auto* attributes = w.enPropPanel->findChild<QGroupBox*>("gbAttributes");
+        for (const char* name : {"lbAttributes", "cbENew", "cbEDel"})
+            EXPECT_NE(attributes->findChild<QWidget*>(name), nullptr) << name;
         w.Map().SetModified(false);
     }
 }
