@@ -551,7 +551,8 @@ void TSketa::buildLayout()
     }
     outer->setStretchFactor(0, 0);
     outer->setStretchFactor(1, 1);
-    OuterLeftPanel->setMinimumWidth(200);
+    // No fixed minimum: the column is never narrower than its pages need, so no field or button
+    // of the property panels is cut off in a small window.
     layoutPanes();
     for (QSplitter* sp : {outer, pnBehindMaps, upper, pnLowerBehind})
         connect(sp, &QSplitter::splitterMoved, this, [this] { panesPlaced_ = true; });

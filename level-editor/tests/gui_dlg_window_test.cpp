@@ -221,6 +221,34 @@ TEST(DialogsInWindow, GameRadioButtonsChangeTheGame)
     EXPECT_EQ(w.LastGameRadio(), quake);
 }
 
+TEST(DialogsInWindow, PropertyPanelsAreNotCutOffInASmallWindow)
+{
+    DialogWindow d("");
+    TSketa& w = *d.w;
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(850, 650);
+    QApplication::processEvents();
+    auto select = [&](const std::string& text) {
+        for (TTree2Node* n = w.tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
+            if (n->Text() == text)
+                w.tvMap->SetSelection(n);
+        QApplication::processEvents();
+    };
+    for (const auto& [node, panel] : {std::pair<std::string, QWidget*>{"floor", w.brPropPanel},
+                                      std::pair<std::string, QWidget*>{"info_player_start", w.enPropPanel}}) {
+        select(node);
+        ASSERT_TRUE(panel->isVisible()) << node;
+        for (QPushButton* b : panel->findChildren<QPushButton*>())
+            EXPECT_GE(b->width(), b->sizeHint().width()) << node << " " << b->text().toStdString();
+        for (QLineEdit* e : panel->findChildren<QLineEdit*>())
+            EXPECT_GE(e->width(), e->minimumWidth()) << node << " " << e->objectName().toStdString();
+        // Nothing of the panel reaches past the page's right edge.
+        EXPECT_LE(panel->mapTo(&w, QPoint(panel->width(), 0)).x(),
+                  w.tsProp->mapTo(&w, QPoint(w.tsProp->width(), 0)).x())
+            << node;
+    }
+}
+
 TEST(DialogsInWindow, TextureManagerOpensFromTheEditMenu)
 {
     DialogWindow d(gameSection(0, "Quake", {testsupport::fixture("wad/cr8_czg.wad").string()}));
