@@ -216,8 +216,9 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
     mHist_->SetAutoAdd(true);
     mHist_->SetIniFile(iniPath.string());
     mHist_->SetParentMenu(mReOpen);
+    // Reopen replaces the level as Open does, so it asks about unsaved changes first.
     mHist_->OnItemClick = [this](TMenuList*, const std::string& name) {
-        if (std::filesystem::exists(name))
+        if (std::filesystem::exists(name) && askSaveChanges())
             OpenFile(name);
     };
 

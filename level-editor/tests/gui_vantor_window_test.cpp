@@ -538,6 +538,38 @@ TEST(VantorWindow, AFailedSaveBeforeNewOpenOrExitKeepsTheLevel)
     EXPECT_FALSE(std::filesystem::exists(w.dir / "missing"));
 }
 
+TEST(VantorWindow, ReopenAsksAboutUnsavedChangesFirst)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    const std::string saved = (w.dir / "other.Vantor").string();
+    s.Map().SaveToFile(saved);
+    s.RecentFiles().Add(saved);
+    TTree2Node* floor = w.findNode("floor");
+    ASSERT_NE(floor, nullptr);
+    s.tvMap->SetSelection(floor);
+    s.mDeleteClick();
+    ASSERT_TRUE(s.Map().Modified());
+    QAction* reopen = nullptr;
+    for (QAction* a : s.mReOpen->actions())
+        if (a->text().endsWith(QString::fromStdString(saved)))
+            reopen = a;
+    ASSERT_NE(reopen, nullptr);
+    // Cancel keeps the changed level; No opens the file.
+    w.prompts.answers = {plat::PromptAnswer::Cancel};
+    reopen->trigger();
+    ASSERT_EQ(w.prompts.asked.size(), 1u);
+    EXPECT_EQ(w.prompts.asked[0].text, "Save changes to untitled.vantor?");
+    EXPECT_EQ(s.Map().FileName(), "untitled.vantor");
+    EXPECT_TRUE(s.Map().Modified());
+    EXPECT_EQ(w.findNode("floor"), nullptr);
+    w.prompts.answers = {plat::PromptAnswer::No};
+    reopen->trigger();
+    EXPECT_EQ(s.Map().FileName(), saved);
+    EXPECT_FALSE(s.Map().Modified());
+    EXPECT_NE(w.findNode("floor"), nullptr);
+}
+
 TEST(VantorWindow, ExitWritesTheSettingsAndRecentFiles)
 {
     Window w("[setup]\nRunOnce=1\nGridSize=256\n[Recent Files]\nFile0=/x/a.Vantor\nFile1=/x/b.Vantor\n");
