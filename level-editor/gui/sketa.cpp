@@ -782,7 +782,10 @@ void TSketa::buildToolBars()
     Toolbar97->addSeparator();
     button("load/clear pointfile", [this] { LoadClearPointFile(); });
     button("new group", [this] { pmEmptyGroupClick(true); });
-    QAction* gridOptions = button("grid options", [] {});
+    QAction* gridOptions = button("grid options", [this] {
+        if (sbGridClick)
+            sbGridClick();
+    });
     gridOptions->setMenu(mGrid);
     Toolbar97->addSeparator();
 

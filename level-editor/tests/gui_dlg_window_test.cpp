@@ -2,6 +2,7 @@
 // settings file is loaded, the integrity tab lists findings and the property panels hold fields.
 #include "level-editor/gui/sketa.h"
 
+#include "level-editor/gui/prefs.h"
 #include "level-editor/gui/proppages.h"
 #include "level-editor/gui/surface.h"
 #include "level-editor/common/widgets/attredit.h"
@@ -15,6 +16,7 @@
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QAction>
 #include <QMenu>
 
@@ -247,6 +250,32 @@ TEST(DialogsInWindow, PropertyPanelsAreNotCutOffInASmallWindow)
                   w.tsProp->mapTo(&w, QPoint(w.tsProp->width(), 0)).x())
             << node;
     }
+}
+
+TEST(DialogsInWindow, GridOptionsButtonOpensThePreferencesOnTheGridPage)
+{
+    DialogWindow d("");
+    TSketa& w = *d.w;
+    QAction* gridOptions = nullptr;
+    for (QAction* a : w.Toolbar97->actions())
+        if (a->text() == "grid options")
+            gridOptions = a;
+    ASSERT_NE(gridOptions, nullptr);
+    ASSERT_FALSE(w.GridOn());
+    std::string page, title;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TfPreferences*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle().toStdString();
+        page = dialog->pcPrefs->tabText(dialog->pcPrefs->currentIndex()).toStdString();
+        dialog->cbGrid->setChecked(true);
+        dialog->accept();
+    });
+    gridOptions->trigger();
+    EXPECT_EQ(title, "preferences");
+    EXPECT_EQ(page, "grid");
+    EXPECT_TRUE(w.GridOn());
+    EXPECT_EQ(w.StatusText(2), "grid: 64");
 }
 
 TEST(DialogsInWindow, TextureManagerOpensFromTheEditMenu)
