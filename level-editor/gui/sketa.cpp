@@ -1416,6 +1416,8 @@ bool TSketa::sbSaveClick()
     try {
         map_->SaveToFile(map_->FileName());
     } catch (const std::exception& e) {
+        // The status bar must not go on saying an earlier save's " saved.".
+        SetStatus(e.what());
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return false;
     }
@@ -1440,6 +1442,7 @@ bool TSketa::mSaveAsClick()
         map_->SaveToFile(file);
     } catch (const std::exception& e) {
         map_->SetFileName(oldName);
+        SetStatus(e.what());
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return false;
     }

@@ -529,13 +529,28 @@ TEST(VantorWindow, AFailedSaveBeforeNewOpenOrExitKeepsTheLevel)
         EXPECT_EQ(w.prompts.chooserCaptions.back(), "Save As...") << item.toStdString();
     }
     // A save that fails (no folder of that name) likewise keeps the level open and marked.
-    w.prompts.answers = {plat::PromptAnswer::Yes, plat::PromptAnswer::Ok};
+    w.prompts.answers = {plat::PromptAnswer::Yes};
     w.prompts.files = {(w.dir / "missing" / "room.Vantor").string()};
     fileItem("E&xit")->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(s.isVisible());
     EXPECT_TRUE(s.Map().Modified());
     EXPECT_FALSE(std::filesystem::exists(w.dir / "missing"));
+
+    // Saved once, then its folder gone: Save says so, and the status bar no longer says " saved.".
+    const std::filesystem::path folder = w.dir / "maps";
+    std::filesystem::create_directories(folder);
+    w.prompts.files = {(folder / "room.Vantor").string()};
+    fileItem("Save &As...")->trigger();
+    ASSERT_EQ(s.StatusText(0), (folder / "room.Vantor").string() + " saved.");
+    std::filesystem::remove_all(folder);
+    s.Map().SetModified(true);
+    const std::size_t messages = w.prompts.asked.size();
+    fileItem("&Save...")->trigger();
+    ASSERT_EQ(w.prompts.asked.size(), messages + 1);
+    EXPECT_EQ(w.prompts.asked.back().icon, plat::PromptIcon::Error);
+    EXPECT_EQ(s.StatusText(0), w.prompts.asked.back().text);
+    EXPECT_TRUE(s.Map().Modified());
 }
 
 TEST(VantorWindow, ReopenAsksAboutUnsavedChangesFirst)
