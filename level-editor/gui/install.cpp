@@ -200,7 +200,8 @@ void InstallVantorDialogs(TSketa& w)
     };
 
     auto* prefs = new TfPreferences(&w);
-    w.Preferences1Click = [&w, prefs] {
+    // "Preferences..." shows the page left last, the tool button "grid options" the "grid" page.
+    auto showPreferences = [&w, prefs](bool gridPage) {
         TPreferenceValues v;
         v.colors = DrawSettings().colors;
         v.pasteScale = w.ClipBoard().PasteScale();
@@ -213,7 +214,7 @@ void InstallVantorDialogs(TSketa& w)
         v.snap = w.SnapOn();
         v.drawGrid = DrawSettings().DrawGrid;
         v.gridSize = w.GridSize();
-        if (!ShowPreferences(*prefs, v))
+        if (!ShowPreferences(*prefs, v, gridPage))
             return;
         DrawSettings().colors = v.colors;
         w.WireBuffer().SetBackColor(v.colors.MapBackGround);
@@ -231,6 +232,8 @@ void InstallVantorDialogs(TSketa& w)
         w.SetGridSize(v.gridSize);
         w.RedrawViews();
     };
+    w.Preferences1Click = [showPreferences] { showPreferences(false); };
+    w.sbGridClick = [showPreferences] { showPreferences(true); };
 
     // The property pages fill the window's two panels and serve its face list.
     auto* pages = new TPropertyPages(&w);

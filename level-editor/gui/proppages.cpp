@@ -85,10 +85,13 @@ TPropertyPages::TPropertyPages(QWidget* parent) : QWidget(parent)
     brPropPanel = new QGroupBox(this);
     brPropPanel->setObjectName("brPropPanel");
     auto* bl = new QVBoxLayout(brPropPanel);
-    bl->addWidget(vectorBox("size", "gbSize", tbsx, tbsy, tbsz, "tbsx", "tbsy", "tbsz", clear[0], 0, brPropPanel));
-    bl->addWidget(vectorBox("rotate", "gbRotate", tbrx, tbry, tbrz, "tbrx", "tbry", "tbrz", clear[1], 1, brPropPanel));
-    bl->addWidget(vectorBox("translate", "gbTranslate", tbtx, tbty, tbtz, "tbtx", "tbty", "tbtz", clear[2], 2, brPropPanel));
-    gbShear = vectorBox("shear", "gbShear", tbhx, tbhy, tbhz, "tbhx", "tbhy", "tbhz", clear[4], 4, brPropPanel);
+    bl->addWidget(
+        vectorBox("size <x,y,z>", "gbSize", tbsx, tbsy, tbsz, "tbsx", "tbsy", "tbsz", clear[0], 0, brPropPanel));
+    bl->addWidget(
+        vectorBox("rotate <x,y,z>", "gbRotate", tbrx, tbry, tbrz, "tbrx", "tbry", "tbrz", clear[1], 1, brPropPanel));
+    bl->addWidget(vectorBox("translate <x,y,z>", "gbTranslate", tbtx, tbty, tbtz, "tbtx", "tbty", "tbtz", clear[2], 2,
+                            brPropPanel));
+    gbShear = vectorBox("shear <x,y,z>", "gbShear", tbhx, tbhy, tbhz, "tbhx", "tbhy", "tbhz", clear[4], 4, brPropPanel);
     bl->addWidget(gbShear);
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(new QLabel("name", brPropPanel));
@@ -100,28 +103,32 @@ TPropertyPages::TPropertyPages(QWidget* parent) : QWidget(parent)
     enPropPanel = new QGroupBox(this);
     enPropPanel->setObjectName("enPropPanel");
     auto* el = new QVBoxLayout(enPropPanel);
-    gbETranslate = vectorBox("translate", "gbETranslate", tbEtx, tbEty, tbEtz, "tbEtx", "tbEty", "tbEtz", clear[3], 3,
-                             enPropPanel);
+    gbETranslate = vectorBox("translate <x,y,z>", "gbETranslate", tbEtx, tbEty, tbEtz, "tbEtx", "tbEty", "tbEtz",
+                             clear[3], 3, enPropPanel);
     el->addWidget(gbETranslate);
     auto* enameRow = new QHBoxLayout;
     enameRow->addWidget(new QLabel("name", enPropPanel));
     tbEName = field("tbEName", enPropPanel);
     enameRow->addWidget(tbEName);
     el->addLayout(enameRow);
-    lbAttributes = new QListWidget(enPropPanel);
+    auto* gbAttributes = new QGroupBox("attributes", enPropPanel);
+    gbAttributes->setObjectName("gbAttributes");
+    auto* al = new QVBoxLayout(gbAttributes);
+    lbAttributes = new QListWidget(gbAttributes);
     lbAttributes->setObjectName("lbAttributes");
     // Keys are padded to 16 characters: a fixed font keeps the values in one column.
     lbAttributes->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    el->addWidget(lbAttributes, 1);
+    al->addWidget(lbAttributes, 1);
     auto* attrButtons = new QHBoxLayout;
-    cbENew = new QPushButton("new", enPropPanel);
+    cbENew = new QPushButton("new", gbAttributes);
     cbENew->setObjectName("cbENew");
-    cbEDel = new QPushButton("del", enPropPanel);
+    cbEDel = new QPushButton("del", gbAttributes);
     cbEDel->setObjectName("cbEDel");
     attrButtons->addWidget(cbENew);
     attrButtons->addWidget(cbEDel);
     attrButtons->addStretch();
-    el->addLayout(attrButtons);
+    al->addLayout(attrButtons);
+    el->addWidget(gbAttributes, 1);
 
     lbPlanes = new QListWidget(this);
     lbPlanes->setObjectName("lbPlanes");

@@ -216,8 +216,9 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
     mHist_->SetAutoAdd(true);
     mHist_->SetIniFile(iniPath.string());
     mHist_->SetParentMenu(mReOpen);
+    // Reopen replaces the level as Open does, so it asks about unsaved changes first.
     mHist_->OnItemClick = [this](TMenuList*, const std::string& name) {
-        if (std::filesystem::exists(name))
+        if (std::filesystem::exists(name) && askSaveChanges())
             OpenFile(name);
     };
 
@@ -551,7 +552,8 @@ void TSketa::buildLayout()
     }
     outer->setStretchFactor(0, 0);
     outer->setStretchFactor(1, 1);
-    OuterLeftPanel->setMinimumWidth(200);
+    // No fixed minimum: the column is never narrower than its pages need, so no field or button
+    // of the property panels is cut off in a small window.
     layoutPanes();
     for (QSplitter* sp : {outer, pnBehindMaps, upper, pnLowerBehind})
         connect(sp, &QSplitter::splitterMoved, this, [this] { panesPlaced_ = true; });
@@ -780,7 +782,10 @@ void TSketa::buildToolBars()
     Toolbar97->addSeparator();
     button("load/clear pointfile", [this] { LoadClearPointFile(); });
     button("new group", [this] { pmEmptyGroupClick(true); });
-    QAction* gridOptions = button("grid options", [] {});
+    QAction* gridOptions = button("grid options", [this] {
+        if (sbGridClick)
+            sbGridClick();
+    });
     gridOptions->setMenu(mGrid);
     Toolbar97->addSeparator();
 
@@ -1040,6 +1045,9 @@ bool TSketa::Guarded(const std::function<void()>& action)
 
 void TSketa::wireTemplateTree(THintTree* tree, TQMoveableLoader& loader)
 {
+    // A node's text is its file's name: an edited text would name a file that is not there, and
+    // a second click on the selected template would open an editor instead of starting a drag.
+    tree->SetReadOnly(true);
     tree->OnChange = [this, &loader](TCustomTree2View*, TTree2Node* node) {
         Guarded([&] { loader.TreeChange(TTemplateTreeAdapter::NodeOf(node)); });
         // A template that could not be read leaves none: the preview shows that too.
@@ -1294,8 +1302,8 @@ bool TSketa::askSaveChanges()
     switch (prompts_.ask("Vantor", "Save changes to " + map_->FileName() + "?", plat::PromptButtons::YesNoCancel,
                          plat::PromptIcon::Question)) {
     case plat::PromptAnswer::Yes:
-        sbSaveClick();
-        return true;
+        // A save that was cancelled or failed keeps the level: going on would lose it.
+        return sbSaveClick();
     case plat::PromptAnswer::No:
         return true;
     default:
@@ -1408,6 +1416,8 @@ bool TSketa::sbSaveClick()
     try {
         map_->SaveToFile(map_->FileName());
     } catch (const std::exception& e) {
+        // The status bar must not go on saying an earlier save's " saved.".
+        SetStatus(e.what());
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return false;
     }
@@ -1432,6 +1442,7 @@ bool TSketa::mSaveAsClick()
         map_->SaveToFile(file);
     } catch (const std::exception& e) {
         map_->SetFileName(oldName);
+        SetStatus(e.what());
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return false;
     }

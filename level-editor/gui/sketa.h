@@ -227,7 +227,7 @@ public:
     std::string ExportFileName() const;
 
     // Set by the dialog units (InstallVantorDialogs); commands without one are disabled.
-    std::function<void()> mGameSetupClick, mBuildClick, Preferences1Click, mTexManClick, IntegrityGoClick;
+    std::function<void()> mGameSetupClick, mBuildClick, Preferences1Click, sbGridClick, mTexManClick, IntegrityGoClick;
     // Selects a game: palette, textures, entity folder. Without it the level has no game.
     std::function<void(int index)> SelectGame;
     // The game radio buttons "rbgame<N>" of the level panel, one per configured game (made again

@@ -2,6 +2,7 @@
 // settings file is loaded, the integrity tab lists findings and the property panels hold fields.
 #include "level-editor/gui/sketa.h"
 
+#include "level-editor/gui/prefs.h"
 #include "level-editor/gui/proppages.h"
 #include "level-editor/gui/surface.h"
 #include "level-editor/common/widgets/attredit.h"
@@ -15,6 +16,7 @@
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QAction>
 #include <QMenu>
 
@@ -70,6 +73,23 @@ TEST(DialogsInWindow, CommandsGameIntegrityAndPanels)
 
         EXPECT_NE(w.brPropPanel->findChild<QLineEdit*>("tbsx"), nullptr);
         EXPECT_NE(w.enPropPanel->findChild<QListWidget*>("lbAttributes"), nullptr);
+        // The boxes of the property panels carry their whole captions.
+        const std::pair<QWidget*, std::pair<const char*, const char*>> boxes[] = {
+            {w.brPropPanel, {"gbSize", "size <x,y,z>"}},
+            {w.brPropPanel, {"gbRotate", "rotate <x,y,z>"}},
+            {w.brPropPanel, {"gbTranslate", "translate <x,y,z>"}},
+            {w.brPropPanel, {"gbShear", "shear <x,y,z>"}},
+            {w.enPropPanel, {"gbETranslate", "translate <x,y,z>"}},
+            {w.enPropPanel, {"gbAttributes", "attributes"}},
+        };
+        for (const auto& [panel, box] : boxes) {
+            auto* group = panel->findChild<QGroupBox*>(box.first);
+            ASSERT_NE(group, nullptr) << box.first;
+            EXPECT_EQ(group->title().toStdString(), box.second);
+        }
+        auto* attributes = w.enPropPanel->findChild<QGroupBox*>("gbAttributes");
+        for (const char* name : {"lbAttributes", "cbENew", "cbEDel"})
+            EXPECT_NE(attributes->findChild<QWidget*>(name), nullptr) << name;
         w.Map().SetModified(false);
     }
 }
@@ -202,6 +222,60 @@ TEST(DialogsInWindow, GameRadioButtonsChangeTheGame)
     EXPECT_FALSE(hexen->isChecked());
     EXPECT_EQ(w.TextureList().SourceName(0), q);
     EXPECT_EQ(w.LastGameRadio(), quake);
+}
+
+TEST(DialogsInWindow, PropertyPanelsAreNotCutOffInASmallWindow)
+{
+    DialogWindow d("");
+    TSketa& w = *d.w;
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(850, 650);
+    QApplication::processEvents();
+    auto select = [&](const std::string& text) {
+        for (TTree2Node* n = w.tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
+            if (n->Text() == text)
+                w.tvMap->SetSelection(n);
+        QApplication::processEvents();
+    };
+    for (const auto& [node, panel] : {std::pair<std::string, QWidget*>{"floor", w.brPropPanel},
+                                      std::pair<std::string, QWidget*>{"info_player_start", w.enPropPanel}}) {
+        select(node);
+        ASSERT_TRUE(panel->isVisible()) << node;
+        for (QPushButton* b : panel->findChildren<QPushButton*>())
+            EXPECT_GE(b->width(), b->sizeHint().width()) << node << " " << b->text().toStdString();
+        for (QLineEdit* e : panel->findChildren<QLineEdit*>())
+            EXPECT_GE(e->width(), e->minimumWidth()) << node << " " << e->objectName().toStdString();
+        // Nothing of the panel reaches past the page's right edge.
+        EXPECT_LE(panel->mapTo(&w, QPoint(panel->width(), 0)).x(),
+                  w.tsProp->mapTo(&w, QPoint(w.tsProp->width(), 0)).x())
+            << node;
+    }
+}
+
+TEST(DialogsInWindow, GridOptionsButtonOpensThePreferencesOnTheGridPage)
+{
+    DialogWindow d("");
+    TSketa& w = *d.w;
+    QAction* gridOptions = nullptr;
+    for (QAction* a : w.Toolbar97->actions())
+        if (a->text() == "grid options")
+            gridOptions = a;
+    ASSERT_NE(gridOptions, nullptr);
+    ASSERT_FALSE(w.GridOn());
+    std::string page, title;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TfPreferences*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle().toStdString();
+        page = dialog->pcPrefs->tabText(dialog->pcPrefs->currentIndex()).toStdString();
+        dialog->cbGrid->setChecked(true);
+        dialog->accept();
+    });
+    gridOptions->trigger();
+    EXPECT_EQ(title, "preferences");
+    EXPECT_EQ(page, "grid");
+    EXPECT_TRUE(w.GridOn());
+    EXPECT_EQ(w.StatusText(2), "grid: 64");
 }
 
 TEST(DialogsInWindow, TextureManagerOpensFromTheEditMenu)

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 
@@ -192,6 +193,47 @@ TEST(VantorTemplatePages, BrushTemplateDraggedIntoAViewAndAMapBrushSavedByDroppi
     ASSERT_EQ(ed.prompts.asked.size(), 1u);
     EXPECT_EQ(ed.prompts.asked[0].text.rfind("Replace Existing Brush Template \r", 0), 0u);
     EXPECT_EQ(readAll(saved), old);
+}
+
+TEST(VantorTemplatePages, TemplateNamesCannotBeEditedAndTheSelectedTemplateStillDrags)
+{
+    Editor ed;
+    TSketa& s = ed.s();
+    struct Page {
+        QWidget* page;
+        THintTree* tree;
+        const char* node;
+    } pages[] = {{s.tsBrush, s.twBrushLoader, "wedge"}, {s.tsEntity, s.tvEntity, "light"},
+                 {s.tsGroup, s.twGroupLoader, "rooms"}};
+    const int pause = QApplication::doubleClickInterval() + 50;
+    for (const Page& p : pages) {
+        ed.showPage(p.page);
+        TTree2Node* node = Editor::find(p.tree, p.node);
+        ASSERT_NE(node, nullptr) << p.node;
+        // A second click on the selected node opens no editor on its name.
+        ed.click(p.tree, node);
+        QTest::qWait(pause);
+        const QPoint at = Editor::at(p.tree, node);
+        QTest::mousePress(p.tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(p.tree->viewport(), Qt::LeftButton, {}, at, 20);
+        QTest::qWait(pause);
+        int editors = 0;
+        for (QLineEdit* e : p.tree->viewport()->findChildren<QLineEdit*>())
+            editors += e->isVisible();
+        EXPECT_EQ(editors, 0) << p.node;
+        QTest::keyClicks(QApplication::focusWidget(), "zz");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(node->Text(), p.node);
+    }
+    // The selected template is dragged into a view as any other.
+    ed.showPage(s.tsBrush);
+    TTree2Node* wedge = Editor::find(s.twBrushLoader, "wedge");
+    TQEntity* world = s.Map().GetEntity(0);
+    const int before = brushesIn(world);
+    s.tvMap->SetSelection(s.tvMap->Items()->GetFirstNode());
+    EXPECT_NE(ed.dragToPane(s.twBrushLoader, wedge, 0), Qt::IgnoreAction);
+    EXPECT_EQ(brushesIn(world), before + 1);
 }
 
 TEST(VantorTemplatePages, TheTreesTakeOnlyAMapObjectOfTheirKindFromTheMapTree)

@@ -489,12 +489,100 @@ TEST(VantorWindow, CloseAsksAboutUnsavedChanges)
     EXPECT_TRUE(s.isVisible());
     ASSERT_FALSE(w.prompts.asked.empty());
     EXPECT_EQ(w.prompts.asked.back().text, "Save changes to untitled.vantor?");
-    // Yes on an untitled level asks for a name; cancelling that still closes.
+    // Yes on an untitled level asks for a name; cancelling that keeps the program and the level.
     w.prompts.answers = {plat::PromptAnswer::Yes};
     w.prompts.files = {std::nullopt};
-    EXPECT_TRUE(s.close());
+    EXPECT_FALSE(s.close());
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_TRUE(s.Map().Modified());
     ASSERT_FALSE(w.prompts.chooserCaptions.empty());
     EXPECT_EQ(w.prompts.chooserCaptions.back(), "Save As...");
+}
+
+TEST(VantorWindow, AFailedSaveBeforeNewOpenOrExitKeepsTheLevel)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    auto fileItem = [&](const QString& text) {
+        for (QAction* a : s.mFile->actions())
+            if (a->text() == text)
+                return a;
+        ADD_FAILURE() << text.toStdString();
+        return static_cast<QAction*>(nullptr);
+    };
+    TTree2Node* floor = w.findNode("floor");
+    ASSERT_NE(floor, nullptr);
+    s.tvMap->SetSelection(floor);
+    s.mDeleteClick();
+    ASSERT_EQ(w.findNode("floor"), nullptr);
+    ASSERT_TRUE(s.Map().Modified());
+    // Yes, then the Save As dialog cancelled: New and Open stop, the level stays as it is.
+    for (const QString item : {"&New", "&Open...", "E&xit"}) {
+        w.prompts.answers = {plat::PromptAnswer::Yes};
+        w.prompts.files = {std::nullopt, std::nullopt};
+        fileItem(item)->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(s.isVisible()) << item.toStdString();
+        EXPECT_TRUE(s.Map().Modified()) << item.toStdString();
+        EXPECT_EQ(w.findNode("floor"), nullptr) << item.toStdString();
+        ASSERT_FALSE(w.prompts.chooserCaptions.empty());
+        EXPECT_EQ(w.prompts.chooserCaptions.back(), "Save As...") << item.toStdString();
+    }
+    // A save that fails (no folder of that name) likewise keeps the level open and marked.
+    w.prompts.answers = {plat::PromptAnswer::Yes};
+    w.prompts.files = {(w.dir / "missing" / "room.Vantor").string()};
+    fileItem("E&xit")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_TRUE(s.Map().Modified());
+    EXPECT_FALSE(std::filesystem::exists(w.dir / "missing"));
+
+    // Saved once, then its folder gone: Save says so, and the status bar no longer says " saved.".
+    const std::filesystem::path folder = w.dir / "maps";
+    std::filesystem::create_directories(folder);
+    w.prompts.files = {(folder / "room.Vantor").string()};
+    fileItem("Save &As...")->trigger();
+    ASSERT_EQ(s.StatusText(0), (folder / "room.Vantor").string() + " saved.");
+    std::filesystem::remove_all(folder);
+    s.Map().SetModified(true);
+    const std::size_t messages = w.prompts.asked.size();
+    fileItem("&Save...")->trigger();
+    ASSERT_EQ(w.prompts.asked.size(), messages + 1);
+    EXPECT_EQ(w.prompts.asked.back().icon, plat::PromptIcon::Error);
+    EXPECT_EQ(s.StatusText(0), w.prompts.asked.back().text);
+    EXPECT_TRUE(s.Map().Modified());
+}
+
+TEST(VantorWindow, ReopenAsksAboutUnsavedChangesFirst)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    const std::string saved = (w.dir / "other.Vantor").string();
+    s.Map().SaveToFile(saved);
+    s.RecentFiles().Add(saved);
+    TTree2Node* floor = w.findNode("floor");
+    ASSERT_NE(floor, nullptr);
+    s.tvMap->SetSelection(floor);
+    s.mDeleteClick();
+    ASSERT_TRUE(s.Map().Modified());
+    QAction* reopen = nullptr;
+    for (QAction* a : s.mReOpen->actions())
+        if (a->text().endsWith(QString::fromStdString(saved)))
+            reopen = a;
+    ASSERT_NE(reopen, nullptr);
+    // Cancel keeps the changed level; No opens the file.
+    w.prompts.answers = {plat::PromptAnswer::Cancel};
+    reopen->trigger();
+    ASSERT_EQ(w.prompts.asked.size(), 1u);
+    EXPECT_EQ(w.prompts.asked[0].text, "Save changes to untitled.vantor?");
+    EXPECT_EQ(s.Map().FileName(), "untitled.vantor");
+    EXPECT_TRUE(s.Map().Modified());
+    EXPECT_EQ(w.findNode("floor"), nullptr);
+    w.prompts.answers = {plat::PromptAnswer::No};
+    reopen->trigger();
+    EXPECT_EQ(s.Map().FileName(), saved);
+    EXPECT_FALSE(s.Map().Modified());
+    EXPECT_NE(w.findNode("floor"), nullptr);
 }
 
 TEST(VantorWindow, ExitWritesTheSettingsAndRecentFiles)
