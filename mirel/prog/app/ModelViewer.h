@@ -208,6 +208,7 @@ private:
     QAction* areaSeparators_[4] = {};
     plat::UserPrompts* prompts_ = nullptr;
     std::unique_ptr<plat::UserPrompts> ownPrompts_;
+    std::unique_ptr<orvik::TSkinClipboard> skinClipboard_;
 };
 
 extern TModelViewer* ModelViewer;

@@ -849,6 +849,62 @@ TEST_F(MainWindowTest, SkinImportAndPasteAskWithTheImportOptionsDialog)
     EXPECT_TRUE(errors.isEmpty());
 }
 
+TEST_F(MainWindowTest, SkinsCopyCutAndPasteThroughTheSystemClipboard)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    ASSERT_NE(SkinGroupViewer, nullptr);
+    w.ImpExpPage->SetReplaceSkins(false);
+    w.ImpExpPage->SetCropSkins(true);
+    auto pixels = [&](int index) {
+        const orvik::TMDLBitmap& s = *hub().Model->Skins->Skins(index);
+        std::vector<std::uint8_t> out;
+        for (int y = 0; y < s.Height(); ++y)
+            for (int x = 0; x < s.Width(); ++x)
+                out.push_back(s.Pixels(x, y));
+        return out;
+    };
+    auto pasteOffered = [&] {
+        emit SkinGroupViewer->SkinMenu->aboutToShow();
+        return SkinGroupViewer->MenuItem(3)->isEnabled();
+    };
+    QApplication::clipboard()->clear();
+    EXPECT_FALSE(pasteOffered());
+
+    // Copy puts the skin on the clipboard for this and other programs.
+    const int skins = hub().SkinCount();
+    const std::vector<std::uint8_t> first = pixels(0);
+    hub().SetCurrentSkin(0);
+    SkinGroupViewer->MenuItem(2)->trigger();
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.width(), hub().Model->Skins->SkinWidth);
+    EXPECT_EQ(copied.height(), hub().Model->Skins->SkinHeight);
+    ASSERT_TRUE(pasteOffered());
+
+    // Cut takes the skin away; pasted as a new skin it comes back with every index as it was.
+    prompts.answers = {plat::PromptAnswer::Yes};
+    SkinGroupViewer->MenuItem(1)->trigger();
+    ASSERT_EQ(hub().SkinCount(), skins - 1);
+    // A new skin goes in after the current one.
+    int added = hub().CurrentSkinIndex + 1;
+    SkinGroupViewer->MenuItem(3)->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(hub().SkinCount(), skins);
+    EXPECT_EQ(pixels(added), first);
+
+    // A picture another program put there is pasted too.
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QApplication::clipboard()->setImage(red);
+    ASSERT_TRUE(pasteOffered());
+    added = hub().CurrentSkinIndex + 1;
+    SkinGroupViewer->MenuItem(3)->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(hub().SkinCount(), skins + 1);
+    const std::vector<std::uint8_t> pasted = pixels(added);
+    EXPECT_NE(pasted, first);
+    EXPECT_EQ(pasted[0], pasted[7]);
+}
+
 TEST_F(MainWindowTest, RemainingFileCommandsAndToolButtons)
 {
     testsupport::writeText(temp / "prog" / "internet.ini", "[Links]\r\nNews=Mirel news|https://example.org/news\r\n");
