@@ -284,6 +284,10 @@ void TModelViewer::createComponents()
     MDLObserver.OnCurrentColorChange = [this](TMDLObserver*) { statusCurrentColorChange(); };
     MDLObserver.OnCurrentFrameChange = [this](TMDLObserver*) { statusCurrentFrameChange(); };
     MDLObserver.OnCurrentSceneChange = [this](TMDLObserver*) { statusCurrentFrameChange(); };
+    // Deleting or adding frames can put another frame under the current index without a
+    // frame change: a frame shown on the status line is shown again.
+    MDLObserver.OnSceneCountChange = [this](TMDLObserver*) { statusFrameCountChange(); };
+    MDLObserver.OnFrameCountChange = [this](TMDLObserver*) { statusFrameCountChange(); };
     MDLObserver.OnCurrentObjectChange = [this](TMDLObserver*) { statusCurrentObjectChange(); };
     MDLObserver.OnCurrentToolChange = [this](TMDLObserver*) { statusCurrentObjectChange(); };
     MDLObserver.OnCurrentSkinVertexChange = [this](TMDLObserver*) { statusCurrentSkinVertexChange(); };
@@ -1217,6 +1221,12 @@ void TModelViewer::statusCurrentFrameChange()
     Panel0->setText(QString("Frame:%1  %2")
                         .arg(Pad3(hub.CurrentFrameIndex), frame ? QString::fromStdString(frame->GetName()) : QString()));
     Panel1->clear();
+}
+
+void TModelViewer::statusFrameCountChange()
+{
+    if (Panel0->text().startsWith("Frame:"))
+        statusCurrentFrameChange();
 }
 
 void TModelViewer::statusCurrentObjectChange()

@@ -187,6 +187,7 @@ private:
     void statusModelChange();
     void statusCurrentColorChange();
     void statusCurrentFrameChange();
+    void statusFrameCountChange();
     void statusCurrentObjectChange();
     void statusCurrentSkinVertexChange();
     void statusCurrentTriangleChange();

@@ -488,6 +488,31 @@ TEST_F(MainWindowTest, StatusLineFollowsTheHub)
     EXPECT_FALSE(w.HintMode());
 }
 
+TEST_F(MainWindowTest, StatusLineNamesTheFrameThatTakesTheDeletedScenesPlace)
+{
+    const fs::path sydney = temp.copyFixture("md2/sydney.md2");
+    TModelViewer& w = start({QString::fromStdString(sydney.string())});
+    ASSERT_NE(SceneViewer, nullptr);
+    orvik::TMDLFrameList& frames = *hub().Model->Frames;
+    ASSERT_GT(frames.SceneCount(), 2);
+    // The second scene's first frame, then that scene deleted from the scene list's menu.
+    const int first = frames.FirstFrameOfScene(1);
+    hub().SetCurrentFrame(first);
+    EXPECT_EQ(w.PanelText(0), QString("Frame:%1  %2").arg(Pad3(first), QString::fromStdString(frames.Frames(first)->GetName())));
+    prompts.answers = {plat::PromptAnswer::Yes};
+    SceneViewer->MenuItem(4)->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(hub().CurrentFrameIndex, first);
+    EXPECT_EQ(w.PanelText(0), QString("Frame:%1  %2").arg(Pad3(first), QString::fromStdString(frames.Frames(first)->GetName())));
+    // Other texts stay as they are.
+    hub().SetCurrentTriangle(7);
+    const int scenes = frames.SceneCount();
+    prompts.answers = {plat::PromptAnswer::Yes};
+    SceneViewer->MenuItem(4)->trigger();
+    ASSERT_EQ(frames.SceneCount(), scenes - 1);
+    EXPECT_EQ(w.PanelText(0), "Triangle:007");
+}
+
 TEST_F(MainWindowTest, DroppedPicturesBecomeSkinsAndMeshesFrames)
 {
     TModelViewer& w = start({QString::fromStdString(armor.string())});
