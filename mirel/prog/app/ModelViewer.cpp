@@ -288,6 +288,9 @@ void TModelViewer::createComponents()
     // frame change: a frame shown on the status line is shown again.
     MDLObserver.OnSceneCountChange = [this](TMDLObserver*) { statusFrameCountChange(); };
     MDLObserver.OnFrameCountChange = [this](TMDLObserver*) { statusFrameCountChange(); };
+    // Another skin (and with it perhaps another palette) changes the colour and the count shown.
+    MDLObserver.OnCurrentSkinChange = [this](TMDLObserver*) { statusSkinChange(); };
+    MDLObserver.OnPaletteChange = [this](TMDLObserver*) { statusSkinChange(); };
     MDLObserver.OnCurrentObjectChange = [this](TMDLObserver*) { statusCurrentObjectChange(); };
     MDLObserver.OnCurrentToolChange = [this](TMDLObserver*) { statusCurrentObjectChange(); };
     MDLObserver.OnCurrentSkinVertexChange = [this](TMDLObserver*) { statusCurrentSkinVertexChange(); };
@@ -1221,6 +1224,12 @@ void TModelViewer::statusCurrentFrameChange()
     Panel0->setText(QString("Frame:%1  %2")
                         .arg(Pad3(hub.CurrentFrameIndex), frame ? QString::fromStdString(frame->GetName()) : QString()));
     Panel1->clear();
+}
+
+void TModelViewer::statusSkinChange()
+{
+    if (Panel0->text().startsWith("Pal Color:"))
+        statusCurrentColorChange();
 }
 
 void TModelViewer::statusFrameCountChange()

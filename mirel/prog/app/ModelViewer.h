@@ -188,6 +188,7 @@ private:
     void statusCurrentColorChange();
     void statusCurrentFrameChange();
     void statusFrameCountChange();
+    void statusSkinChange();
     void statusCurrentObjectChange();
     void statusCurrentSkinVertexChange();
     void statusCurrentTriangleChange();

@@ -513,6 +513,43 @@ TEST_F(MainWindowTest, StatusLineNamesTheFrameThatTakesTheDeletedScenesPlace)
     EXPECT_EQ(w.PanelText(0), "Triangle:007");
 }
 
+TEST_F(MainWindowTest, StatusLineColourFollowsTheSkinAndItsPalette)
+{
+    // A Quake II model's skins keep palettes of their own: one colour index, two colours.
+    const fs::path sydney = temp.copyFixture("md2/sydney.md2");
+    const fs::path faerie = temp.copyFixture("md2/faerie2.bmp");
+    TModelViewer& w = start({QString::fromStdString(sydney.string())});
+    ASSERT_FALSE(hub().Model->Properties->GlobalPalette);
+    hub().SetCurrentSkin(0);
+    hub().ImportSkinInsert(faerie.string(), false);
+    ASSERT_EQ(hub().SkinCount(), 2);
+    auto expected = [&] {
+        const int index = hub().CurrentColor;
+        orvik::TMDLBitmap& skin = *hub().GetCurrentSkin();
+        const orvik::TColor c = skin.ColorMap().Palette().Colors(index);
+        int count = 0;
+        for (int y = 0; y < skin.Height(); ++y)
+            for (int x = 0; x < skin.Width(); ++x)
+                count += skin.Pixels(x, y) == index;
+        return QString("Pal Color:%1  R:%2  G:%3  B:%4|Count: %5")
+            .arg(Pad3(index), Pad3(orvik::GetRValue(c)), Pad3(orvik::GetGValue(c)), Pad3(orvik::GetBValue(c)))
+            .arg(count);
+    };
+    auto shown = [&] { return w.PanelText(0) + "|" + w.PanelText(1); };
+    hub().SetCurrentSkin(1);
+    const int colour = hub().GetCurrentSkin()->Pixels(10, 10);
+    hub().SetCurrentColor(colour);
+    const QString onFaerie = expected();
+    EXPECT_EQ(shown(), onFaerie);
+    hub().SetCurrentSkin(0);
+    ASSERT_NE(expected(), onFaerie);
+    EXPECT_EQ(shown(), expected());
+    // Other texts stay as they are.
+    hub().SetCurrentTriangle(7);
+    hub().SetCurrentSkin(1);
+    EXPECT_EQ(w.PanelText(0), "Triangle:007");
+}
+
 TEST_F(MainWindowTest, DroppedPicturesBecomeSkinsAndMeshesFrames)
 {
     TModelViewer& w = start({QString::fromStdString(armor.string())});
