@@ -953,8 +953,8 @@ TEST_F(MainWindowTest, SkinsCopyCutAndPasteThroughTheSystemClipboard)
     ASSERT_EQ(hub().SkinCount(), skins);
     EXPECT_EQ(pixels(added), first);
 
-    // A picture another program put there is pasted too.
-    QImage red(8, 8, QImage::Format_RGB32);
+    // A picture another program put there (with an alpha channel) is pasted too.
+    QImage red(8, 8, QImage::Format_ARGB32);
     red.fill(QColor(255, 0, 0));
     QApplication::clipboard()->setImage(red);
     ASSERT_TRUE(pasteOffered());
@@ -965,6 +965,9 @@ TEST_F(MainWindowTest, SkinsCopyCutAndPasteThroughTheSystemClipboard)
     const std::vector<std::uint8_t> pasted = pixels(added);
     EXPECT_NE(pasted, first);
     EXPECT_EQ(pasted[0], pasted[7]);
+    const orvik::TColor red0 = hub().Model->Skins->Skins(added)->ColorMap().Palette().Colors(pasted[0]);
+    EXPECT_GT(orvik::GetRValue(red0), 2 * orvik::GetGValue(red0));
+    EXPECT_GT(orvik::GetRValue(red0), 2 * orvik::GetBValue(red0));
 }
 
 TEST_F(MainWindowTest, RemainingFileCommandsAndToolButtons)
