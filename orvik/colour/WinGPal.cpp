@@ -727,6 +727,20 @@ void TWinGColorMap::applyTables(bool calculate)
 
 void TWinGColorMap::CalcLightTable() { applyTables(false); }
 
+void TWinGColorMap::CalcBlendTable()
+{
+    auto scratch = std::make_shared<TWinGColorMap>();
+    scratch->palette_.Assign(&palette_);
+    auto tables = std::make_shared<TWinGColorTables>();
+    tables->makeBlend_ = [scratch] {
+        const TNearestInRange nearest(scratch->palette_, 1, 254);
+        scratch->buildBlendTable([&](int r, int g, int b, int hint) { return nearest(r, g, b, hint); });
+        return std::move(scratch->blendTable_);
+    };
+    pendingBlend_ = std::move(tables);
+    remapPending_ = false;
+}
+
 void TWinGColorMap::Calculate() { applyTables(true); }
 
 TWinGBitmap& TWinGColorMap::GetPicture()

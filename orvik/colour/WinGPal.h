@@ -136,6 +136,8 @@ public:
     void CalcLightTable();
     // The same with hue-keeping clamping and the octree's nearest index over every entry.
     void Calculate();
+    // The blend table alone from the palette, as CalcLightTable makes it; the light rows stay.
+    void CalcBlendTable();
 
     // 256 x 320 picture: light rows, then blend rows; owned by the colour map.
     TWinGBitmap& GetPicture();

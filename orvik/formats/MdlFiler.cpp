@@ -1148,6 +1148,8 @@ void TMDOFormat::ImportFromStream(TStream& stream)
                         c = in.u32();
                     map.Palette().SetColors(colors, 256);
                     map.SetLightTable(in.take(TWinGColorMap::LightTableSize));
+                    // Not stored: worked out again from the palette when first read.
+                    map.CalcBlendTable();
                     map.BrightnessRange = in.f32();
                     map.FullbrightCount = in.u8();
                 }

@@ -344,6 +344,8 @@ private:
     using TEvent = TMDLObserver::TNotifyEvent TMDLObserver::*;
     void broadcast(TEvent event);
     bool confirm(const std::string& text);
+    // True when none of the files is there yet, or the user lets them be replaced.
+    bool mayReplaceFiles(const std::vector<std::string>& fileNames);
     void clearVertexSelection();
     void clearSkinVertexSelection();
     void clearTriangleSelection();

@@ -319,6 +319,22 @@ void TMDLEditor::ExportFrame(const std::string& fileName)
         frame->ExportMesh(fileName);
 }
 
+bool TMDLEditor::mayReplaceFiles(const std::vector<std::string>& fileNames)
+{
+    // The save dialog asked about the name chosen, not about the numbered files made from it.
+    std::vector<std::string> there;
+    std::error_code ec;
+    for (const std::string& name : fileNames)
+        if (std::filesystem::exists(name, ec))
+            there.push_back(name);
+    if (there.empty())
+        return true;
+    if (there.size() == 1)
+        return confirm(Format("The file \"%s\" already exists. Replace it?", {there.front()}));
+    return confirm(Format("%d of the files already exist, \"%s\" among them. Replace them?",
+                          {int(there.size()), there.front()}));
+}
+
 void TMDLEditor::ExportScene(const std::string& fileName)
 {
     TMDLFrameGroup* scene = GetCurrentScene();
@@ -326,8 +342,13 @@ void TMDLEditor::ExportScene(const std::string& fileName)
         return;
     std::string base, ext;
     SplitExtension(fileName, base, ext);
+    std::vector<std::string> names;
     for (int k = 0; k < scene->Count(); ++k)
-        scene->Frames(k)->ExportMesh(base + std::to_string(k) + ext);
+        names.push_back(base + std::to_string(k) + ext);
+    if (!mayReplaceFiles(names))
+        return;
+    for (int k = 0; k < scene->Count(); ++k)
+        scene->Frames(k)->ExportMesh(names[std::size_t(k)]);
 }
 
 void TMDLEditor::ExportAllFrames(const std::string& fileName)
@@ -337,6 +358,7 @@ void TMDLEditor::ExportAllFrames(const std::string& fileName)
     std::string base, ext;
     SplitExtension(fileName, base, ext);
     TMDLFrameList& frames = *Model->Frames;
+    std::vector<std::string> names;
     for (int g = 0; g < frames.SceneCount(); ++g) {
         TMDLFrameGroup* scene = frames.Scenes(g);
         // A scene name comes from a model file: it must not lead the file elsewhere.
@@ -346,8 +368,14 @@ void TMDLEditor::ExportAllFrames(const std::string& fileName)
                 c = '_';
         const std::string prefix = base + "_" + name;
         for (int k = 0; k < scene->Count(); ++k)
-            scene->Frames(k)->ExportMesh(prefix + std::to_string(k) + ext);
+            names.push_back(prefix + std::to_string(k) + ext);
     }
+    if (!mayReplaceFiles(names))
+        return;
+    std::size_t next = 0;
+    for (int g = 0; g < frames.SceneCount(); ++g)
+        for (int k = 0; k < frames.Scenes(g)->Count(); ++k)
+            frames.Scenes(g)->Frames(k)->ExportMesh(names[next++]);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "mirel/prog/app/ModelViewer.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -69,6 +71,48 @@ std::string ExtOf(const std::string& name)
 }
 
 bool IsNative(const std::string& name) { return plat::sameText(ExtOf(name), "mdo"); }
+
+// The skins' copy and paste through the system clipboard: the skin's own BMP file (palette and
+// indices as they are) for this and other programs that take BMP, and the picture for the rest.
+// A picture from elsewhere is pasted as a BMP file of its own colours.
+class TSystemSkinClipboard : public TSkinClipboard {
+public:
+    bool HasBitmap() override
+    {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && (data->hasFormat(kBmpType) || data->hasImage());
+    }
+    std::vector<std::uint8_t> GetBitmap() override
+    {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (!data)
+            return {};
+        QByteArray bytes = data->hasFormat(kBmpType) ? data->data(kBmpType) : QByteArray();
+        if (bytes.isEmpty()) {
+            const QImage image = QGuiApplication::clipboard()->image();
+            if (image.isNull())
+                return {};
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            if (!image.save(&buffer, "BMP"))
+                return {};
+        }
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+    void SetBitmap(const std::vector<std::uint8_t>& bmpFile) override
+    {
+        const QByteArray bytes(reinterpret_cast<const char*>(bmpFile.data()), qsizetype(bmpFile.size()));
+        auto* data = new QMimeData;
+        data->setData(kBmpType, bytes);
+        QImage image;
+        if (image.loadFromData(bytes, "BMP"))
+            data->setImageData(image);
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+
+private:
+    static constexpr const char* kBmpType = "image/bmp";
+};
 
 } // namespace
 
@@ -177,6 +221,8 @@ TModelViewer::~TModelViewer()
         }
     if (MDLEditor().Prompts() == &Prompts())
         MDLEditor().SetPrompts(nullptr);
+    if (MDLEditor().SkinClipboard() == skinClipboard_.get())
+        MDLEditor().SetSkinClipboard(nullptr);
     if (Application().MainForm == this)
         Application().MainForm = nullptr;
     if (ModelViewer == this)
@@ -230,12 +276,21 @@ void TModelViewer::createComponents()
     FileDialogs->OnLoad = [this](QObject*, const std::string& name) { fileDialogsLoad(name); };
     FileDialogs->OnStore = [this](QObject*, const std::string& name) { fileDialogsStore(name); };
     MDLEditor().SetPrompts(&Prompts());
+    skinClipboard_ = std::make_unique<TSystemSkinClipboard>();
+    MDLEditor().SetSkinClipboard(skinClipboard_.get());
 
     MDLObserver.Owner = this;
     MDLObserver.OnObjectCountChange = [this](TMDLObserver*) { statusModelChange(); };
     MDLObserver.OnCurrentColorChange = [this](TMDLObserver*) { statusCurrentColorChange(); };
     MDLObserver.OnCurrentFrameChange = [this](TMDLObserver*) { statusCurrentFrameChange(); };
     MDLObserver.OnCurrentSceneChange = [this](TMDLObserver*) { statusCurrentFrameChange(); };
+    // Deleting or adding frames can put another frame under the current index without a
+    // frame change: a frame shown on the status line is shown again.
+    MDLObserver.OnSceneCountChange = [this](TMDLObserver*) { statusFrameCountChange(); };
+    MDLObserver.OnFrameCountChange = [this](TMDLObserver*) { statusFrameCountChange(); };
+    // Another skin (and with it perhaps another palette) changes the colour and the count shown.
+    MDLObserver.OnCurrentSkinChange = [this](TMDLObserver*) { statusSkinChange(); };
+    MDLObserver.OnPaletteChange = [this](TMDLObserver*) { statusSkinChange(); };
     MDLObserver.OnCurrentObjectChange = [this](TMDLObserver*) { statusCurrentObjectChange(); };
     MDLObserver.OnCurrentToolChange = [this](TMDLObserver*) { statusCurrentObjectChange(); };
     MDLObserver.OnCurrentSkinVertexChange = [this](TMDLObserver*) { statusCurrentSkinVertexChange(); };
@@ -1169,6 +1224,18 @@ void TModelViewer::statusCurrentFrameChange()
     Panel0->setText(QString("Frame:%1  %2")
                         .arg(Pad3(hub.CurrentFrameIndex), frame ? QString::fromStdString(frame->GetName()) : QString()));
     Panel1->clear();
+}
+
+void TModelViewer::statusSkinChange()
+{
+    if (Panel0->text().startsWith("Pal Color:"))
+        statusCurrentColorChange();
+}
+
+void TModelViewer::statusFrameCountChange()
+{
+    if (Panel0->text().startsWith("Frame:"))
+        statusCurrentFrameChange();
 }
 
 void TModelViewer::statusCurrentObjectChange()

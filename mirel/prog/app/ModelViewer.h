@@ -187,6 +187,8 @@ private:
     void statusModelChange();
     void statusCurrentColorChange();
     void statusCurrentFrameChange();
+    void statusFrameCountChange();
+    void statusSkinChange();
     void statusCurrentObjectChange();
     void statusCurrentSkinVertexChange();
     void statusCurrentTriangleChange();
@@ -208,6 +210,7 @@ private:
     QAction* areaSeparators_[4] = {};
     plat::UserPrompts* prompts_ = nullptr;
     std::unique_ptr<plat::UserPrompts> ownPrompts_;
+    std::unique_ptr<orvik::TSkinClipboard> skinClipboard_;
 };
 
 extern TModelViewer* ModelViewer;

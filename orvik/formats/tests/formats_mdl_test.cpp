@@ -509,6 +509,42 @@ TEST(FormatsMdo, NativeKeepsObjectsPosesPalettesAndSkinIndices)
               m.Skins->Skins(0)->ColorMap().Palette().Entries(7));
 }
 
+TEST(FormatsMdo, SkinPalettesComeBackWithTheirBlendTable)
+{
+    // The file keeps a skin's palette and light rows, not its blend table: the reader works
+    // it out from the palette again, or the colour map dialog shows 256 black blend rows.
+    TTestFiler f;
+    buildModel(f.model, {"a1"});
+    f.model.Properties->GlobalPalette = false;
+    f.model.Skins->Skins(0)->OwnColorMap().Palette().LoadFromResource("PALETTE");
+    TTestFiler g;
+    g.importBytes("mdo", f.exportBytes("mdo"));
+    TWinGColorMap& map = g.model.Skins->Skins(0)->ColorMap();
+    const std::uint8_t* rgb = map.Palette().RGBTriples();
+    // Entry (a, b): the index among 1..254 nearest to 0.66 colour a + 0.33 colour b.
+    auto expected = [&](int a, int b) {
+        int target[3];
+        for (int c = 0; c < 3; ++c)
+            target[c] = (66 * rgb[3 * a + c] + 33 * rgb[3 * b + c]) / 100;
+        int best = 1;
+        long bestDistance = -1;
+        for (int i = 1; i <= 254; ++i) {
+            long d = 0;
+            for (int c = 0; c < 3; ++c)
+                d += long(rgb[3 * i + c] - target[c]) * (rgb[3 * i + c] - target[c]);
+            if (bestDistance < 0 || d < bestDistance) {
+                best = i;
+                bestDistance = d;
+            }
+        }
+        return best;
+    };
+    for (const auto& [a, b] : std::vector<std::pair<int, int>>{{15, 15}, {40, 200}, {254, 1}, {100, 0}, {251, 96}})
+        EXPECT_EQ(map.Blend(a, b), expected(a, b)) << a << ", " << b;
+    EXPECT_EQ(map.Blend(255, 3), 255);
+    EXPECT_EQ(map.Blend(3, 255), 255);
+}
+
 TEST(FormatsMdo, OptionalSectionsAtTheEnd)
 {
     TTestFiler f;

@@ -3,6 +3,8 @@
 
 #include <clocale>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "orvik/hub/tests/hub_support.h"
 #include "testsupport/testsupport.h"
@@ -380,6 +382,41 @@ TEST_F(HubFrames, FramesGoOutAsMeshFilesAndComeBackAsScenes)
     EXPECT_FLOAT_EQ(frames().Frames(7)->Vertex(2).x, 10);
     EXPECT_FLOAT_EQ(frames().Frames(9)->Vertex(2).x, 30);
     EXPECT_FLOAT_EQ(frames().Frames(9)->Vertex(1).y, 3);
+}
+
+TEST_F(HubFrames, NumberedMeshFilesAlreadyThereAreReplacedOnlyWhenTheUserSaysSo)
+{
+    // The save dialog asks about the name chosen; the files written are numbered ones.
+    testsupport::TempDir dir;
+    auto keep = [&](const char* name) {
+        std::ofstream(dir / name, std::ios::binary) << "not a mesh of this model";
+    };
+    auto kept = [&](const char* name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {}) == "not a mesh of this model";
+    };
+    keep("walk1.lwo");
+    keep("all_run0.lwo");
+    hub.SetCurrentFrame(2);
+    struct Case { std::function<void()> run; const char* file; const char* fresh; };
+    const Case cases[] = {
+        {[&] { hub.ExportScene((dir / "walk.lwo").string()); }, "walk1.lwo", "walk0.lwo"},
+        {[&] { hub.ExportAllFrames((dir / "all.lwo").string()); }, "all_run0.lwo", "all_skin0.lwo"},
+    };
+    for (const Case& c : cases) {
+        prompts.asked.clear();
+        answer(plat::PromptAnswer::No);
+        c.run();
+        ASSERT_EQ(prompts.asked.size(), 1u) << c.file;
+        EXPECT_NE(prompts.asked[0].text.find(c.file), std::string::npos) << prompts.asked[0].text;
+        EXPECT_TRUE(kept(c.file)) << c.file;
+        EXPECT_FALSE(std::filesystem::exists(dir / c.fresh)) << c.fresh;
+
+        answer(plat::PromptAnswer::Yes);
+        c.run();
+        EXPECT_FALSE(kept(c.file)) << c.file;
+        EXPECT_TRUE(std::filesystem::exists(dir / c.fresh)) << c.fresh;
+    }
 }
 
 TEST_F(HubFrames, SceneNamesFromAFileCannotLeadFramesOutOfTheFolder)

@@ -488,6 +488,68 @@ TEST_F(MainWindowTest, StatusLineFollowsTheHub)
     EXPECT_FALSE(w.HintMode());
 }
 
+TEST_F(MainWindowTest, StatusLineNamesTheFrameThatTakesTheDeletedScenesPlace)
+{
+    const fs::path sydney = temp.copyFixture("md2/sydney.md2");
+    TModelViewer& w = start({QString::fromStdString(sydney.string())});
+    ASSERT_NE(SceneViewer, nullptr);
+    orvik::TMDLFrameList& frames = *hub().Model->Frames;
+    ASSERT_GT(frames.SceneCount(), 2);
+    // The second scene's first frame, then that scene deleted from the scene list's menu.
+    const int first = frames.FirstFrameOfScene(1);
+    hub().SetCurrentFrame(first);
+    EXPECT_EQ(w.PanelText(0), QString("Frame:%1  %2").arg(Pad3(first), QString::fromStdString(frames.Frames(first)->GetName())));
+    prompts.answers = {plat::PromptAnswer::Yes};
+    SceneViewer->MenuItem(4)->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(hub().CurrentFrameIndex, first);
+    EXPECT_EQ(w.PanelText(0), QString("Frame:%1  %2").arg(Pad3(first), QString::fromStdString(frames.Frames(first)->GetName())));
+    // Other texts stay as they are.
+    hub().SetCurrentTriangle(7);
+    const int scenes = frames.SceneCount();
+    prompts.answers = {plat::PromptAnswer::Yes};
+    SceneViewer->MenuItem(4)->trigger();
+    ASSERT_EQ(frames.SceneCount(), scenes - 1);
+    EXPECT_EQ(w.PanelText(0), "Triangle:007");
+}
+
+TEST_F(MainWindowTest, StatusLineColourFollowsTheSkinAndItsPalette)
+{
+    // A Quake II model's skins keep palettes of their own: one colour index, two colours.
+    const fs::path sydney = temp.copyFixture("md2/sydney.md2");
+    const fs::path faerie = temp.copyFixture("md2/faerie2.bmp");
+    TModelViewer& w = start({QString::fromStdString(sydney.string())});
+    ASSERT_FALSE(hub().Model->Properties->GlobalPalette);
+    hub().SetCurrentSkin(0);
+    hub().ImportSkinInsert(faerie.string(), false);
+    ASSERT_EQ(hub().SkinCount(), 2);
+    auto expected = [&] {
+        const int index = hub().CurrentColor;
+        orvik::TMDLBitmap& skin = *hub().GetCurrentSkin();
+        const orvik::TColor c = skin.ColorMap().Palette().Colors(index);
+        int count = 0;
+        for (int y = 0; y < skin.Height(); ++y)
+            for (int x = 0; x < skin.Width(); ++x)
+                count += skin.Pixels(x, y) == index;
+        return QString("Pal Color:%1  R:%2  G:%3  B:%4|Count: %5")
+            .arg(Pad3(index), Pad3(orvik::GetRValue(c)), Pad3(orvik::GetGValue(c)), Pad3(orvik::GetBValue(c)))
+            .arg(count);
+    };
+    auto shown = [&] { return w.PanelText(0) + "|" + w.PanelText(1); };
+    hub().SetCurrentSkin(1);
+    const int colour = hub().GetCurrentSkin()->Pixels(10, 10);
+    hub().SetCurrentColor(colour);
+    const QString onFaerie = expected();
+    EXPECT_EQ(shown(), onFaerie);
+    hub().SetCurrentSkin(0);
+    ASSERT_NE(expected(), onFaerie);
+    EXPECT_EQ(shown(), expected());
+    // Other texts stay as they are.
+    hub().SetCurrentTriangle(7);
+    hub().SetCurrentSkin(1);
+    EXPECT_EQ(w.PanelText(0), "Triangle:007");
+}
+
 TEST_F(MainWindowTest, DroppedPicturesBecomeSkinsAndMeshesFrames)
 {
     TModelViewer& w = start({QString::fromStdString(armor.string())});
@@ -847,6 +909,65 @@ TEST_F(MainWindowTest, SkinImportAndPasteAskWithTheImportOptionsDialog)
     EXPECT_EQ(pixels(), now);
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(MainWindowTest, SkinsCopyCutAndPasteThroughTheSystemClipboard)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    ASSERT_NE(SkinGroupViewer, nullptr);
+    w.ImpExpPage->SetReplaceSkins(false);
+    w.ImpExpPage->SetCropSkins(true);
+    auto pixels = [&](int index) {
+        const orvik::TMDLBitmap& s = *hub().Model->Skins->Skins(index);
+        std::vector<std::uint8_t> out;
+        for (int y = 0; y < s.Height(); ++y)
+            for (int x = 0; x < s.Width(); ++x)
+                out.push_back(s.Pixels(x, y));
+        return out;
+    };
+    auto pasteOffered = [&] {
+        emit SkinGroupViewer->SkinMenu->aboutToShow();
+        return SkinGroupViewer->MenuItem(3)->isEnabled();
+    };
+    QApplication::clipboard()->clear();
+    EXPECT_FALSE(pasteOffered());
+
+    // Copy puts the skin on the clipboard for this and other programs.
+    const int skins = hub().SkinCount();
+    const std::vector<std::uint8_t> first = pixels(0);
+    hub().SetCurrentSkin(0);
+    SkinGroupViewer->MenuItem(2)->trigger();
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.width(), hub().Model->Skins->SkinWidth);
+    EXPECT_EQ(copied.height(), hub().Model->Skins->SkinHeight);
+    ASSERT_TRUE(pasteOffered());
+
+    // Cut takes the skin away; pasted as a new skin it comes back with every index as it was.
+    prompts.answers = {plat::PromptAnswer::Yes};
+    SkinGroupViewer->MenuItem(1)->trigger();
+    ASSERT_EQ(hub().SkinCount(), skins - 1);
+    // A new skin goes in after the current one.
+    int added = hub().CurrentSkinIndex + 1;
+    SkinGroupViewer->MenuItem(3)->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(hub().SkinCount(), skins);
+    EXPECT_EQ(pixels(added), first);
+
+    // A picture another program put there (with an alpha channel) is pasted too.
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0));
+    QApplication::clipboard()->setImage(red);
+    ASSERT_TRUE(pasteOffered());
+    added = hub().CurrentSkinIndex + 1;
+    SkinGroupViewer->MenuItem(3)->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(hub().SkinCount(), skins + 1);
+    const std::vector<std::uint8_t> pasted = pixels(added);
+    EXPECT_NE(pasted, first);
+    EXPECT_EQ(pasted[0], pasted[7]);
+    const orvik::TColor red0 = hub().Model->Skins->Skins(added)->ColorMap().Palette().Colors(pasted[0]);
+    EXPECT_GT(orvik::GetRValue(red0), 2 * orvik::GetGValue(red0));
+    EXPECT_GT(orvik::GetRValue(red0), 2 * orvik::GetBValue(red0));
 }
 
 TEST_F(MainWindowTest, RemainingFileCommandsAndToolButtons)
