@@ -271,9 +271,11 @@ void TWinRestorer::RestoreWindow(QWidget& form, TWinRestorerSet set) const
     // A child opens large enough for what it shows, its status line included, whatever size
     // was stored (the default is only 256 x 256); it can still be made smaller afterwards.
     if ((set & wrSize) && &w != &form) {
-        const int frame = w.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &w);
-        const int title = w.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &w);
-        const QSize need = form.minimumSizeHint() + QSize(2 * frame, title + frame);
+        // The sub-window's own margins (title bar and frame) as it lays them out, not the
+        // style's nominal figures, which leave the status line partly under the frame.
+        const QMargins m = w.contentsMargins();
+        const QSize need = form.minimumSizeHint().expandedTo(form.minimumSize()) +
+                           QSize(m.left() + m.right(), m.top() + m.bottom());
         width = std::max(width, need.width());
         height = std::max(height, need.height());
     }

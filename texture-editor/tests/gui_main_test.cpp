@@ -1,5 +1,6 @@
 // The main window, the dialogs, and a picture of the windows at work.
 #include <QFocusEvent>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -508,6 +509,13 @@ TEST(DappenMainWindow, ChildrenOpenLargeEnoughForTheirContent)
         ASSERT_NE(status, nullptr);
         EXPECT_GE(status->width(), status->minimumSizeHint().width());
         EXPECT_LE(status->geometry().bottom(), child->rect().bottom()) << "the status line shows whole";
+        // ...and inside what the sub-window's frame leaves visible of the child
+        auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        const QRect shown = sub->contentsRect();
+        const QRect statusInSub(status->mapTo(sub, QPoint(0, 0)), status->size());
+        EXPECT_TRUE(shown.contains(statusInSub)) << "status " << statusInSub.y() << "+" << statusInSub.height()
+                                                 << " in " << shown.y() << "+" << shown.height();
         for (QLabel* panel : status->findChildren<QLabel*>())
             if (panel->isVisible() && !panel->text().isEmpty()) {
                 EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text())) << panel->text().toStdString();
