@@ -49,6 +49,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fs = std::filesystem;
@@ -1275,6 +1276,24 @@ void TSketa::SketaDestroy()
 
 void TSketa::closeEvent(QCloseEvent* e)
 {
+    // Every level is asked before any closes (the active one first), so Cancel in a later
+    // question leaves all of them open as they were.
+    QList<QMdiSubWindow*> subs = mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    std::reverse(subs.begin(), subs.end());
+    QList<TfMdi*> answered;
+    for (QMdiSubWindow* sub : subs) {
+        auto* child = qobject_cast<TfMdi*>(sub->widget());
+        if (!child)
+            continue;
+        if (!child->mdiCloseQuery()) {
+            for (TfMdi* c : answered)
+                c->SetCloseAnswered(false);
+            e->ignore();
+            return;
+        }
+        child->SetCloseAnswered(true);
+        answered.append(child);
+    }
     mdiArea->closeAllSubWindows();
     if (!mdiArea->subWindowList().isEmpty()) {
         e->ignore();

@@ -573,6 +573,31 @@ TEST_F(FrameTest, FindEntityClosestToAPoint)
     EXPECT_EQ(map.SelectedEntity()->ClassName(), "info_player_start");
 }
 
+// Closing the frame asks about every level before it closes any: Cancel in a later question
+// keeps the levels already asked about, and the unmodified ones, open as they were.
+TEST_F(FrameTest, CancelInALaterQuestionKeepsEveryLevelOpen)
+{
+    frame->mNewClick()->Map().SetModified(true);
+    frame->mNewClick()->Map().SetModified(true);
+    TfMdi* untouched = frame->mNewClick();
+    ASSERT_FALSE(untouched->Map().Modified());
+    ASSERT_EQ(frame->ChildCount(), 3);
+    const size_t before = prompts.asked.size();
+    prompts.answers = {plat::PromptAnswer::No, plat::PromptAnswer::Cancel};
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(frame->ChildCount(), 3);
+    EXPECT_EQ(prompts.asked.size(), before + 2);
+    int modified = 0;
+    for (QMdiSubWindow* sub : frame->mdiArea->subWindowList())
+        modified += qobject_cast<TfMdi*>(sub->widget())->Map().Modified() ? 1 : 0;
+    EXPECT_EQ(modified, 2) << "No to one level keeps its changes while the close is called off";
+    // Once every question is answered the frame closes, each level asked once.
+    prompts.answers = {plat::PromptAnswer::No, plat::PromptAnswer::No};
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(prompts.asked.size(), before + 4);
+    EXPECT_EQ(frame->ChildCount(), 0);
+}
+
 TEST_F(FrameTest, CancelInALevelsQuestionStopsTheFramesClose)
 {
     frame->mNewClick()->Map().SetModified(true);
