@@ -1618,11 +1618,18 @@ bool TSketa::SaveChild(TfMdi* child)
     std::string fileName = *chosen;
     if (plat::extractFileExt(fileName).empty())
         fileName += ".Vantor";
+    nameChild(child, fileName);
+    return saveTo(child, fileName);
+}
+
+void TSketa::nameChild(TfMdi* child, const std::string& fileName)
+{
     child->Map().SetFileName(fileName);
     for (QMdiSubWindow* sub : mdiArea->subWindowList())
         if (sub->widget() == child)
             sub->setWindowTitle(QString::fromStdString(plat::extractFileName(fileName)));
-    return saveTo(child, fileName);
+    if (child == ActiveChild())
+        status_[1]->setText(QString::fromStdString(fileName));
 }
 
 bool TSketa::sbSaveClick()
@@ -1639,7 +1646,8 @@ bool TSketa::mSaveAsClick()
     child->Map().SetFileName("untitled.vantor");
     if (SaveChild(child))
         return true;
-    child->Map().SetFileName(keep);
+    // A cancelled or failed Save As leaves the level under its old name everywhere.
+    nameChild(child, keep);
     return false;
 }
 

@@ -367,6 +367,26 @@ TEST_F(FrameTest, ImportExportAndRevert)
     frame->ActiveMap()->SetModified(false);
 }
 
+// The status line names the level the active window holds: after Save As the new name, not
+// "untitled.vantor"; a Save As that cannot write leaves name, caption and status as they were.
+TEST_F(FrameTest, SaveAsShowsTheNewNameOnTheStatusLine)
+{
+    TfMdi* child = frame->mNewClick();
+    QMdiSubWindow* sub = frame->mdiArea->subWindowList().first();
+    EXPECT_EQ(frame->StatusText(1), "untitled.vantor");
+    const fs::path level = dir / "room.Vantor";
+    prompts.files = {level.string()};
+    ASSERT_TRUE(frame->mSaveAsClick());
+    EXPECT_EQ(frame->StatusText(1), level.string());
+    EXPECT_EQ(sub->windowTitle().toStdString(), "room.Vantor");
+
+    prompts.files = {(dir / "no such folder" / "other.Vantor").string()};
+    EXPECT_FALSE(frame->mSaveAsClick());
+    EXPECT_EQ(child->Map().FileName(), level.string());
+    EXPECT_EQ(frame->StatusText(1), level.string());
+    EXPECT_EQ(sub->windowTitle().toStdString(), "room.Vantor");
+}
+
 TEST_F(FrameTest, StatusPanelsSwitchGridAndSnapAndRecentLevelsAreKept)
 {
     QTest::mouseClick(frame->findChild<QLabel*>("sbStat2"), Qt::LeftButton);
