@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -295,6 +296,29 @@ TEST(DappenDialogs, FlatIntoMipOffersTheSubmipsTheSizeAllows)
     d.SetMatchingLevel(0);
     EXPECT_EQ(d.rb_PasteInto->text(), "Paste into submip");
     EXPECT_FALSE(d.rb_PasteInto->isEnabled());
+}
+
+// Every page of Preference shows its notes whole: the wrapped lines of the Browser page's
+// notes were cut off at the dialog's design height.
+TEST(DappenDialogs, PreferencePagesShowTheirNotesWhole)
+{
+    Session s;
+    Tfrm_Preference& p = *s.preference;
+    p.show();
+    auto* tabs = p.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        for (QLabel* note : tabs->widget(i)->findChildren<QLabel*>()) {
+            if (!note->wordWrap())
+                continue;
+            SCOPED_TRACE(tabs->tabText(i).toStdString() + ": " + note->text().left(30).toStdString());
+            EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+            EXPECT_LE(note->mapTo(tabs->widget(i), QPoint(0, note->height())).y(), tabs->widget(i)->height());
+        }
+    }
+    p.reject();
 }
 
 TEST(DappenDialogs, PreferenceColoursApplyAtOnceOtherValuesOnOk)
