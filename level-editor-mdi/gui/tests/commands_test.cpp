@@ -347,6 +347,26 @@ TEST_F(CommandsTest, AdditivePasteStepsEachCopyByTheOffset)
     map.SetModified(false);
 }
 
+// A group copied in one level and pasted into another lands at the top of that level: its node
+// goes under the level's own node, beside the other groups, not beside the level's node.
+TEST_F(CommandsTest, PastedTopLevelObjectsGoUnderTheLevelsNode)
+{
+    TfMdi* first = frame->mNewClick();
+    select(first, first->Map().Groups()[0]);
+    trigger("Edit/Copy");
+    TfMdi* second = frame->mNewClick();
+    trigger("Edit/Paste");
+    TQMap& map = second->Map();
+    ASSERT_EQ(map.Groups().Count(), 2);
+    vantor::TTree2View* tree = second->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1) << "the level's node stays the tree's only top node";
+    auto* pasted = dynamic_cast<QTreeWidgetItem*>(map.Groups()[1]->TreeNode());
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->parent(), tree->topLevelItem(0));
+    first->Map().SetModified(false);
+    map.SetModified(false);
+}
+
 TEST_F(CommandsTest, BuildRunsTheChosenStagesAndShowsTheirOutput)
 {
     // Stand-in compilers on PATH that say what they were given.
