@@ -441,6 +441,9 @@ void CWalToolDlg::OnFileOpen()
     if (!chosen)
         return;
     std::string path = *chosen;
+    // A texture with changes in no file is replaced only once the user has answered.
+    if ((isBmpPath(path) || isWalPath(path)) && !querySaveTexture())
+        return;
     if (isBmpPath(path))
         ImportBitmap(path, false);
     else if (isWalPath(path))
@@ -859,6 +862,9 @@ void CWalToolDlg::paintClient(QPainter& p)
 
 bool CWalToolDlg::OnClose()
 {
+    // The texture's changes that are in no file would go with the program.
+    if (!querySaveTexture())
+        return false;
     if (!querySaveArchive())
         return false;
     if (pakView_)
