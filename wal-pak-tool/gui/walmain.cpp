@@ -767,7 +767,7 @@ int CWalToolDlg::OnOpenFromInstance()
     std::string commandLine = ss(handOverList_->item(0)->text());
     delete handOverList_->takeItem(0);
     std::string path = pathFromCommandLine(commandLine);
-    if (isWalPath(path) && LoadWal(path) && pakView_ && shiftHeld && shiftHeld())
+    if (isWalPath(path) && querySaveTexture() && LoadWal(path) && pakView_ && shiftHeld && shiftHeld())
         OnAddToPak();
     if (isPakPath(path))
         LoadPak(path);

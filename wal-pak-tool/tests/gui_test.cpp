@@ -647,8 +647,8 @@ TEST_F(PemroseGui, HandedOverArchiveAsksAboutTheModifiedOne)
 }
 
 // A texture changed by a sub-level import (or a paste, or Apply) is in no file yet: closing
-// asks before it goes, as choosing another archive entry does, and Open before another
-// texture replaces it.
+// asks before it goes, as choosing another archive entry does, and Open or a second start's
+// file before another texture replaces it.
 TEST_F(PemroseGui, ChangedTextureIsNotLostWhenClosingOrOpening)
 {
     dlg->OnInitDialog();
@@ -670,14 +670,19 @@ TEST_F(PemroseGui, ChangedTextureIsNotLostWhenClosingOrOpening)
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].text, "Save changes to the texture lavatest?");
     EXPECT_EQ(dlg->texture()->fileBytes(), changed);
+    // ...and so does a texture handed over by a second start.
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    dlg->handOver(testsupport::fixture("wal/watertest.wal").string());
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(dlg->texture()->fileBytes(), changed);
 
     // Closing: Cancel keeps the program and the texture.
     prompts.answers = {plat::PromptAnswer::Cancel};
     dlg->OnExit();
     EXPECT_TRUE(dlg->isVisible());
-    ASSERT_EQ(prompts.asked.size(), 2u);
-    EXPECT_EQ(prompts.asked[1].text, "Save changes to the texture lavatest?");
-    EXPECT_EQ(prompts.asked[1].buttons, plat::PromptButtons::YesNoCancel);
+    ASSERT_EQ(prompts.asked.size(), 3u);
+    EXPECT_EQ(prompts.asked[2].text, "Save changes to the texture lavatest?");
+    EXPECT_EQ(prompts.asked[2].buttons, plat::PromptButtons::YesNoCancel);
 
     // Yes saves it through Save Wal's dialog, then the program ends.
     prompts.answers = {plat::PromptAnswer::Yes};
