@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include <QEvent>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QEvent>
 #include <QWindow>
 
 #include "platform/core/paths.h"
