@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QGroupBox>
 #include <QInputDialog>
@@ -42,11 +43,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -87,6 +90,32 @@ public:
 
 private:
     TSketa& frame_;
+};
+
+// Gives the frame the keys back when a dialog or message box closes and no window is active:
+// without a window manager nothing activates the window under a closed dialog, and the frame's
+// short cuts then went nowhere until the user clicked into it.
+class TFocusReturn : public QObject {
+public:
+    explicit TFocusReturn(QWidget* frame) : QObject(frame), frame_(frame) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide && qobject_cast<QDialog*>(o) && static_cast<QWidget*>(o)->isWindow()) {
+            QPointer<QWidget> frame = frame_;
+            QTimer::singleShot(0, frame_, [frame] {
+                QWidget* active = QApplication::activeWindow();
+                if (frame && frame->isVisible() && !QApplication::activeModalWidget() &&
+                    (!active || !active->isVisible()))
+                    frame->activateWindow();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* frame_;
 };
 
 } // namespace
@@ -210,6 +239,7 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
         status_[i]->setFrameShadow(QFrame::Sunken);
         statusBar()->addWidget(status_[i], i == 0 ? 1 : 0);
     }
+    new TFocusReturn(this);
     // A press on the grid or snap panel switches it.
     status_[2]->installEventFilter(this);
     status_[3]->installEventFilter(this);
@@ -1235,6 +1265,8 @@ void TSketa::SketaShow(const std::string& argument)
     if (shown_)
         return;
     shown_ = true;
+    // The keys go to the frame from the start, also where no window manager activates it.
+    activateWindow();
     pgLevel->setCurrentWidget(tsProp);
     if (argument.empty())
         return;

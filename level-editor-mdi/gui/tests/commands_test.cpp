@@ -806,6 +806,23 @@ void whenModal(std::function<void(QWidget*)> answer)
 
 } // namespace
 
+// The frame takes the keys back when a dialog closes, with or without a window manager to
+// activate it: Ctrl+N after Preferences makes a new level without a click first.
+TEST_F(CommandsTest, KeysReachTheFrameAfterADialog)
+{
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    whenModal([](QWidget* w) { w->close(); });
+    trigger("Edit/Preferences...");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame.get(); }, 2000));
+    const int before = frame->ChildCount();
+    if (QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow())
+        QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(frame->ChildCount(), before + 1);
+    if (TQMap* map = frame->ActiveMap())
+        map->SetModified(false);
+}
+
 TEST_F(CommandsTest, FileEditWindowAndHelpMenus)
 {
     TfMdi* child = frame->mNewClick();
