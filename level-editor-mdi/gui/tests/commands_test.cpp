@@ -782,6 +782,46 @@ TEST_F(CommandsTest, MenuItemsReachTheirCommands)
     EXPECT_EQ(frame->ChildCount(), 0);
 }
 
+// An in-place edit of a node that ends with the name it had (a click on the selected node starts
+// one; leaving it ends it) changes nothing: the level stays unmodified and the tree's order as
+// it was. A real rename still marks the level.
+TEST_F(CommandsTest, RenameToTheSameNameChangesNothing)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    map.SetModified(false);
+    TQBrush* floor = map.Groups()[0]->Brushes().GetBrush(0);
+    select(child, floor);
+    vantor::TTree2View* tree = child->Tree();
+    QTreeWidgetItem* room = nodeOf(map.Groups()[0]);
+    QStringList order;
+    for (int i = 0; i < room->childCount(); ++i)
+        order << room->child(i)->text(0);
+    auto finishEdit = [&](const QString& text) {
+        select(child, floor);
+        frame->findChild<QAction*>("pmrename")->trigger();
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : tree->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    finishEdit(QString::fromStdString(floor->Name()));
+    EXPECT_FALSE(map.Modified());
+    QStringList after;
+    for (int i = 0; i < room->childCount(); ++i)
+        after << room->child(i)->text(0);
+    EXPECT_EQ(after, order);
+
+    finishEdit("ground");
+    EXPECT_EQ(floor->Name(), "ground");
+    EXPECT_TRUE(map.Modified());
+    map.SetModified(false);
+}
+
 TEST_F(CommandsTest, PropertyFieldsShowFourDigitValuesWhole)
 {
     TfMdi* child = frame->mNewClick();
