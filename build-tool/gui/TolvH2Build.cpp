@@ -49,6 +49,12 @@ QComboBox* combo(QGroupBox* box, const char* name, QStringList items, const char
 
 } // namespace
 
+void SetApplicationNames()
+{
+    QApplication::setApplicationName("Tolv Build for Hexen2");
+    QApplication::setApplicationDisplayName(QString::fromUtf8(kMainCaption));
+}
+
 Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent), ownPrompts_(this)
 {
     setObjectName("frm_Main");

@@ -12,8 +12,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Tolv Build for Hexen2");
-    QApplication::setApplicationDisplayName("Tolv Build for Hexen2");
+    tolvh2::SetApplicationNames();
 
     const QString caption = QString::fromUtf8(tolvh2::kMainCaption);
     // A second copy brings the first to the front and ends before showing anything.

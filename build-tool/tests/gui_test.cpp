@@ -566,6 +566,20 @@ TEST(TolvGui, PathOptionsAndAboutDialogs)
     p.about.hide();
 }
 
+// The desktop adds the display name to every caption that differs from it: the main window's
+// caption is the display name, so its title bar reads "Tolv Build for Hexen2®" once.
+TEST(TolvGui, MainCaptionIsTheDisplayName)
+{
+    const QString name = QCoreApplication::applicationName();
+    const QString display = QGuiApplication::applicationDisplayName();
+    SetApplicationNames();
+    Tfrm_Main main;
+    EXPECT_EQ(main.windowTitle(), QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), kMainCaption);
+    QCoreApplication::setApplicationName(name);
+    QGuiApplication::setApplicationDisplayName(display);
+}
+
 TEST(TolvGui, SecondCopyEndsAndRaisesTheFirst)
 {
     std::string program = std::string(SUITE_BIN_DIR) + "/tolvh2";

@@ -260,7 +260,9 @@ bool TfMdi::mdiCloseQuery()
 
 void TfMdi::closeEvent(QCloseEvent* e)
 {
-    if (!mdiCloseQuery()) {
+    const bool answered = closeAnswered_;
+    closeAnswered_ = false;
+    if (!answered && !mdiCloseQuery()) {
         e->ignore();
         return;
     }

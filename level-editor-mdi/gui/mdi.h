@@ -65,6 +65,9 @@ public:
     void CenterOn(vantor::TQMovable* object);
     // The close query: false keeps the window.
     bool mdiCloseQuery();
+    // The frame has asked the close query already (it asks every level before closing any),
+    // so the close that follows does not ask again.
+    void SetCloseAnswered(bool answered) { closeAnswered_ = answered; }
     void mdiActivate();
     // The help context of the page that shows.
     int ActivePageHelpContext() const { return cPage->currentWidget()->property("helpContext").toInt(); }
@@ -87,6 +90,7 @@ private:
     QPointer<vantor::TTree2View> tree_;
     std::unique_ptr<TVPic> side_, front_, top_, iso_, wThru_, flat_, tex_;
     int currentPage_ = pg2D;
+    bool closeAnswered_ = false;
 };
 
 } // namespace vantor1

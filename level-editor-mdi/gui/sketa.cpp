@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QGroupBox>
 #include <QInputDialog>
@@ -42,13 +43,16 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fs = std::filesystem;
@@ -86,6 +90,32 @@ public:
 
 private:
     TSketa& frame_;
+};
+
+// Gives the frame the keys back when a dialog or message box closes and no window is active:
+// without a window manager nothing activates the window under a closed dialog, and the frame's
+// short cuts then went nowhere until the user clicked into it.
+class TFocusReturn : public QObject {
+public:
+    explicit TFocusReturn(QWidget* frame) : QObject(frame), frame_(frame) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide && qobject_cast<QDialog*>(o) && static_cast<QWidget*>(o)->isWindow()) {
+            QPointer<QWidget> frame = frame_;
+            QTimer::singleShot(0, frame_, [frame] {
+                QWidget* active = QApplication::activeWindow();
+                if (frame && frame->isVisible() && !QApplication::activeModalWidget() &&
+                    (!active || !active->isVisible()))
+                    frame->activateWindow();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* frame_;
 };
 
 } // namespace
@@ -209,6 +239,7 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
         status_[i]->setFrameShadow(QFrame::Sunken);
         statusBar()->addWidget(status_[i], i == 0 ? 1 : 0);
     }
+    new TFocusReturn(this);
     // A press on the grid or snap panel switches it.
     status_[2]->installEventFilter(this);
     status_[3]->installEventFilter(this);
@@ -1234,6 +1265,8 @@ void TSketa::SketaShow(const std::string& argument)
     if (shown_)
         return;
     shown_ = true;
+    // The keys go to the frame from the start, also where no window manager activates it.
+    activateWindow();
     pgLevel->setCurrentWidget(tsProp);
     if (argument.empty())
         return;
@@ -1275,6 +1308,24 @@ void TSketa::SketaDestroy()
 
 void TSketa::closeEvent(QCloseEvent* e)
 {
+    // Every level is asked before any closes (the active one first), so Cancel in a later
+    // question leaves all of them open as they were.
+    QList<QMdiSubWindow*> subs = mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    std::reverse(subs.begin(), subs.end());
+    QList<TfMdi*> answered;
+    for (QMdiSubWindow* sub : subs) {
+        auto* child = qobject_cast<TfMdi*>(sub->widget());
+        if (!child)
+            continue;
+        if (!child->mdiCloseQuery()) {
+            for (TfMdi* c : answered)
+                c->SetCloseAnswered(false);
+            e->ignore();
+            return;
+        }
+        child->SetCloseAnswered(true);
+        answered.append(child);
+    }
     mdiArea->closeAllSubWindows();
     if (!mdiArea->subWindowList().isEmpty()) {
         e->ignore();
@@ -1599,11 +1650,18 @@ bool TSketa::SaveChild(TfMdi* child)
     std::string fileName = *chosen;
     if (plat::extractFileExt(fileName).empty())
         fileName += ".Vantor";
+    nameChild(child, fileName);
+    return saveTo(child, fileName);
+}
+
+void TSketa::nameChild(TfMdi* child, const std::string& fileName)
+{
     child->Map().SetFileName(fileName);
     for (QMdiSubWindow* sub : mdiArea->subWindowList())
         if (sub->widget() == child)
             sub->setWindowTitle(QString::fromStdString(plat::extractFileName(fileName)));
-    return saveTo(child, fileName);
+    if (child == ActiveChild())
+        status_[1]->setText(QString::fromStdString(fileName));
 }
 
 bool TSketa::sbSaveClick()
@@ -1620,7 +1678,8 @@ bool TSketa::mSaveAsClick()
     child->Map().SetFileName("untitled.vantor");
     if (SaveChild(child))
         return true;
-    child->Map().SetFileName(keep);
+    // A cancelled or failed Save As leaves the level under its old name everywhere.
+    nameChild(child, keep);
     return false;
 }
 

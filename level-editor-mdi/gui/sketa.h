@@ -272,6 +272,8 @@ private:
     void buildToolBar();
     void SketaDestroy();
     bool saveTo(TfMdi* child, const std::string& fileName);
+    // The level's file name, its window's caption and, for the active level, status panel 1.
+    void nameChild(TfMdi* child, const std::string& fileName);
     void WarnNoTextures();
     void setMode(int mode);
     void shareDrawSettings();

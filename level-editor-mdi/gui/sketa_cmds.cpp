@@ -412,7 +412,10 @@ void TSketa::hookTree(vantor::TTree2View* tree)
         allow = objectOf(node) != nullptr;
     };
     tree->OnEdited = [this](vantor::TCustomTree2View*, vantor::TTree2Node* node, std::string& text) {
-        if (vantor::TQMovable* o = objectOf(node)) {
+        vantor::TQMovable* o = objectOf(node);
+        // An edit that ends with the name unchanged (a click on the selected node starts one)
+        // changes nothing: no modified mark, no new order.
+        if (o && text != o->Name()) {
             o->SetName(text);
             node->SetText(text);
             if (TfMdi* child = ActiveChild())

@@ -128,7 +128,7 @@ std::unique_ptr<TQMovable> TQClipBoard::makeCopy(const TQMap& map, const TVec3& 
 void TQClipBoard::show(TQMap& map, TQMovable* object, TQMovable* parent)
 {
     if (map.Tree()) {
-        TTreeNodeRef* node = parent ? parent->TreeNode() : nullptr;
+        TTreeNodeRef* node = parent ? parent->TreeNode() : map.RootNode();
         object->AddToTree(*map.Tree(), node, true);
     }
     map.SetModified(true);

@@ -78,6 +78,8 @@ public:
     // Every target, killtarget and targetname value of the map, lower-cased, each once.
     std::vector<std::string> CollectTargetNames() const;
     vantor::TObjectTree* Tree() const { return tree_; }
+    // The level's own node, the tree's first, under which the top-level objects hang.
+    vantor::TTreeNodeRef* RootNode() const { return rootNode_; }
 
     vantor::TQSizingHandle& SizingHandle() { return handle_; }
     // One frame: axis pair 0 top, 1 front, 2 side, 3 no grid; drag operation 0 none, 1 move,

@@ -861,14 +861,25 @@ void TFormBrowser::showEvent(QShowEvent* e)
 
 void TFormBrowser::closeEvent(QCloseEvent* e)
 {
+    const bool answered = closeAnswered_;
+    closeAnswered_ = false;
+    if (!answered && !CloseQuery()) {
+        e->ignore();
+        return;
+    }
+    Modified = false;
+    ReportStatus("Closing browser window");
+    e->accept();
+}
+
+bool TFormBrowser::CloseQuery()
+{
     // Editors of this browser close first; one that refuses keeps the browser open.
     for (TfEditorForm* ed : QList<TfEditorForm*>(Editors)) {
         QPointer<TfEditorForm> guard(ed);
         ed->CloseWindow();
-        if (guard && Editors.contains(ed)) {
-            e->ignore();
-            return;
-        }
+        if (guard && Editors.contains(ed))
+            return false;
     }
     if (Modified) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
@@ -876,10 +887,8 @@ void TFormBrowser::closeEvent(QCloseEvent* e)
                 sub->mdiArea()->setActiveSubWindow(sub);
         const auto answer = MessageDlg("Save changes to " + plat::extractFileName(FileName) + "?",
                                        plat::PromptButtons::YesNoCancel);
-        if (answer == plat::PromptAnswer::Cancel) {
-            e->ignore();
-            return;
-        }
+        if (answer == plat::PromptAnswer::Cancel)
+            return false;
         if (answer == plat::PromptAnswer::Yes) {
             bool saved = false;
             Guarded([&] {
@@ -887,16 +896,13 @@ void TFormBrowser::closeEvent(QCloseEvent* e)
                 saved = !Modified;
             });
             // A save that failed or was cancelled keeps the window and its changes.
-            if (!saved) {
-                e->ignore();
-                return;
-            }
-        } else {
-            Modified = false;
+            if (!saved)
+                return false;
         }
+        // No: the changes go with the window; until it closes they stay marked, since the
+        // program's close may still be called off by a later question.
     }
-    ReportStatus("Closing browser window");
-    e->accept();
+    return true;
 }
 
 void TFormBrowser::SetFileName(const std::string& name)

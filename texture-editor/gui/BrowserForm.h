@@ -132,6 +132,11 @@ public:
     void FormActivate();
     // Closes the window (through its frame).
     void CloseWindow();
+    // The close query: its editors close first, then the save question; false keeps the window.
+    bool CloseQuery();
+    // The frame has asked the close query already (it asks every library before closing any),
+    // so the close that follows does not ask again.
+    void SetCloseAnswered(bool answered) { closeAnswered_ = answered; }
     // Draws one cell into the painter.
     void DrawCell(QPainter& painter, int col, int row, const QRect& rect);
     QRect FitRect(int width, int height, const QRect& rect) const;
@@ -145,6 +150,7 @@ private:
     void Bind(int bit, QAction* a) { actionBits_[bit] << a; }
     void EnableBit(int bit, bool on);
     bool restored_ = false; // the stored geometry is applied at the first show only
+    bool closeAnswered_ = false;
 };
 
 // Paste helper shared with the editor: a new item from the clipboard, with the palette.

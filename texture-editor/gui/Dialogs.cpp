@@ -23,6 +23,7 @@
 #include "texture-editor/gui/Settings.h"
 #include "platform/core/paths.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace dappen {
@@ -624,6 +625,18 @@ void Tfrm_Preference::showEvent(QShowEvent* e)
 {
     FormActivate();
     QDialog::showEvent(e);
+    // The layouts' size hints leave out the height the wrapped notes take at the pages' width,
+    // so the dialog grows until its tallest page shows them whole.
+    if (auto* tabs = findChild<QTabWidget*>()) {
+        layout()->activate();
+        const QWidget* shown = tabs->currentWidget();
+        int extra = 0;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (QLayout* l = tabs->widget(i)->layout())
+                extra = std::max(extra, l->totalHeightForWidth(shown->width()) - shown->height());
+        if (extra > 0)
+            resize(width(), height() + extra);
+    }
 }
 
 void Tfrm_Preference::FormActivate()

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -623,6 +624,25 @@ void TMainForm::showEvent(QShowEvent* e)
 
 void TMainForm::closeEvent(QCloseEvent* e)
 {
+    // Every library is asked (its editors first) before any browser closes, the active one
+    // first, so Cancel in a later question leaves all of them open as they were.
+    QList<QMdiSubWindow*> subs = MdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    std::reverse(subs.begin(), subs.end());
+    QList<QPointer<TFormBrowser>> answered;
+    for (QMdiSubWindow* sub : subs) {
+        auto* browser = qobject_cast<TFormBrowser*>(sub->widget());
+        if (!browser)
+            continue;
+        if (!browser->CloseQuery()) {
+            for (const QPointer<TFormBrowser>& b : answered)
+                if (b)
+                    b->SetCloseAnswered(false);
+            e->ignore();
+            return;
+        }
+        browser->SetCloseAnswered(true);
+        answered.append(browser);
+    }
     MdiArea->closeAllSubWindows();
     if (!MdiArea->subWindowList().isEmpty()) {
         e->ignore();

@@ -1,13 +1,13 @@
 #include "texture-editor/gui/Settings.h"
 
-#include <QStyle>
-
 #include <algorithm>
 #include <charconv>
 
+#include <QEvent>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QWindow>
 
 #include "platform/core/paths.h"
 
@@ -230,6 +230,37 @@ void SettingsShutdown()
 
 // ---- TWinRestorer ----
 
+namespace {
+
+// Moves a window's frame to a place once the window manager has given it a frame (the first
+// move or activation after which the frame's margins are known), then goes.
+class FramePlacer : public QObject {
+public:
+    FramePlacer(QWidget& w, QPoint at) : QObject(&w), w_(w), at_(at) { w.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        const auto t = e->type();
+        if (t != QEvent::Move && t != QEvent::Resize && t != QEvent::WindowActivate && t != QEvent::Expose)
+            return false;
+        QWindow* handle = w_.windowHandle();
+        if (!handle || handle->frameMargins().isNull())
+            return false;
+        w_.removeEventFilter(this);
+        if (w_.frameGeometry().topLeft() != at_)
+            w_.move(at_);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWidget& w_;
+    QPoint at_;
+};
+
+} // namespace
+
 TWindowProperties* WindowPropertiesOf(const QWidget& form)
 {
     const std::string n = FormClassName(form);
@@ -255,7 +286,10 @@ void TWinRestorer::RestoreWindow(QWidget& form, TWinRestorerSet set) const
         set = defaults_;
     QWidget& w = GeometryWidget(form);
     const QRect g = w.geometry();
-    int left = g.left(), top = g.top(), width = g.width(), height = g.height();
+    // A top-level window's left and top are those of its frame, as the window manager draws
+    // it; the client area's would put the title bar above the screen at (0, 0).
+    const QPoint at = w.isWindow() ? w.pos() : g.topLeft();
+    int left = at.x(), top = at.y(), width = g.width(), height = g.height();
     std::int32_t state = 0;
     if (const TWindowProperties* p = WindowPropertiesOf(form)) {
         state = p->WindowState;
@@ -271,9 +305,11 @@ void TWinRestorer::RestoreWindow(QWidget& form, TWinRestorerSet set) const
     // A child opens large enough for what it shows, its status line included, whatever size
     // was stored (the default is only 256 x 256); it can still be made smaller afterwards.
     if ((set & wrSize) && &w != &form) {
-        const int frame = w.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &w);
-        const int title = w.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &w);
-        const QSize need = form.minimumSizeHint() + QSize(2 * frame, title + frame);
+        // The sub-window's own margins (title bar and frame) as it lays them out, not the
+        // style's nominal figures, which leave the status line partly under the frame.
+        const QMargins m = w.contentsMargins();
+        const QSize need = form.minimumSizeHint().expandedTo(form.minimumSize()) +
+                           QSize(m.left() + m.right(), m.top() + m.bottom());
         width = std::max(width, need.width());
         height = std::max(height, need.height());
     }
@@ -285,7 +321,16 @@ void TWinRestorer::RestoreWindow(QWidget& form, TWinRestorerSet set) const
         default: break;
         }
     }
-    w.setGeometry(left, top, width, height);
+    if (w.isWindow()) {
+        w.resize(width, height);
+        w.move(left, top);
+        // Shown for the first time the window has no frame yet, so the move placed its client
+        // area there; once the window manager has framed it, the frame goes where asked.
+        if (QWindow* handle = w.windowHandle(); handle && handle->frameMargins().isNull())
+            new FramePlacer(w, QPoint(left, top));
+    } else {
+        w.setGeometry(left, top, width, height);
+    }
 }
 
 void TWinRestorer::SaveWindow(QWidget& form, TWinRestorerSet set) const
@@ -305,8 +350,13 @@ void TWinRestorer::SaveWindow(QWidget& form, TWinRestorerSet set) const
         p->WindowHeight = g.height();
     }
     if (set & wrLocation) {
-        p->WindowTop = g.top();
-        p->WindowLeft = g.left();
+        QPoint at = g.topLeft();
+        if (w.isWindow()) {
+            const QMargins m = w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
+            at = special ? g.topLeft() - QPoint(m.left(), m.top()) : w.pos();
+        }
+        p->WindowTop = at.y();
+        p->WindowLeft = at.x();
     }
     if (set & wrState) {
         if (w.windowState() & Qt::WindowMinimized)

@@ -408,6 +408,28 @@ TEST(DappenBrowser, CloseAsksToSaveAChangedLibrary)
     EXPECT_EQ(testsupport::readBytes(file), before);
 }
 
+// Closing the program asks about every changed library before any window closes: Cancel in a
+// later question keeps every browser open, and one answered No keeps its changes and its mark.
+TEST(DappenBrowser, CancelInALaterLibraryQuestionKeepsEveryBrowserOpen)
+{
+    Session s;
+    QPointer<TFormBrowser> changed1 = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    QPointer<TFormBrowser> unchanged = s.Open(s.dir.copyFixture("wad/fence.wad"));
+    QPointer<TFormBrowser> changed2 = s.Open(s.dir.copyFixture("wad/cr8_a_excerpt.wad"));
+    for (TFormBrowser* b : {changed1.data(), changed2.data()}) {
+        b->SelectIndex(0);
+        b->EditDeleteClick();
+    }
+    const size_t before = s.prompts.asked.size();
+    s.prompts.answers = {plat::PromptAnswer::No, plat::PromptAnswer::Cancel};
+    EXPECT_FALSE(s.main->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(s.prompts.asked.size(), before + 2);
+    ASSERT_TRUE(changed1 && unchanged && changed2);
+    EXPECT_EQ(s.main->MdiArea->subWindowList().size(), 3);
+    EXPECT_TRUE(changed1->Modified && changed2->Modified);
+}
+
 TEST(DappenBrowser, NewWadSavesUnderAChosenName)
 {
     Session s;

@@ -1,8 +1,10 @@
 // The main window, the dialogs, and a picture of the windows at work.
 #include <QFocusEvent>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -296,6 +298,29 @@ TEST(DappenDialogs, FlatIntoMipOffersTheSubmipsTheSizeAllows)
     EXPECT_FALSE(d.rb_PasteInto->isEnabled());
 }
 
+// Every page of Preference shows its notes whole: the wrapped lines of the Browser page's
+// notes were cut off at the dialog's design height.
+TEST(DappenDialogs, PreferencePagesShowTheirNotesWhole)
+{
+    Session s;
+    Tfrm_Preference& p = *s.preference;
+    p.show();
+    auto* tabs = p.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        for (QLabel* note : tabs->widget(i)->findChildren<QLabel*>()) {
+            if (!note->wordWrap())
+                continue;
+            SCOPED_TRACE(tabs->tabText(i).toStdString() + ": " + note->text().left(30).toStdString());
+            EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+            EXPECT_LE(note->mapTo(tabs->widget(i), QPoint(0, note->height())).y(), tabs->widget(i)->height());
+        }
+    }
+    p.reject();
+}
+
 TEST(DappenDialogs, PreferenceColoursApplyAtOnceOtherValuesOnOk)
 {
     Session s;
@@ -508,6 +533,13 @@ TEST(DappenMainWindow, ChildrenOpenLargeEnoughForTheirContent)
         ASSERT_NE(status, nullptr);
         EXPECT_GE(status->width(), status->minimumSizeHint().width());
         EXPECT_LE(status->geometry().bottom(), child->rect().bottom()) << "the status line shows whole";
+        // ...and inside what the sub-window's frame leaves visible of the child
+        auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        const QRect shown = sub->contentsRect();
+        const QRect statusInSub(status->mapTo(sub, QPoint(0, 0)), status->size());
+        EXPECT_TRUE(shown.contains(statusInSub)) << "status " << statusInSub.y() << "+" << statusInSub.height()
+                                                 << " in " << shown.y() << "+" << shown.height();
         for (QLabel* panel : status->findChildren<QLabel*>())
             if (panel->isVisible() && !panel->text().isEmpty()) {
                 EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text())) << panel->text().toStdString();

@@ -1,6 +1,7 @@
 // Settings in the registry and the window restorer.
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QWindow>
 
 #include "platform/core/registry.h"
 #include "texture-editor/tests/gui_support.h"
@@ -119,6 +120,32 @@ TEST(DappenWinRestorer, RestoreAppliesStoredGeometryAndState)
     BrowserProperties->Window.WindowState = 3;
     r.RestoreWindow(*browser, wrDefault);
     EXPECT_TRUE(sub->isMaximized());
+}
+
+// The main window's stored left and top are where its frame begins, as the window manager
+// draws it: at the first start (0, 0) its title bar is on the screen, not above it, and a
+// saved workspace comes back where it was.
+TEST(DappenWinRestorer, MainWindowLocationIsItsFrames)
+{
+    Session s;
+    TWinRestorer r(wrSize | wrLocation | wrState);
+    MainFormProperties->Window = {2, 600, 400, 0, 0};
+    s.main->show();
+    r.RestoreWindow(*s.main, wrDefault);
+    QApplication::processEvents();
+    const QMargins frame = s.main->windowHandle() ? s.main->windowHandle()->frameMargins() : QMargins();
+    ASSERT_FALSE(frame.isNull()) << "the test platform draws no frame";
+    EXPECT_EQ(s.main->frameGeometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(s.main->size(), QSize(600, 400));
+
+    s.main->move(50, 60);
+    QApplication::processEvents();
+    r.SaveWindow(*s.main, wrDefault);
+    EXPECT_EQ(MainFormProperties->Window.WindowLeft, 50);
+    EXPECT_EQ(MainFormProperties->Window.WindowTop, 60);
+    r.RestoreWindow(*s.main, wrDefault);
+    QApplication::processEvents();
+    EXPECT_EQ(s.main->frameGeometry().topLeft(), QPoint(50, 60));
 }
 
 TEST(DappenWinRestorer, SaveWorkspaceStoresTheLastChildOfEachKind)

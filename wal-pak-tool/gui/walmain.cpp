@@ -441,6 +441,9 @@ void CWalToolDlg::OnFileOpen()
     if (!chosen)
         return;
     std::string path = *chosen;
+    // A texture with changes in no file is replaced only once the user has answered.
+    if ((isBmpPath(path) || isWalPath(path)) && !querySaveTexture())
+        return;
     if (isBmpPath(path))
         ImportBitmap(path, false);
     else if (isWalPath(path))
@@ -764,7 +767,7 @@ int CWalToolDlg::OnOpenFromInstance()
     std::string commandLine = ss(handOverList_->item(0)->text());
     delete handOverList_->takeItem(0);
     std::string path = pathFromCommandLine(commandLine);
-    if (isWalPath(path) && LoadWal(path) && pakView_ && shiftHeld && shiftHeld())
+    if (isWalPath(path) && querySaveTexture() && LoadWal(path) && pakView_ && shiftHeld && shiftHeld())
         OnAddToPak();
     if (isPakPath(path))
         LoadPak(path);
@@ -859,6 +862,9 @@ void CWalToolDlg::paintClient(QPainter& p)
 
 bool CWalToolDlg::OnClose()
 {
+    // The texture's changes that are in no file would go with the program.
+    if (!querySaveTexture())
+        return false;
     if (!querySaveArchive())
         return false;
     if (pakView_)

@@ -646,6 +646,52 @@ TEST_F(PemroseGui, HandedOverArchiveAsksAboutTheModifiedOne)
     EXPECT_EQ(dlg->pakView()->archive().fileCount, 1);
 }
 
+// A texture changed by a sub-level import (or a paste, or Apply) is in no file yet: closing
+// asks before it goes, as choosing another archive entry does, and Open or a second start's
+// file before another texture replaces it.
+TEST_F(PemroseGui, ChangedTextureIsNotLostWhenClosingOrOpening)
+{
+    dlg->OnInitDialog();
+    dlg->show();
+    ASSERT_TRUE(dlg->LoadWal(testsupport::fixture("wal/lavatest.wal").string()));
+    ASSERT_FALSE(dlg->textureModified());
+    // A 32 x 32 picture for level 1 of the 64 x 64 texture.
+    const std::filesystem::path bmp = work / "blue32.bmp";
+    testsupport::writeBytes(bmp, test::makeBmp(32, 32, 24, {}, [](int, int) { return std::uint32_t(0x0000FF); }));
+    choose(bmp);
+    dlg->OnOpenSubmip();
+    ASSERT_TRUE(dlg->textureModified());
+    const std::vector<std::uint8_t> changed = dlg->texture()->fileBytes();
+
+    // Open of another texture: Cancel keeps the changed one.
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    choose(testsupport::fixture("wal/watertest.wal"));
+    dlg->OnFileOpen();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "Save changes to the texture lavatest?");
+    EXPECT_EQ(dlg->texture()->fileBytes(), changed);
+    // ...and so does a texture handed over by a second start.
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    dlg->handOver(testsupport::fixture("wal/watertest.wal").string());
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(dlg->texture()->fileBytes(), changed);
+
+    // Closing: Cancel keeps the program and the texture.
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    dlg->OnExit();
+    EXPECT_TRUE(dlg->isVisible());
+    ASSERT_EQ(prompts.asked.size(), 3u);
+    EXPECT_EQ(prompts.asked[2].text, "Save changes to the texture lavatest?");
+    EXPECT_EQ(prompts.asked[2].buttons, plat::PromptButtons::YesNoCancel);
+
+    // Yes saves it through Save Wal's dialog, then the program ends.
+    prompts.answers = {plat::PromptAnswer::Yes};
+    choose(work / "lava2.wal");
+    dlg->OnExit();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(testsupport::readBytes(work / "lava2.wal"), changed);
+}
+
 TEST_F(PemroseGui, ArchiveEntryAsksBeforeReplacingAChangedTexture)
 {
     dlg->OnInitDialog();

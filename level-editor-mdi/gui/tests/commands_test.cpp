@@ -347,6 +347,26 @@ TEST_F(CommandsTest, AdditivePasteStepsEachCopyByTheOffset)
     map.SetModified(false);
 }
 
+// A group copied in one level and pasted into another lands at the top of that level: its node
+// goes under the level's own node, beside the other groups, not beside the level's node.
+TEST_F(CommandsTest, PastedTopLevelObjectsGoUnderTheLevelsNode)
+{
+    TfMdi* first = frame->mNewClick();
+    select(first, first->Map().Groups()[0]);
+    trigger("Edit/Copy");
+    TfMdi* second = frame->mNewClick();
+    trigger("Edit/Paste");
+    TQMap& map = second->Map();
+    ASSERT_EQ(map.Groups().Count(), 2);
+    vantor::TTree2View* tree = second->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1) << "the level's node stays the tree's only top node";
+    auto* pasted = dynamic_cast<QTreeWidgetItem*>(map.Groups()[1]->TreeNode());
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->parent(), tree->topLevelItem(0));
+    first->Map().SetModified(false);
+    map.SetModified(false);
+}
+
 TEST_F(CommandsTest, BuildRunsTheChosenStagesAndShowsTheirOutput)
 {
     // Stand-in compilers on PATH that say what they were given.
@@ -762,6 +782,46 @@ TEST_F(CommandsTest, MenuItemsReachTheirCommands)
     EXPECT_EQ(frame->ChildCount(), 0);
 }
 
+// An in-place edit of a node that ends with the name it had (a click on the selected node starts
+// one; leaving it ends it) changes nothing: the level stays unmodified and the tree's order as
+// it was. A real rename still marks the level.
+TEST_F(CommandsTest, RenameToTheSameNameChangesNothing)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    map.SetModified(false);
+    TQBrush* floor = map.Groups()[0]->Brushes().GetBrush(0);
+    select(child, floor);
+    vantor::TTree2View* tree = child->Tree();
+    QTreeWidgetItem* room = nodeOf(map.Groups()[0]);
+    QStringList order;
+    for (int i = 0; i < room->childCount(); ++i)
+        order << room->child(i)->text(0);
+    auto finishEdit = [&](const QString& text) {
+        select(child, floor);
+        frame->findChild<QAction*>("pmrename")->trigger();
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : tree->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    finishEdit(QString::fromStdString(floor->Name()));
+    EXPECT_FALSE(map.Modified());
+    QStringList after;
+    for (int i = 0; i < room->childCount(); ++i)
+        after << room->child(i)->text(0);
+    EXPECT_EQ(after, order);
+
+    finishEdit("ground");
+    EXPECT_EQ(floor->Name(), "ground");
+    EXPECT_TRUE(map.Modified());
+    map.SetModified(false);
+}
+
 TEST_F(CommandsTest, PropertyFieldsShowFourDigitValuesWhole)
 {
     TfMdi* child = frame->mNewClick();
@@ -785,6 +845,23 @@ void whenModal(std::function<void(QWidget*)> answer)
 }
 
 } // namespace
+
+// The frame takes the keys back when a dialog closes, with or without a window manager to
+// activate it: Ctrl+N after Preferences makes a new level without a click first.
+TEST_F(CommandsTest, KeysReachTheFrameAfterADialog)
+{
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    whenModal([](QWidget* w) { w->close(); });
+    trigger("Edit/Preferences...");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame.get(); }, 2000));
+    const int before = frame->ChildCount();
+    if (QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow())
+        QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(frame->ChildCount(), before + 1);
+    if (TQMap* map = frame->ActiveMap())
+        map->SetModified(false);
+}
 
 TEST_F(CommandsTest, FileEditWindowAndHelpMenus)
 {

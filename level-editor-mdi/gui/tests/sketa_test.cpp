@@ -367,6 +367,26 @@ TEST_F(FrameTest, ImportExportAndRevert)
     frame->ActiveMap()->SetModified(false);
 }
 
+// The status line names the level the active window holds: after Save As the new name, not
+// "untitled.vantor"; a Save As that cannot write leaves name, caption and status as they were.
+TEST_F(FrameTest, SaveAsShowsTheNewNameOnTheStatusLine)
+{
+    TfMdi* child = frame->mNewClick();
+    QMdiSubWindow* sub = frame->mdiArea->subWindowList().first();
+    EXPECT_EQ(frame->StatusText(1), "untitled.vantor");
+    const fs::path level = dir / "room.Vantor";
+    prompts.files = {level.string()};
+    ASSERT_TRUE(frame->mSaveAsClick());
+    EXPECT_EQ(frame->StatusText(1), level.string());
+    EXPECT_EQ(sub->windowTitle().toStdString(), "room.Vantor");
+
+    prompts.files = {(dir / "no such folder" / "other.Vantor").string()};
+    EXPECT_FALSE(frame->mSaveAsClick());
+    EXPECT_EQ(child->Map().FileName(), level.string());
+    EXPECT_EQ(frame->StatusText(1), level.string());
+    EXPECT_EQ(sub->windowTitle().toStdString(), "room.Vantor");
+}
+
 TEST_F(FrameTest, StatusPanelsSwitchGridAndSnapAndRecentLevelsAreKept)
 {
     QTest::mouseClick(frame->findChild<QLabel*>("sbStat2"), Qt::LeftButton);
@@ -571,6 +591,31 @@ TEST_F(FrameTest, FindEntityClosestToAPoint)
                         std::to_string(int(start.z)));
     ASSERT_NE(map.SelectedEntity(), nullptr);
     EXPECT_EQ(map.SelectedEntity()->ClassName(), "info_player_start");
+}
+
+// Closing the frame asks about every level before it closes any: Cancel in a later question
+// keeps the levels already asked about, and the unmodified ones, open as they were.
+TEST_F(FrameTest, CancelInALaterQuestionKeepsEveryLevelOpen)
+{
+    frame->mNewClick()->Map().SetModified(true);
+    frame->mNewClick()->Map().SetModified(true);
+    TfMdi* untouched = frame->mNewClick();
+    ASSERT_FALSE(untouched->Map().Modified());
+    ASSERT_EQ(frame->ChildCount(), 3);
+    const size_t before = prompts.asked.size();
+    prompts.answers = {plat::PromptAnswer::No, plat::PromptAnswer::Cancel};
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(frame->ChildCount(), 3);
+    EXPECT_EQ(prompts.asked.size(), before + 2);
+    int modified = 0;
+    for (QMdiSubWindow* sub : frame->mdiArea->subWindowList())
+        modified += qobject_cast<TfMdi*>(sub->widget())->Map().Modified() ? 1 : 0;
+    EXPECT_EQ(modified, 2) << "No to one level keeps its changes while the close is called off";
+    // Once every question is answered the frame closes, each level asked once.
+    prompts.answers = {plat::PromptAnswer::No, plat::PromptAnswer::No};
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(prompts.asked.size(), before + 4);
+    EXPECT_EQ(frame->ChildCount(), 0);
 }
 
 TEST_F(FrameTest, CancelInALevelsQuestionStopsTheFramesClose)
