@@ -71,7 +71,7 @@ std::int32_t GridSmaller(std::int32_t size)
     return e > 1 ? (1 << (e - 1)) : size;
 }
 
-std::string CommandLineProject(const std::string& argument, const std::string& programDir)
+std::string CommandLineProject(const std::string& argument, const std::string& startDir)
 {
     if (argument.empty())
         return {};
@@ -80,7 +80,7 @@ std::string CommandLineProject(const std::string& argument, const std::string& p
     if (!plat::sameText(plat::extractFileExt(name), ".vantor"))
         name += ".Vantor";
     if (!plat::isAbsolutePath(name))
-        name = plat::includeTrailingSlash(programDir) + name;
+        name = plat::includeTrailingSlash(startDir) + name;
     return name;
 }
 

@@ -53,8 +53,8 @@ std::int32_t ClampGridSize(std::int64_t size);
 std::int32_t GridBigger(std::int32_t size);
 std::int32_t GridSmaller(std::int32_t size);
 
-// The command-line rule of the first argument: lower-cased, ".Vantor" appended unless it
-// ends in ".vantor", the program folder put in front unless it is absolute.
-std::string CommandLineProject(const std::string& argument, const std::string& programDir);
+// The command-line rule of the first argument: ".Vantor" appended unless it ends in ".vantor",
+// the folder the program was started in put in front unless it is absolute.
+std::string CommandLineProject(const std::string& argument, const std::string& startDir);
 
 } // namespace vantor

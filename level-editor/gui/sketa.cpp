@@ -1224,16 +1224,23 @@ void TSketa::SketaShow(const std::string& commandLineFile)
     // On a low screen the brush templates get no more room than the face list.
     if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->size().height() < 601)
         twBrushLoader->setMaximumHeight(lbPlanes->height());
-    const std::string file =
-        CommandLineProject(commandLineFile, plat::includeTrailingSlash(plat::programDir().string()));
+    // A name typed in a shell counts from the folder the program was started in.
+    std::error_code ec;
+    const std::string startDir = plat::includeTrailingSlash(std::filesystem::current_path(ec).string());
     // A map source file named on the command line is imported.
     const std::string asGiven = plat::toSlashes(commandLineFile);
-    if (plat::sameText(plat::extractFileExt(asGiven), ".map") && std::filesystem::is_regular_file(asGiven)) {
+    if (plat::sameText(plat::extractFileExt(asGiven), ".map")) {
+        const std::string source = plat::isAbsolutePath(asGiven) ? asGiven : startDir + asGiven;
         mNewClick();
-        ImportMapFile(asGiven);
+        if (std::filesystem::is_regular_file(source, ec))
+            ImportMapFile(source);
+        else
+            prompts_.message("Vantor", source + " not found", plat::PromptIcon::Error);
         return;
     }
-    if (!file.empty() && std::filesystem::is_regular_file(file) && OpenFile(file))
+    // OpenFile names a file that is not there; the untitled level follows.
+    const std::string file = CommandLineProject(commandLineFile, startDir);
+    if (!file.empty() && OpenFile(file))
         return;
     mNewClick();
 }
@@ -1341,6 +1348,7 @@ void TSketa::mNewClick()
     readStartRoomTextures(ceiling, floor, wall);
     SetMoveTarget(nullptr);
     map_->NewMap(ceiling, floor, wall);
+    savedName_.clear();
     RefillTree();
     if (TTree2Node* root = tvMap->Items()->GetFirstNode())
         root->Expand(true);
@@ -1381,6 +1389,7 @@ void TSketa::afterLoad(const std::string& fileName)
     projectFolder_ = plat::extractFilePath(fileName);
     ResetViews();
     map_->SetFileName(fileName);
+    savedName_ = fileName;
     RefillTree();
     if (TTree2Node* root = tvMap->Items()->GetFirstNode())
         root->SetExpanded(true);
@@ -1409,10 +1418,25 @@ void TSketa::mRevertClick()
     RedrawViews();
 }
 
+bool TSketa::mayReplace(const std::string& file)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return true;
+    if (prompts_.ask("Vantor", file + " already exists.\nDo you want to replace it?", plat::PromptButtons::YesNo,
+                     plat::PromptIcon::Warning) == plat::PromptAnswer::Yes)
+        return true;
+    SetStatus("save cancelled: " + file + " is as it was");
+    return false;
+}
+
 bool TSketa::sbSaveClick()
 {
     if (plat::lowerCase(plat::extractFileName(map_->FileName())) == "untitled.vantor")
         return mSaveAsClick();
+    // An imported level is named beside its map source, where another level may already be.
+    if (map_->FileName() != savedName_ && !mayReplace(map_->FileName()))
+        return false;
     try {
         map_->SaveToFile(map_->FileName());
     } catch (const std::exception& e) {
@@ -1421,6 +1445,7 @@ bool TSketa::sbSaveClick()
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return false;
     }
+    savedName_ = map_->FileName();
     projectFolder_ = plat::extractFilePath(map_->FileName());
     SetStatus(map_->FileName() + " saved.");
     mHist_->Add(map_->FileName());
@@ -1434,8 +1459,12 @@ bool TSketa::mSaveAsClick()
     if (!name)
         return false;
     std::string file = *name;
-    if (plat::extractFileExt(file).empty())
+    // The dialog asked about the name as typed, not the one with the extension added.
+    if (plat::extractFileExt(file).empty()) {
         file += ".Vantor";
+        if (!mayReplace(file))
+            return false;
+    }
     const std::string oldName = map_->FileName();
     map_->SetFileName(file);
     try {
@@ -1446,6 +1475,7 @@ bool TSketa::mSaveAsClick()
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return false;
     }
+    savedName_ = file;
     projectFolder_ = plat::extractFilePath(file);
     SetStatus(file + " saved.");
     mHist_->Add(file);
@@ -1474,6 +1504,7 @@ bool TSketa::ImportMapFile(const std::string& name)
     }
     ResetViews();
     map_->SetFileName(plat::changeFileExt(name, ".VANTOR"));
+    savedName_.clear();
     RefillTree();
     RedrawViews();
     return true;

@@ -277,6 +277,8 @@ private:
     void updateGridPanels();
     bool askSaveChanges();
     void afterLoad(const std::string& fileName);
+    // Asks before a save replaces a file that is there; false (and a status text) on No.
+    bool mayReplace(const std::string& file);
     bool exportTo(const std::string& fileName, bool fullStop);
     void deleteSelected();
     TTree2Node* nodeOf(const TQMovable* object) const;
@@ -316,6 +318,9 @@ private:
     TTree2Node* dragSource_ = nullptr;
     qint64 dragScrollDeadline_ = 0;
     std::string projectFolder_;
+    // The name the level was last opened from or saved to: a save to any other name asks
+    // before it replaces a file that is there.
+    std::string savedName_;
     std::string pasteBoxText_;
     bool destroyed_ = false;
     bool shown_ = false;

@@ -159,11 +159,11 @@ TEST(VantorCommandLine, ExtensionAndFolderRules)
     } const cases[] = {
         {"", ""},
         {"/home/u/maps/E1M1", "/home/u/maps/E1M1.Vantor"},
-        {"room.vantor", "/prog/room.vantor"},
-        {"Room.VANTOR", "/prog/Room.VANTOR"},
-        {"maps/room", "/prog/maps/room.Vantor"},
-        {"maps\\room", "/prog/maps/room.Vantor"},
+        {"room.vantor", "/start/room.vantor"},
+        {"Room.VANTOR", "/start/Room.VANTOR"},
+        {"maps/room", "/start/maps/room.Vantor"},
+        {"maps\\room", "/start/maps/room.Vantor"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CommandLineProject(c.arg, "/prog/"), c.expected) << c.arg;
+        EXPECT_EQ(CommandLineProject(c.arg, "/start/"), c.expected) << c.arg;
 }

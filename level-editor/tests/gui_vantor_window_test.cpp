@@ -661,6 +661,15 @@ int countBrushes(TQMap& map)
 
 } // namespace
 
+namespace {
+
+// Points the program folder at a temporary one for the life of the object.
+struct ProgramDir : testsupport::ScopedEnv {
+    explicit ProgramDir(const std::filesystem::path& dir) : testsupport::ScopedEnv("SUITE_PROGRAM_DIR", dir.string()) {}
+};
+
+} // namespace
+
 TEST(VantorFiles, SaveAsExportAndReopenFromTheCommandLine)
 {
     Window w;
@@ -706,14 +715,26 @@ TEST(VantorFiles, SaveAsExportAndReopenFromTheCommandLine)
     again.Map().SetModified(false);
 }
 
-TEST(VantorFiles, CommandLineFileThatIsMissingGivesAnUntitledLevel)
+TEST(VantorFiles, CommandLineFileThatIsMissingIsNamedAndGivesAnUntitledLevel)
 {
     Window w;
-    plat::ScriptedPrompts prompts;
-    TSketa s(w.dir / "VANTOR.INI", prompts);
-    s.SketaShow((w.dir / "nothing-here").string());
-    EXPECT_EQ(s.Map().FileName(), "untitled.vantor");
-    EXPECT_TRUE(prompts.asked.empty());
+    testsupport::ScopedCwd cwd(w.dir.path());
+    struct Case {
+        std::string arg, named;
+    } const cases[] = {
+        {(w.dir / "nothing-here").string(), (w.dir / "nothing-here.Vantor").string()},
+        {"nothing-here.vantor", (w.dir / "nothing-here.vantor").string()},
+        {"gone.map", (w.dir / "gone.map").string()},
+    };
+    for (const Case& c : cases) {
+        plat::ScriptedPrompts prompts;
+        TSketa s(w.dir / "VANTOR.INI", prompts);
+        s.SketaShow(c.arg);
+        EXPECT_EQ(s.Map().FileName(), "untitled.vantor") << c.arg;
+        ASSERT_EQ(prompts.asked.size(), 1u) << c.arg;
+        EXPECT_EQ(prompts.asked[0].text, c.named + " not found");
+        EXPECT_EQ(prompts.asked[0].icon, plat::PromptIcon::Error);
+    }
 }
 
 TEST(VantorFiles, CommandLineMapSourceIsImported)
@@ -727,6 +748,42 @@ TEST(VantorFiles, CommandLineMapSourceIsImported)
     EXPECT_GT(countBrushes(s.Map()), 0);
     EXPECT_EQ(s.Map().FileName(), (w.dir / "stairsteptest.VANTOR").string());
     s.Map().SetModified(false);
+}
+
+TEST(VantorFiles, CommandLineRelativeNamesCountFromTheStartFolder)
+{
+    // The program folder holds files of the same names: a relative name must not reach them.
+    testsupport::TempDir program;
+    ProgramDir guard(program.path());
+    Window w;
+    const std::filesystem::path work = w.dir / "work";
+    std::filesystem::create_directories(work / "maps");
+    const std::string project = (work / "mylevel.vantor").string();
+    w.sketa->Map().SetFileName(project);
+    ASSERT_TRUE(w.sketa->sbSaveClick());
+    const int brushes = countBrushes(w.sketa->Map());
+    w.dir.copyFixture("map/stairsteptest.map", "work/maps/stairs.map");
+    std::filesystem::create_directories(program / "maps");
+    testsupport::writeText(program / "mylevel.vantor", "not a level\r\n");
+    testsupport::writeText(program / "maps" / "stairs.map", "{\r\n");
+    testsupport::ScopedCwd cwd(work);
+    {
+        plat::ScriptedPrompts prompts;
+        TSketa s(w.dir / "VANTOR.INI", prompts);
+        s.SketaShow("mylevel.vantor");
+        EXPECT_EQ(s.Map().FileName(), project);
+        EXPECT_EQ(countBrushes(s.Map()), brushes);
+        EXPECT_TRUE(prompts.asked.empty());
+    }
+    {
+        plat::ScriptedPrompts prompts;
+        TSketa s(w.dir / "VANTOR.INI", prompts);
+        s.SketaShow("maps/stairs.map");
+        EXPECT_EQ(s.Map().FileName(), (work / "maps" / "stairs.VANTOR").string());
+        EXPECT_GT(countBrushes(s.Map()), 0);
+        EXPECT_TRUE(prompts.asked.empty());
+        s.Map().SetModified(false);
+    }
 }
 
 TEST(VantorFiles, ADamagedProjectIsReportedAndTheLevelStays)
@@ -833,15 +890,6 @@ TEST(VantorWindow, LinksMenuComesFromInternetIniBesideTheProgram)
     }
 }
 
-namespace {
-
-// Points the program folder at a temporary one for the life of the object.
-struct ProgramDir : testsupport::ScopedEnv {
-    explicit ProgramDir(const std::filesystem::path& dir) : testsupport::ScopedEnv("SUITE_PROGRAM_DIR", dir.string()) {}
-};
-
-} // namespace
-
 TEST(VantorFiles, ImportThenExportTwiceKeepsTheOriginalMapSource)
 {
     testsupport::TempDir program;
@@ -887,6 +935,76 @@ TEST(VantorFiles, ImportThenExportTwiceKeepsTheOriginalMapSource)
     EXPECT_EQ(testsupport::readText(w.dir / "Sealing.~ma"), first);
     EXPECT_EQ(testsupport::readText(kept), original);
     EXPECT_EQ(s.StatusText(0), source.string() + " exported.");
+}
+
+TEST(VantorFiles, FirstSaveAfterAnImportAsksBeforeReplacingAnotherLevel)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    auto item = [&](const QString& text) {
+        for (QAction* a : s.mFile->actions())
+            if (a->text() == text)
+                return a;
+        ADD_FAILURE() << text.toStdString();
+        return static_cast<QAction*>(nullptr);
+    };
+    // Another level the mapper made, under the name the import gives.
+    const std::filesystem::path other = w.dir / "cube.VANTOR";
+    s.Map().SetFileName(other.string());
+    ASSERT_TRUE(s.sbSaveClick());
+    const std::string otherLevel = testsupport::readText(other);
+    const std::filesystem::path source = w.dir.copyFixture("map/cube.map");
+    w.prompts.files = {source.string()};
+    item("Import &MAP...")->trigger();
+    ASSERT_EQ(s.Map().FileName(), other.string());
+    s.Map().SetModified(true);
+
+    w.prompts.asked.clear();
+    w.prompts.answers = {plat::PromptAnswer::No};
+    item("&Save...")->trigger();
+    ASSERT_EQ(w.prompts.asked.size(), 1u);
+    EXPECT_EQ(w.prompts.asked[0].text, other.string() + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(testsupport::readText(other), otherLevel);
+    EXPECT_FALSE(std::filesystem::exists(w.dir / "cube.~va"));
+    EXPECT_TRUE(s.Map().Modified());
+    EXPECT_EQ(s.StatusText(0), "save cancelled: " + other.string() + " is as it was");
+
+    // Yes replaces it and keeps the backup; the next save is to the level's own file.
+    w.prompts.answers = {plat::PromptAnswer::Yes};
+    item("&Save...")->trigger();
+    EXPECT_EQ(testsupport::readText(w.dir / "cube.~va"), otherLevel);
+    EXPECT_FALSE(s.Map().Modified());
+    EXPECT_EQ(s.StatusText(0), other.string() + " saved.");
+    const std::string imported = testsupport::readText(other);
+    EXPECT_NE(imported, otherLevel);
+    w.prompts.asked.clear();
+    s.Map().SetModified(true);
+    item("&Save...")->trigger();
+    EXPECT_TRUE(w.prompts.asked.empty());
+    EXPECT_EQ(testsupport::readText(w.dir / "cube.~va"), imported);
+
+    // A level opened from its file saves back without a question too.
+    ASSERT_TRUE(s.OpenFile(other.string()));
+    s.Map().SetModified(true);
+    item("&Save...")->trigger();
+    EXPECT_TRUE(w.prompts.asked.empty());
+}
+
+TEST(VantorFiles, SaveAsAsksAboutTheNameWithTheExtensionAdded)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    const std::filesystem::path there = w.dir / "room.Vantor";
+    testsupport::writeText(there, "kept\r\n");
+    s.Map().SetModified(true);
+    w.prompts.files = {(w.dir / "room").string()};
+    w.prompts.answers = {plat::PromptAnswer::No};
+    EXPECT_FALSE(s.mSaveAsClick());
+    ASSERT_EQ(w.prompts.asked.size(), 1u);
+    EXPECT_EQ(w.prompts.asked[0].text, there.string() + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(testsupport::readText(there), "kept\r\n");
+    EXPECT_EQ(s.Map().FileName(), "untitled.vantor");
+    EXPECT_TRUE(s.Map().Modified());
 }
 
 TEST(VantorPane, BrushTemplateDrops)
