@@ -659,10 +659,6 @@ int countBrushes(TQMap& map)
     return n;
 }
 
-} // namespace
-
-namespace {
-
 // Points the program folder at a temporary one for the life of the object.
 struct ProgramDir : testsupport::ScopedEnv {
     explicit ProgramDir(const std::filesystem::path& dir) : testsupport::ScopedEnv("SUITE_PROGRAM_DIR", dir.string()) {}
