@@ -52,7 +52,9 @@ QComboBox* combo(QGroupBox* box, const char* name, QStringList items, const char
 void SetApplicationNames()
 {
     QApplication::setApplicationName("Tolv Build for Hexen2");
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kMainCaption));
+    // No display name: Qt would add it to every title that does not end with it, and the
+    // program's titles differ ("Tolv Build for Hexen2®" on the main window, "Tolv Build for
+    // Hexen2" on its messages), so one of them would show the name twice.
 }
 
 Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent), ownPrompts_(this)

@@ -25,8 +25,7 @@ class Tfrm_TolvRunLogWin;
 
 inline constexpr const char* kMainCaption = "Tolv Build for Hexen2\xC2\xAE";
 
-// The application's names. The display name is the main window's caption, so the desktop shows
-// that caption alone rather than followed by the program's name once more.
+// The application's name, without a display name, so that every window shows its own title alone.
 void SetApplicationNames();
 
 class Tfrm_Main : public QMainWindow {

@@ -1,5 +1,6 @@
 // The build tool's windows: a whole build through the command interpreter with stub
 // compilers, the run window's close guard and log, the dialogs, and the single running copy.
+#include "build-tool/TolvTools.h"
 #include "build-tool/gui/About.h"
 #include "build-tool/gui/SelPath.h"
 #include "build-tool/gui/SetOpts.h"
@@ -568,16 +569,18 @@ TEST(TolvGui, PathOptionsAndAboutDialogs)
 
 // The desktop adds the display name to every caption that differs from it: the main window's
 // caption is the display name, so its title bar reads "Tolv Build for Hexen2®" once.
-TEST(TolvGui, MainCaptionIsTheDisplayName)
+TEST(TolvGui, WindowTitlesShowTheProgramsNameOnce)
 {
+    // Qt adds the display name to every title that does not end with it. The main window's
+    // caption and the messages' caption differ, so no display name may be set: without one
+    // the display name is the application's name.
     const QString name = QCoreApplication::applicationName();
-    const QString display = QGuiApplication::applicationDisplayName();
     SetApplicationNames();
     Tfrm_Main main;
-    EXPECT_EQ(main.windowTitle(), QGuiApplication::applicationDisplayName());
-    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), kMainCaption);
+    EXPECT_EQ(main.windowTitle().toStdString(), kMainCaption);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    EXPECT_EQ(QCoreApplication::applicationName().toStdString(), kAppTitle);
     QCoreApplication::setApplicationName(name);
-    QGuiApplication::setApplicationDisplayName(display);
 }
 
 TEST(TolvGui, SecondCopyEndsAndRaisesTheFirst)
