@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -24,6 +25,7 @@
 #include "mirel/prog/app/ModelViewer.h"
 #include "mirel/prog/ui/qt/LayoutModeSelect.h"
 #include "mirel/prog/views/FrameView.h"
+#include "mirel/prog/views/ModelPropEditDialog.h"
 #include "testsupport/screenshot.h"
 #include "mirel/prog/views/ModelViewOptions.h"
 #include "mirel/prog/views/OptionsContainer.h"
@@ -643,6 +645,113 @@ TEST_F(MainWindowTest, UtilitiesCallTheHub)
         w.UtilityItems[i]->trigger();
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     EXPECT_TRUE(hub().Modified);
+}
+
+TEST_F(MainWindowTest, CleanUpUtilitiesMarkTheModelSoClosingAsks)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    orvik::TMDL& model = *hub().Model;
+    const int triangles = model.Triangles->Count();
+    orvik::TMDLTriangle& t = (*model.Triangles)[triangles - 1];
+    t.Vertices[1] = t.Vertices[0];
+    hub().SetCurrentTriangle(triangles - 1);
+    hub().SetModified(false);
+    w.UtilityItems[9]->trigger(); // Remove Degenerate Triangles
+    EXPECT_EQ(model.Triangles->Count(), triangles - 1);
+    EXPECT_TRUE(hub().Modified);
+    EXPECT_EQ(hub().CurrentTriangleIndex, -1);
+
+    // The triangle's corner left unused is dangling now.
+    const int vertices = model.Frames->ModelVertexCount();
+    hub().SetModified(false);
+    w.UtilityItems[6]->trigger(); // Remove Dangling Vertices
+    EXPECT_LT(model.Frames->ModelVertexCount(), vertices);
+    EXPECT_TRUE(hub().Modified);
+
+    // Closing asks before the clean-up's result goes.
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// Types into a numeric edit of a dialog as a user does: the old text selected, then replaced.
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+TEST_F(MainWindowTest, ModelPropertiesRefuseBadValuesAndTheSavedModelKeepsGoodOnes)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    hub().SetModified(false);
+    // A width past the limit, then an eye position that is no number: each refused with a
+    // message naming it, the dialog stays open with the text as typed, Cancel changes nothing.
+    struct Bad { const char* edit; const char* text; const char* says; };
+    const Bad bads[] = {{"WidthEdt", "5000", "skin width"}, {"HeightEdt", "0", "skin height"},
+                        {"ZEdt", "-", "eye position's Z"}};
+    for (const Bad& b : bads) {
+        QStringList messages;
+        QString left;
+        bool stillOpen = false;
+        WhenModal([&](QWidget* w1) {
+            auto* dlg = qobject_cast<TModelPropEditDlg*>(w1);
+            ASSERT_NE(dlg, nullptr);
+            dlg->ShowMessage = [&](const QString& text) { messages << text; };
+            auto* edit = dlg->findChild<QLineEdit*>(b.edit);
+            ASSERT_NE(edit, nullptr);
+            TypeInto(edit, b.text);
+            dlg->OKBtn->setFocus(); // leaving the edit brings its text into range
+            dlg->OKBtn->click();
+            stillOpen = dlg->isVisible();
+            left = edit->text();
+            dlg->CancelBtn->click();
+        });
+        w.ModelProperties1->trigger();
+        EXPECT_TRUE(stillOpen) << b.edit;
+        ASSERT_EQ(messages.size(), 1) << b.edit;
+        EXPECT_TRUE(messages[0].contains(b.says)) << messages[0].toStdString();
+        EXPECT_EQ(left, b.text);
+    }
+    EXPECT_EQ(hub().GetCurrentSkin()->Width(), 128);
+    EXPECT_FALSE(hub().Modified);
+
+    // Good values on every page reach the model and come back from the saved file.
+    WhenModal([&](QWidget* w1) {
+        auto* dlg = qobject_cast<TModelPropEditDlg*>(w1);
+        ASSERT_NE(dlg, nullptr);
+        TypeInto(dlg->WidthEdt, "63"); // rounded up to even
+        TypeInto(dlg->HeightEdt, "32");
+        TypeInto(dlg->XEdt, "1.5");
+        TypeInto(dlg->YEdt, "-2");
+        TypeInto(dlg->ZEdt, "24");
+        dlg->CheckBox9->click(); // armor's frames start at random: now from the first
+        dlg->NameBoxes[0]->click(); // Rocket Smoke Trail
+        dlg->NumberBoxes[31]->click();
+        dlg->OKBtn->setFocus();
+        dlg->OKBtn->click();
+    });
+    w.ModelProperties1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_TRUE(hub().Modified);
+    for (const char* name : {"props.mdo", "props.mdl"}) {
+        const fs::path file = temp / name;
+        prompts.files = {file.string()};
+        w.SaveModelAs1->trigger();
+        prompts.answers = {plat::PromptAnswer::No};
+        prompts.files = {file.string()};
+        w.OpenModel1->trigger();
+        ASSERT_TRUE(errors.isEmpty()) << name << ": " << errors.join("\n").toStdString();
+        const orvik::TMDLProperties& p = *hub().Model->Properties;
+        EXPECT_EQ(hub().GetCurrentSkin()->Width(), 64) << name;
+        EXPECT_EQ(hub().GetCurrentSkin()->Height(), 32) << name;
+        EXPECT_EQ(p.EyePosition[0], 1.5f) << name;
+        EXPECT_EQ(p.EyePosition[1], -2.0f) << name;
+        EXPECT_EQ(p.EyePosition[2], 24.0f) << name;
+        EXPECT_EQ(p.SyncType, 0) << name;
+        EXPECT_EQ(p.Flags, 0x80000000u | 8u | 1u) << name;
+    }
 }
 
 TEST_F(MainWindowTest, DialogsOpenFromTheMenus)
