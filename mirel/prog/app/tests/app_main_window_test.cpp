@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
+#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 
@@ -588,6 +589,61 @@ TEST_F(MainWindowTest, DroppedPicturesBecomeSkinsAndMeshesFrames)
     w.FilesDropped({files[0], QString::fromStdString(native.string())});
     EXPECT_EQ(w.FileDialogs->FileName(), native.string());
     EXPECT_EQ(w.ModelFile(), native.string());
+}
+
+// Drags files over the window and drops them at a point, as the window system hands a drop to
+// the window: the window finds the control under the point and the one that takes drops.
+bool DropFiles(QWidget* window, const QPoint& at, const QStringList& files)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& f : files)
+        urls << QUrl::fromLocalFile(f);
+    mime.setUrls(urls);
+    QWindow* handle = window->windowHandle();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &enter);
+    // As the window system does: the move that follows an accepted enter starts accepted.
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    if (enter.isAccepted() && enter.dropAction() != Qt::IgnoreAction) {
+        move.setDropAction(enter.dropAction());
+        move.accept();
+    }
+    QCoreApplication::sendEvent(handle, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(MainWindowTest, ModelsDroppedOnThePagesOpenAndADamagedOneIsRefused)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    const auto native = temp / "dropped.mdo";
+    hub().ExportByFileName(native.string());
+    const auto damaged = temp / "damaged.mdo";
+    testsupport::writeText(damaged, "not a model");
+    prompts.defaultAnswer = plat::PromptAnswer::No;
+    const int triangles = hub().Model->Triangles->Count();
+    // The frame editor's view takes drops itself, to add frames: every other area hands them on.
+    for (int area : {0, 2, 3}) {
+        QWidget* page = w.Area(area);
+        ASSERT_NE(page, nullptr) << area;
+        const QPoint at = page->mapTo(&w, page->rect().center());
+        hub().NewModel();
+        EXPECT_TRUE(DropFiles(&w, at, {QString::fromStdString(native.string())})) << area;
+        EXPECT_EQ(w.FileDialogs->FileName(), native.string()) << area;
+        EXPECT_EQ(hub().Model->Triangles->Count(), triangles) << area;
+    }
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    // A damaged model is refused with a message, as the Open command refuses it, and leaves no
+    // file name that a save could write over.
+    DropFiles(&w, w.Area(3)->mapTo(&w, w.Area(3)->rect().center()), {QString::fromStdString(damaged.string())});
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(w.FileDialogs->FileName().empty());
+    EXPECT_EQ(testsupport::readText(damaged), "not a model");
+    errors.clear();
 }
 
 TEST_F(MainWindowTest, ViewMenuSwitchesAreasBarsAndMarksTheActivePages)
