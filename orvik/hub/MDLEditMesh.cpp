@@ -276,9 +276,28 @@ void TMDLEditor::AddVertex(const TMDLFrameVertex& vertex, std::uint32_t owner)
     SetModified(true);
 }
 
-void TMDLEditor::RemoveDegenerateTriangles() { Model->Triangles->RemoveDegenerate(); }
+// The clean-ups change the model like any edit: unmarked, closing dropped their result without asking,
+// and a current triangle or vertex past the new end was left behind.
+void TMDLEditor::RemoveDegenerateTriangles()
+{
+    const int before = Model->Triangles->Count();
+    Model->Triangles->RemoveDegenerate();
+    if (Model->Triangles->Count() == before)
+        return;
+    SetModified(true);
+    SetCurrentTriangle(-1);
+}
 
-void TMDLEditor::RemoveDanglingVertices() { Model->PackVertices(); }
+void TMDLEditor::RemoveDanglingVertices()
+{
+    const int vertices = Model->Frames->ModelVertexCount(), skinVertices = Model->SkinVertices->Count();
+    Model->PackVertices();
+    if (Model->Frames->ModelVertexCount() == vertices && Model->SkinVertices->Count() == skinVertices)
+        return;
+    SetModified(true);
+    SetCurrentVertex(-1);
+    SetCurrentSkinVertex(-1);
+}
 
 void TMDLEditor::SelectObjectVertices()
 {

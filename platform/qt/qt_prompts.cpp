@@ -1,9 +1,19 @@
 #include "platform/qt/qt_prompts.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStringList>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeView>
 
 namespace plat {
 
@@ -56,19 +66,78 @@ PromptAnswer QtPrompts::ask(const std::string& caption, const std::string& text,
     }
 }
 
+// Qt's own chooser sizes its Size and Date Modified columns for short sample texts and opens at
+// its size hint: this locale's sizes and dates were cut off. Widen those columns for the longest
+// texts the file list writes, and the chooser to show them, within the screen. A native chooser
+// has no such view and sizes itself.
+void fitFileDialogColumns(QFileDialog& dlg)
+{
+    auto* tree = dlg.findChild<QTreeView*>("treeView");
+    if (!tree)
+        return;
+    QHeaderView* header = tree->header();
+    const QFontMetrics metrics(tree->font());
+    const int padding = 4 * tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 8;
+    const QLocale locale = QLocale::system();
+    const QString samples[] = {
+        QString(), locale.formattedDataSize(qint64(1023.9 * 1024 * 1024)), QString(),
+        locale.toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat)};
+    for (int i = 1; i < header->count() && i < 4; ++i)
+        if (!samples[i].isEmpty())
+            header->resizeSection(i, std::max(header->sectionSize(i), metrics.horizontalAdvance(samples[i]) + padding));
+    // The view has its width once the chooser shows.
+    QTimer::singleShot(0, &dlg, [&dlg, tree] {
+        const QHeaderView* header = tree->header();
+        int columns = 0;
+        for (int i = 0; i < header->count(); ++i)
+            if (!header->isSectionHidden(i))
+                columns += header->sectionSize(i);
+        const int missing = columns + tree->verticalScrollBar()->sizeHint().width() - tree->viewport()->width();
+        if (missing <= 0)
+            return;
+        QRect frame = dlg.geometry();
+        int width = frame.width() + missing;
+        if (QScreen* screen = dlg.screen())
+            width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+        if (width <= frame.width())
+            return;
+        frame.setLeft(frame.left() - (width - frame.width()) / 2);
+        frame.setWidth(width);
+        if (QScreen* screen = dlg.screen())
+            frame.moveLeft(std::max(frame.left(), screen->availableGeometry().left()));
+        dlg.setGeometry(frame);
+    });
+}
+
+static QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                                 QFileDialog::AcceptMode accept, QFileDialog::FileMode mode)
+{
+    QFileDialog dlg(parent, caption, start, filter);
+    dlg.setAcceptMode(accept);
+    dlg.setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    fitFileDialogColumns(dlg);
+    if (dlg.exec() != QDialog::Accepted)
+        return {};
+    return dlg.selectedFiles();
+}
+
 std::optional<std::string> QtPrompts::chooseOpenFile(const std::string& caption, const std::string& filter,
                                                      const std::string& initialDir)
 {
-    QString f = QFileDialog::getOpenFileName(parent_, q(caption), q(initialDir), qtFileFilter(filter));
-    if (f.isEmpty())
+    const QStringList chosen = runFileDialog(parent_, q(caption), q(initialDir), qtFileFilter(filter),
+                                             QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
+    if (chosen.isEmpty() || chosen.first().isEmpty())
         return std::nullopt;
-    return f.toLocal8Bit().toStdString();
+    return chosen.first().toLocal8Bit().toStdString();
 }
 
 std::optional<std::vector<std::string>> QtPrompts::chooseOpenFiles(const std::string& caption, const std::string& filter,
                                                                    const std::string& initialDir)
 {
-    const QStringList chosen = QFileDialog::getOpenFileNames(parent_, q(caption), q(initialDir), qtFileFilter(filter));
+    const QStringList chosen = runFileDialog(parent_, q(caption), q(initialDir), qtFileFilter(filter),
+                                             QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
     if (chosen.isEmpty())
         return std::nullopt;
     std::vector<std::string> files;
@@ -83,18 +152,20 @@ std::optional<std::string> QtPrompts::chooseSaveFile(const std::string& caption,
     QString start = q(initialDir);
     if (!defaultName.empty())
         start = start.isEmpty() ? q(defaultName) : start + "/" + q(defaultName);
-    QString f = QFileDialog::getSaveFileName(parent_, q(caption), start, qtFileFilter(filter));
-    if (f.isEmpty())
+    const QStringList chosen =
+        runFileDialog(parent_, q(caption), start, qtFileFilter(filter), QFileDialog::AcceptSave, QFileDialog::AnyFile);
+    if (chosen.isEmpty() || chosen.first().isEmpty())
         return std::nullopt;
-    return f.toLocal8Bit().toStdString();
+    return chosen.first().toLocal8Bit().toStdString();
 }
 
 std::optional<std::string> QtPrompts::chooseFolder(const std::string& caption, const std::string& initialDir)
 {
-    QString d = QFileDialog::getExistingDirectory(parent_, q(caption), q(initialDir));
-    if (d.isEmpty())
+    const QStringList chosen =
+        runFileDialog(parent_, q(caption), q(initialDir), QString(), QFileDialog::AcceptOpen, QFileDialog::Directory);
+    if (chosen.isEmpty() || chosen.first().isEmpty())
         return std::nullopt;
-    return d.toLocal8Bit().toStdString();
+    return chosen.first().toLocal8Bit().toStdString();
 }
 
 void QtPrompts::beep() { QApplication::beep(); }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QFileDialog;
 class QWidget;
 
 namespace plat {
@@ -30,5 +31,8 @@ private:
 
 // "Text files|*.txt;*.log|All|*.*" -> "Text files (*.txt *.log);;All (*)"
 QString qtFileFilter(const std::string& windowsFilter);
+
+// Widens Qt's own file chooser so that its detail columns show whole; before exec().
+void fitFileDialogColumns(QFileDialog& dlg);
 
 } // namespace plat

@@ -2,11 +2,18 @@
 #include "platform/qt/qt_prompts.h"
 #include "platform/qt/single_instance.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTimer>
+#include <QTreeView>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <filesystem>
+#include <functional>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -55,6 +62,51 @@ TEST(QtPrompts, WindowsFiltersBecomeQtFilters)
     EXPECT_EQ(plat::qtFileFilter("Bitmaps|*.bmp;*.dib|All files|*.*"), QString("Bitmaps (*.bmp *.BMP *.dib *.DIB);;All files (*)"));
     EXPECT_EQ(plat::qtFileFilter("Maps|*.MAP"), QString("Maps (*.MAP *.map)"));
     EXPECT_EQ(plat::qtFileFilter(""), QString());
+}
+
+TEST(QtPrompts, FileChoosersShowTheirSizeAndDateColumnsWhole)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "a model.mdl", std::string(53000, 'x'));
+    testsupport::writeText(dir / "b.mdl", "x");
+    std::filesystem::create_directory(dir / "sub");
+    plat::QtPrompts prompts;
+    const std::string folder = dir.path().string();
+    const std::function<void()> choosers[] = {
+        [&] { prompts.chooseOpenFile("Open", "Models|*.mdl", folder); },
+        [&] { prompts.chooseOpenFiles("Open", "Models|*.mdl", folder); },
+        [&] { prompts.chooseSaveFile("Save", "Models|*.mdl", folder, "c.mdl"); },
+        [&] { prompts.chooseFolder("Folder", folder); }};
+    for (const auto& choose : choosers) {
+        bool checked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* tree = dlg ? dlg->findChild<QTreeView*>("treeView") : nullptr;
+            // The list fills as the folder is read.
+            if (!tree || tree->model()->rowCount(tree->rootIndex()) == 0)
+                return;
+            poll.stop();
+            QHeaderView* header = tree->header();
+            int columns = 0;
+            for (int i = 0; i < header->count(); ++i)
+                columns += header->isSectionHidden(i) ? 0 : header->sectionSize(i);
+            EXPECT_LE(columns, tree->viewport()->width());
+            // Size and Date Modified: every row's text fits its column, with the item's margins.
+            const QModelIndex root = tree->rootIndex();
+            for (int r = 0; r < tree->model()->rowCount(root); ++r)
+                for (int c : {1, 3}) {
+                    const QString text = tree->model()->index(r, c, root).data().toString();
+                    EXPECT_LT(tree->fontMetrics().horizontalAdvance(text) + 6, header->sectionSize(c))
+                        << text.toStdString();
+                }
+            checked = true;
+            dlg->reject();
+        });
+        poll.start(5);
+        choose();
+        EXPECT_TRUE(checked);
+    }
 }
 
 TEST(Desktop, TextFilesOpenInTheChosenEditorWithAnArgumentVector)

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "orvik/foundation/core/Format.h"
 #include "orvik/foundation/core/NumUtils.h"
 #include "orvik/foundation/core/OrvikErrors.h"
+#include "mirel/prog/ui/core/FloatFmt.h"
 
 namespace mirel {
 
@@ -194,12 +196,67 @@ TModelPropEditDlg::TModelPropEditDlg(QWidget* parent) : QDialog(parent)
                                   "weapon items do."));
     PageControl2->addTab(flags, "Flags");
 
+    ShowMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
+    for (QLineEdit* edit : std::initializer_list<QLineEdit*>{WidthEdt, HeightEdt, XEdt, YEdt, ZEdt})
+        edit->installEventFilter(this);
+
     if (MDLEditor().ModelUsable())
         MDLEditor().Model->Frames->UpdateBounds();
 }
 
+bool TModelPropEditDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // The edits bring their text into range as they lose the focus: keep what was typed first.
+    if (event->type() == QEvent::FocusOut)
+        if (auto* edit = qobject_cast<QLineEdit*>(watched))
+            typed_[edit] = edit->text();
+    return QDialog::eventFilter(watched, event);
+}
+
+QString TModelPropEditDlg::TypedText(QLineEdit* edit) const
+{
+    return edit->hasFocus() ? edit->text() : typed_.value(edit, edit->text());
+}
+
+void TModelPropEditDlg::accept()
+{
+    // A skin size outside the limits would resize every skin to the nearest limit, and an eye
+    // position that is no number would become 0: neither without a word.
+    struct SizeEdit { TEditCardinal* edit; const char* name; };
+    for (const SizeEdit& s : {SizeEdit{WidthEdt, "skin width"}, SizeEdit{HeightEdt, "skin height"}}) {
+        const auto v = TextToInt(TypedText(s.edit).trimmed().toStdString());
+        if (!v || *v < s.edit->MinValue() || *v > s.edit->MaxValue()) {
+            refuse(s.edit, QString("The %1 must be a whole number from %2 to %3.")
+                               .arg(s.name)
+                               .arg(s.edit->MinValue())
+                               .arg(s.edit->MaxValue()));
+            return;
+        }
+    }
+    for (TEditReal* edit : {XEdt, YEdt, ZEdt})
+        if (!TextToFloat(TypedText(edit).trimmed().toStdString())) {
+            refuse(edit, QString("The eye position's %1 must be a number.").arg(edit->objectName().left(1)));
+            return;
+        }
+    QDialog::accept();
+}
+
+void TModelPropEditDlg::refuse(QLineEdit* edit, const QString& text)
+{
+    const QString typed = TypedText(edit);
+    for (int i = 0; i < PageControl2->count(); ++i)
+        if (PageControl2->widget(i)->isAncestorOf(edit))
+            PageControl2->setCurrentIndex(i);
+    if (ShowMessage)
+        ShowMessage(text);
+    edit->setText(typed);
+    edit->setFocus();
+    edit->selectAll();
+}
+
 void TModelPropEditDlg::Begin()
 {
+    typed_.clear();
     TMDLEditor& hub = MDLEditor();
     TMDL& model = *hub.Model;
     model.Frames->UpdateBounds();

@@ -4,10 +4,12 @@
 // reach the model only on OK.
 #include <QCheckBox>
 #include <QDialog>
+#include <QHash>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "orvik/hub/MDLEdit.h"
@@ -37,6 +39,9 @@ public:
 
     std::uint32_t EditedFlags = 0;
 
+    // Shows why OK was refused; tests replace it.
+    std::function<void(const QString&)> ShowMessage;
+
     // True when OK was pressed and the values were written to the model.
     bool Execute();
     // The two halves of Execute around the modal loop.
@@ -46,9 +51,17 @@ public:
 public slots:
     void CheckClick();
     void GlobalPaletteChkClick();
+    void accept() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateFlagBoxes();
+    QString TypedText(QLineEdit* edit) const;
+    void refuse(QLineEdit* edit, const QString& text);
+    // What the user typed into each edit, before leaving it brought the text into range.
+    QHash<QLineEdit*, QString> typed_;
 };
 
 } // namespace mirel

@@ -1,6 +1,7 @@
 // Vertex, triangle and selection operations of the hub.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -264,11 +265,27 @@ TEST_F(HubMesh, AddVertexAndCleanUp)
 
     addTriangle(0, 1, 1);
     addTriangle(0, 1, 2);
+    // A clean-up that removes something is an edit: marked, and the current items past the new end go.
+    hub.SetCurrentTriangle(1);
+    hub.SetModified(false);
     recorder.clear();
     hub.RemoveDegenerateTriangles();
     EXPECT_EQ(model().Triangles->Count(), 1);
+    EXPECT_TRUE(hub.Modified);
+    EXPECT_EQ(hub.CurrentTriangleIndex, -1);
+    EXPECT_NE(std::find(recorder.events().begin(), recorder.events().end(), "Modify"), recorder.events().end());
+    hub.SetCurrentVertex(9);
+    hub.SetModified(false);
     hub.RemoveDanglingVertices();
     EXPECT_EQ(frames().ModelVertexCount(), 3);
+    EXPECT_TRUE(hub.Modified);
+    EXPECT_EQ(hub.CurrentVertexIndex, -1);
+    // Nothing left to remove: nothing changes, nothing is said.
+    hub.SetModified(false);
+    recorder.clear();
+    hub.RemoveDegenerateTriangles();
+    hub.RemoveDanglingVertices();
+    EXPECT_FALSE(hub.Modified);
     EXPECT_TRUE(recorder.events().empty());
 }
 

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -18,12 +19,14 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
+#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 
 #include "mirel/prog/app/ModelViewer.h"
 #include "mirel/prog/ui/qt/LayoutModeSelect.h"
 #include "mirel/prog/views/FrameView.h"
+#include "mirel/prog/views/ModelPropEditDialog.h"
 #include "testsupport/screenshot.h"
 #include "mirel/prog/views/ModelViewOptions.h"
 #include "mirel/prog/views/OptionsContainer.h"
@@ -588,6 +591,61 @@ TEST_F(MainWindowTest, DroppedPicturesBecomeSkinsAndMeshesFrames)
     EXPECT_EQ(w.ModelFile(), native.string());
 }
 
+// Drags files over the window and drops them at a point, as the window system hands a drop to
+// the window: the window finds the control under the point and the one that takes drops.
+bool DropFiles(QWidget* window, const QPoint& at, const QStringList& files)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& f : files)
+        urls << QUrl::fromLocalFile(f);
+    mime.setUrls(urls);
+    QWindow* handle = window->windowHandle();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &enter);
+    // As the window system does: the move that follows an accepted enter starts accepted.
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    if (enter.isAccepted() && enter.dropAction() != Qt::IgnoreAction) {
+        move.setDropAction(enter.dropAction());
+        move.accept();
+    }
+    QCoreApplication::sendEvent(handle, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(MainWindowTest, ModelsDroppedOnThePagesOpenAndADamagedOneIsRefused)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    const auto native = temp / "dropped.mdo";
+    hub().ExportByFileName(native.string());
+    const auto damaged = temp / "damaged.mdo";
+    testsupport::writeText(damaged, "not a model");
+    prompts.defaultAnswer = plat::PromptAnswer::No;
+    const int triangles = hub().Model->Triangles->Count();
+    // The frame editor's view takes drops itself, to add frames: every other area hands them on.
+    for (int area : {0, 2, 3}) {
+        QWidget* page = w.Area(area);
+        ASSERT_NE(page, nullptr) << area;
+        const QPoint at = page->mapTo(&w, page->rect().center());
+        hub().NewModel();
+        EXPECT_TRUE(DropFiles(&w, at, {QString::fromStdString(native.string())})) << area;
+        EXPECT_EQ(w.FileDialogs->FileName(), native.string()) << area;
+        EXPECT_EQ(hub().Model->Triangles->Count(), triangles) << area;
+    }
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    // A damaged model is refused with a message, as the Open command refuses it, and leaves no
+    // file name that a save could write over.
+    DropFiles(&w, w.Area(3)->mapTo(&w, w.Area(3)->rect().center()), {QString::fromStdString(damaged.string())});
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(w.FileDialogs->FileName().empty());
+    EXPECT_EQ(testsupport::readText(damaged), "not a model");
+    errors.clear();
+}
+
 TEST_F(MainWindowTest, ViewMenuSwitchesAreasBarsAndMarksTheActivePages)
 {
     TModelViewer& w = start();
@@ -643,6 +701,113 @@ TEST_F(MainWindowTest, UtilitiesCallTheHub)
         w.UtilityItems[i]->trigger();
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     EXPECT_TRUE(hub().Modified);
+}
+
+TEST_F(MainWindowTest, CleanUpUtilitiesMarkTheModelSoClosingAsks)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    orvik::TMDL& model = *hub().Model;
+    const int triangles = model.Triangles->Count();
+    orvik::TMDLTriangle& t = (*model.Triangles)[triangles - 1];
+    t.Vertices[1] = t.Vertices[0];
+    hub().SetCurrentTriangle(triangles - 1);
+    hub().SetModified(false);
+    w.UtilityItems[9]->trigger(); // Remove Degenerate Triangles
+    EXPECT_EQ(model.Triangles->Count(), triangles - 1);
+    EXPECT_TRUE(hub().Modified);
+    EXPECT_EQ(hub().CurrentTriangleIndex, -1);
+
+    // The triangle's corner left unused is dangling now.
+    const int vertices = model.Frames->ModelVertexCount();
+    hub().SetModified(false);
+    w.UtilityItems[6]->trigger(); // Remove Dangling Vertices
+    EXPECT_LT(model.Frames->ModelVertexCount(), vertices);
+    EXPECT_TRUE(hub().Modified);
+
+    // Closing asks before the clean-up's result goes.
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// Types into a numeric edit of a dialog as a user does: the old text selected, then replaced.
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+TEST_F(MainWindowTest, ModelPropertiesRefuseBadValuesAndTheSavedModelKeepsGoodOnes)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    hub().SetModified(false);
+    // A width past the limit, then an eye position that is no number: each refused with a
+    // message naming it, the dialog stays open with the text as typed, Cancel changes nothing.
+    struct Bad { const char* edit; const char* text; const char* says; };
+    const Bad bads[] = {{"WidthEdt", "5000", "skin width"}, {"HeightEdt", "0", "skin height"},
+                        {"ZEdt", "-", "eye position's Z"}};
+    for (const Bad& b : bads) {
+        QStringList messages;
+        QString left;
+        bool stillOpen = false;
+        WhenModal([&](QWidget* w1) {
+            auto* dlg = qobject_cast<TModelPropEditDlg*>(w1);
+            ASSERT_NE(dlg, nullptr);
+            dlg->ShowMessage = [&](const QString& text) { messages << text; };
+            auto* edit = dlg->findChild<QLineEdit*>(b.edit);
+            ASSERT_NE(edit, nullptr);
+            TypeInto(edit, b.text);
+            dlg->OKBtn->setFocus(); // leaving the edit brings its text into range
+            dlg->OKBtn->click();
+            stillOpen = dlg->isVisible();
+            left = edit->text();
+            dlg->CancelBtn->click();
+        });
+        w.ModelProperties1->trigger();
+        EXPECT_TRUE(stillOpen) << b.edit;
+        ASSERT_EQ(messages.size(), 1) << b.edit;
+        EXPECT_TRUE(messages[0].contains(b.says)) << messages[0].toStdString();
+        EXPECT_EQ(left, b.text);
+    }
+    EXPECT_EQ(hub().GetCurrentSkin()->Width(), 128);
+    EXPECT_FALSE(hub().Modified);
+
+    // Good values on every page reach the model and come back from the saved file.
+    WhenModal([&](QWidget* w1) {
+        auto* dlg = qobject_cast<TModelPropEditDlg*>(w1);
+        ASSERT_NE(dlg, nullptr);
+        TypeInto(dlg->WidthEdt, "63"); // rounded up to even
+        TypeInto(dlg->HeightEdt, "32");
+        TypeInto(dlg->XEdt, "1.5");
+        TypeInto(dlg->YEdt, "-2");
+        TypeInto(dlg->ZEdt, "24");
+        dlg->CheckBox9->click(); // armor's frames start at random: now from the first
+        dlg->NameBoxes[0]->click(); // Rocket Smoke Trail
+        dlg->NumberBoxes[31]->click();
+        dlg->OKBtn->setFocus();
+        dlg->OKBtn->click();
+    });
+    w.ModelProperties1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_TRUE(hub().Modified);
+    for (const char* name : {"props.mdo", "props.mdl"}) {
+        const fs::path file = temp / name;
+        prompts.files = {file.string()};
+        w.SaveModelAs1->trigger();
+        prompts.answers = {plat::PromptAnswer::No};
+        prompts.files = {file.string()};
+        w.OpenModel1->trigger();
+        ASSERT_TRUE(errors.isEmpty()) << name << ": " << errors.join("\n").toStdString();
+        const orvik::TMDLProperties& p = *hub().Model->Properties;
+        EXPECT_EQ(hub().GetCurrentSkin()->Width(), 64) << name;
+        EXPECT_EQ(hub().GetCurrentSkin()->Height(), 32) << name;
+        EXPECT_EQ(p.EyePosition[0], 1.5f) << name;
+        EXPECT_EQ(p.EyePosition[1], -2.0f) << name;
+        EXPECT_EQ(p.EyePosition[2], 24.0f) << name;
+        EXPECT_EQ(p.SyncType, 0) << name;
+        EXPECT_EQ(p.Flags, 0x80000000u | 8u | 1u) << name;
+    }
 }
 
 TEST_F(MainWindowTest, DialogsOpenFromTheMenus)

@@ -247,6 +247,64 @@ TEST_F(WindowsTest, TrackValueBeyondTheLimitKeepsTheCellAndShowsTheStoredValue)
     EXPECT_EQ(t.Grid->item(1, 1)->text(), "-50");
 }
 
+TEST_F(WindowsTest, TrackKeysAndLimitsComeBackFromTheSavedModel)
+{
+    TModelViewer& w = startWithArmor();
+    orvik::TMDLObject* root = hub().Model->Objects->Root();
+    ASSERT_NE(root, nullptr);
+    for (int c = 0; c < 9; ++c)
+        root->SetAnimatable(c, c == 3);
+    root->SetMinLimit(3, -90);
+    root->SetMaxLimit(3, 90);
+    w.SetBottomPage(0);
+    ASSERT_NE(TrackViewer, nullptr);
+    TTrackViewer& t = *TrackViewer;
+    t.Fill();
+    for (int i = 0; i < 3; ++i) {
+        t.Grid->setCurrentCell(1, 1);
+        t.NewFrameBtn->click();
+    }
+    ASSERT_EQ(hub().CurrentSceneFrameCount(), 4);
+    // Keys at the first and last frame; the frames between follow in a straight line.
+    for (int col : {1, 4}) {
+        t.Grid->setCurrentCell(1, col);
+        t.LinearBtn->click();
+        ASSERT_TRUE(t.IsKeyCell(col, 1)) << col;
+    }
+    t.Grid->setCurrentCell(1, 4);
+    t.Grid->setFocus();
+    QTest::keyClicks(t.Grid, "30");
+    QTest::keyClick(t.Grid, Qt::Key_Return);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    auto values = [] {
+        std::vector<float> v;
+        orvik::TMDLObject* r = orvik::MDLEditor().Model->Objects->Root();
+        for (int f = 0; f < 4; ++f)
+            v.push_back(r->GetMesh(f) ? r->GetMesh(f)->Channel(3) : -1000.0f);
+        return v;
+    };
+    const std::vector<float> expected{0, 10, 20, 30};
+    EXPECT_EQ(values(), expected);
+
+    const fs::path file = temp / "tracks.mdo";
+    prompts.files = {file.string()};
+    w.SaveModelAs1->trigger();
+    prompts.answers = {plat::PromptAnswer::No};
+    prompts.files = {file.string()};
+    w.OpenModel1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    root = hub().Model->Objects->Root();
+    EXPECT_EQ(values(), expected);
+    EXPECT_EQ(root->MinLimit(3), -90);
+    EXPECT_EQ(root->MaxLimit(3), 90);
+    EXPECT_TRUE(root->Animatable(3));
+    EXPECT_FALSE(root->Animatable(0));
+    TrackViewer->Fill();
+    EXPECT_TRUE(TrackViewer->IsKeyCell(1, 1));
+    EXPECT_TRUE(TrackViewer->IsKeyCell(4, 1));
+    EXPECT_FALSE(TrackViewer->IsKeyCell(2, 1));
+}
+
 TEST_F(WindowsTest, MinimisedMainWindowShowsTheIconAnObserverPaints)
 {
     InstallApplicationHooks();

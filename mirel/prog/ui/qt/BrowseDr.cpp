@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "platform/qt/qt_prompts.h"
+
 namespace mirel {
 
 TBrowseDirectoryDlg::TBrowseDirectoryDlg(QObject* owner) : QObject(owner) {}
@@ -106,6 +108,7 @@ bool TBrowseDirectoryDlg::Execute()
     QTimer keeper;
     keeper.setInterval(100);
     connect(&keeper, &QTimer::timeout, this, [this] { applyOK(); });
+    plat::fitFileDialogColumns(dlg); // before the centring below, which then centres the wider chooser
     QTimer::singleShot(0, &dlg, [this, &dlg, &keeper] {
         DoInitialized(&dlg);
         keeper.start();

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "mirel/prog/ui/qt/BrowseDr.h"
 #include "mirel/prog/ui/qt/GridsEx.h"
@@ -219,6 +221,13 @@ TEST(BrowseDirectoryDlg, OkGivesTheFolderAndCancelClearsTheSelection)
     b.OnCreate = [&](QObject*) { created = true; };
     whenOpen([&](QFileDialog* d) {
         EXPECT_EQ(QDir(d->directory()).absolutePath(), models);
+        // Wide enough for its detail columns: Size and Date Modified were cut off.
+        auto* tree = d->findChild<QTreeView*>("treeView");
+        ASSERT_NE(tree, nullptr);
+        int columns = 0;
+        for (int i = 0; i < tree->header()->count(); ++i)
+            columns += tree->header()->isSectionHidden(i) ? 0 : tree->header()->sectionSize(i);
+        EXPECT_LE(columns, tree->viewport()->width());
         QMetaObject::invokeMethod(d, "accept"); // the folder it opened on
     });
     EXPECT_TRUE(b.Execute());
