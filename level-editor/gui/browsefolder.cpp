@@ -2,6 +2,7 @@
 
 #include "platform/core/paths.h"
 #include "platform/core/prompts.h"
+#include "platform/qt/qt_prompts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -101,6 +102,7 @@ std::optional<std::string> TBrowseFolder::runDialog(const std::string& initial)
     }
     if (OnInitialized)
         OnInitialized(&dialog);
+    plat::fitFileDialogColumns(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     if (check)

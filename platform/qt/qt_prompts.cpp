@@ -95,17 +95,23 @@ void fitFileDialogColumns(QFileDialog& dlg)
         const int missing = columns + tree->verticalScrollBar()->sizeHint().width() - tree->viewport()->width();
         if (missing <= 0)
             return;
-        QRect frame = dlg.geometry();
-        int width = frame.width() + missing;
-        if (QScreen* screen = dlg.screen())
+        const int before = dlg.width();
+        int width = before + missing;
+        QScreen* screen = dlg.screen();
+        if (screen)
             width = std::min(width, screen->availableGeometry().width() * 9 / 10);
-        if (width <= frame.width())
+        if (width <= before)
             return;
-        frame.setLeft(frame.left() - (width - frame.width()) / 2);
-        frame.setWidth(width);
-        if (QScreen* screen = dlg.screen())
-            frame.moveLeft(std::max(frame.left(), screen->availableGeometry().left()));
-        dlg.setGeometry(frame);
+        // Grown to both sides within the screen; the top stays where the window manager put it,
+        // so the title bar stays on the screen.
+        const int frameExtra = dlg.frameGeometry().width() - before;
+        dlg.resize(width, dlg.height());
+        int left = dlg.pos().x() - (width - before) / 2;
+        if (screen) {
+            const QRect avail = screen->availableGeometry();
+            left = std::max(avail.left(), std::min(left, avail.right() + 1 - width - frameExtra));
+        }
+        dlg.move(left, dlg.pos().y());
     });
 }
 

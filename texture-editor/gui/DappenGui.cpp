@@ -98,6 +98,7 @@ std::optional<TFileChoice> QtFileDialog(const TFileDialogRequest& r)
         dlg.selectNameFilter(filters[r.FilterIndex - 1]);
     if (!r.FileName.empty())
         dlg.selectFile(Q(r.FileName));
+    plat::fitFileDialogColumns(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return std::nullopt;
     TFileChoice c;
