@@ -69,6 +69,15 @@ struct Window {
         send(w, QEvent::MouseMove, c + QPoint(dx, dy), Qt::NoButton, button, keys);
         send(w, QEvent::MouseButtonRelease, c + QPoint(dx, dy), button, Qt::NoButton, keys);
     }
+    // The File menu's item of that text, as the user picks it.
+    QAction* fileItem(const QString& text)
+    {
+        for (QAction* a : sketa->mFile->actions())
+            if (a->text() == text)
+                return a;
+        ADD_FAILURE() << text.toStdString();
+        return nullptr;
+    }
     TTree2Node* findNode(const std::string& text)
     {
         for (TTree2Node* n = sketa->tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
@@ -503,13 +512,6 @@ TEST(VantorWindow, AFailedSaveBeforeNewOpenOrExitKeepsTheLevel)
 {
     Window w;
     TSketa& s = *w.sketa;
-    auto fileItem = [&](const QString& text) {
-        for (QAction* a : s.mFile->actions())
-            if (a->text() == text)
-                return a;
-        ADD_FAILURE() << text.toStdString();
-        return static_cast<QAction*>(nullptr);
-    };
     TTree2Node* floor = w.findNode("floor");
     ASSERT_NE(floor, nullptr);
     s.tvMap->SetSelection(floor);
@@ -520,7 +522,7 @@ TEST(VantorWindow, AFailedSaveBeforeNewOpenOrExitKeepsTheLevel)
     for (const QString item : {"&New", "&Open...", "E&xit"}) {
         w.prompts.answers = {plat::PromptAnswer::Yes};
         w.prompts.files = {std::nullopt, std::nullopt};
-        fileItem(item)->trigger();
+        w.fileItem(item)->trigger();
         QApplication::processEvents();
         EXPECT_TRUE(s.isVisible()) << item.toStdString();
         EXPECT_TRUE(s.Map().Modified()) << item.toStdString();
@@ -531,7 +533,7 @@ TEST(VantorWindow, AFailedSaveBeforeNewOpenOrExitKeepsTheLevel)
     // A save that fails (no folder of that name) likewise keeps the level open and marked.
     w.prompts.answers = {plat::PromptAnswer::Yes};
     w.prompts.files = {(w.dir / "missing" / "room.Vantor").string()};
-    fileItem("E&xit")->trigger();
+    w.fileItem("E&xit")->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(s.isVisible());
     EXPECT_TRUE(s.Map().Modified());
@@ -541,12 +543,12 @@ TEST(VantorWindow, AFailedSaveBeforeNewOpenOrExitKeepsTheLevel)
     const std::filesystem::path folder = w.dir / "maps";
     std::filesystem::create_directories(folder);
     w.prompts.files = {(folder / "room.Vantor").string()};
-    fileItem("Save &As...")->trigger();
+    w.fileItem("Save &As...")->trigger();
     ASSERT_EQ(s.StatusText(0), (folder / "room.Vantor").string() + " saved.");
     std::filesystem::remove_all(folder);
     s.Map().SetModified(true);
     const std::size_t messages = w.prompts.asked.size();
-    fileItem("&Save...")->trigger();
+    w.fileItem("&Save...")->trigger();
     ASSERT_EQ(w.prompts.asked.size(), messages + 1);
     EXPECT_EQ(w.prompts.asked.back().icon, plat::PromptIcon::Error);
     EXPECT_EQ(s.StatusText(0), w.prompts.asked.back().text);
@@ -892,24 +894,17 @@ TEST(VantorFiles, ImportThenExportTwiceKeepsTheOriginalMapSource)
     ProgramDir guard(program.path());
     Window w;
     TSketa& s = *w.sketa;
-    auto item = [&](const QString& text) {
-        for (QAction* a : s.mFile->actions())
-            if (a->text() == text)
-                return a;
-        ADD_FAILURE() << text.toStdString();
-        return static_cast<QAction*>(nullptr);
-    };
     const std::filesystem::path source = w.dir.copyFixture("map/q1_sealing.map", "Sealing.map");
     const std::string original = testsupport::readText(source);
     const std::filesystem::path kept = w.dir / "Sealing.orig.map";
 
     w.prompts.files = {source.string()};
-    item("Import &MAP...")->trigger();
+    w.fileItem("Import &MAP...")->trigger();
     ASSERT_GT(countBrushes(s.Map()), 0);
 
     // The first Export would write over the imported file: the mapper is asked, and No keeps it.
     w.prompts.answers = {plat::PromptAnswer::No};
-    item("&Export...")->trigger();
+    w.fileItem("&Export...")->trigger();
     ASSERT_FALSE(w.prompts.asked.empty());
     EXPECT_NE(w.prompts.asked.back().text.find(kept.string()), std::string::npos) << w.prompts.asked.back().text;
     EXPECT_EQ(testsupport::readText(source), original);
@@ -918,7 +913,7 @@ TEST(VantorFiles, ImportThenExportTwiceKeepsTheOriginalMapSource)
 
     // Yes: the original is kept aside and the status line says where.
     w.prompts.answers = {plat::PromptAnswer::Yes};
-    item("&Export...")->trigger();
+    w.fileItem("&Export...")->trigger();
     EXPECT_EQ(testsupport::readText(kept), original);
     EXPECT_NE(s.StatusText(0).find(kept.string()), std::string::npos) << s.StatusText(0);
     const std::string first = testsupport::readText(source);
@@ -926,7 +921,7 @@ TEST(VantorFiles, ImportThenExportTwiceKeepsTheOriginalMapSource)
 
     // The second Export is the editor's own file: no question, the ".~ma" backup as always.
     const std::size_t asked = w.prompts.asked.size();
-    item("&Export...")->trigger();
+    w.fileItem("&Export...")->trigger();
     EXPECT_EQ(w.prompts.asked.size(), asked);
     EXPECT_EQ(testsupport::readText(w.dir / "Sealing.~ma"), first);
     EXPECT_EQ(testsupport::readText(kept), original);
@@ -937,13 +932,6 @@ TEST(VantorFiles, FirstSaveAfterAnImportAsksBeforeReplacingAnotherLevel)
 {
     Window w;
     TSketa& s = *w.sketa;
-    auto item = [&](const QString& text) {
-        for (QAction* a : s.mFile->actions())
-            if (a->text() == text)
-                return a;
-        ADD_FAILURE() << text.toStdString();
-        return static_cast<QAction*>(nullptr);
-    };
     // Another level the mapper made, under the name the import gives.
     const std::filesystem::path other = w.dir / "cube.VANTOR";
     s.Map().SetFileName(other.string());
@@ -951,13 +939,13 @@ TEST(VantorFiles, FirstSaveAfterAnImportAsksBeforeReplacingAnotherLevel)
     const std::string otherLevel = testsupport::readText(other);
     const std::filesystem::path source = w.dir.copyFixture("map/cube.map");
     w.prompts.files = {source.string()};
-    item("Import &MAP...")->trigger();
+    w.fileItem("Import &MAP...")->trigger();
     ASSERT_EQ(s.Map().FileName(), other.string());
     s.Map().SetModified(true);
 
     w.prompts.asked.clear();
     w.prompts.answers = {plat::PromptAnswer::No};
-    item("&Save...")->trigger();
+    w.fileItem("&Save...")->trigger();
     ASSERT_EQ(w.prompts.asked.size(), 1u);
     EXPECT_EQ(w.prompts.asked[0].text, other.string() + " already exists.\nDo you want to replace it?");
     EXPECT_EQ(testsupport::readText(other), otherLevel);
@@ -967,7 +955,7 @@ TEST(VantorFiles, FirstSaveAfterAnImportAsksBeforeReplacingAnotherLevel)
 
     // Yes replaces it and keeps the backup; the next save is to the level's own file.
     w.prompts.answers = {plat::PromptAnswer::Yes};
-    item("&Save...")->trigger();
+    w.fileItem("&Save...")->trigger();
     EXPECT_EQ(testsupport::readText(w.dir / "cube.~va"), otherLevel);
     EXPECT_FALSE(s.Map().Modified());
     EXPECT_EQ(s.StatusText(0), other.string() + " saved.");
@@ -975,14 +963,14 @@ TEST(VantorFiles, FirstSaveAfterAnImportAsksBeforeReplacingAnotherLevel)
     EXPECT_NE(imported, otherLevel);
     w.prompts.asked.clear();
     s.Map().SetModified(true);
-    item("&Save...")->trigger();
+    w.fileItem("&Save...")->trigger();
     EXPECT_TRUE(w.prompts.asked.empty());
     EXPECT_EQ(testsupport::readText(w.dir / "cube.~va"), imported);
 
     // A level opened from its file saves back without a question too.
     ASSERT_TRUE(s.OpenFile(other.string()));
     s.Map().SetModified(true);
-    item("&Save...")->trigger();
+    w.fileItem("&Save...")->trigger();
     EXPECT_TRUE(w.prompts.asked.empty());
 }
 
