@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace vantor1;
@@ -208,5 +209,38 @@ TEST(Vantor1Brush, EntitySubtractionReplacesItsBrushesByTheFragments)
         EXPECT_FALSE(b->Negative());
         EXPECT_EQ(b->ClassName(), "custom");
         EXPECT_EQ(b->Parent(), &e);
+    }
+}
+
+// Built from planes, a brush keeps its size in every axis, also below 2 units: the stored
+// scale stays at least 2, the unit-box shape takes the rest.
+TEST(Vantor1Brush, ThinBrushesKeepTheirThickness)
+{
+    struct Case {
+        const char* what;
+        TVec3 lo, hi;
+    };
+    const Case cases[] = {
+        {"slab", {0, 0, 0}, {64, 64, 1}},
+        {"wall", {-16, 0, 0}, {-15, 64, 128}},
+        {"sliver", {0, 0, 10}, {32, 32, 10.4}},
+        {"thick", {-8, -8, -8}, {8, 40, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto b = box(c.lo, c.hi);
+        ASSERT_EQ(b->VertexCount(), 8);
+        const Bounds r = boundsOf(*b);
+        EXPECT_NEAR(r.lo.x, c.lo.x, 1e-9);
+        EXPECT_NEAR(r.lo.y, c.lo.y, 1e-9);
+        EXPECT_NEAR(r.lo.z, c.lo.z, 1e-9);
+        EXPECT_NEAR(r.hi.x, c.hi.x, 1e-9);
+        EXPECT_NEAR(r.hi.y, c.hi.y, 1e-9);
+        EXPECT_NEAR(r.hi.z, c.hi.z, 1e-9);
+        // A copy and a fragment go through the same builder.
+        auto copy = std::unique_ptr<TQBrush>(CopyBrush(*b));
+        const Bounds rc = boundsOf(*copy);
+        EXPECT_NEAR(rc.hi.z - rc.lo.z, c.hi.z - c.lo.z, 1e-9);
+        EXPECT_GE(std::min({b->Scale().x, b->Scale().y, b->Scale().z}), 2.0);
     }
 }

@@ -2,6 +2,7 @@
 // editor's own reader, the map source fixtures and hand-made damaged files.
 #include "level-editor-mdi/tests/v1_support.h"
 
+#include "testsupport/map_source.h"
 #include "testsupport/testsupport.h"
 #include "level-editor/common/vcore/errors.h"
 #include "level-editor/common/vcore/textfile.h"
@@ -648,4 +649,47 @@ TEST(Vantor1LevelFile, AFailedSaveLeavesTheOldFile)
     map.SaveToFile(file.string());
     EXPECT_EQ(testsupport::readText(dir / "kept.~va"), "old level");
     EXPECT_EQ(testsupport::readText(file).rfind("VANTOR LEVEL ", 0), 0u);
+}
+
+// A 1-unit slab, a 1-unit wall and a box are exported as thick as they were read: checked by
+// sampling points against the exported planes, read apart from the editor's reader.
+TEST(Vantor1MapSource, ThinBrushesComeOutAsThickAsTheyWentIn)
+{
+    namespace ms = testsupport::mapsource;
+    const std::string source = "{\n\"classname\" \"worldspawn\"\n"
+                               "{\n( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) floor 0 0 0 1 1\n"
+                               "( 64 0 0 ) ( 64 0 1 ) ( 64 1 0 ) floor 0 0 0 1 1\n"
+                               "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) floor 0 0 0 1 1\n"
+                               "( 0 64 0 ) ( 1 64 0 ) ( 0 64 1 ) floor 0 0 0 1 1\n"
+                               "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) floor 0 0 0 1 1\n"
+                               "( 0 0 1 ) ( 0 1 1 ) ( 1 0 1 ) floor 0 0 0 1 1\n}\n"
+                               "{\n( 100 0 0 ) ( 100 1 0 ) ( 100 0 1 ) wall 0 0 0 1 1\n"
+                               "( 101 0 0 ) ( 101 0 1 ) ( 101 1 0 ) wall 0 0 0 1 1\n"
+                               "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) wall 0 0 0 1 1\n"
+                               "( 0 64 0 ) ( 1 64 0 ) ( 0 64 1 ) wall 0 0 0 1 1\n"
+                               "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) wall 0 0 0 1 1\n"
+                               "( 0 0 128 ) ( 0 1 128 ) ( 1 0 128 ) wall 0 0 0 1 1\n}\n}\n";
+    TempDir dir;
+    testsupport::writeText(dir / "thin.map", source);
+    TQMap map;
+    map.ImportMap((dir / "thin.map").string());
+    ASSERT_EQ(v1test::totalBrushes(map), 2);
+    const std::string out = (dir / "out.map").string();
+    map.ExportMap(out, false);
+    const auto brushes = ms::AllBrushes(ms::ParseSource(testsupport::readText(out)));
+    ASSERT_EQ(brushes.size(), 2u);
+    auto covered = [&](double x, double y, double z) {
+        for (const auto& b : brushes)
+            if (ms::BrushContains(b, {x, y, z}))
+                return true;
+        return false;
+    };
+    for (double a = 0.5; a < 64; a += 7) {
+        EXPECT_TRUE(covered(a, a, 0.5)) << a;    // in the slab
+        EXPECT_FALSE(covered(a, a, 1.5)) << a;   // above it
+        EXPECT_FALSE(covered(a, a, -0.5)) << a;  // below it
+        EXPECT_TRUE(covered(100.5, a, a)) << a;  // in the wall
+        EXPECT_FALSE(covered(101.5, a, a)) << a; // beside it
+        EXPECT_FALSE(covered(99.5, a, a)) << a;
+    }
 }

@@ -15,40 +15,6 @@ namespace vantor1 {
 
 using namespace vantor;
 
-namespace {
-
-struct Built {
-    std::vector<TVec3> points;
-    std::vector<std::vector<int>> faces; // per plane
-};
-
-// Puts the face's vertices in the level editor's winding: clockwise seen along the normal.
-void windFace(std::vector<int>& face, const std::vector<TVec3>& pts, const TVec3& normal)
-{
-    if (face.size() < 3)
-        return;
-    TVec3 centre{0, 0, 0};
-    for (int k : face)
-        centre = VectorAdd(centre, pts[static_cast<std::size_t>(k)]);
-    centre = ScaleVector(centre, 1.0 / static_cast<double>(face.size()));
-    TVec3 u = VectorSubtract(pts[static_cast<std::size_t>(face[0])], centre);
-    if (VectorLength(u) == 0)
-        return;
-    NormalizeVec(u);
-    TVec3 v = CrossProduct(normal, u);
-    auto angle = [&](int k) {
-        TVec3 d = VectorSubtract(pts[static_cast<std::size_t>(k)], centre);
-        return std::atan2(DotProduct(d, v), DotProduct(d, u));
-    };
-    auto around = [&](int k) {
-        double a = angle(k);
-        return a < 0 ? a + 2 * 3.14159265358979323846 : a;
-    };
-    std::sort(face.begin() + 1, face.end(), [&](int a, int b) { return around(a) > around(b); });
-}
-
-} // namespace
-
 TQBrush* CopyBrush(const TQBrush& brush)
 {
     auto copy = std::make_unique<TQBrush>();
@@ -76,88 +42,21 @@ void TQBrush::Assign(const TQBrush& other)
 
 bool TQBrush::BuildFromPlanes()
 {
-    // The planes as they are: copies, since the geometry is cleared below.
+    // The planes as they are, kept to be put back when no solid is left.
     std::vector<std::unique_ptr<TQPlane>> planes;
     for (int i = 0; i < PlaneCount(); ++i) {
         auto p = std::make_unique<TQPlane>();
         p->Assign(*GetPlane(i));
         planes.push_back(std::move(p));
     }
-    const int n = static_cast<int>(planes.size());
-    std::vector<TVec3> pts;
-    std::vector<std::vector<int>> faces(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            for (int k = j + 1; k < n; ++k) {
-                Vertex v{};
-                if (!planes[i]->Intersect3(*planes[j], *planes[k], v))
-                    continue;
-                const TVec3 p = VertexPosition(v);
-                bool inside = true;
-                for (int m = 0; m < n && inside; ++m) {
-                    int side = planes[m]->PointSide(p);
-                    inside = (m == i || m == j || m == k) ? side == 2 : side != 1;
-                }
-                if (!inside)
-                    continue;
-                int index = -1;
-                for (std::size_t q = 0; q < pts.size(); ++q)
-                    if (VectorsEqual(pts[q], p)) {
-                        index = static_cast<int>(q);
-                        break;
-                    }
-                if (index < 0) {
-                    pts.push_back(p);
-                    index = static_cast<int>(pts.size()) - 1;
-                }
-                for (int f : {i, j, k}) {
-                    auto& face = faces[static_cast<std::size_t>(f)];
-                    if (std::find(face.begin(), face.end(), index) == face.end())
-                        face.push_back(index);
-                }
-            }
-
-    ClearGeometry();
-    std::vector<std::vector<int>> kept;
-    for (int i = 0; i < n; ++i) {
-        auto& face = faces[static_cast<std::size_t>(i)];
-        if (face.size() < 3)
-            continue;
-        windFace(face, pts, planes[i]->Normal());
-        kept.push_back(face);
-        AddPlane(*planes[i]);
-    }
-    if (kept.size() < 4) {
+    // Built by the level editor's own builder, unsnapped: one way for both editions to put a
+    // shape into the unit box (a brush thinner than 2 units keeps its thickness).
+    if (!vantor::TConvexBrush::BuildFromPlanes(false)) {
         ClearGeometry();
         for (auto& p : planes)
             AddPlane(*p);
         return false;
     }
-
-    // The shape goes into the unit box; its extent into the scale.
-    TVec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
-    for (const TVec3& p : pts) {
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    }
-    const TVec3 origin = ScaleVector(VectorAdd(lo, hi), 0.5);
-    const TVec3 size = VectorSubtract(hi, lo);
-    SetOrigin(origin);
-    SetScale(size);
-    SetRotation({0, 0, 0});
-    SetShear({0, 0, 0});
-    const bool divide = size.x != 0 && size.y != 0 && size.z != 0;
-    for (const TVec3& p : pts) {
-        TVec3 rel = VectorSubtract(p, origin);
-        AddVertex(MakeVertex(divide ? TVec3{rel.x / size.x, rel.y / size.y, rel.z / size.z} : rel));
-    }
-    for (const auto& face : kept) {
-        TIntegerCollection list;
-        for (int k : face)
-            list.Add(k);
-        AddFace(list);
-    }
-    BuildEdges();
     SetChanged(true);
     ApplyTransforms();
     return true;

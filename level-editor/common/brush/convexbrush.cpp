@@ -8,6 +8,7 @@
 #include "level-editor/common/draw/core/rastel_binding.h"
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace vantor {
@@ -486,7 +487,9 @@ bool TConvexBrush::BuildFromPlanes(bool snapPlanes)
 
 void TConvexBrush::normalise()
 {
-    TVec3 lo{10000, 10000, 10000}, hi{-9999, -9999, -9999};
+    // From the vertices alone: a brush lying wholly beyond 10000 units keeps its true box.
+    const double inf = std::numeric_limits<double>::infinity();
+    TVec3 lo{inf, inf, inf}, hi{-inf, -inf, -inf};
     for (int k = 0; k < working_.Count(); ++k) {
         TVec3 p = VertexPosition(working_.GetVertex(k));
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
