@@ -133,4 +133,82 @@ inline bool SamePlane(const Plane3& original, const std::array<std::array<double
     return true;
 }
 
+// A box from lo to hi as six face lines of whole-number points, normals outwards.
+inline std::string BoxSource(const std::array<int, 3>& lo, const std::array<int, 3>& hi, const std::string& texture)
+{
+    auto point = [](int x, int y, int z) {
+        return "( " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + " ) ";
+    };
+    const std::string t = texture + " 0 0 0 1 1\n";
+    std::string s = "{\n";
+    s += point(lo[0], 0, 0) + point(lo[0], 1, 0) + point(lo[0], 0, 1) + t;
+    s += point(hi[0], 0, 0) + point(hi[0], 0, 1) + point(hi[0], 1, 0) + t;
+    s += point(0, lo[1], 0) + point(0, lo[1], 1) + point(1, lo[1], 0) + t;
+    s += point(0, hi[1], 0) + point(1, hi[1], 0) + point(0, hi[1], 1) + t;
+    s += point(0, 0, lo[2]) + point(1, 0, lo[2]) + point(0, 1, lo[2]) + t;
+    s += point(0, 0, hi[2]) + point(0, 1, hi[2]) + point(1, 0, hi[2]) + t;
+    return s + "}\n";
+}
+
+// A 512 x 512 x 16 floor below z = 0, a 16-unit wall standing on it to z = 128 and, as the third
+// brush, a 48 x 64 x 96 box through the wall whose bottom lies on the floor: made a negative
+// brush, it is the wall's door.
+inline std::string DoorwaySource()
+{
+    return "{\n\"classname\" \"worldspawn\"\n" + BoxSource({-256, -256, -16}, {256, 256, 0}, "floor") +
+           BoxSource({-8, -256, 0}, {8, 256, 128}, "wall") + BoxSource({-24, -32, 0}, {24, 32, 96}, "cutter") +
+           "}\n";
+}
+
+// What is wrong with an export of the doorway (empty when nothing): every sampled point of the
+// floor and of the wall beside and above the door lies inside an exported brush, none of the
+// door does; the floor is one brush still; no brush has two faces on one plane.
+inline std::vector<std::string> DoorwayFaults(const std::string& exported)
+{
+    std::vector<std::string> faults;
+    const std::vector<SourceBrush> brushes = AllBrushes(ParseSource(exported));
+    auto covered = [&](double x, double y, double z) {
+        for (const SourceBrush& b : brushes)
+            if (BrushContains(b, {x, y, z}))
+                return true;
+        return false;
+    };
+    auto where = [](double x, double y, double z) {
+        std::ostringstream s;
+        s << "(" << x << " " << y << " " << z << ")";
+        return s.str();
+    };
+    for (double x = -252; x < 256; x += 12)
+        for (double y = -252; y < 256; y += 12)
+            for (double z : {-15.5, -8.0, -0.5})
+                if (!covered(x, y, z))
+                    faults.push_back("floor point " + where(x, y, z) + " is in no brush");
+    for (double x : {-7.5, 0.0, 7.5})
+        for (double y = -253; y < 256; y += 6)
+            for (double z = 0.5; z < 128; z += 7) {
+                const bool door = y > -32 && y < 32 && z < 96;
+                if (covered(x, y, z) == door)
+                    faults.push_back((door ? "door point " : "wall point ") + where(x, y, z) +
+                                     (door ? " is in a brush" : " is in no brush"));
+            }
+    for (const auto& p : std::vector<std::array<double, 3>>{{-20, 0, 48}, {20, 0, 48}, {0, 0, 96.5}, {100, 0, 1}})
+        if (covered(p[0], p[1], p[2]) != (p[2] > 96 && p[0] == 0))
+            faults.push_back("point " + where(p[0], p[1], p[2]) + " is wrongly covered or open");
+    bool wholeFloor = false;
+    for (const SourceBrush& b : brushes)
+        wholeFloor = wholeFloor || (BrushContains(b, {-255, -255, -8}) && BrushContains(b, {255, 255, -8}) &&
+                                    BrushContains(b, {-255, 255, -8}) && BrushContains(b, {255, -255, -8}));
+    if (!wholeFloor)
+        faults.push_back("the floor is not one brush any more");
+    for (std::size_t i = 0; i < brushes.size(); ++i)
+        for (std::size_t a = 0; a < brushes[i].planes.size(); ++a)
+            for (std::size_t b = a + 1; b < brushes[i].planes.size(); ++b) {
+                const Plane3 pa = PlaneOf(brushes[i].planes[a].p);
+                if (SamePlane(pa, brushes[i].planes[b].p, 0.01))
+                    faults.push_back("brush " + std::to_string(i) + " has two faces on one plane (" +
+                                     brushes[i].planes[a].texture + ", " + brushes[i].planes[b].texture + ")");
+            }
+    return faults;
+}
+
 } // namespace testsupport::mapsource

@@ -244,3 +244,49 @@ TEST(Vantor1Brush, ThinBrushesKeepTheirThickness)
         EXPECT_GE(std::min({b->Scale().x, b->Scale().y, b->Scale().z}), 2.0);
     }
 }
+
+// A cutter that only touches a brush leaves it whole; the fragments of a brush it cuts cover
+// the brush outside the cutter and nothing inside, and none has two faces on one plane.
+TEST(Vantor1Brush, CutterThatOnlyTouchesLeavesTheBrushWhole)
+{
+    auto door = box({-24, -32, 0}, {24, 32, 96});
+    struct Case {
+        const char* what;
+        TVec3 lo, hi;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"floor below the door", {-256, -256, -16}, {256, 256, 0}, false},
+        {"block beside it", {24, -100, 0}, {64, 100, 96}, false},
+        {"post on its edge", {24, 32, -50}, {40, 48, 200}, false},
+        {"wall it goes through", {-8, -256, 0}, {8, 256, 128}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto b = box(c.lo, c.hi);
+        std::vector<TQBrush*> out;
+        b->Subtract(*door, out);
+        std::vector<std::unique_ptr<TQBrush>> owned(out.begin(), out.end());
+        if (!c.cut) {
+            ASSERT_EQ(out.size(), 1u);
+            EXPECT_EQ(out[0]->VertexCount(), 8);
+            EXPECT_EQ(out[0]->PlaneCount(), 6);
+            continue;
+        }
+        std::vector<Bounds> parts;
+        for (TQBrush* f : out) {
+            parts.push_back(boundsOf(*f));
+            for (int i = 0; i < f->PlaneCount(); ++i)
+                for (int j = i + 1; j < f->PlaneCount(); ++j)
+                    EXPECT_FALSE(vantor::DotProduct(f->GetPlane(i)->Normal(), f->GetPlane(j)->Normal()) > 0.9999 &&
+                                 f->GetPlane(i)->PointSide(VertexPosition(f->GetFaceVertex(j, 0))) == 2);
+        }
+        for (double y = -250; y < 256; y += 10)
+            for (double z = 2; z < 128; z += 9) {
+                bool covered = false;
+                for (const Bounds& p : parts)
+                    covered = covered || inside(p, {0, y, z});
+                EXPECT_EQ(covered, !(y > -32 && y < 32 && z < 96)) << y << " " << z;
+            }
+    }
+}

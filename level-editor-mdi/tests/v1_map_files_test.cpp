@@ -693,3 +693,19 @@ TEST(Vantor1MapSource, ThinBrushesComeOutAsThickAsTheyWentIn)
         EXPECT_FALSE(covered(99.5, a, a)) << a;
     }
 }
+
+// The door of a wall made by a negative brush, exported and read back apart from the editor:
+// the floor the door's bottom lies on stays whole, the wall is open only where the door is.
+TEST(Vantor1MapSource, NegativeBrushCutsOnlyWhatItOverlaps)
+{
+    TempDir dir;
+    testsupport::writeText(dir / "door.map", testsupport::mapsource::DoorwaySource());
+    TQMap map;
+    map.ImportMap((dir / "door.map").string());
+    ASSERT_EQ(v1test::totalBrushes(map), 3);
+    map.Entities().First()->Brushes().GetBrush(2)->SetNegative(true);
+    const std::string out = (dir / "out.map").string();
+    map.ExportMap(out, false);
+    for (const std::string& fault : testsupport::mapsource::DoorwayFaults(testsupport::readText(out)))
+        ADD_FAILURE() << fault;
+}

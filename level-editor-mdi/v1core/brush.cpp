@@ -68,22 +68,24 @@ bool TQBrush::SplitByPlane(const TQPlane& plane, TQBrush& fragment) const
     temp.Assign(plane);
     fragment.Assign(*this);
     fragment.ApplyTransforms();
-    temp.Flip();
-    for (int i = 0; i < fragment.PlaneCount(); ++i) {
-        const TQPlane* p = fragment.GetPlane(i);
-        bool onIt = true;
-        for (int j = 0; j < 3 && onIt; ++j)
-            onIt = p->PointSide(temp.Point(j)) == 2;
-        if (onIt)
-            return false;
+    // A plane that only touches the brush cuts nothing: nothing lies in front of it, or all.
+    switch (fragment.SideOfPlane(temp)) {
+    case TPlaneSide::Behind:
+        return false;
+    case TPlaneSide::Front:
+        return true;
+    case TPlaneSide::Across:
+        break;
     }
+    temp.Flip();
     fragment.AddPlane(temp);
     return fragment.BuildFromPlanes();
 }
 
 void TQBrush::Subtract(const TQBrush& cutter, std::vector<TQBrush*>& output) const
 {
-    if (!Intersects(cutter)) {
+    // A cutter that only touches the brush (a door's bottom on the floor) leaves it whole.
+    if (!OverlapsWithVolume(cutter)) {
         output.push_back(CopyBrush(*this));
         return;
     }

@@ -54,16 +54,25 @@ void TQBrush::SaveTemplate(const std::string& fileName) const
 
 void TQBrush::Subtract(const TQBrush& cutter, std::vector<TQBrush*>& output) const
 {
-    if (!Intersects(cutter)) {
+    std::vector<std::unique_ptr<TQBrush>> pieces;
+    bool overlaps = Intersects(cutter);
+    if (overlaps) {
+        std::unique_ptr<TQBrush> rest(CopyBrush(*this));
+        TQBrush fragment;
+        for (int j = 0; j < cutter.PlaneCount() && rest->VertexCount() > 0; ++j) {
+            if (rest->SplitByPlane(*cutter.GetPlane(j), fragment) && fragment.VertexCount() > 0)
+                pieces.emplace_back(CopyBrush(fragment));
+        }
+        // What is left lies inside the cutter. With nothing of volume left the cutter only
+        // touched the brush, which then stays whole instead of in pieces.
+        overlaps = rest->VertexCount() > 0;
+    }
+    if (!overlaps) {
         output.push_back(CopyBrush(*this));
         return;
     }
-    std::unique_ptr<TQBrush> rest(CopyBrush(*this));
-    TQBrush fragment;
-    for (int j = 0; j < cutter.PlaneCount() && rest->VertexCount() > 0; ++j) {
-        if (rest->SplitByPlane(*cutter.GetPlane(j), fragment) && fragment.VertexCount() > 0)
-            output.push_back(CopyBrush(fragment));
-    }
+    for (auto& piece : pieces)
+        output.push_back(piece.release());
 }
 
 TVec3 TQBrush::EntityBoxCentre(const TQMovable& entity) const

@@ -102,6 +102,117 @@ TEST(TQBrushList, HoleTouchingNothingLeavesEachBrushWhole)
     EXPECT_NEAR(lo.x, -108, 1e-9);
 }
 
+namespace {
+
+// Two faces of one brush on one plane, facing the same way.
+bool hasDoubledFace(const TQBrush& b)
+{
+    for (int i = 0; i < b.PlaneCount(); ++i)
+        for (int j = i + 1; j < b.PlaneCount(); ++j)
+            if (DotProduct(b.GetPlane(i)->Normal(), b.GetPlane(j)->Normal()) > 0.9999 &&
+                b.GetPlane(i)->PointSide(VertexPosition(b.GetFaceVertex(j, 0))) == 2)
+                return true;
+    return false;
+}
+
+bool contains(const TQBrush& b, const TVec3& p)
+{
+    for (int i = 0; i < b.PlaneCount(); ++i)
+        if (b.GetPlane(i)->PointSide(p) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A door cut through a wall by a box whose bottom lies on the floor: the floor is only touched
+// and comes out whole; the wall's pieces fill the wall around the door and no piece carries a
+// second face on one of its faces.
+TEST(TQBrushList, DoorCutsTheWallAndLeavesTheFloorItTouchesWhole)
+{
+    TQBrushList list;
+    TQBrush* floor = BrushFromPlanes(BoxPlanes({-256, -256, -16}, {256, 256, 0})).release();
+    floor->SetName("floor");
+    floor->SetAllTextures("floor");
+    list.Add(floor);
+    TQBrush* wall = BrushFromPlanes(BoxPlanes({-8, -256, 0}, {8, 256, 128})).release();
+    wall->SetName("wall");
+    wall->SetAllTextures("wall");
+    list.Add(wall);
+    TQBrush* door = BrushFromPlanes(BoxPlanes({-24, -32, 0}, {24, 32, 96})).release();
+    door->SetName("door");
+    door->SetAllTextures("cutter");
+    door->SetNegative(true);
+    list.Add(door);
+    list.ComputeSubtraction(false);
+
+    int wholeFloors = 0;
+    for (int i = 0; i < list.ResultCount(); ++i) {
+        const TQBrush& r = *list.GetResultBrush(i);
+        EXPECT_FALSE(hasDoubledFace(r)) << "piece " << i;
+        TVec3 lo, hi;
+        Extents(r, lo, hi);
+        if (r.VertexCount() == 8 && r.CommonTexture() == "floor" && std::fabs(lo.x + 256) < 1e-9 &&
+            std::fabs(hi.x - 256) < 1e-9 && std::fabs(lo.y + 256) < 1e-9 && std::fabs(hi.y - 256) < 1e-9 &&
+            std::fabs(lo.z + 16) < 1e-9 && std::fabs(hi.z) < 1e-9)
+            ++wholeFloors;
+        // The cutter's faces only close the door: each lies on the cutter's side planes or top.
+        for (int f = 0; f < r.PlaneCount(); ++f)
+            if (r.GetPlane(f)->Texture() == "cutter") {
+                const TVec3 n = r.GetPlane(f)->Normal();
+                EXPECT_LT(n.z, 0.5) << "piece " << i << " has a cutter face facing up";
+            }
+    }
+    EXPECT_EQ(wholeFloors, 1);
+    EXPECT_NEAR(totalVolume(list), 512.0 * 512 * 16 + 16.0 * 512 * 128 - 16.0 * 64 * 96, 1e-3);
+    for (double y = -250; y < 256; y += 10)
+        for (double z = 2; z < 128; z += 9) {
+            const bool open = y > -32 && y < 32 && z < 96;
+            int holding = 0;
+            for (int i = 0; i < list.ResultCount(); ++i)
+                holding += contains(*list.GetResultBrush(i), {0, y, z}) ? 1 : 0;
+            EXPECT_EQ(holding, open ? 0 : 1) << y << " " << z;
+        }
+}
+
+// A cutter that only touches a brush (face on face, edge on edge, along a face's part) leaves
+// it whole; one that overlaps it by a unit cuts it.
+TEST(TQBrushList, CutterThatOnlyTouchesLeavesTheBrushWhole)
+{
+    struct Case {
+        const char* what;
+        TVec3 lo, hi;
+        bool cuts;
+    };
+    const Case cases[] = {
+        {"on the top", {-16, -16, 32}, {16, 16, 64}, false},
+        {"below, wider", {-100, -100, -64}, {100, 100, -32}, false},
+        {"beside, half along", {32, 0, -8}, {64, 64, 8}, false},
+        {"on an edge", {32, 32, -100}, {64, 64, 100}, false},
+        {"a unit in", {31, 0, -8}, {64, 64, 8}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TQBrushList list;
+        TQBrush* block = BrushFromPlanes(BoxPlanes({-32, -32, -32}, {32, 32, 32})).release();
+        block->SetName("block");
+        list.Add(block);
+        TQBrush* cutter = BrushFromPlanes(BoxPlanes(c.lo, c.hi)).release();
+        cutter->SetName("cutter");
+        cutter->SetNegative(true);
+        list.Add(cutter);
+        list.ComputeSubtraction(false);
+        if (!c.cuts) {
+            ASSERT_EQ(list.ResultCount(), 1);
+            EXPECT_EQ(list.GetResultBrush(0)->VertexCount(), 8);
+            EXPECT_EQ(list.GetResultBrush(0)->PlaneCount(), 6);
+            EXPECT_NEAR(totalVolume(list), 64.0 * 64 * 64, 1e-6);
+        } else {
+            EXPECT_NEAR(totalVolume(list), 64.0 * 64 * 64 - 1.0 * 32 * 16, 1e-6);
+        }
+    }
+}
+
 TEST(TQBrushList, CoveringHoleLeavesNothingAndApplyingEmptiesTheList)
 {
     TQBrushList list;

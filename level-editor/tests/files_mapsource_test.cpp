@@ -505,6 +505,29 @@ TEST(MapSourceExport, NewMapForQuake)
     EXPECT_TRUE(origin);
 }
 
+// The door of a wall made by a negative brush, exported and read back apart from the editor:
+// the floor the door's bottom lies on stays whole, the wall is open only where the door is.
+TEST(MapSourceExport, NegativeBrushCutsOnlyWhatItOverlaps)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "door.map", testsupport::mapsource::DoorwaySource());
+    plat::ScriptedPrompts prompts;
+    TQMap map;
+    map.ImportMap((dir / "door.map").string(), &prompts);
+    ASSERT_EQ(map.EntityCount(), 1);
+    ASSERT_EQ(map.GetEntity(0)->BrushCount(), 3);
+    const std::string file = (dir / "out.map").string();
+    TMapSourceGame game{"Quake", false, nullptr};
+    // Without the negative flag the box is a solid block in the doorway: the check sees that.
+    ASSERT_TRUE(map.ExportMap(file, false, game));
+    EXPECT_FALSE(testsupport::mapsource::DoorwayFaults(testsupport::readText(file)).empty());
+
+    map.GetEntity(0)->Brushes().GetBrush(2)->SetNegative(true);
+    ASSERT_TRUE(map.ExportMap(file, false, game));
+    for (const std::string& fault : testsupport::mapsource::DoorwayFaults(testsupport::readText(file)))
+        ADD_FAILURE() << fault;
+}
+
 TEST(MapSourceExport, NumberForms)
 {
     TQEntity e;

@@ -801,21 +801,66 @@ bool TConvexBrush::Intersects(const TConvexBrush& other) const
     return true;
 }
 
+TConvexBrush::TPlaneSide TConvexBrush::SideOfPlane(const TQPlane& plane) const
+{
+    bool behind = false, front = false;
+    for (int k = 0; k < working_.Count(); ++k) {
+        const int side = plane.PointSide(VertexPosition(working_.GetVertex(k)));
+        behind = behind || side == 0;
+        front = front || side == 1;
+    }
+    if (behind && front)
+        return TPlaneSide::Across;
+    return front ? TPlaneSide::Front : TPlaneSide::Behind;
+}
+
+bool TConvexBrush::OverlapsWithVolume(const TConvexBrush& other) const
+{
+    if (!Intersects(other))
+        return false;
+    // What of this brush lies behind each of the other's planes in turn. When all that is left
+    // lies in front of one plane, or nothing of volume is left, the two only touch.
+    TConvexBrush rest;
+    for (const TQPlane* p : planes_)
+        rest.AddPlane(*p);
+    if (!rest.BuildFromPlanes(false))
+        return false;
+    rest.ApplyTransforms();
+    for (const TQPlane* p : other.planes_) {
+        const TPlaneSide side = rest.SideOfPlane(*p);
+        if (side == TPlaneSide::Front)
+            return false;
+        if (side == TPlaneSide::Behind)
+            continue;
+        rest.AddPlane(*p);
+        if (!rest.BuildFromPlanes(false))
+            return false;
+        rest.ApplyTransforms();
+    }
+    return true;
+}
+
 bool TConvexBrush::SplitByPlane(const TQPlane& plane, TConvexBrush& fragment)
 {
+    if (changed_)
+        ApplyTransforms();
     TQPlane temp;
     temp.AssignSnapped(plane);
     fragment.Assign(*this);
+    // Only a plane with volume on both sides is added: a plane that merely touches would leave
+    // a second face on an existing one, or lose the part lying wholly in front of it.
+    switch (SideOfPlane(temp)) {
+    case TPlaneSide::Behind:
+        return false;
+    case TPlaneSide::Front:
+        ClearGeometry();
+        return true;
+    case TPlaneSide::Across:
+        break;
+    }
     AddPlane(temp);
     BuildFromPlanes();
     temp.Flip();
-    for (const TQPlane* p : fragment.planes_) {
-        bool onIt = true;
-        for (int j = 0; j < 3 && onIt; ++j)
-            onIt = p->PointSide(temp.Point(j)) == 2;
-        if (onIt)
-            return false;
-    }
     fragment.AddPlane(temp);
     return fragment.BuildFromPlanes();
 }

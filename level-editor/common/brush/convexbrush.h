@@ -125,6 +125,17 @@ public:
     void FillFacePolygon(int i, bool reversed, TQPolygon& polygon) const;
 
     bool Intersects(const TConvexBrush& other) const;
+    // Where the working vertices lie against a plane: behind it or on it, in front of it or on
+    // it, or on both sides (some more than the plane's tolerance behind and some in front).
+    enum class TPlaneSide { Behind, Front, Across };
+    TPlaneSide SideOfPlane(const TQPlane& plane) const;
+    // True when the two brushes share a volume; brushes that only touch (a face on a face, an
+    // edge on a face) do not. The working vertices and planes of both must be current.
+    bool OverlapsWithVolume(const TConvexBrush& other) const;
+    // This brush keeps the part behind the plane, the fragment gets the part in front; true when
+    // the fragment is a brush. A plane that only touches the brush cuts nothing: with the brush
+    // behind it, the fragment is false and this brush stays whole; with the brush in front of
+    // it, the fragment is the whole brush and this brush is left empty.
     bool SplitByPlane(const TQPlane& plane, TConvexBrush& fragment);
 
 protected:
