@@ -127,8 +127,8 @@ void TQBrush::ExportMap(std::vector<std::string>& lines, bool visibleOnly, const
     if (changed_)
         ApplyTransforms();
     lines.push_back("{   // " + name_);
-    for (int i = 0; i < PlaneCount(); ++i)
-        lines.push_back(MapFaceLine(*planes_.Get(i), game));
+    for (const TQPlane& plane : PlanesForExport())
+        lines.push_back(MapFaceLine(plane, game));
     lines.push_back("}");
 }
 

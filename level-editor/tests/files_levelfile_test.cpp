@@ -606,3 +606,123 @@ TEST(LevelFile, DamagedFilesAreRefusedWhole)
 }
 
 } // namespace
+
+namespace {
+
+// Boxes with a corner cut off by a sloping plane through whole-number points that reaches past
+// the box's sides, and an upright edge cut at 45 degrees, as mappers make them: the corners
+// where the cuts meet are no whole numbers, and the unit box of a level file keeps every corner
+// to six decimals.
+const char* const kCutCornerBoxes = "{\n\"classname\" \"worldspawn\"\n"
+                                    "{\n( -608 0 0 ) ( -608 1 0 ) ( -608 0 1 ) rock 0 0 0 1 1\n"
+                                    "( -480 0 0 ) ( -480 0 1 ) ( -480 1 0 ) rock 0 0 0 1 1\n"
+                                    "( 0 -872 0 ) ( 0 -872 1 ) ( 1 -872 0 ) rock 0 0 0 1 1\n"
+                                    "( 0 -744 0 ) ( 1 -744 0 ) ( 0 -744 1 ) rock 0 0 0 1 1\n"
+                                    "( 0 0 444 ) ( 1 0 444 ) ( 0 1 444 ) rock 0 0 0 1 1\n"
+                                    "( 0 0 452 ) ( 0 1 452 ) ( 1 0 452 ) rock 0 0 0 1 1\n"
+                                    "( -489 -744 452 ) ( -480 -744 442 ) ( -480 -762 452 ) rock 0 0 0 1 1\n"
+                                    "( -592 -872 0 ) ( -608 -856 0 ) ( -608 -856 1 ) rock 0 0 0 1 1\n}\n"
+                                    "{\n( -1416 0 0 ) ( -1416 1 0 ) ( -1416 0 1 ) rock 0 0 0 1 1\n"
+                                    "( -1288 0 0 ) ( -1288 0 1 ) ( -1288 1 0 ) rock 0 0 0 1 1\n"
+                                    "( 0 1344 0 ) ( 0 1344 1 ) ( 1 1344 0 ) rock 0 0 0 1 1\n"
+                                    "( 0 1360 0 ) ( 1 1360 0 ) ( 0 1360 1 ) rock 0 0 0 1 1\n"
+                                    "( 0 0 204 ) ( 1 0 204 ) ( 0 1 204 ) rock 0 0 0 1 1\n"
+                                    "( 0 0 340 ) ( 0 1 340 ) ( 1 0 340 ) rock 0 0 0 1 1\n"
+                                    "( -1291 1360 340 ) ( -1288 1360 330 ) ( -1288 1342 340 ) rock 0 0 0 1 1\n"
+                                    "( -1400 1344 0 ) ( -1416 1360 0 ) ( -1416 1360 1 ) rock 0 0 0 1 1\n}\n"
+                                    "{\n( 1136 0 0 ) ( 1136 1 0 ) ( 1136 0 1 ) rock 0 0 0 1 1\n"
+                                    "( 1264 0 0 ) ( 1264 0 1 ) ( 1264 1 0 ) rock 0 0 0 1 1\n"
+                                    "( 0 -1248 0 ) ( 0 -1248 1 ) ( 1 -1248 0 ) rock 0 0 0 1 1\n"
+                                    "( 0 -1232 0 ) ( 1 -1232 0 ) ( 0 -1232 1 ) rock 0 0 0 1 1\n"
+                                    "( 0 0 -276 ) ( 1 0 -276 ) ( 0 1 -276 ) rock 0 0 0 1 1\n"
+                                    "( 0 0 -180 ) ( 0 1 -180 ) ( 1 0 -180 ) rock 0 0 0 1 1\n"
+                                    "( 1249 -1232 -180 ) ( 1264 -1232 -195 ) ( 1264 -1250 -180 ) rock 0 0 0 1 1\n"
+                                    "( 1156 -1248 0 ) ( 1136 -1228 0 ) ( 1136 -1228 1 ) rock 0 0 0 1 1\n}\n}\n";
+
+int fractions(const SourcePlane& f)
+{
+    int n = 0;
+    for (const auto& q : f.p)
+        for (double c : q)
+            n += c != std::round(c) ? 1 : 0;
+    return n;
+}
+
+// The planes of a whole map once each, as a compiler finds them: facings within 1e-5 and
+// distances within 0.01 are one plane.
+std::size_t uniquePlanes(const std::vector<SourceEntity>& map)
+{
+    std::vector<std::array<double, 4>> planes;
+    for (const SourceEntity& e : map)
+        for (const SourceBrush& b : e.brushes)
+            for (const SourcePlane& f : b.planes) {
+                const Plane3 p = PlaneOf(f.p);
+                const double l = Length(p.n);
+                const std::array<double, 4> u{p.n[0] / l, p.n[1] / l, p.n[2] / l, p.d / l};
+                bool known = false;
+                for (const auto& q : planes)
+                    known = known || (std::fabs(q[0] - u[0]) < 1e-5 && std::fabs(q[1] - u[1]) < 1e-5 &&
+                                      std::fabs(q[2] - u[2]) < 1e-5 && std::fabs(q[3] - u[3]) < 0.01);
+                if (!known)
+                    planes.push_back(u);
+            }
+    return planes.size();
+}
+
+} // namespace
+
+// Saved and reopened, a level exports the planes its first import exported: a face written
+// with whole numbers then is written with whole numbers on the very same plane again, and the
+// others lie on their planes of then. Read back apart from the editor's reader.
+TEST(LevelFile, ReopenedProjectExportsTheFreshImportsPlanes)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "cut.map", kCutCornerBoxes);
+    for (const fs::path& source : {dir / "cut.map", testsupport::fixture("map/stairsteptest.map"),
+                                   testsupport::fixture("map/testrotators.map"),
+                                   testsupport::fixture("map/q2_seal_empty_rooms.map")}) {
+        SCOPED_TRACE(source.filename().string());
+        plat::ScriptedPrompts prompts;
+        TQMap map;
+        map.ImportMap(source.string(), &prompts);
+        ASSERT_TRUE(prompts.asked.empty());
+        const TMapSourceGame game{"Quake", false, nullptr};
+        ASSERT_TRUE(map.ExportMap((dir / "fresh.map").string(), false, game));
+        map.SaveToFile((dir / "level.vantor").string());
+        TQMap reopened;
+        ASSERT_TRUE(reopened.LoadFromFile((dir / "level.vantor").string()));
+        ASSERT_TRUE(reopened.ExportMap((dir / "again.map").string(), false, game));
+
+        const auto fresh = ParseSource(testsupport::readText(dir / "fresh.map"));
+        const auto again = ParseSource(testsupport::readText(dir / "again.map"));
+        ASSERT_EQ(fresh.size(), again.size());
+        int wholeFaces = 0;
+        for (std::size_t e = 0; e < fresh.size(); ++e) {
+            ASSERT_EQ(fresh[e].brushes.size(), again[e].brushes.size());
+            for (std::size_t b = 0; b < fresh[e].brushes.size(); ++b) {
+                const auto& before = fresh[e].brushes[b].planes;
+                const auto& after = again[e].brushes[b].planes;
+                ASSERT_EQ(before.size(), after.size()) << "brush " << b;
+                for (const SourcePlane& f : before) {
+                    const SourcePlane* match = nullptr;
+                    for (const SourcePlane& g : after)
+                        if (SamePlane(PlaneOf(f.p), g.p, 0.001))
+                            match = &g;
+                    ASSERT_NE(match, nullptr) << "entity " << e << " brush " << b << ": a plane is lost";
+                    // No coordinate written whole then is written as a fraction now.
+                    EXPECT_LE(fractions(*match), fractions(f))
+                        << "entity " << e << " brush " << b << ": a face came back as ( " << match->p[0][0] << " "
+                        << match->p[0][1] << " " << match->p[0][2] << " ) ( " << match->p[1][0] << " "
+                        << match->p[1][1] << " " << match->p[1][2] << " ) ( " << match->p[2][0] << " "
+                        << match->p[2][1] << " " << match->p[2][2] << " )";
+                    if (fractions(f) == 0) {
+                        ++wholeFaces;
+                        EXPECT_TRUE(SamePlane(PlaneOf(f.p), match->p, 1e-9)) << "entity " << e << " brush " << b;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(wholeFaces, 10);
+        EXPECT_EQ(uniquePlanes(again), uniquePlanes(fresh));
+    }
+}

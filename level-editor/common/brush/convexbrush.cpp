@@ -568,19 +568,19 @@ void TConvexBrush::ApplyTransforms()
     changed_ = false;
 }
 
-void TConvexBrush::PlaneFromFace(int i)
+namespace {
+
+// The three vertices of a face spanning the largest triangle: vertices close together (short
+// edges, positions rounded in a file) would tilt the plane. Taken in face order, so the normal
+// still points outwards. The first three win a tie, as a cube's faces always had them.
+void largestTriangle(const std::vector<TVec3>& pos, int best[3])
 {
-    if (i >= planes_.Count() || !faceValid(i))
-        return;
-    const TIntegerCollection* f = faces_.Get(i);
-    const int n = f->Count();
-    auto pos = [&](int j) { return VertexPosition(working_.GetVertex(f->GetItem(j))); };
-    // The three vertices spanning the largest triangle: vertices close together (short edges,
-    // positions rounded in a file) would tilt the plane. Taken in face order, so the normal
-    // still points outwards. The first three win a tie, as a cube's faces always had them.
-    int best[3] = {0, 1, 2};
+    const int n = static_cast<int>(pos.size());
+    best[0] = 0;
+    best[1] = 1;
+    best[2] = 2;
     auto area = [&](int a, int b, int c) {
-        return VectorLength(CrossProduct(VectorSubtract(pos(a), pos(b)), VectorSubtract(pos(c), pos(b))));
+        return VectorLength(CrossProduct(VectorSubtract(pos[a], pos[b]), VectorSubtract(pos[c], pos[b])));
     };
     double bestArea = area(0, 1, 2);
     auto consider = [&](int a, int b, int c) {
@@ -602,17 +602,86 @@ void TConvexBrush::PlaneFromFace(int i)
         // farthest from their line; near the largest and linear in the count.
         int far = 1;
         for (int j = 2; j < n; ++j)
-            if (VectorLength(VectorSubtract(pos(j), pos(0))) > VectorLength(VectorSubtract(pos(far), pos(0))))
+            if (VectorLength(VectorSubtract(pos[j], pos[0])) > VectorLength(VectorSubtract(pos[far], pos[0])))
                 far = j;
         for (int j = 1; j < n; ++j)
             if (j != far)
                 consider(0, std::min(j, far), std::max(j, far));
     }
+}
+
+} // namespace
+
+void TConvexBrush::PlaneFromFace(int i)
+{
+    if (i >= planes_.Count() || !faceValid(i))
+        return;
+    const TIntegerCollection* f = faces_.Get(i);
+    std::vector<TVec3> pos;
+    for (int j = 0; j < f->Count(); ++j)
+        pos.push_back(VertexPosition(working_.GetVertex(f->GetItem(j))));
+    int best[3];
+    largestTriangle(pos, best);
     try {
-        planes_.Get(i)->Set3Points(pos(best[0]), pos(best[1]), pos(best[2]));
+        planes_.Get(i)->Set3Points(pos[best[0]], pos[best[1]], pos[best[2]]);
     } catch (const Exception&) {
         // Three points that make no plane (a damaged block): the plane keeps its last form.
     }
+}
+
+std::vector<TQPlane> TConvexBrush::PlanesForExport() const
+{
+    std::vector<TQPlane> out;
+    // A corner within this of a whole number is taken as that number: what a level file's six
+    // decimals in the unit box leave of a whole-number corner after reopening.
+    constexpr double kNearWhole = 0.001;
+    // How far a moved corner may lie from the planes of its faces.
+    constexpr double kOnPlane = 0.01;
+    std::vector<TVec3> corners;
+    for (int k = 0; k < working_.Count(); ++k)
+        corners.push_back(VertexPosition(working_.GetVertex(k)));
+    const int faces = std::min(planes_.Count(), faces_.Count());
+    for (int k = 0; k < static_cast<int>(corners.size()); ++k) {
+        TVec3 c = corners[static_cast<std::size_t>(k)];
+        bool moved = false;
+        for (double* x : {&c.x, &c.y, &c.z}) {
+            const double whole = std::round(*x);
+            if (*x != whole && std::fabs(*x - whole) <= kNearWhole) {
+                *x = whole;
+                moved = true;
+            }
+        }
+        if (!moved)
+            continue;
+        bool onFaces = true;
+        for (int i = 0; i < faces && onFaces; ++i) {
+            if (!faceValid(i) || !faces_.Get(i)->Contains(k))
+                continue;
+            const TQPlane* p = planes_.Get(i);
+            if (!p->PointsSet())
+                continue;
+            onFaces = std::fabs(DotProduct(p->Normal(), VectorSubtract(c, p->Point(1)))) <= kOnPlane;
+        }
+        if (onFaces)
+            corners[static_cast<std::size_t>(k)] = c;
+    }
+    for (int i = 0; i < planes_.Count(); ++i) {
+        out.push_back(*planes_.Get(i));
+        if (i >= faces || !faceValid(i))
+            continue;
+        const TIntegerCollection* f = faces_.Get(i);
+        std::vector<TVec3> pos;
+        for (int j = 0; j < f->Count(); ++j)
+            pos.push_back(corners[static_cast<std::size_t>(f->GetItem(j))]);
+        int best[3];
+        largestTriangle(pos, best);
+        try {
+            out.back().Set3Points(pos[best[0]], pos[best[1]], pos[best[2]]);
+        } catch (const Exception&) {
+            // Three corners that make no plane: the plane as it is.
+        }
+    }
+    return out;
 }
 
 TVec3 TConvexBrush::EntityBoxCentre(const TQMovable&) const { return {0, 0, 0}; }
