@@ -709,3 +709,31 @@ TEST(Vantor1MapSource, NegativeBrushCutsOnlyWhatItOverlaps)
     for (const std::string& fault : testsupport::mapsource::DoorwayFaults(testsupport::readText(out)))
         ADD_FAILURE() << fault;
 }
+
+// Saved and reopened, a level exports the very faces its first import exported (this edition
+// writes every corner rounded to whole numbers), read apart from the editor's reader.
+TEST(Vantor1LevelFile, ReopenedLevelExportsTheFreshImportsFaces)
+{
+    namespace ms = testsupport::mapsource;
+    TempDir dir;
+    for (const fs::path& source :
+         {testsupport::fixture("map/stairsteptest.map"), testsupport::fixture("map/testrotators.map")}) {
+        SCOPED_TRACE(source.filename().string());
+        TQMap map;
+        map.ImportMap(source.string());
+        map.ExportMap((dir / "fresh.map").string(), false);
+        map.SaveToFile((dir / "level.vantor").string());
+        TQMap reopened;
+        ASSERT_TRUE(reopened.LoadFromFile((dir / "level.vantor").string()));
+        reopened.ExportMap((dir / "again.map").string(), false);
+        const auto fresh = ms::AllBrushes(ms::ParseSource(testsupport::readText(dir / "fresh.map")));
+        const auto again = ms::AllBrushes(ms::ParseSource(testsupport::readText(dir / "again.map")));
+        ASSERT_EQ(fresh.size(), again.size());
+        ASSERT_GT(fresh.size(), 10u);
+        for (std::size_t b = 0; b < fresh.size(); ++b) {
+            ASSERT_EQ(fresh[b].planes.size(), again[b].planes.size()) << "brush " << b;
+            for (std::size_t f = 0; f < fresh[b].planes.size(); ++f)
+                EXPECT_EQ(fresh[b].planes[f].p, again[b].planes[f].p) << "brush " << b << " face " << f;
+        }
+    }
+}
