@@ -160,16 +160,17 @@ inline std::string DoorwaySource()
            "}\n";
 }
 
-// What is wrong with an export of the doorway (empty when nothing): every sampled point of the
-// floor and of the wall beside and above the door lies inside an exported brush, none of the
-// door does; the floor is one brush still; no brush has two faces on one plane.
-inline std::vector<std::string> DoorwayFaults(const std::string& exported)
+// What is wrong with an export of the doorway (empty when nothing), moved by `shiftX` along x:
+// every sampled point of the floor and of the wall beside and above the door lies inside an
+// exported brush, none of the door does; the floor is one brush still; no brush has two faces
+// on one plane.
+inline std::vector<std::string> DoorwayFaults(const std::string& exported, double shiftX = 0)
 {
     std::vector<std::string> faults;
     const std::vector<SourceBrush> brushes = AllBrushes(ParseSource(exported));
     auto covered = [&](double x, double y, double z) {
         for (const SourceBrush& b : brushes)
-            if (BrushContains(b, {x, y, z}))
+            if (BrushContains(b, {x + shiftX, y, z}))
                 return true;
         return false;
     };
@@ -196,8 +197,8 @@ inline std::vector<std::string> DoorwayFaults(const std::string& exported)
             faults.push_back("point " + where(p[0], p[1], p[2]) + " is wrongly covered or open");
     bool wholeFloor = false;
     for (const SourceBrush& b : brushes)
-        wholeFloor = wholeFloor || (BrushContains(b, {-255, -255, -8}) && BrushContains(b, {255, 255, -8}) &&
-                                    BrushContains(b, {-255, 255, -8}) && BrushContains(b, {255, -255, -8}));
+        wholeFloor = wholeFloor || (BrushContains(b, {shiftX - 255, -255, -8}) && BrushContains(b, {shiftX + 255, 255, -8}) &&
+                                    BrushContains(b, {shiftX - 255, 255, -8}) && BrushContains(b, {shiftX + 255, -255, -8}));
     if (!wholeFloor)
         faults.push_back("the floor is not one brush any more");
     for (std::size_t i = 0; i < brushes.size(); ++i)

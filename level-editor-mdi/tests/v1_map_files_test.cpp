@@ -700,14 +700,30 @@ TEST(Vantor1MapSource, NegativeBrushCutsOnlyWhatItOverlaps)
 {
     TempDir dir;
     testsupport::writeText(dir / "door.map", testsupport::mapsource::DoorwaySource());
-    TQMap map;
-    map.ImportMap((dir / "door.map").string());
-    ASSERT_EQ(v1test::totalBrushes(map), 3);
-    map.Entities().First()->Brushes().GetBrush(2)->SetNegative(true);
-    const std::string out = (dir / "out.map").string();
-    map.ExportMap(out, false);
-    for (const std::string& fault : testsupport::mapsource::DoorwayFaults(testsupport::readText(out)))
-        ADD_FAILURE() << fault;
+    // In the worldspawn entity, and moved into a group whose origin carries them 1500 along x.
+    for (const double shift : {0.0, 1500.0}) {
+        SCOPED_TRACE(shift);
+        TQMap map;
+        map.ImportMap((dir / "door.map").string());
+        ASSERT_EQ(v1test::totalBrushes(map), 3);
+        TQBrushList& brushes = map.Entities().First()->Brushes();
+        brushes.GetBrush(2)->SetNegative(true);
+        if (shift != 0) {
+            auto group = std::make_unique<TQGroup>();
+            group->SetName("doorway");
+            group->SetOrigin({shift, 0, 0});
+            while (brushes.Count() > 0) {
+                TQBrush* b = brushes.GetBrush(0);
+                brushes.Remove(b);
+                group->AddBrush(b);
+            }
+            map.AddGroup(group.release());
+        }
+        const std::string out = (dir / "out.map").string();
+        map.ExportMap(out, false);
+        for (const std::string& fault : testsupport::mapsource::DoorwayFaults(testsupport::readText(out), shift))
+            ADD_FAILURE() << fault;
+    }
 }
 
 // Saved and reopened, a level exports the very faces its first import exported (this edition

@@ -245,30 +245,53 @@ bool TQBrushList::AllNegative() const
 void TQBrushList::ComputeSubtraction(bool visibleOnly)
 {
     results_.Clear();
+    // The brushes are cut in their owner's space, as copies without a parent: a piece built
+    // from planes in level coordinates and then carried by its group again would land beside
+    // its place by the group's own transform.
+    auto detached = [](const TQBrush& b) {
+        std::unique_ptr<TQBrush> copy(CopyBrush(b));
+        copy->SetParent(nullptr);
+        copy->ApplyTransforms();
+        return copy;
+    };
+    vantor::TMyList<TQBrush> cutters;
     std::vector<TQBrush*> current;
-    for (int i = 0; i < Count(); ++i) {
-        TQBrush* b = GetBrush(i);
-        if (!b->Negative() && (!visibleOnly || b->Visible()))
-            current.push_back(CopyBrush(*b));
-    }
-    for (int i = 0; i < Count(); ++i) {
-        TQBrush* cutter = GetBrush(i);
-        if (!cutter->Negative() || (visibleOnly && !cutter->Visible()))
-            continue;
-        std::vector<TQBrush*> next;
-        try {
-            for (TQBrush* b : current)
-                b->Subtract(*cutter, next);
-        } catch (...) {
-            for (TQBrush* b : next)
-                delete b;
-            for (TQBrush* b : current)
-                delete b;
-            throw;
-        }
+    auto freeCurrent = [&current]() {
         for (TQBrush* b : current)
             delete b;
-        current = std::move(next);
+        current.clear();
+    };
+    try {
+        for (int i = 0; i < Count(); ++i) {
+            TQBrush* b = GetBrush(i);
+            if (visibleOnly && !b->Visible())
+                continue;
+            if (b->Negative())
+                cutters.Add(detached(*b).release());
+            else
+                current.push_back(detached(*b).release());
+        }
+        for (const TQBrush* cutter : cutters) {
+            std::vector<TQBrush*> next;
+            try {
+                for (TQBrush* b : current)
+                    b->Subtract(*cutter, next);
+            } catch (...) {
+                for (TQBrush* b : next)
+                    delete b;
+                throw;
+            }
+            freeCurrent();
+            current = std::move(next);
+        }
+        TQMovable* parent = brushes_.Empty() ? nullptr : brushes_.Get(0)->Parent();
+        for (TQBrush* b : current) {
+            b->SetParent(parent);
+            b->ApplyTransforms();
+        }
+    } catch (...) {
+        freeCurrent();
+        throw;
     }
     for (TQBrush* b : current)
         results_.Add(b);

@@ -526,6 +526,21 @@ TEST(MapSourceExport, NegativeBrushCutsOnlyWhatItOverlaps)
     ASSERT_TRUE(map.ExportMap(file, false, game));
     for (const std::string& fault : testsupport::mapsource::DoorwayFaults(testsupport::readText(file)))
         ADD_FAILURE() << fault;
+
+    // Moved into a group whose origin carries them 1500 along x, they are cut the same way.
+    TQBrushList& brushes = map.GetEntity(0)->Brushes();
+    auto group = std::make_unique<TQGroup>();
+    group->SetName("doorway");
+    group->SetOrigin({1500, 0, 0});
+    while (brushes.Count() > 0) {
+        TQBrush* b = brushes.GetBrush(0);
+        brushes.Remove(b);
+        group->AddBrush(b);
+    }
+    map.AddGroup(group.release());
+    ASSERT_TRUE(map.ExportMap(file, false, game));
+    for (const std::string& fault : testsupport::mapsource::DoorwayFaults(testsupport::readText(file), 1500))
+        ADD_FAILURE() << "in a group: " << fault;
 }
 
 TEST(MapSourceExport, NumberForms)
