@@ -190,6 +190,7 @@ TEST(TQBrushList, CutterThatOnlyTouchesLeavesTheBrushWhole)
         {"beside, half along", {32, 0, -8}, {64, 64, 8}, false},
         {"on an edge", {32, 32, -100}, {64, 64, 100}, false},
         {"a unit in", {31, 0, -8}, {64, 64, 8}, true},
+        {"all but a unit", {-31, -100, -100}, {100, 100, 100}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,7 +209,12 @@ TEST(TQBrushList, CutterThatOnlyTouchesLeavesTheBrushWhole)
             EXPECT_EQ(list.GetResultBrush(0)->PlaneCount(), 6);
             EXPECT_NEAR(totalVolume(list), 64.0 * 64 * 64, 1e-6);
         } else {
-            EXPECT_NEAR(totalVolume(list), 64.0 * 64 * 64 - 1.0 * 32 * 16, 1e-6);
+            TVec3 lo, hi;
+            Extents(*list.GetBrush(1), lo, hi);
+            lo = {std::max(lo.x, -32.0), std::max(lo.y, -32.0), std::max(lo.z, -32.0)};
+            hi = {std::min(hi.x, 32.0), std::min(hi.y, 32.0), std::min(hi.z, 32.0)};
+            // A piece thinner than 2 units keeps its thickness.
+            EXPECT_NEAR(totalVolume(list), 64.0 * 64 * 64 - (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z), 1e-6);
         }
     }
 }
