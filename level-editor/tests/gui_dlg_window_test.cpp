@@ -464,3 +464,98 @@ TEST(DialogsInWindow, AttributeWithAQuoteIsRefusedWhereItIsTyped)
     EXPECT_EQ(entity->AttributeCount(), count + 1);
     EXPECT_NE(w.StatusText(0).find("double quote"), std::string::npos) << w.StatusText(0);
 }
+
+#include "testsupport/map_source.h"
+
+namespace {
+
+TTree2Node* nodeNamed(TSketa& w, const std::string& text)
+{
+    for (TTree2Node* n = w.tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
+        if (n->Text() == text)
+            return n;
+    ADD_FAILURE() << text;
+    return nullptr;
+}
+
+// Types the three values into the fields as a user does, leaving each for the next.
+void typeInto(TSketa& w, const char* const (&names)[3], const QString (&values)[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        auto* field = w.brPropPanel->findChild<QLineEdit*>(names[i]);
+        ASSERT_NE(field, nullptr) << names[i];
+        field->setFocus();
+        QApplication::processEvents();
+        field->selectAll();
+        QTest::keyClicks(field, values[i]);
+        QTest::keyClick(field, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+}
+
+// A copy of the named brush of the new level, sized, moved and renamed through the brush panel.
+void pasteBrush(TSketa& w, const std::string& from, const QString (&size)[3], const QString (&at)[3],
+                const QString& name)
+{
+    w.tvMap->SetSelection(nodeNamed(w, from));
+    w.sbCutClick(false);
+    w.sbPasteClick();
+    QApplication::processEvents();
+    typeInto(w, {"tbsx", "tbsy", "tbsz"}, size);
+    typeInto(w, {"tbtx", "tbty", "tbtz"}, at);
+    auto* field = w.brPropPanel->findChild<QLineEdit*>("tbBName");
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, name);
+    QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// A door cut into the new level's east wall by a negative brush standing on the floor, and a
+// ledge: saved, opened again and exported, the map source (read apart from the editor) has the
+// whole floor, the wall open only at the door, and the ledge.
+TEST(DialogsInWindow, DoorAndLedgeComeThroughSaveOpenAndExport)
+{
+    DialogWindow d("");
+    TSketa& w = *d.w;
+    pasteBrush(w, "east wall", {"48", "64", "96"}, {"264", "0", "48"}, "door");
+    w.tvMap->SetSelection(nodeNamed(w, "door"));
+    w.pmNegBrush->trigger();
+    pasteBrush(w, "floor", {"56", "128", "2"}, {"228", "128", "65"}, "ledge");
+
+    const std::string project = (d.dir / "door room.vantor").string();
+    d.prompts.files = {project};
+    ASSERT_TRUE(w.mSaveAsClick());
+    w.mNewClick();
+    d.prompts.files = {project};
+    w.mOpenClick();
+    ASSERT_EQ(w.Map().FileName(), project);
+    w.mExportClick();
+    const fs::path exported = d.dir / "door room.map";
+    ASSERT_TRUE(fs::exists(exported));
+
+    namespace ms = testsupport::mapsource;
+    const auto brushes = ms::AllBrushes(ms::ParseSource(testsupport::readText(exported)));
+    auto covered = [&](double x, double y, double z) {
+        for (const auto& b : brushes)
+            if (ms::BrushContains(b, {x, y, z}))
+                return true;
+        return false;
+    };
+    for (double x = -250; x < 256; x += 10)
+        for (double y = -250; y < 256; y += 10)
+            EXPECT_TRUE(covered(x, y, -0.5)) << "floor at " << x << " " << y;
+    for (double y = -253; y < 256; y += 6)
+        for (double z = 1; z < 256; z += 7) {
+            const bool door = y > -32 && y < 32 && z < 96;
+            EXPECT_EQ(covered(264, y, z), !door) << "east wall at " << y << " " << z;
+        }
+    for (double x = 201; x < 256; x += 6) {
+        EXPECT_TRUE(covered(x, 128, 65)) << "ledge at " << x;
+        EXPECT_FALSE(covered(x, 128, 66.5)) << "above the ledge at " << x;
+    }
+    EXPECT_FALSE(covered(0, 0, 100)) << "the room's air";
+}
