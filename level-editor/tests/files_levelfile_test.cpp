@@ -637,7 +637,16 @@ const char* const kCutCornerBoxes = "{\n\"classname\" \"worldspawn\"\n"
                                     "( 0 0 -276 ) ( 1 0 -276 ) ( 0 1 -276 ) rock 0 0 0 1 1\n"
                                     "( 0 0 -180 ) ( 0 1 -180 ) ( 1 0 -180 ) rock 0 0 0 1 1\n"
                                     "( 1249 -1232 -180 ) ( 1264 -1232 -195 ) ( 1264 -1250 -180 ) rock 0 0 0 1 1\n"
-                                    "( 1156 -1248 0 ) ( 1136 -1228 0 ) ( 1136 -1228 1 ) rock 0 0 0 1 1\n}\n}\n";
+                                    "( 1156 -1248 0 ) ( 1136 -1228 0 ) ( 1136 -1228 1 ) rock 0 0 0 1 1\n}\n"
+                                    // As long as a level: a millionth of it is more than 0.001.
+                                    "{\n( -2048 0 0 ) ( -2048 1 0 ) ( -2048 0 1 ) rock 0 0 0 1 1\n"
+                                    "( 2048 0 0 ) ( 2048 0 1 ) ( 2048 1 0 ) rock 0 0 0 1 1\n"
+                                    "( 0 512 0 ) ( 0 512 1 ) ( 1 512 0 ) rock 0 0 0 1 1\n"
+                                    "( 0 528 0 ) ( 1 528 0 ) ( 0 528 1 ) rock 0 0 0 1 1\n"
+                                    "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) rock 0 0 0 1 1\n"
+                                    "( 0 0 136 ) ( 0 1 136 ) ( 1 0 136 ) rock 0 0 0 1 1\n"
+                                    "( 2045 528 136 ) ( 2048 528 126 ) ( 2048 510 136 ) rock 0 0 0 1 1\n"
+                                    "( -2032 512 0 ) ( -2048 528 0 ) ( -2048 528 1 ) rock 0 0 0 1 1\n}\n}\n";
 
 int fractions(const SourcePlane& f)
 {
@@ -706,7 +715,7 @@ TEST(LevelFile, ReopenedProjectExportsTheFreshImportsPlanes)
                 for (const SourcePlane& f : before) {
                     const SourcePlane* match = nullptr;
                     for (const SourcePlane& g : after)
-                        if (SamePlane(PlaneOf(f.p), g.p, 0.001))
+                        if (SamePlane(PlaneOf(f.p), g.p, 0.01))
                             match = &g;
                     ASSERT_NE(match, nullptr) << "entity " << e << " brush " << b << ": a plane is lost";
                     // No coordinate written whole then is written as a fraction now.

@@ -7,6 +7,7 @@
 #include "level-editor/common/draw/core/polygon.h"
 #include "level-editor/common/draw/core/rastel_binding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -632,14 +633,21 @@ void TConvexBrush::PlaneFromFace(int i)
 std::vector<TQPlane> TConvexBrush::PlanesForExport() const
 {
     std::vector<TQPlane> out;
-    // A corner within this of a whole number is taken as that number: what a level file's six
-    // decimals in the unit box leave of a whole-number corner after reopening.
-    constexpr double kNearWhole = 0.001;
     // How far a moved corner may lie from the planes of its faces.
     constexpr double kOnPlane = 0.01;
     std::vector<TVec3> corners;
-    for (int k = 0; k < working_.Count(); ++k)
-        corners.push_back(VertexPosition(working_.GetVertex(k)));
+    TVec3 lo{0, 0, 0}, hi{0, 0, 0};
+    for (int k = 0; k < working_.Count(); ++k) {
+        const TVec3 p = VertexPosition(working_.GetVertex(k));
+        lo = k == 0 ? p : TVec3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = k == 0 ? p : TVec3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        corners.push_back(p);
+    }
+    // A corner within this of a whole number is taken as that number: a level file keeps the
+    // unit box to six decimals, which leaves up to half a millionth of the brush's size on a
+    // whole-number corner after reopening (0.001 for a brush of 2000 units and less).
+    const double extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    const double kNearWhole = std::isfinite(extent) ? std::clamp(extent * 1e-6, 0.001, kOnPlane) : 0.001;
     const int faces = std::min(planes_.Count(), faces_.Count());
     for (int k = 0; k < static_cast<int>(corners.size()); ++k) {
         TVec3 c = corners[static_cast<std::size_t>(k)];

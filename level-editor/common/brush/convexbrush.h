@@ -59,10 +59,11 @@ public:
     // Sets plane i through three of its face's working vertices, chosen to keep the plane true.
     void PlaneFromFace(int i);
     // Copies of the planes as map source should give them, each through three corners of its
-    // face; a corner within 0.001 of whole numbers is taken whole when it stays within 0.01 of
-    // the planes of all its faces, so that a level reopened from its file (corners kept to six
-    // decimals in the unit box) gives the whole-number planes its first import gave. The
-    // working vertices must be current.
+    // face; a corner within 0.001 of whole numbers (a millionth of the brush's size when that is
+    // more, at most 0.01) is taken whole when it stays within 0.01 of the planes of all its
+    // faces, so that a level reopened from its file (corners kept to six decimals in the unit
+    // box) gives the whole-number planes its first import gave. The working vertices must be
+    // current.
     std::vector<TQPlane> PlanesForExport() const;
 
     int VertexCount() const { return local_.Count(); }
