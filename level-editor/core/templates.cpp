@@ -474,10 +474,6 @@ std::unique_ptr<TQBrush> ReadBrushTemplate(const std::string& fileName)
     const std::int32_t m = ini.readInteger("BrushDef", "Faces", 0);
     if (n < 0 || n > kMaxTemplateItems || m < 0 || m > kMaxTemplateItems)
         fail("it counts " + std::to_string(n) + " vertices and " + std::to_string(m) + " faces");
-    // A solid has at least four faces; fewer would be placed as a brush that cuts away what it
-    // touches (such a brush was once marked negative).
-    if (m < 4)
-        fail("it has " + std::to_string(m) + (m == 1 ? " face" : " faces") + ", and a brush needs at least four");
     // Every vertex but one at the centre has a key of its own: a count far above the keys is damage.
     std::vector<std::pair<std::string, std::string>> values = ini.sectionValues("vertices");
     if (static_cast<std::size_t>(n) > values.size() + 1)
@@ -517,6 +513,10 @@ std::unique_ptr<TQBrush> ReadBrushTemplate(const std::string& fileName)
                          VertexPosition(brush->GetFaceVertex(j, 2)));
         brush->AddPlane(plane);
     }
+    // A solid has at least four faces; fewer would be placed as a brush that cuts away what it
+    // touches (such a brush was once marked negative).
+    if (m < 4)
+        fail("it has " + std::to_string(m) + (m == 1 ? " face" : " faces") + ", and a brush needs at least four");
     brush->BuildEdges();
     brush->SetChanged(true);
     return brush;
