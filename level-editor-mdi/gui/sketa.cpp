@@ -765,7 +765,7 @@ void TSketa::cbEDelClick()
     const int row = lbAttributes->currentRow();
     if (!e || row < 0 || row >= e->AttributeCount())
         return;
-    if (e->Attribute(row)->key == "classname") {
+    if (plat::sameText(e->Attribute(row)->key, "classname")) {
         SetStatus("Cannot Delete <classname> attribute");
         return;
     }

@@ -227,15 +227,28 @@ void TSketa::LoadTemplateLibraries()
     fill(tvEntity, templates_->entities.Categories());
 }
 
-void TSketa::twBrushLoaderChange(vantor::TTree2Node*)
+void TSketa::twBrushLoaderChange(vantor::TTree2Node* node)
 {
+    // A damaged template is named when it is chosen; the preview then stays empty.
+    if (node && node->Level() == 1) {
+        try {
+            templates_->brushes.FindByName(node->Text());
+        } catch (const std::exception& e) {
+            prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+        }
+    }
     pbBrushLoader->update();
 }
 
 void TSketa::drawBrushPreview(QPainter& canvas)
 {
     vantor::TTree2Node* node = twBrushLoader->Selected();
-    const TQBrush* brush = node && node->Level() == 1 ? templates_->brushes.FindByName(node->Text()) : nullptr;
+    const TQBrush* brush = nullptr;
+    try {
+        brush = node && node->Level() == 1 ? templates_->brushes.FindByName(node->Text()) : nullptr;
+    } catch (const std::exception&) {
+        // Named to the user when it was chosen; nothing to draw.
+    }
     const int w = pbBrushLoader->width(), h = pbBrushLoader->height();
     canvas.fillRect(0, 0, w, h, colourOf(colors_[ciMapBackGround]));
     if (!brush || w < 2 || h < 2)
@@ -264,7 +277,14 @@ void TSketa::drawBrushPreview(QPainter& canvas)
 TQBrush* TSketa::NewTemplateBrush()
 {
     vantor::TTree2Node* node = twBrushLoader->Selected();
-    const TQBrush* tmpl = node && node->Level() == 1 ? templates_->brushes.FindByName(node->Text()) : nullptr;
+    const TQBrush* tmpl = nullptr;
+    try {
+        tmpl = node && node->Level() == 1 ? templates_->brushes.FindByName(node->Text()) : nullptr;
+    } catch (const std::exception& e) {
+        // A damaged template is never placed as something else.
+        prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
+        return nullptr;
+    }
     if (!tmpl)
         return nullptr;
     TQBrush* b = CopyBrush(*tmpl);

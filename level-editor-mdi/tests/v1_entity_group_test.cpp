@@ -60,10 +60,14 @@ TEST(Vantor1Entity, OriginAttributeSetsTheOrigin)
     TQEntity e;
     e.AddAttribute("ORIGIN", "8 16");
     EXPECT_EQ(e.AttributeCount(), 1);
-    EXPECT_EQ(e.Attribute(0)->key, "origin");
+    // The key keeps the case it was written with; it is found without regard to it.
+    EXPECT_EQ(e.Attribute(0)->key, "ORIGIN");
     EXPECT_EQ(e.Origin().x, 8);
     EXPECT_EQ(e.Origin().y, 16);
     EXPECT_EQ(e.Origin().z, 0);
+    e.SetOrigin({1, 2, 3});
+    ASSERT_EQ(e.AttributeCount(), 1);
+    EXPECT_EQ(e.Value("origin"), "1 2 3");
 }
 
 TEST(Vantor1Entity, SpawnFlagsFollowTheAttribute)

@@ -309,6 +309,47 @@ TEST(Vantor1LevelFile, SavesAndExportsThroughALinkKeepTheLinkAndTheirBackups)
     EXPECT_FALSE(fs::exists(dir / "work" / "pipe.~va"));
 }
 
+// Random bytes, another kind of file or a group cut short is refused with the file's name; the
+// group reads nothing that could be placed.
+TEST(Vantor1GroupFile, FilesThatHoldNoWholeGroupAreRefused)
+{
+    TempDir dir;
+    TQMap map;
+    fillLevel(map);
+    const std::string good = (dir / "room.qgp").string();
+    map.Groups().First()->SaveToFile(good);
+    const std::string text = testsupport::readText(good);
+    std::string noise;
+    std::uint32_t seed = 4242;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise += (i % 50 == 49) ? '\n' : static_cast<char>(seed >> 24);
+    }
+    map.SaveToFile((dir / "level.vantor").string());
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* why;
+    } const cases[] = {
+        {"noise.qgp", noise, "line 2 does not begin a group (\"Group {\") block."},
+        {"level.qgp", testsupport::readText(dir / "level.vantor"), "line 2 does not begin a group (\"Group {\") block."},
+        {"empty.qgp", "", "line 2 does not begin a group (\"Group {\") block."},
+        {"cut.qgp", text.substr(0, text.size() / 2), "it ends before the group is complete."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeText(dir / c.name, c.text);
+        TQGroup back;
+        try {
+            back.LoadFromFile((dir / c.name).string(), {});
+            ADD_FAILURE() << "read";
+        } catch (const vantor::Exception& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The group file \"" + (dir / c.name).string() + "\" is damaged: " + c.why);
+        }
+    }
+}
+
 TEST(Vantor1GroupFile, HeaderIsWrittenButNotChecked)
 {
     TempDir dir;
@@ -449,7 +490,7 @@ TEST(Vantor1MapSource, NewLevelExportsWorldspawnWithTheGroupsBrushes)
     EXPECT_EQ(v1test::totalBrushes(back), 6);
 }
 
-TEST(Vantor1MapSource, ImportLowerCasesAndSkipsComments)
+TEST(Vantor1MapSource, ImportKeepsCaseLowerCasesTexturesAndSkipsComments)
 {
     TempDir dir;
     testsupport::writeText(dir / "a.map",
@@ -465,7 +506,10 @@ TEST(Vantor1MapSource, ImportLowerCasesAndSkipsComments)
     map.ImportMap((dir / "a.map").string());
     ASSERT_EQ(map.Entities().Count(), 1);
     TQEntity* world = map.Entities().First();
-    EXPECT_EQ(world->Value("classname"), "worldspawn");
+    // Keys and values as written; the key is still found without regard to case.
+    EXPECT_EQ(world->Value("classname"), "WorldSpawn");
+    EXPECT_EQ(world->Attribute(0)->key, "ClassName");
+    EXPECT_TRUE(world->IsWorldspawn());
     ASSERT_EQ(world->Brushes().Count(), 1);
     TQBrush* b = world->Brushes().GetBrush(0);
     bool sawFirst = false, sawExtra = false;
@@ -489,6 +533,100 @@ TEST(Vantor1MapSource, ImportLowerCasesAndSkipsComments)
     EXPECT_TRUE(sawExtra);
 }
 
+namespace {
+
+// The test's own reading of exported map source: each top-level block's key/value pairs, in
+// order, and its brush count.
+struct ReadEntity {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    int brushes = 0;
+};
+
+std::vector<ReadEntity> readEntities(const std::string& text)
+{
+    std::vector<ReadEntity> out;
+    int depth = 0;
+    std::string::size_type pos = 0;
+    while (pos < text.size()) {
+        std::string::size_type end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::string::size_type first = line.find_first_not_of(" \t");
+        if (first == std::string::npos)
+            continue;
+        line = line.substr(first);
+        if (line[0] == '{') {
+            if (depth == 0)
+                out.emplace_back();
+            else
+                ++out.back().brushes;
+            ++depth;
+        } else if (line[0] == '}') {
+            --depth;
+        } else if (line[0] == '"' && depth == 1) {
+            const std::string::size_type a = line.find('"', 1), b = line.find('"', a + 1), c = line.find('"', b + 1);
+            out.back().pairs.emplace_back(line.substr(1, a - 1), line.substr(b + 1, c - b - 1));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Class names, keys and values keep the case they were written with through import, level
+// save and reopen, and export (the game matches them exactly); texture names are held in
+// lower case.
+TEST(Vantor1MapSource, CaseIsKeptThroughImportLevelFileAndExport)
+{
+    TempDir dir;
+    testsupport::writeText(dir / "mixed.map",
+                           "{\r\n\"classname\" \"worldspawn\"\r\n\"message\" \"The Slipgate Complex\"\r\n{\r\n"
+                           "( -32 -32 -32 ) ( -32 -31 -32 ) ( -32 -32 -31 ) WBRICK1_5 0 0 0 1 1\r\n"
+                           "( -32 -32 -32 ) ( -32 -32 -31 ) ( -31 -32 -32 ) WBRICK1_5 0 0 0 1 1\r\n"
+                           "( -32 -32 -32 ) ( -31 -32 -32 ) ( -32 -31 -32 ) WBRICK1_5 0 0 0 1 1\r\n"
+                           "( 32 32 32 ) ( 32 33 32 ) ( 33 32 32 ) WBRICK1_5 0 0 0 1 1\r\n"
+                           "( 32 32 32 ) ( 33 32 32 ) ( 32 32 33 ) WBRICK1_5 0 0 0 1 1\r\n"
+                           "( 32 32 32 ) ( 32 32 33 ) ( 32 33 32 ) WBRICK1_5 0 0 0 1 1\r\n"
+                           "}\r\n}\r\n"
+                           "{\r\n\"classname\" \"item_armorInv\"\r\n\"Origin\" \"32 16 8\"\r\n"
+                           "\"targetname\" \"Door_A\"\r\n}\r\n");
+    TQMap map;
+    map.ImportMap((dir / "mixed.map").string());
+    ASSERT_EQ(map.Entities().Count(), 2);
+    TQEntity* armor = map.Entities()[1];
+    EXPECT_EQ(armor->ClassName(), "item_armorInv");
+    // The mixed-case key is still the origin.
+    EXPECT_DOUBLE_EQ(armor->Origin().x, 32);
+    EXPECT_EQ(map.Entities()[0]->Brushes().GetBrush(0)->GetPlane(0)->Texture(), "wbrick1_5");
+
+    using KV = std::vector<std::pair<std::string, std::string>>;
+    auto check = [&](const std::string& exported) {
+        const std::vector<ReadEntity> read = readEntities(testsupport::readText(exported));
+        ASSERT_EQ(read.size(), 2u);
+        EXPECT_EQ(read[0].pairs, (KV{{"classname", "worldspawn"}, {"message", "The Slipgate Complex"}}));
+        EXPECT_EQ(read[0].brushes, 1);
+        EXPECT_EQ(read[1].pairs, (KV{{"classname", "item_armorInv"}, {"Origin", "32 16 8"}, {"targetname", "Door_A"}}));
+        EXPECT_NE(testsupport::readText(exported).find(" wbrick1_5 "), std::string::npos);
+    };
+    const std::string first = (dir / "first.map").string();
+    map.ExportMap(first, false);
+    check(first);
+
+    const std::string level = (dir / "mixed.vantor").string();
+    map.SaveToFile(level);
+    TQMap back;
+    ASSERT_TRUE(back.LoadFromFile(level));
+    ASSERT_EQ(back.Entities().Count(), 2);
+    EXPECT_EQ(back.Entities()[1]->ClassName(), "item_armorInv");
+    const std::string second = (dir / "second.map").string();
+    back.ExportMap(second, false);
+    check(second);
+}
+
 TEST(Vantor1MapSource, QuakeTwoFacesGetAYScaleOfOne)
 {
     TQMap map;
@@ -504,7 +642,13 @@ TEST(Vantor1MapSource, BadFilesAreRefusedAndTheMapKept)
 {
     TempDir dir;
     testsupport::writeText(dir / "open.map", "{\n\"classname\" \"worldspawn\"\n{\n");
-    std::vector<std::string> files = {(dir / "open.map").string()};
+    // A real map with one point entity's closing brace (line 89) taken out.
+    const std::string real = testsupport::readText(testsupport::fixture("map/glasstest.map"));
+    std::string::size_type at = real.find("\"angle\" \"90\"\n}\n// entity 2");
+    ASSERT_NE(at, std::string::npos);
+    at = real.find("}\n", at);
+    testsupport::writeText(dir / "lost.map", real.substr(0, at) + real.substr(at + 2));
+    std::vector<std::string> files = {(dir / "open.map").string(), (dir / "lost.map").string()};
     for (const char* v : {"map/valve220/q1_cube.map", "map/valve220/q2_door.map", "map/valve220/qbspfeatures.map"})
         files.push_back(testsupport::fixture(v).string());
     for (const std::string& f : files) {

@@ -4,6 +4,7 @@
 #include "level-editor-mdi/v1core/tagloaders.h"
 
 #include "testsupport/testsupport.h"
+#include "level-editor/common/vcore/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -51,24 +52,55 @@ TEST(Vantor1TagBrushLoader, CategoriesAreSharedWithoutRegardToCase)
     EXPECT_EQ(loader.FindByName("nothing"), nullptr);
 }
 
-TEST(Vantor1TagBrushLoader, EmptyAndDamagedFilesGiveSafeBrushes)
+// A template that gives no solid is refused with its name and why, never read as an empty or
+// open brush that the export would write as something else.
+TEST(Vantor1TagBrushLoader, DamagedFilesAreRefusedWithTheirName)
 {
     TempDir dir;
-    testsupport::writeText(dir / "empty.qbt", "");
-    auto empty = TTagBrushLoader::LoadBrush((dir / "empty.qbt").string());
-    EXPECT_EQ(empty->Name(), "xxx");
-    EXPECT_EQ(empty->Scale().x, 32);
-    EXPECT_EQ(empty->VertexCount(), 0);
-    EXPECT_EQ(empty->FaceCount(), 0);
-    std::string text = cubeTemplate("bad", "x");
-    text.replace(text.find("vertices=8"), 10, "vertices=2000000000");
-    text.replace(text.find("vList=6 7 5 4"), 13, "vList=6 7 5 99");
-    text.replace(text.find("vList=3 7 6 2"), 13, "vList=3 x 6 2");
-    testsupport::writeText(dir / "bad.qbt", text);
-    auto bad = TTagBrushLoader::LoadBrush((dir / "bad.qbt").string());
-    EXPECT_EQ(bad->VertexCount(), 8);
-    EXPECT_EQ(bad->FaceCount(), 4);
-    EXPECT_TRUE(bad->GeometryValid());
+    std::string noise;
+    std::uint32_t seed = 99;
+    for (int i = 0; i < 2048; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise += static_cast<char>(seed >> 24);
+    }
+    std::string threeFaces = cubeTemplate("three", "x");
+    threeFaces.replace(threeFaces.find("faces=6"), 7, "faces=3");
+    std::string outOfRange = cubeTemplate("range", "x");
+    outOfRange.replace(outOfRange.find("vList=6 7 5 4"), 13, "vList=6 7 5 99");
+    std::string notANumber = cubeTemplate("nan", "x");
+    notANumber.replace(notANumber.find("vList=3 7 6 2"), 13, "vList=3 x 6 2");
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* why;
+    } const cases[] = {
+        {"empty.qbt", "", "it holds no [brushdef] section"},
+        {"noise.qbt", noise, "it holds no [brushdef] section"},
+        {"three.qbt", threeFaces, "it has 3 faces, and a brush needs at least four"},
+        {"range.qbt", outOfRange, "face 1 names vertex 99, which it does not hold"},
+        {"nan.qbt", notANumber, "face 2 holds a vertex number that is no whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testsupport::writeText(dir / c.file, c.text);
+        try {
+            TTagBrushLoader::LoadBrush((dir / c.file).string());
+            ADD_FAILURE() << "read";
+        } catch (const vantor::Exception& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The brush template \"" + (dir / c.file).string() + "\" is damaged: " + c.why + ".");
+        }
+    }
+    // Through the library the error comes back each time it is asked for; the good ones read.
+    testsupport::writeText(dir / "box.qbt", cubeTemplate("box", "x"));
+    TTagBrushLoader loader;
+    loader.LoadTemplates(dir.path().string() + "/");
+    EXPECT_THROW(loader.FindByName("three"), vantor::Exception);
+    EXPECT_THROW(loader.FindByName("three"), vantor::Exception);
+    const TQBrush* box = loader.FindByName("box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->FaceCount(), 6);
+    EXPECT_TRUE(box->GeometryValid());
 }
 
 TEST(Vantor1TagEntityLoader, FileIsOneCategoryWithItsSections)

@@ -551,7 +551,7 @@ void TQMap::ExportMap(const std::string& fileName, bool visibleOnly)
     if (world) {
         lines.push_back("{");
         for (int i = 0; i < world->AttributeCount(); ++i)
-            if (world->Attribute(i)->key != "origin")
+            if (!plat::sameText(world->Attribute(i)->key, "origin"))
                 world->Attribute(i)->ExportToFile(lines);
         world->Brushes().ExportMap(lines, visibleOnly);
         for (TQGroup* g : groups_)
@@ -635,7 +635,9 @@ void TQMap::ImportMap(const std::string& fileName)
         return;
     std::vector<std::string> lines;
     for (const std::string& raw : SplitLines(plat::readTextFile(fileName))) {
-        std::string l = AnsiLowerCase(Trim(raw));
+        // Lines keep their case: the game matches class names and values exactly (texture
+        // names alone are lower-cased, as the archives are searched without regard to case).
+        std::string l = Trim(raw);
         if (l.empty() || l.rfind("//", 0) == 0)
             continue;
         lines.push_back(l);

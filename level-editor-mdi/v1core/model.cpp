@@ -101,7 +101,7 @@ void TQAttribute::ExportToFile(std::vector<std::string>& lines) const
 {
     if (key.empty() || value.empty())
         return;
-    if (key != "origin" || !entity) {
+    if (!plat::sameText(key, "origin") || !entity) {
         lines.push_back(QuoteStr(key) + QuoteStr(value));
         return;
     }
@@ -266,9 +266,8 @@ void TQEntity::AssignTemplate(const TTagEntityTemplate* tmpl)
 
 int TQEntity::IndexOfKey(const std::string& key) const
 {
-    const std::string lower = AnsiLowerCase(key);
     for (int i = 0; i < attributes_.Count(); ++i)
-        if (attributes_.Get(i)->key == lower)
+        if (plat::sameText(attributes_.Get(i)->key, key))
             return i;
     return -1;
 }
@@ -288,7 +287,9 @@ void TQEntity::AddAttribute(const std::string& key, const std::string& value)
         a->value = value;
     } else {
         auto fresh = std::make_unique<TQAttribute>();
-        fresh->key = AnsiLowerCase(key);
+        // The key keeps the case it was written with (the game matches keys exactly); every
+        // look-up of a key ignores case.
+        fresh->key = key;
         fresh->value = value;
         fresh->entity = this;
         a = fresh.get();
@@ -302,7 +303,7 @@ void TQEntity::InsertAttribute(const TQAttribute& attribute) { AddAttribute(attr
 void TQEntity::DeleteAttribute(int index)
 {
     TQAttribute* a = attributes_.Get(index);
-    if (a->key == "spawnflags")
+    if (plat::sameText(a->key, "spawnflags"))
         spawnFlags_ = 0;
     attributes_.Delete(index);
     delete a;
@@ -310,16 +311,16 @@ void TQEntity::DeleteAttribute(int index)
 
 void TQEntity::ApplySpecialKey(TQAttribute& attribute)
 {
-    if (attribute.key == "classname") {
+    if (plat::sameText(attribute.key, "classname")) {
         className_ = attribute.value;
         if (name_.empty() && treeNode_)
             treeNode_->SetText(DisplayName());
-    } else if (attribute.key == "origin") {
+    } else if (plat::sameText(attribute.key, "origin")) {
         TQMovable::SetOrigin(vectorOr0(attribute.value));
-    } else if (attribute.key == "spawnflags") {
+    } else if (plat::sameText(attribute.key, "spawnflags")) {
         spawnFlags_ = StrToIntDef(Trim(attribute.value), 0);
         attribute.value = std::to_string(spawnFlags_);
-    } else if (attribute.key == "angle") {
+    } else if (plat::sameText(attribute.key, "angle")) {
         TVec3 r = rotation_;
         r.z = vectorOr0(attribute.value).x;
         TQMovable::SetRotation(r);
@@ -424,9 +425,9 @@ void TQEntity::CollectTargets(std::vector<std::string>& targets, std::vector<std
     for (const TQAttribute* a : attributes_) {
         if (a->value.empty())
             continue;
-        if (a->key == "target" || a->key == "killtarget")
+        if (plat::sameText(a->key, "target") || plat::sameText(a->key, "killtarget"))
             addOnce(targets, AnsiLowerCase(a->value));
-        else if (a->key == "targetname")
+        else if (plat::sameText(a->key, "targetname"))
             addOnce(names, AnsiLowerCase(a->value));
     }
 }
@@ -434,7 +435,7 @@ void TQEntity::CollectTargets(std::vector<std::string>& targets, std::vector<std
 void TQEntity::RenameTargets(const std::vector<std::string>& oldNames, const std::vector<std::string>& newNames)
 {
     for (TQAttribute* a : attributes_) {
-        if (a->key.rfind("target", 0) != 0)
+        if (!plat::sameText(a->key.substr(0, 6), "target"))
             continue;
         const std::string lower = AnsiLowerCase(a->value);
         for (std::size_t i = 0; i < oldNames.size() && i < newNames.size(); ++i)
@@ -452,7 +453,7 @@ void TQEntity::ExportMap(std::vector<std::string>& lines, bool visibleOnly)
     lines.push_back("{");
     const bool hasBrushes = brushes_.Count() > 0;
     for (const TQAttribute* a : attributes_)
-        if (!hasBrushes || a->key != "origin")
+        if (!hasBrushes || !plat::sameText(a->key, "origin"))
             a->ExportToFile(lines);
     if (hasBrushes)
         brushes_.ExportMap(lines, visibleOnly);
@@ -875,6 +876,20 @@ void TQGroup::SaveToFile(const std::string& fileName)
 void TQGroup::LoadFromFile(const std::string& fileName, const TReadContext& context)
 {
     TTextFile file(fileName, TTextFile::ModeRead);
+    // Reading is positional: a file of another kind (or random bytes) would read as an empty
+    // nameless group.
+    {
+        TTextFile peek(fileName, TTextFile::ModeRead);
+        std::string start, word;
+        if (!peek.EndOfFile())
+            peek.ReadLn();
+        if (!peek.EndOfFile())
+            start = Trim(peek.ReadLn());
+        NextWord(start, word);
+        if (word != "Group")
+            throw Exception("The group file \"" + fileName +
+                            "\" is damaged: line 2 does not begin a group (\"Group {\") block.");
+    }
     groups_.Clear();
     entities_.Clear();
     brushes_.Clear();
@@ -882,7 +897,8 @@ void TQGroup::LoadFromFile(const std::string& fileName, const TReadContext& cont
         file.ReadLn();
         ReadBlock(file, context);
     } catch (const EListError&) {
-        // A short file gives the members read so far.
+        // A part of a group is not the group that was saved.
+        throw Exception("The group file \"" + fileName + "\" is damaged: it ends before the group is complete.");
     }
     SetOrigin({0, 0, 0});
 }

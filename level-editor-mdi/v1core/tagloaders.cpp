@@ -174,6 +174,12 @@ const TQBrush* TTagBrushLoader::FindByName(const std::string& name)
 std::unique_ptr<TQBrush> TTagBrushLoader::LoadBrush(const std::string& path)
 {
     TQIniFile ini(path);
+    auto fail = [&](const std::string& why) {
+        throw Exception("The brush template \"" + path + "\" is damaged: " + why + ".");
+    };
+    // Random bytes or a file of another kind has no brushdef section at all.
+    if (!ini.sectionExists("brushdef"))
+        fail("it holds no [brushdef] section");
     auto brush = std::make_unique<TQBrush>();
     const std::string name = ini.readString("brushdef", "name", "xxx");
     brush->SetName(name);
@@ -194,13 +200,15 @@ std::unique_ptr<TQBrush> TTagBrushLoader::LoadBrush(const std::string& path)
         try {
             ini.ReadPolygonList(section, "vList", list);
         } catch (const EConvertError&) {
-            continue;
+            fail("face " + std::to_string(f) + " holds a vertex number that is no whole number");
         }
-        bool usable = list.Count() >= 3;
-        for (int j = 0; j < list.Count() && usable; ++j)
-            usable = list.GetItem(j) >= 0 && list.GetItem(j) < brush->VertexCount();
-        if (!usable)
-            continue;
+        // A face left out would leave the brush open, and the export would write another shape.
+        if (list.Count() < 3)
+            fail("face " + std::to_string(f) + " has fewer than three vertices");
+        for (int j = 0; j < list.Count(); ++j)
+            if (list.GetItem(j) < 0 || list.GetItem(j) >= brush->VertexCount())
+                fail("face " + std::to_string(f) + " names vertex " + std::to_string(list.GetItem(j)) +
+                     ", which it does not hold");
         TQPlane plane;
         plane.SetName(ini.readString(section, "name", section));
         try {
@@ -208,11 +216,13 @@ std::unique_ptr<TQBrush> TTagBrushLoader::LoadBrush(const std::string& path)
                              VertexPosition(brush->GetVertex(list.GetItem(1))),
                              VertexPosition(brush->GetVertex(list.GetItem(2))));
         } catch (const std::exception&) {
-            continue;
+            fail("the first three vertices of face " + std::to_string(f) + " do not span a plane");
         }
         brush->AddFace(list);
         brush->AddPlane(plane);
     }
+    if (brush->PlaneCount() < 4)
+        fail("it has " + std::to_string(brush->PlaneCount()) + " faces, and a brush needs at least four");
     brush->SetScale(scale);
     brush->BuildEdges();
     brush->ApplyTransforms();

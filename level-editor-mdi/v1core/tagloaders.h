@@ -56,9 +56,11 @@ public:
     // Every "*.qbt" of the folder under its lower-cased category ("someother" without one).
     void LoadTemplates(const std::string& folder);
     const std::vector<TTemplateCategory>& Categories() const { return categories_; }
-    // The template's brush, loaded at its first use; none for an unknown name.
+    // The template's brush, loaded at its first use; none for an unknown name. A damaged
+    // template raises the reader's Exception each time it is asked for.
     const TQBrush* FindByName(const std::string& name);
-    // Reads one template file; a file without its keys gives an empty brush named "xxx".
+    // Reads one template file; a file that gives no solid (no [brushdef] section, fewer than
+    // four faces, a face that names no three vertices) is refused with an Exception naming it.
     static std::unique_ptr<TQBrush> LoadBrush(const std::string& path);
 
 private:

@@ -19,7 +19,7 @@ const TEntityClassSource* EntityClassSource() { return gClassSource; }
 
 void TQAttribute::ExportToFile(std::vector<std::string>& lines) const
 {
-    if (key.empty() || value.empty() || key == "origin")
+    if (key.empty() || value.empty() || plat::sameText(key, "origin"))
         return;
     // A line break would end the attribute line early for the compilers.
     auto oneLine = [](std::string s) {
@@ -85,7 +85,8 @@ int TQEntity::AddAttribute(const TQAttribute& attribute)
 int TQEntity::InsertAttribute(TQAttribute* attribute)
 {
     attribute->entity = this;
-    attribute->key = plat::lowerCase(attribute->key);
+    // The key keeps the case it was written with (the games match keys exactly); every look-up
+    // of a key ignores case.
     try {
         ApplySpecialKey(*attribute);
     } catch (...) {
@@ -97,11 +98,11 @@ int TQEntity::InsertAttribute(TQAttribute* attribute)
 
 void TQEntity::ApplySpecialKey(TQAttribute& attribute)
 {
-    if (attribute.key == "classname") {
+    if (plat::sameText(attribute.key, "classname")) {
         className_ = attribute.value;
         if (name_.empty())
             name_ = className_;
-    } else if (attribute.key == "angle") {
+    } else if (plat::sameText(attribute.key, "angle")) {
         std::int64_t a = StrToIntDef(Trim(attribute.value), 0);
         if (a != -1 && a != -2) {
             // The same as adding or taking 360 until the value lies in 0..360, without a loop.
@@ -123,7 +124,7 @@ void TQEntity::DeleteAttribute(int index)
     if (index < 0 || index >= attributes_.Count())
         return;
     TQAttribute* a = attributes_.Get(index);
-    if (a->key == "angle")
+    if (plat::sameText(a->key, "angle"))
         SetAngle(0);
     attributes_.Delete(index);
     delete a;
@@ -132,7 +133,7 @@ void TQEntity::DeleteAttribute(int index)
 const TQAttribute* TQEntity::FindAttribute(const std::string& key) const
 {
     for (const TQAttribute* a : attributes_)
-        if (plat::lowerCase(a->key) == key)
+        if (plat::sameText(a->key, key))
             return a;
     return nullptr;
 }
@@ -152,7 +153,7 @@ void TQEntity::SetAngleAttribute(std::int32_t angle)
 std::int32_t TQEntity::SpawnFlags() const
 {
     for (const TQAttribute* a : attributes_)
-        if (a->key == "spawnflags")
+        if (plat::sameText(a->key, "spawnflags"))
             return StrToIntDef(Trim(a->value), 0);
     return 0;
 }
@@ -430,9 +431,9 @@ void TQEntity::CollectTargets(std::vector<std::string>& targets, std::vector<std
     for (const TQAttribute* a : attributes_) {
         if (a->value.empty())
             continue;
-        if (a->key == "target" || a->key == "killtarget")
+        if (plat::sameText(a->key, "target") || plat::sameText(a->key, "killtarget"))
             addOnce(targets, plat::lowerCase(a->value));
-        else if (a->key == "targetname")
+        else if (plat::sameText(a->key, "targetname"))
             addOnce(names, plat::lowerCase(a->value));
     }
 }
@@ -440,7 +441,7 @@ void TQEntity::CollectTargets(std::vector<std::string>& targets, std::vector<std
 void TQEntity::RenameTargets(const std::vector<std::string>& oldNames, const std::vector<std::string>& newNames)
 {
     for (TQAttribute* a : attributes_) {
-        if (a->key.compare(0, 6, "target") != 0)
+        if (!plat::sameText(a->key.substr(0, 6), "target"))
             continue;
         const std::string v = plat::lowerCase(a->value);
         for (std::size_t i = 0; i < oldNames.size() && i < newNames.size(); ++i)

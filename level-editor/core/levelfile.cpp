@@ -138,6 +138,17 @@ std::int32_t TLevelReader::Count()
     return n;
 }
 
+std::string TLevelReader::BlockStart(const std::string& word, const std::string& what)
+{
+    std::string line = Trim(Line());
+    std::string first = line;
+    std::string w;
+    NextWord(first, w);
+    if (w != word)
+        Damaged("the line does not begin " + what + " block");
+    return line;
+}
+
 void TLevelReader::Damaged(const std::string& why) const
 {
     // The line just read is the one at fault.
@@ -465,7 +476,8 @@ void readMembers(TLevelReader& reader, void (T::*read)(TLevelReader&), Add add)
 void TQGroup::ReadBlock(TLevelReader& reader)
 {
     DepthGuard guard(reader);
-    reader.Line();
+    // Reading is positional, so a file of any other kind would read as an empty nameless group.
+    reader.BlockStart("Grp", "a group (\"Grp {\")");
     SetVisible(YNToBool(reader.Value()));
     name_ = reader.Value();
     SetScale(LevelVector(reader.Value()));
@@ -481,7 +493,7 @@ void TQGroup::ReadBlock(TLevelReader& reader)
 void TQGroup::ReadOldBlock(TLevelReader& reader)
 {
     DepthGuard guard(reader);
-    std::string line = Trim(reader.Line());
+    std::string line = reader.BlockStart("Group", "a group (\"Group {\")");
     std::string word, visible, name, scale, rotation, origin;
     NextWord(line, word);
     NextWord(line, word);

@@ -38,6 +38,9 @@ public:
     std::string Value();
     // The leading number of a count line (a negative count is damage).
     std::int32_t Count();
+    // The first line of a block, trimmed; refused unless its first word is `word` (`what`
+    // names the block in the message).
+    std::string BlockStart(const std::string& word, const std::string& what);
     // Refuses the file, naming the line just read.
     [[noreturn]] void Damaged(const std::string& why) const;
 

@@ -352,9 +352,9 @@ void TQMap::CollectTargetNames(std::vector<std::string>& list) const
             const std::string v = plat::lowerCase(a->value);
             if (v.empty())
                 continue;
-            if (a->key == "target" || a->key == "killtarget")
+            if (plat::sameText(a->key, "target") || plat::sameText(a->key, "killtarget"))
                 addOnce(list, v);
-            else if (a->key == "targetname")
+            else if (plat::sameText(a->key, "targetname"))
                 addOnce(names, v);
         }
     };

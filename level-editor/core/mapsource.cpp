@@ -237,7 +237,8 @@ bool hasVolume(const TQBrush& b)
     return true;
 }
 
-std::string nextLine(TTextFile& file) { return plat::lowerCase(Trim(file.ReadLn())); }
+// Lines keep their case: the games match class names and values exactly.
+std::string nextLine(TTextFile& file) { return Trim(file.ReadLn()); }
 
 [[noreturn]] void refuseFormat(const TTextFile& file)
 {
@@ -264,10 +265,19 @@ public:
     bool bad = false;
 };
 
-// One entity block after its opening "{" line. False when the file ended inside it.
-bool readEntityBlock(ImportState& state, std::unique_ptr<TQEntity>& entity)
+// A key/value line or another "{" inside a brush means a closing brace is missing: reading on
+// would merge the next entities into this one.
+[[noreturn]] void refuseLostBrace(const TTextFile& file, int entityLine, int lineNumber)
+{
+    throw Exception("bad map data. missing right brace: in \"" + file.FileName() + "\" the entity opened in line " +
+                    std::to_string(entityLine) + " is not closed before line " + std::to_string(lineNumber) + ".");
+}
+
+// One entity block after its opening "{" line; a block the file leaves open is refused.
+void readEntityBlock(ImportState& state, std::unique_ptr<TQEntity>& entity)
 {
     entity = std::make_unique<TQEntity>();
+    const int entityLine = state.file.LineCounter();
     int brushCounter = 0;
     BrushBuilder open;
     auto closeBrush = [&]() {
@@ -293,16 +303,18 @@ bool readEntityBlock(ImportState& state, std::unique_ptr<TQEntity>& entity)
             continue;
         const char c = line[0];
         if (c == '"') {
+            if (open.brush)
+                refuseLostBrace(state.file, entityLine, open.line);
             TQAttribute a;
             NextQuoted(line, a.key);
             NextQuoted(line, a.value);
-            if (a.key == "origin")
+            if (plat::sameText(a.key, "origin"))
                 entity->SetOrigin(LevelVector(a.value));
             else
                 entity->InsertAttribute(new TQAttribute(a));
         } else if (c == '{') {
             if (open.brush)
-                closeBrush();
+                refuseLostBrace(state.file, entityLine, state.file.LineCounter());
             open.brush = std::make_unique<TQBrush>();
             const std::string number = "0000" + std::to_string(brushCounter);
             open.brush->SetName("Brush " + number.substr(number.size() - 4));
@@ -313,7 +325,7 @@ bool readEntityBlock(ImportState& state, std::unique_ptr<TQEntity>& entity)
             ++brushCounter;
         } else if (c == '}') {
             if (!open.brush)
-                return true;
+                return;
             closeBrush();
         } else if (c == '(' && open.brush) {
             if (line.find('[') != std::string::npos)
@@ -331,7 +343,8 @@ bool readEntityBlock(ImportState& state, std::unique_ptr<TQEntity>& entity)
             }
             std::string texture;
             NextWord(line, texture);
-            plane.SetTexture(texture);
+            // Texture names are held in lower case and found in the archives without regard to it.
+            plane.SetTexture(plat::lowerCase(texture));
             plane.xOffset = nextRoundedInt(line);
             plane.yOffset = nextRoundedInt(line);
             plane.rotation = nextRoundedInt(line);
@@ -350,7 +363,9 @@ bool readEntityBlock(ImportState& state, std::unique_ptr<TQEntity>& entity)
             ++open.planes;
         }
     }
-    return false;
+    throw Exception("bad map data. missing right brace: in \"" + state.file.FileName() +
+                    "\" the entity opened in line " + std::to_string(entityLine) +
+                    " is not closed at the end of the file.");
 }
 
 } // namespace
@@ -370,15 +385,12 @@ void TQMap::ImportMap(const std::string& fileName, plat::UserPrompts* prompts)
     TTextFile file(fileName, TTextFile::ModeRead);
     ImportState state{file, 0, {}};
     std::vector<std::unique_ptr<TQEntity>> read;
-    bool complete = true;
-    while (!file.EndOfFile() && complete) {
+    while (!file.EndOfFile()) {
         std::string line = nextLine(file);
         if (line.empty() || line[0] != '{')
             continue;
         std::unique_ptr<TQEntity> entity;
-        complete = readEntityBlock(state, entity);
-        if (!complete)
-            break;
+        readEntityBlock(state, entity);
         if (const TEntityClassSource* classes = EntityClassSource())
             classes->ApplyTemplate(*entity);
         else {
@@ -389,10 +401,8 @@ void TQMap::ImportMap(const std::string& fileName, plat::UserPrompts* prompts)
         entity->CenterOnBrushes();
         read.push_back(std::move(entity));
     }
-    // The map changes only now: a file of another layout or one cut off inside a block is
+    // The map changes only now: a file of another layout or one with a block left open is
     // refused with the map as it was, so that a save afterwards cannot write a part over it.
-    if (!complete)
-        throw Exception("bad map data. missing right brace");
     Clear();
     for (auto& e : read)
         AddEntity(e.release());

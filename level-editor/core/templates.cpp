@@ -52,11 +52,12 @@ std::string lastThree(const std::string& name)
     return plat::lowerCase(name.size() >= 3 ? name.substr(name.size() - 3) : name);
 }
 
-// The file name less its last four characters (the dot and the extension).
+// The file name less its last four characters (the dot and the extension), in the case it is
+// written: the games match class names exactly.
 std::string classOfFile(const std::string& path)
 {
     const std::string name = plat::extractFileName(path);
-    return plat::lowerCase(name.size() > 4 ? name.substr(0, name.size() - 4) : std::string());
+    return name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
 }
 
 } // namespace
@@ -223,7 +224,7 @@ void TEntityLoader::ReloadTemplates()
 void TEntityLoader::sortTemplates()
 {
     std::stable_sort(templates_.begin(), templates_.end(),
-                     [](const auto& a, const auto& b) { return a->className < b->className; });
+                     [](const auto& a, const auto& b) { return textLess(a->className, b->className); });
 }
 
 void TEntityLoader::ScanTemplates(const std::string& folder)
@@ -283,10 +284,10 @@ void TEntityLoader::ReadTemplate(const std::string& fileName)
 
 int TEntityLoader::IndexOfClass(const std::string& className) const
 {
-    const std::string c = plat::lowerCase(className);
+    const std::string& c = className;
     auto find = [&]() -> int {
         for (std::size_t i = 0; i < templates_.size(); ++i)
-            if (templates_[i]->className == c)
+            if (plat::sameText(templates_[i]->className, c))
                 return static_cast<int>(i);
         return -1;
     };
@@ -310,10 +311,10 @@ int TEntityLoader::IndexOfClass(const std::string& className) const
 void TEntityLoader::loadNodeTemplate(const std::string& className) const
 {
     for (TTemplateNode* n : AllNodes())
-        if (n->data.isFile && plat::lowerCase(n->text) == className) {
+        if (n->data.isFile && plat::sameText(n->text, className)) {
             auto* self = const_cast<TEntityLoader*>(this);
             const std::string path = NodePath(n);
-            if (classOfFile(path) == className)
+            if (plat::sameText(classOfFile(path), className))
                 self->ReadTemplate(path);
             return;
         }
@@ -412,7 +413,7 @@ bool TEntityLoader::TreeDragDrop(TQMovable& selected, TTemplateNode* node, plat:
     if (existed) {
         const std::string c = classOfFile(file);
         templates_.erase(std::remove_if(templates_.begin(), templates_.end(),
-                                        [&](const auto& t) { return t->className == c; }),
+                                        [&](const auto& t) { return plat::sameText(t->className, c); }),
                          templates_.end());
     } else {
         AddFileNode(folder, name, plat::extractFileName(file));
@@ -444,7 +445,7 @@ void TQEntity::SaveTemplate(const std::string& fileName) const
     }
     int k = 0;
     for (const TQAttribute* a : attributes_) {
-        if (a->key == "classname" || a->key == "origin")
+        if (plat::sameText(a->key, "classname") || plat::sameText(a->key, "origin"))
             continue;
         text += "Attr" + std::to_string(k) + "=" + clean(a->key) + "|" + clean(a->value) + "\r\n";
         ++k;
@@ -461,6 +462,9 @@ std::unique_ptr<TQBrush> ReadBrushTemplate(const std::string& fileName)
     auto fail = [&](const std::string& why) {
         throw Exception("The brush template \"" + fileName + "\" is damaged: " + why + ".");
     };
+    // Random bytes or a file of another kind has no BrushDef section at all.
+    if (!ini.sectionExists("BrushDef"))
+        fail("it holds no [BrushDef] section");
     auto brush = std::make_unique<TQBrush>();
     const std::string name = ini.readString("BrushDef", "Name", "xxx");
     brush->SetName(name);
@@ -509,7 +513,10 @@ std::unique_ptr<TQBrush> ReadBrushTemplate(const std::string& fileName)
                          VertexPosition(brush->GetFaceVertex(j, 2)));
         brush->AddPlane(plane);
     }
-    brush->SetNegative(brush->PlaneCount() < 4);
+    // A solid has at least four faces; fewer would be placed as a brush that cuts away what it
+    // touches (such a brush was once marked negative).
+    if (m < 4)
+        fail("it has " + std::to_string(m) + (m == 1 ? " face" : " faces") + ", and a brush needs at least four");
     brush->BuildEdges();
     brush->SetChanged(true);
     return brush;

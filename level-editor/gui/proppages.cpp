@@ -10,6 +10,7 @@
 #include "level-editor/core/map.h"
 #include "level-editor/common/vcore/helpers.h"
 #include "level-editor/common/vcore/numbers.h"
+#include "platform/core/strings.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -468,7 +469,7 @@ void TPropertyPages::cbEDelClick()
     const int row = lbAttributes->currentRow();
     if (!e || row < 0 || row >= e->AttributeCount())
         return;
-    if (e->GetAttribute(row)->key == "classname") {
+    if (plat::sameText(e->GetAttribute(row)->key, "classname")) {
         if (status)
             status("Cannot Delete <classname> attribute");
         return;

@@ -41,7 +41,9 @@ TEST(TQEntity, ClassnameKeyInAnyCaseSetsClassAndFirstName)
     TQEntity e;
     e.AddAttribute(TQAttribute("ClassName", "light"));
     ASSERT_EQ(e.AttributeCount(), 1);
-    EXPECT_EQ(e.GetAttribute(0)->key, "classname");
+    // The key keeps the case it was written with (the games match keys exactly); it is found
+    // without regard to case.
+    EXPECT_EQ(e.GetAttribute(0)->key, "ClassName");
     EXPECT_EQ(e.GetAttribute(0)->entity, &e);
     EXPECT_EQ(e.ClassName(), "light");
     EXPECT_EQ(e.Name(), "light");
@@ -56,7 +58,8 @@ TEST(TQEntity, ClassnameKeyInAnyCaseSetsClassAndFirstName)
     e.AddAttribute(mine);
     EXPECT_EQ(mine.key, "Target");
     EXPECT_EQ(mine.entity, nullptr);
-    EXPECT_EQ(e.GetAttribute(1)->key, "target");
+    EXPECT_EQ(e.GetAttribute(1)->key, "Target");
+    EXPECT_EQ(e.FindAttribute("target"), e.GetAttribute(1));
 }
 
 TEST(TQEntity, AngleValuesAreBroughtIntoRangeAndTurnTheBox)
@@ -142,10 +145,11 @@ TEST(TQEntity, AttributeExportLine)
     TQAttribute("light", "").ExportToFile(lines);
     TQAttribute("", "300").ExportToFile(lines);
     TQAttribute("origin", "1 2 3").ExportToFile(lines);
-    TQAttribute("Origin", "1 2 3").ExportToFile(lines); // compared exactly
-    ASSERT_EQ(lines.size(), 2u);
+    // Keys keep their case, so "Origin" is the origin too: the entity writes its own origin line,
+    // and a second one would contradict it.
+    TQAttribute("Origin", "1 2 3").ExportToFile(lines);
+    ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "\"classname\" \"light\" ");
-    EXPECT_EQ(lines[1], "\"Origin\" \"1 2 3\" ");
 }
 
 TEST(TQEntity, AssignCopiesAttributesBoxAndBrushes)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 using namespace vantor;
 using namespace filestest;
@@ -201,7 +202,8 @@ TEST(MapSourceImport, EntitiesBrushesAndFaceFields)
 
     TQEntity* world = map.GetEntity(0);
     ASSERT_EQ(world->BrushCount(), 1);
-    EXPECT_EQ(world->FindAttribute("message")->value, "hello world");
+    EXPECT_EQ(world->FindAttribute("message")->key, "Message");
+    EXPECT_EQ(world->FindAttribute("message")->value, "Hello World");
     TQBrush* b = world->GetBrush(0);
     EXPECT_EQ(b->Name(), "Brush 0000");
     EXPECT_EQ(b->ClassName(), "custom");
@@ -411,7 +413,13 @@ TEST(MapSourceImport, MissingRightBraceLeavesTheMapAsItWas)
             map.ImportMap((dir / name).string());
             ADD_FAILURE() << "read";
         } catch (const Exception& e) {
-            EXPECT_STREQ(e.what(), "bad map data. missing right brace");
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("bad map data. missing right brace: in \"" + (dir / name).string() +
+                                     "\" the entity opened in line ",
+                                 0),
+                      0u)
+                << what;
+            EXPECT_NE(what.find(" is not closed at the end of the file."), std::string::npos) << what;
         }
         ASSERT_EQ(map.EntityCount(), 1);
         EXPECT_EQ(map.GetEntity(0), world);
@@ -425,6 +433,137 @@ TEST(MapSourceImport, MissingRightBraceLeavesTheMapAsItWas)
     TQMap map;
     map.ImportMap((dir / "none.map").string());
     EXPECT_EQ(map.EntityCount(), 0);
+}
+
+// A real map with one entity's closing brace taken out: reading on would merge the entities
+// that follow into it. Lines counted from 1 in the fixture as it stands.
+TEST(MapSourceImport, LostClosingBraceInsideTheFileIsRefusedWithItsLine)
+{
+    testsupport::TempDir dir;
+    const std::string real = testsupport::readText(testsupport::fixture("map/glasstest.map"));
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(real);
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
+    }
+    // The fixture's own layout: a point entity (lines 85-89) and a brush entity (107-120).
+    ASSERT_GE(lines.size(), 126u);
+    ASSERT_EQ(lines[84].substr(0, 1), "{");
+    ASSERT_EQ(lines[85].rfind("\"classname\" \"info_player_start\"", 0), 0u);
+    ASSERT_EQ(lines[88].substr(0, 1), "}");
+    ASSERT_EQ(lines[90].substr(0, 1), "{");
+    ASSERT_EQ(lines[106].substr(0, 1), "{");
+    ASSERT_EQ(lines[107].rfind("\"classname\" \"func_wall\"", 0), 0u);
+    ASSERT_EQ(lines[118].substr(0, 1), "}");
+    ASSERT_EQ(lines[119].substr(0, 1), "}");
+    ASSERT_EQ(lines[121].substr(0, 1), "{");
+    struct Case {
+        const char* name;
+        std::size_t dropped; // 0-based line taken out
+        const char* message;
+    } const cases[] = {
+        // The point entity's "}": the next entity's "{" and key lines fall inside it.
+        {"point.map", 88, "the entity opened in line 85 is not closed before line 90."},
+        // The brush entity's own "}": the next entity's "{" reads as a brush holding key lines.
+        {"brushentity.map", 119, "the entity opened in line 107 is not closed before line 121."},
+        // A brush's "}": the entity's "}" closes the brush, and the next "{" follows.
+        {"brush.map", 118, "the entity opened in line 107 is not closed before line 121."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (i != c.dropped)
+                text += lines[i] + "\n";
+        testsupport::writeText(dir / c.name, text);
+        plat::ScriptedPrompts prompts;
+        TQMap map;
+        map.NewMap("c", "f", "w");
+        map.SetModified(true);
+        TQEntity* world = map.GetEntity(0);
+        try {
+            map.ImportMap((dir / c.name).string(), &prompts);
+            ADD_FAILURE() << "read";
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()), "bad map data. missing right brace: in \"" + (dir / c.name).string() +
+                                                 "\" " + c.message);
+        }
+        // No misleading bad-brush warning, and the open level as it was.
+        EXPECT_TRUE(prompts.asked.empty());
+        ASSERT_EQ(map.EntityCount(), 1);
+        EXPECT_EQ(map.GetEntity(0), world);
+        EXPECT_EQ(map.GroupCount(), 1);
+        EXPECT_TRUE(map.Modified());
+    }
+    // The whole fixture still reads, every entity on its own.
+    TQMap map;
+    map.ImportMap(testsupport::fixture("map/glasstest.map"));
+    int blocks = 0;
+    for (const std::string& l : lines)
+        blocks += l.rfind("\"classname\"", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(map.EntityCount(), blocks);
+}
+
+// Class names, keys and values keep the case they were written with through import, project
+// save and reopen, and export; texture names are held in lower case. Checked against the
+// test's own reading of the exported text.
+TEST(MapSourceImport, CaseIsKeptThroughImportProjectAndExport)
+{
+    testsupport::TempDir dir;
+    const std::string source =
+        "{\r\n\"classname\" \"worldspawn\"\r\n\"message\" \"The Slipgate Complex\"\r\n\"wad\" \"Gfx/Base.WAD\"\r\n"
+        "{\r\n"
+        "( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) WBRICK1_5 0 0 0 1 1\r\n"
+        "( 64 0 0 ) ( 64 0 1 ) ( 64 1 0 ) WBRICK1_5 0 0 0 1 1\r\n"
+        "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) WBRICK1_5 0 0 0 1 1\r\n"
+        "( 0 64 0 ) ( 1 64 0 ) ( 0 64 1 ) WBRICK1_5 0 0 0 1 1\r\n"
+        "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) WBRICK1_5 0 0 0 1 1\r\n"
+        "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) WBRICK1_5 0 0 0 1 1\r\n"
+        "}\r\n}\r\n"
+        "{\r\n\"classname\" \"item_armorInv\"\r\n\"Origin\" \"32 16 8\"\r\n\"Angle\" \"-90\"\r\n"
+        "\"targetname\" \"Door_A\"\r\n}\r\n";
+    testsupport::writeText(dir / "mixed.map", source);
+    TQMap map;
+    map.ImportMap((dir / "mixed.map").string());
+    ASSERT_EQ(map.EntityCount(), 2);
+    TQEntity* armor = map.GetEntity(1);
+    EXPECT_EQ(armor->ClassName(), "item_armorInv");
+    // Key look-ups ignore case: the mixed-case origin places the entity, the angle turns it.
+    EXPECT_EQ(armor->FindAttribute("origin"), nullptr);
+    EXPECT_DOUBLE_EQ(armor->Origin().x, 32);
+    EXPECT_EQ(armor->GetAngle(), 270);
+    ASSERT_NE(armor->FindAttribute("ANGLE"), nullptr);
+    EXPECT_EQ(armor->FindAttribute("angle")->key, "Angle");
+    EXPECT_EQ(map.GetEntity(0)->GetBrush(0)->GetPlane(0)->Texture(), "wbrick1_5");
+
+    auto check = [&](const std::string& exported) {
+        const std::vector<filestest::SourceEntity> read = filestest::ParseSource(testsupport::readText(exported));
+        ASSERT_EQ(read.size(), 2u);
+        using KV = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(read[0].attributes,
+                  (KV{{"classname", "worldspawn"}, {"message", "The Slipgate Complex"}, {"wad", "Gfx/Base.WAD"}}));
+        ASSERT_EQ(read[0].brushes.size(), 1u);
+        ASSERT_EQ(read[0].brushes[0].planes.size(), 6u);
+        EXPECT_EQ(read[0].brushes[0].planes[0].texture, "wbrick1_5");
+        EXPECT_EQ(read[1].attributes, (KV{{"classname", "item_armorInv"},
+                                          {"Angle", "270"},
+                                          {"targetname", "Door_A"},
+                                          {"origin", "32 16 8"}}));
+    };
+    const std::string first = (dir / "first.map").string();
+    map.ExportMap(first, false, TMapSourceGame{"Quake", false, nullptr});
+    check(first);
+
+    const std::string project = (dir / "mixed.vantor").string();
+    map.SaveToFile(project);
+    TQMap reopened;
+    ASSERT_TRUE(reopened.LoadFromFile(project));
+    ASSERT_EQ(reopened.EntityCount(), 2);
+    EXPECT_EQ(reopened.GetEntity(1)->ClassName(), "item_armorInv");
+    const std::string second = (dir / "second.map").string();
+    reopened.ExportMap(second, false, TMapSourceGame{"Quake", false, nullptr});
+    check(second);
 }
 
 TEST(MapSourceImport, DamagedFilesNeverCrash)

@@ -137,16 +137,18 @@ TEST(BrushTemplates, ReadCachedAndLookedUp)
     EXPECT_EQ(wedge->EdgeCount(), 9);
     EXPECT_TRUE(wedge->GeometryValid());
 
-    TQBrush* tri = loader.TemplateBrush("tri");
-    ASSERT_NE(tri, nullptr);
-    EXPECT_TRUE(tri->Negative()) << "three faces";
-    EXPECT_DOUBLE_EQ(tri->Scale().y, 16);
-    // v0 has no key: it is the centre.
-    EXPECT_EQ(VertexPosition(tri->GetVertex(0)).x, 0);
+    // Three faces enclose nothing: refused, never placed as a brush that cuts what it touches.
+    try {
+        loader.TemplateBrush("tri");
+        ADD_FAILURE() << "three faces read";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "The brush template \"" + (dir / "tri.qbt").string() +
+                                             "\" is damaged: it has 3 faces, and a brush needs at least four.");
+    }
     EXPECT_EQ(loader.TemplateBrush("none"), nullptr);
-
-    loader.TreeChange(node(loader, "tri"));
-    EXPECT_EQ(loader.CurrentBrush(), tri);
+    loader.TreeChange(node(loader, "Wedge"));
+    EXPECT_THROW(loader.TreeChange(node(loader, "tri")), Exception);
+    EXPECT_EQ(loader.CurrentBrush(), nullptr);
 
     // The preview: the grid alone, then the current brush drawn over it.
     TFastGraphBuffer buffer;
@@ -228,11 +230,33 @@ TEST(BrushTemplates, SavedBrushReadsBackAndDamageIsRefused)
     EXPECT_THROW(loader.TreeChange(node(loader, "bad")), Exception);
     EXPECT_EQ(node(loader, "bad")->data.object, nullptr);
     EXPECT_EQ(loader.CurrentBrush(), nullptr);
-    // Missing counts give an empty, negative brush.
-    testsupport::writeText(dir / "empty.qbt", "[BrushDef]\nName=empty\n");
-    auto empty = ReadBrushTemplate((dir / "empty.qbt").string());
-    EXPECT_EQ(empty->PlaneCount(), 0);
-    EXPECT_TRUE(empty->Negative());
+    // Missing counts, random bytes and another kind of file give no brush at all.
+    std::string noise;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 2048; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise += static_cast<char>(seed >> 24);
+    }
+    struct Refused {
+        const char* file;
+        std::string text;
+        const char* why;
+    } const refused[] = {
+        {"empty.qbt", "[BrushDef]\nName=empty\n", "it has 0 faces, and a brush needs at least four"},
+        {"noise.qbt", noise, "it holds no [BrushDef] section"},
+        {"group.qbt", "VANTOR LEVEL 1.5\r\nGrp { \r\n", "it holds no [BrushDef] section"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.file);
+        testsupport::writeText(dir / r.file, r.text);
+        try {
+            ReadBrushTemplate((dir / r.file).string());
+            ADD_FAILURE() << "read";
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The brush template \"" + (dir / r.file).string() + "\" is damaged: " + r.why + ".");
+        }
+    }
 }
 
 TEST(BrushTemplates, DroppedBrushBecomesATemplate)
@@ -305,7 +329,8 @@ TEST(EntityTemplates, ReadingAndClasses)
     EXPECT_EQ(loader.Template(2).helpId, 16);
     EXPECT_EQ(loader.Template(2).helpFile, "vantor.hlp");
     const TEntityTemplate& army = loader.Template(loader.IndexOfClass("MONSTER_ARMY"));
-    EXPECT_EQ(army.className, "monster_army");
+    // The class keeps the file name's case (the games match classes exactly); look-ups ignore it.
+    EXPECT_EQ(army.className, "Monster_Army");
     EXPECT_EQ(army.helpId, 40);
     EXPECT_EQ(army.helpFile, "army.hlp");
     EXPECT_EQ(army.category, "monsters");
@@ -325,6 +350,8 @@ TEST(EntityTemplates, ReadingAndClasses)
     ASSERT_EQ(lamp.AttributeCount(), 5);
     EXPECT_EQ(lamp.GetAttribute(0)->key, "classname");
     EXPECT_EQ(lamp.FindAttribute("angle")->value, "270");
+    EXPECT_EQ(lamp.FindAttribute("angle")->key, "Angle");
+    EXPECT_EQ(lamp.GetAngle(), 270);
     EXPECT_EQ(lamp.FindAttribute("spawnflags")->value, "");
     EXPECT_EQ(lamp.FindAttribute("message")->value, "a|b");
     ASSERT_NE(lamp.BoundsBox(), nullptr);
@@ -345,7 +372,7 @@ TEST(EntityTemplates, ReadingAndClasses)
     // Selecting a node prepares the work entity; dragging worldspawn is refused.
     loader.TreeChange(node(loader, "Monster_Army"));
     ASSERT_NE(loader.Current(), nullptr);
-    EXPECT_EQ(loader.Current()->ClassName(), "monster_army");
+    EXPECT_EQ(loader.Current()->ClassName(), "Monster_Army");
     EXPECT_EQ(loader.CurrentTemplate(), &army);
     Status status;
     EXPECT_TRUE(loader.TreeMouseDown(*node(loader, "light"), &status));
@@ -475,10 +502,39 @@ TEST(GroupTemplates, SaveSelectAndReplace)
     EXPECT_EQ(loader.Current(), nullptr);
     EXPECT_EQ(loader.CurrentGroup(), nullptr);
 
-    // A damaged library file reaches the caller as an error.
+    // A damaged library file reaches the caller as an error, and leaves no group to place.
     testsupport::writeText(dir / "bad.qgp", "VANTOR LEVEL 1.5\r\nGrp { \r\n");
+    std::string noise;
+    std::uint32_t seed = 777;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const char c = static_cast<char>(seed >> 24);
+        noise += (i % 40 == 39) ? '\n' : c;
+    }
+    testsupport::writeText(dir / "noise.qgp", noise);
+    // A project file is a level, not a group.
+    map.SaveToFile((dir / "level.qgp").string());
     loader.SetRootDir(dir.path().string());
-    EXPECT_THROW(loader.TreeChange(node(loader, "bad")), Exception);
+    for (const char* name : {"bad", "noise", "level"}) {
+        SCOPED_TRACE(name);
+        loader.TreeChange(node(loader, "start room"));
+        ASSERT_NE(loader.CurrentGroup(), nullptr);
+        try {
+            loader.TreeChange(node(loader, name));
+            ADD_FAILURE() << "read";
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find((dir / (std::string(name) + ".qgp")).string()), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(loader.CurrentGroup(), nullptr);
+    }
+    try {
+        loader.TreeChange(node(loader, "noise"));
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("(line 2): the line does not begin a group (\"Group {\") block"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 } // namespace

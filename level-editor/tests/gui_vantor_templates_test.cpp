@@ -422,6 +422,19 @@ TEST(VantorTemplatePages, DamagedTemplatesAreReportedWhenClickedAndTheEditorGoes
                                                           "v0=1 1 1\nv1=1 1 1\nv2=1 1 1\n[face0]\nVList=0 1 2\n");
     testsupport::writeText(ed.program / "brush/astray.qbt", "[BrushDef]\nName=astray\nVertices=3\nFaces=1\n[vertices]\n"
                                                             "v0=0 0 1\nv1=1 0 0\nv2=0 1 0\n[face0]\nVList=0 1 7\n");
+    // Three faces enclose nothing, and random bytes are no template: both once read as a
+    // negative brush (which cut the floor out of the export) or an empty nameless group.
+    testsupport::writeText(ed.program / "brush/three.qbt",
+                           "[BrushDef]\nName=three\nVertices=4\nFaces=3\n[vertices]\nv1=1 0 0\nv2=0 1 0\nv3=0 0 1\n"
+                           "[face0]\nVList=0 2 1\n[face1]\nVList=0 1 3\n[face2]\nVList=0 3 2\n");
+    std::string noise;
+    std::uint32_t seed = 2024;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise += (i % 60 == 59) ? '\n' : static_cast<char>(seed >> 24);
+    }
+    testsupport::writeText(ed.program / "brush/noise.qbt", noise);
+    testsupport::writeText(ed.program / "group/noisy.qgp", noise);
     s.BrushLoader().SetRootDir((ed.program / "brush").string());
     s.GroupLoader().SetRootDir((ed.program / "group").string());
     // Reading the folders selects nothing, so no damaged file is read before it is clicked.
@@ -438,7 +451,11 @@ TEST(VantorTemplatePages, DamagedTemplatesAreReportedWhenClickedAndTheEditorGoes
         {"flat", s.tsBrush, s.twBrushLoader, ""},
         {"astray", s.tsBrush, s.twBrushLoader, "vertex 7"},
         {"cut", s.tsGroup, s.twGroupLoader, ""},
+        {"three", s.tsBrush, s.twBrushLoader, "three.qbt\" is damaged: it has 3 faces, and a brush needs at least four"},
+        {"noise", s.tsBrush, s.twBrushLoader, "noise.qbt\" is damaged: it holds no [BrushDef] section"},
+        {"noisy", s.tsGroup, s.twGroupLoader, "noisy.qgp\" is damaged (line 2): the line does not begin a group"},
     };
+    s.Map().SetModified(false);
     for (const Case& c : cases) {
         ed.showPage(c.page);
         TTree2Node* node = Editor::find(c.tree, c.name);
@@ -458,6 +475,7 @@ TEST(VantorTemplatePages, DamagedTemplatesAreReportedWhenClickedAndTheEditorGoes
         EXPECT_EQ(s.Map().EntityCount(), entities) << c.name;
         EXPECT_EQ(s.Map().GroupCount(), groups) << c.name;
         EXPECT_EQ(s.Map().GetEntity(0)->BrushCount(), brushes) << c.name;
+        EXPECT_FALSE(s.Map().Modified()) << c.name;
     }
     EXPECT_EQ(s.CurrentBrushTemplate(), nullptr);
     EXPECT_EQ(s.CurrentGroupTemplate(), nullptr);

@@ -1237,15 +1237,37 @@ TEST(VantorFiles, ARefusedImportLeavesTheOpenLevelAsItWas)
     // The first part of the same map, cut off inside a block, through File > Import MAP.
     const std::string text = testsupport::readText(testsupport::fixture("map/testrotators.map"));
     testsupport::writeText(w.dir / "cut.map", text.substr(0, text.size() * 2 / 3));
-    for (bool modified : {false, true}) {
-        SCOPED_TRACE(modified ? "modified" : "saved");
+    // A real map with one point entity's closing brace (line 89) taken out: it once read with
+    // the entities after it merged and a warning about bad brushes.
+    const std::string glass = testsupport::readText(testsupport::fixture("map/glasstest.map"));
+    std::string::size_type at = glass.find("\"angle\" \"90\"\n}\n// entity 2");
+    ASSERT_NE(at, std::string::npos);
+    at = glass.find("}\n", at);
+    testsupport::writeText(w.dir / "lost.map", glass.substr(0, at) + glass.substr(at + 2));
+    struct Case {
+        const char* file;
+        const char* says;
+        bool modified;
+    } const cases[] = {
+        {"cut.map", " is not closed at the end of the file.", false},
+        {"cut.map", " is not closed at the end of the file.", true},
+        {"lost.map", "\" the entity opened in line 85 is not closed before line 90.", false},
+        {"lost.map", "\" the entity opened in line 85 is not closed before line 90.", true},
+    };
+    for (const Case& c : cases) {
+        const bool modified = c.modified;
+        SCOPED_TRACE(std::string(c.file) + (modified ? " modified" : " saved"));
         s.Map().SetModified(modified);
         w.prompts.asked.clear();
         w.prompts.answers = {plat::PromptAnswer::No}; // keep the changes unsaved for now
-        w.prompts.files = {(w.dir / "cut.map").string()};
+        w.prompts.files = {(w.dir / c.file).string()};
         s.mImportMAPClick();
         ASSERT_FALSE(w.prompts.asked.empty());
-        EXPECT_EQ(w.prompts.asked.back().text, "bad map data. missing right brace");
+        const std::string told = w.prompts.asked.back().text;
+        EXPECT_EQ(told.rfind("bad map data. missing right brace: in \"" + (w.dir / c.file).string() + "\"", 0), 0u)
+            << told;
+        EXPECT_NE(told.find(c.says), std::string::npos) << told;
+        EXPECT_EQ(told.find("bad brushes"), std::string::npos) << told;
         EXPECT_EQ(s.Map().EntityCount(), entities);
         EXPECT_EQ(s.Map().GetEntity(0), first);
         EXPECT_EQ(countBrushes(s.Map()), brushes);

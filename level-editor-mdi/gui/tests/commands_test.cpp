@@ -615,6 +615,93 @@ TEST_F(CommandsTest, GroupLibrarySaveAndLoad)
     map.SetModified(false);
 }
 
+// A damaged brush template or group file is named to the user, and neither a drop nor the group
+// command adds anything (a template of three faces once became an open brush in the level).
+TEST_F(CommandsTest, DamagedTemplatesAndGroupFilesAreRefusedAndAddNothing)
+{
+    std::string noise;
+    std::uint32_t seed = 31337;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise += (i % 60 == 59) ? '\n' : static_cast<char>(seed >> 24);
+    }
+    testsupport::writeText(dir / "brush" / "three.qbt",
+                           "[brushdef]\r\nname=three\r\ncategory=damaged\r\nvertices=4\r\nfaces=3\r\n[vertices]\r\n"
+                           "v0=0 0 0\r\nv1=1 0 0\r\nv2=0 1 0\r\nv3=0 0 1\r\n"
+                           "[face0]\r\nvList=0 2 1\r\n[face1]\r\nvList=0 1 3\r\n[face2]\r\nvList=0 3 2\r\n");
+    testsupport::writeText(dir / "brush" / "noise.qbt", noise);
+    frame->LoadTemplateLibraries();
+    auto find = [&](const std::string& text) -> vantor::TTree2Node* {
+        for (int i = 0; i < frame->twBrushLoader->topLevelItemCount(); ++i) {
+            auto* category = dynamic_cast<vantor::TTree2Node*>(frame->twBrushLoader->topLevelItem(i));
+            for (int k = 0; category && k < category->childCount(); ++k) {
+                auto* n = dynamic_cast<vantor::TTree2Node*>(category->child(k));
+                if (n && n->Text() == text)
+                    return n;
+            }
+        }
+        return nullptr;
+    };
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    auto entityBrushes = [&]() {
+        int n = 0;
+        for (TQEntity* e : map.Entities())
+            n += e->Brushes().Count();
+        return n;
+    };
+    child->Tree()->setCurrentItem(child->Tree()->topLevelItem(0));
+    map.SetModified(false);
+    struct Case {
+        const char* node;
+        const char* file;
+        const char* why;
+    } const cases[] = {
+        {"three", "three.qbt", "it has 3 faces, and a brush needs at least four."},
+        // Random bytes hold no name: the library lists them under the default one.
+        {"xxx", "noise.qbt", "it holds no [brushdef] section."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        vantor::TTree2Node* node = find(c.node);
+        ASSERT_NE(node, nullptr);
+        const std::string message =
+            "The brush template \"" + (dir / "brush" / c.file).string() + "\" is damaged: " + c.why;
+        prompts.asked.clear();
+        frame->twBrushLoader->setCurrentItem(node);
+        ASSERT_FALSE(prompts.asked.empty());
+        EXPECT_EQ(prompts.asked.back().text, message);
+        EXPECT_EQ(prompts.asked.back().icon, plat::PromptIcon::Error);
+        // Dropped on a view and on the map tree: named again, nothing placed.
+        const int brushes = entityBrushes();
+        prompts.asked.clear();
+        child->dpTop->OnDragDrop(child->dpTop, frame->twBrushLoader, 20, 20);
+        ASSERT_FALSE(prompts.asked.empty());
+        EXPECT_EQ(prompts.asked.back().text, message);
+        vantor::TTree2View* tree = child->Tree();
+        const QPoint onWorld = centreOf(tree, map.Worldspawn());
+        tree->OnDragDrop(tree, frame->twBrushLoader, onWorld.x(), onWorld.y());
+        EXPECT_EQ(entityBrushes(), brushes);
+        int grouped = 0;
+        for (TQGroup* g : map.Groups())
+            grouped += g->Brushes().Count();
+        EXPECT_EQ(grouped, 6);
+        EXPECT_FALSE(map.Modified());
+    }
+
+    // A group file of random bytes: named, and no empty nameless group added.
+    testsupport::writeText(dir / "noise.qgp", noise);
+    const int groups = map.Groups().Count();
+    prompts.asked.clear();
+    prompts.files = {(dir / "noise.qgp").string()};
+    trigger("Group/Load From Library");
+    ASSERT_FALSE(prompts.asked.empty());
+    EXPECT_EQ(prompts.asked.back().text, "The group file \"" + (dir / "noise.qgp").string() +
+                                             "\" is damaged: line 2 does not begin a group (\"Group {\") block.");
+    EXPECT_EQ(map.Groups().Count(), groups);
+    EXPECT_FALSE(map.Modified());
+}
+
 TEST_F(CommandsTest, TextureManagerLinksAndWindowList)
 {
     TfMdi* child = frame->mNewClick();
