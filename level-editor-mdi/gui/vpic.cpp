@@ -4,6 +4,7 @@
 #include "level-editor-mdi/v1core/map.h"
 
 #include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/draw/core/frame.h"
 #include "level-editor/common/draw/qt/paintpanel.h"
 
 #include "level-editor/common/draw/core/rastel_binding.h"
@@ -35,6 +36,7 @@ TVPic::~TVPic()
         panel_->OnMouseDown = nullptr;
         panel_->OnMouseMove = nullptr;
         panel_->OnMouseUp = nullptr;
+        panel_->OnMouseWheel = nullptr;
         panel_->OnDragOver = nullptr;
         panel_->OnDragDrop = nullptr;
     }
@@ -53,6 +55,9 @@ void TVPic::SetPanel(vantor::TPaintPanel* panel)
     panel_->OnMouseMove = [this](vantor::TPaintPanel*, vantor::TShiftState sh, int x, int y) { vPicMouseMove(sh, x, y); };
     panel_->OnMouseUp = [this](vantor::TPaintPanel*, vantor::TMouseButton b, vantor::TShiftState sh, int x, int y) {
         vPicMouseUp(int(b), sh, x, y);
+    };
+    panel_->OnMouseWheel = [this](vantor::TPaintPanel*, int delta, vantor::TShiftState, int x, int y) {
+        vPicMouseWheel(delta, x, y);
     };
     panel_->setAcceptDrops(true);
     panel_->OnDragOver = [this](vantor::TPaintPanel*, QObject* source, int, int) {
@@ -142,6 +147,8 @@ void TVPic::vPicPaint(QPainter& canvas)
     const vantor::TFrameKind kind = mode_ == 1   ? vantor::TFrameKind::Shaded
                                     : mode_ == 2 ? vantor::TFrameKind::Textured
                                                  : vantor::TFrameKind::Wireframe;
+    if (kind != vantor::TFrameKind::Wireframe)
+        vantor::PrepareRastelFrame(dragOperation_);
     map_.DrawFrame(kind, camera_, buffer, &screen, axis, 0, &bitmap, host_->Pictures());
     canvas.setPen(QApplication::palette().color(QPalette::Button));
     canvas.setBackgroundMode(Qt::TransparentMode);
@@ -296,6 +303,21 @@ void TVPic::vPicMouseMove(unsigned shift, int x, int y)
     panel_->update();
     lastX_ = x;
     lastY_ = y;
+}
+
+void TVPic::vPicMouseWheel(int delta, int x, int y)
+{
+    // A drag keeps the camera it started with.
+    if (buttonDown_ || !panel_)
+        return;
+    if (kind == 0)
+        camera_.ZoomAbout(std::clamp(vantor::WheelZoomScale(camera_.ParallelScale(), delta), 0.05, 5.0), x, y);
+    else if (kind == 2)
+        camera_.MoveAhead(vantor::WheelWalkDistance(delta));
+    else
+        return;
+    camera_.Update();
+    panel_->update();
 }
 
 void TVPic::vPicMouseUp(int, unsigned, int, int)

@@ -78,6 +78,8 @@ public:
     void vPicMouseDown(int button, unsigned shift, int x, int y);
     void vPicMouseMove(unsigned shift, int x, int y);
     void vPicMouseUp(int button, unsigned shift, int x, int y);
+    // The wheel zooms a plan view about the pointer and walks the walk-through panes.
+    void vPicMouseWheel(int delta, int x, int y);
     bool ButtonDown() const { return buttonDown_; }
     std::uint8_t DragOperation() const { return dragOperation_; }
 

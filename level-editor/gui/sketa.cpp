@@ -936,10 +936,11 @@ void TSketa::TexturesLoaded()
 {
     TexView->Suspend();
     TexView->SetTextureList(textures_.get());
-    const std::string current = TexView->CurrentPic();
-    if (current.empty() || !textures_->Contains(current))
-        TexView->SetCurrentPic(textures_->FirstNormalTexture());
+    // Showing the list again starts at its first texture, a special one ("*slime0") in most
+    // archives: the current texture is chosen once the list is shown, as at start-up.
     TexView->Refresh();
+    if (!textures_->FirstNormalTexture().empty())
+        TexView->SetCurrentPic(textures_->FirstNormalTexture());
 }
 
 const TQBrush* TSketa::TemplateBrush(const std::string& name) { return brushLoader_->TemplateBrush(name); }

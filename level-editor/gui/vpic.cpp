@@ -1,6 +1,7 @@
 #include "level-editor/gui/vpic.h"
 
 #include "level-editor/common/vcore/drawsettings.h"
+#include "level-editor/common/draw/core/frame.h"
 #include "level-editor/common/draw/core/rastel_binding.h"
 #include "level-editor/common/draw/qt/paintpanel.h"
 
@@ -78,6 +79,7 @@ void TVPic::detach()
     panel_->OnMouseDown = nullptr;
     panel_->OnMouseMove = nullptr;
     panel_->OnMouseUp = nullptr;
+    panel_->OnMouseWheel = nullptr;
     panel_->OnDragOver = nullptr;
     panel_->OnDragDrop = nullptr;
     panel_ = nullptr;
@@ -104,6 +106,9 @@ void TVPic::SetPanel(TPaintPanel* panel)
     panel_->OnMouseMove = [this](TPaintPanel* s, TShiftState sh, int x, int y) { vPicMouseMove(s, sh, x, y); };
     panel_->OnMouseUp = [this](TPaintPanel* s, TMouseButton b, TShiftState sh, int x, int y) {
         vPicMouseUp(s, b, sh, x, y);
+    };
+    panel_->OnMouseWheel = [this](TPaintPanel* s, int delta, TShiftState, int x, int y) {
+        vPicMouseWheel(s, delta, x, y);
     };
     panel_->OnDragOver = [this](TPaintPanel* s, QObject* src, int x, int y) { return vPicDragOver(s, src, x, y); };
     panel_->OnDragDrop = [this](TPaintPanel* s, QObject* src, int x, int y) {
@@ -236,6 +241,8 @@ void TVPic::vPicPaint(TPaintPanel* sender, QPainter& canvas)
     TCanvasSink screen(canvas);
     TBitmapSink bitmap(viewBitmap_);
     const std::int32_t axis = host_->GridOn() ? axisPair_ : 3;
+    if (mode_ == 5 || mode_ == 6)
+        PrepareRastelFrame(dragOperation_);
     if (mode_ == 5)
         map_.DrawShaded(camera_, buffer, &screen, axis, dragOperation_, &bitmap);
     else if (mode_ == 6 && host_->Textures())
@@ -457,6 +464,21 @@ void TVPic::vPicMouseUp(TPaintPanel* sender, TMouseButton, TShiftState, int, int
     RastelSystemSpeed();
     if (host_)
         host_->RedrawViews();
+}
+
+void TVPic::vPicMouseWheel(TPaintPanel* sender, int delta, int x, int y)
+{
+    // A drag keeps the camera it started with.
+    if (buttonDown_)
+        return;
+    if (kind_ == 0)
+        camera_.ZoomAbout(std::clamp(WheelZoomScale(camera_.ParallelScale(), delta), 0.005, 10.0), x, y);
+    else if (kind_ == 2)
+        camera_.MoveAhead(WheelWalkDistance(delta));
+    else
+        return;
+    camera_.Update();
+    sender->update();
 }
 
 bool TVPic::vPicDragOver(TPaintPanel*, QObject* source, int, int)

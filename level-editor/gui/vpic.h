@@ -67,6 +67,8 @@ public:
     void vPicMouseDown(TPaintPanel* sender, TMouseButton button, TShiftState shift, int x, int y);
     void vPicMouseMove(TPaintPanel* sender, TShiftState shift, int x, int y);
     void vPicMouseUp(TPaintPanel* sender, TMouseButton button, TShiftState shift, int x, int y);
+    // The wheel zooms a plan or elevation view about the pointer and walks the walk-through.
+    void vPicMouseWheel(TPaintPanel* sender, int delta, int x, int y);
     bool vPicDragOver(TPaintPanel* sender, QObject* source, int x, int y);
     void vPicDragDrop(TPaintPanel* sender, QObject* source, int x, int y);
 

@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -156,14 +157,17 @@ struct Road {
         // leave a compiled level beside the map.
         for (const auto& [name, ext] : {std::pair{"qbsp", ".map"}, std::pair{"qbsp3", ".map"},
                                         std::pair{"light", ".bsp"}, std::pair{"vis", ".bsp"}})
-            script(tools / name,
-                   std::string("echo \"$@\" > \"$0.args\"\n"
-                               "case \"${1##*/}\" in *.*) f=\"$1\";; *) f=\"$1") +
-                       ext + "\";; esac\n"
-                             "if [ ! -f \"$f\" ]; then echo \"" + name + " stub: cannot open $f\" >&2; exit 1; fi\n"
-                             "cp \"$f\" \"$0.saw\"\n"
-                             "case \"$f\" in *.map) echo \"bsp of $f\" > \"${f%.map}.bsp\";; esac\n"
-                             "echo \"" + name + " stub: compiling $f\"\n");
+            script(tools / name, compiler(name, ext));
+    }
+    static std::string compiler(const std::string& name, const std::string& ext)
+    {
+        return "echo \"$@\" > \"$0.args\"\n"
+               "case \"${1##*/}\" in *.*) f=\"$1\";; *) f=\"$1" +
+               ext + "\";; esac\n"
+                     "if [ ! -f \"$f\" ]; then echo \"" + name + " stub: cannot open $f\" >&2; exit 1; fi\n"
+                     "cp \"$f\" \"$0.saw\"\n"
+                     "case \"$f\" in *.map) echo \"bsp of $f\" > \"${f%.map}.bsp\";; esac\n"
+                     "echo \"" + name + " stub: compiling $f\"\n";
     }
     ~Road()
     {
@@ -507,6 +511,37 @@ TEST(MapperRoad, QuakeTwoWithTheFirstStartsQuestionsAndSurfaceFlags)
     EXPECT_EQ(testsupport::readText(r.tools / "qbsp3.saw"), source);
 }
 
+// The first Game Setup leaves an ordinary texture current, as a start does, not the list's first
+// texture, a special one: a brush dropped from the library must not become a water volume.
+TEST(MapperRoad, TheFirstGameSetupChoosesAnOrdinaryTexture)
+{
+    Road r;
+    const fs::path palette = r.tmp.copyFixture("palette/palette.lmp");
+    const fs::path specials = r.tmp.copyFixture("wad/hintskip.wad");
+    const fs::path ordinary = r.tmp.copyFixture("wad/cr8_czg.wad");
+    r.prompts.answers = {plat::PromptAnswer::Cancel};
+    r.start();
+    whenShown<TfgmPref>([&](TfgmPref* d) {
+        d->askGameName = [] { return std::optional<std::string>("Quake"); };
+        QTest::mouseClick(d->cbNewGame, Qt::LeftButton);
+        d->tbPalFile->clear();
+        QTest::keyClicks(d->tbPalFile, QString::fromStdString(palette.string()));
+        for (const fs::path& wad : {specials, ordinary}) {
+            r.prompts.files.push_back(wad.string());
+            QTest::mouseClick(d->cbNewWad, Qt::LeftButton);
+        }
+        EXPECT_EQ(d->lbWadFiles->count(), 2);
+        QTest::mouseClick(d->cbOk, Qt::LeftButton);
+    });
+    trigger(r.w->mEdit, "Game Setup...");
+    ASSERT_EQ(r.w->currentGame, 0);
+    const TTextureList& list = r.w->TextureList();
+    ASSERT_GT(list.TextureCount(), 0);
+    EXPECT_EQ(list.Texture(0)->name, "*waterskip") << "the list starts with a special texture";
+    ASSERT_FALSE(list.FirstNormalTexture().empty());
+    EXPECT_EQ(r.w->TexView->CurrentPic(), list.FirstNormalTexture());
+}
+
 namespace {
 
 // The starter library as the build installs it beside the programs.
@@ -645,24 +680,79 @@ TEST(MapperRoad, QuakeWithCompilersOnPathAndTheStarterLibrary)
     }
 }
 
-// A compiler that is not on PATH is named in the console and the build stops there.
-TEST(MapperRoad, AMissingCompilerIsNamed)
+namespace {
+
+// Quake set up with the compilers on PATH, as the first start does it.
+void setUpCompilerBuild(Road& r, const fs::path& game)
 {
-    Road r;
-    fs::remove(r.tools / "light");
     r.tmp.copyFixture("palette/palette.lmp");
-    const fs::path game = r.tmp / "games/quake";
     fs::create_directories(game);
     script(game / "quakespasm", "echo started > \"$0.args\"\n");
     testsupport::writeText(r.ini, "[setup]\r\nRunOnce=1\r\n[game0]\r\nName=Quake\r\nEXE=" + (game / "quakespasm").string() +
                                       "\r\nMapDir=" + (game / "id1/maps").string() + "\r\npalette=" +
                                       (r.tmp / "palette.lmp").string() + "\r\ntolvbuild=0\r\n");
-    {
-        plat::ProfileFile settings(r.ini);
-        const std::vector<std::string> lines = CompilerBuildLines("");
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            settings.writeString("game0build", (i < 10 ? "line0" : "line") + std::to_string(i), lines[i]);
-    }
+    plat::ProfileFile settings(r.ini);
+    const std::vector<std::string> lines = CompilerBuildLines("");
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        settings.writeString("game0build", (i < 10 ? "line0" : "line") + std::to_string(i), lines[i]);
+}
+
+} // namespace
+
+// The editor closed while its build runs in the console: the program goes on until the console
+// is closed too, the build finishes, the level is copied and the game starts. The compiler waits
+// until the main window has closed.
+TEST(MapperRoad, ClosingTheEditorDuringABuildLetsTheBuildFinish)
+{
+    Road r;
+    const fs::path game = r.tmp / "games/quake";
+    setUpCompilerBuild(r, game);
+    const fs::path gate = r.tmp / "window closed";
+    script(r.tools / "qbsp", "echo \"qbsp stub: waiting\"\nwhile [ ! -f \"" + gate.string() + "\" ]; do sleep 0.02; done\n" +
+                                 Road::compiler("qbsp", ".map"));
+    r.start();
+    r.saveAs(r.maps / "room1.vantor");
+    QPointer<plat::BatchConsole> console = r.build();
+    ASSERT_FALSE(console.isNull());
+    ASSERT_TRUE(waitFor([&] { return console && console->transcript().contains("qbsp stub: waiting"); }));
+
+    // The program's own loop: it runs until its last window has closed. The user closes the
+    // main window; the console says how the build ended and is closed once it has.
+    std::string transcript;
+    QTimer::singleShot(0, [&] {
+        r.w->close();
+        testsupport::writeText(gate, "");
+    });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (console && console->exitCode()) {
+            transcript = console->transcript().toStdString();
+            console->close();
+        }
+    });
+    watch.start(5);
+    // Only a build that never ends stops the loop from here.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(1); });
+    guard.start(60000);
+    QApplication::exec();
+    guard.stop();
+    watch.stop();
+    // After its loop the program takes its window down.
+    r.w.reset();
+    EXPECT_NE(transcript.find("The batch ended with exit code 0."), std::string::npos) << transcript;
+    EXPECT_EQ(testsupport::readText(game / "id1/maps/room1.bsp"), "bsp of " + (r.maps / "room1.map").string() + "\n");
+    EXPECT_TRUE(fs::exists(game / "quakespasm.args")) << "the game starts on the built level";
+}
+
+// A compiler that is not on PATH is named in the console and the build stops there.
+TEST(MapperRoad, AMissingCompilerIsNamed)
+{
+    Road r;
+    fs::remove(r.tools / "light");
+    const fs::path game = r.tmp / "games/quake";
+    setUpCompilerBuild(r, game);
     r.start();
     r.saveAs(r.maps / "room1.vantor");
     plat::BatchConsole* console = r.build();

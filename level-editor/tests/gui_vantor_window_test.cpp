@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,13 @@ void send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::M
           Qt::KeyboardModifiers keys)
 {
     QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, buttons, keys);
+    QApplication::sendEvent(w, &e);
+}
+
+void wheel(QWidget* w, QPoint p, int delta)
+{
+    QWheelEvent e(QPointF(p), QPointF(w->mapToGlobal(p)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
 }
 
@@ -254,6 +262,126 @@ TEST(VantorPane, BoxDragInScaleModeWithoutAHandleChangesNothing)
     send(panel, QEvent::MouseButtonRelease, at + QPoint(10, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     EXPECT_TRUE(VectorsEqual(brush->Scale(), scale));
     EXPECT_TRUE(VectorsEqual(brush->Origin(), origin));
+}
+
+// The centre of an unrotated wall's box, dragged in the top and the side pane, moves the wall
+// by the pointer's steps along the pane and leaves the axis the pane looks along alone. The
+// axis tip along the view direction lies on the centre there.
+TEST(VantorPane, TheCentreHandleMovesAnUnrotatedObject)
+{
+    Window w;
+    struct Case {
+        int pane;
+        TVec3 step; // for a pointer step of (12, 7): right and down
+    } const cases[] = {{0, {12, -7, 0}}, {2, {0, -12, -7}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane);
+        w.sketa->tvMap->SetSelection(w.findNode("west wall"));
+        QApplication::processEvents();
+        TQMovable* wall = w.sketa->Map().SelectedObject();
+        ASSERT_NE(wall, nullptr);
+        ASSERT_TRUE(IsNullVector(wall->Rotation()));
+        const TVec3 before = wall->Origin();
+        Vertex v = MakeVertex(before);
+        w.pane(c.pane).Camera().Update();
+        w.pane(c.pane).Camera().Project(v);
+        TPaintPanel* panel = w.sketa->PanePanel(c.pane);
+        ASSERT_TRUE(panel->rect().contains(v.x, v.y));
+        send(panel, QEvent::MouseButtonPress, QPoint(v.x, v.y), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(w.sketa->Map().SizingHandle().ActiveHandle(), 0);
+        send(panel, QEvent::MouseMove, QPoint(v.x + 12, v.y + 7), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        send(panel, QEvent::MouseButtonRelease, QPoint(v.x + 12, v.y + 7), Qt::LeftButton, Qt::NoButton,
+             Qt::NoModifier);
+        const TVec3 after = wall->Origin();
+        EXPECT_DOUBLE_EQ(after.x - before.x, c.step.x);
+        EXPECT_DOUBLE_EQ(after.y - before.y, c.step.y);
+        EXPECT_DOUBLE_EQ(after.z - before.z, c.step.z);
+    }
+}
+
+// Window managers take Alt+drag: the middle button does what Alt and the left button do, and
+// the wheel zooms the plan and elevation views about the pointer and walks the walk-through.
+TEST(VantorPane, MiddleButtonStandsForAltAndTheWheelZoomsAndWalks)
+{
+    Window w;
+    ASSERT_GT(w.sketa->PanePanel(0)->height() / 4, 50);
+    // Zoom in the top view; orbit in the perspective view; walk in the walk-through.
+    w.drag(0, Qt::MiddleButton, Qt::NoModifier, 0, 50);
+    EXPECT_NEAR(w.pane(0).Camera().ParallelScale(), 0.3 * 1.5, 1e-12);
+    EXPECT_FALSE(w.pane(0).ButtonDown());
+    w.pane(1).SetMode(3);
+    const int yaw = w.pane(1).Camera().Yaw();
+    w.drag(1, Qt::MiddleButton, Qt::NoModifier, 50, 0);
+    EXPECT_EQ(w.pane(1).Camera().Yaw(), yaw + 10);
+    TCamera& walk = w.pane(3).Camera();
+    ASSERT_EQ(w.pane(3).Kind(), 2);
+    const int heading = walk.Yaw();
+    const TVec3 start = walk.Position();
+    w.drag(3, Qt::MiddleButton, Qt::NoModifier, 0, -40);
+    EXPECT_EQ(walk.Yaw(), heading);
+    EXPECT_NEAR(walk.Position().x - start.x, 40 * CosDeg(heading), 1e-9);
+    EXPECT_NEAR(walk.Position().y - start.y, 40 * SinDeg(heading), 1e-9);
+    EXPECT_DOUBLE_EQ(walk.Position().z, start.z);
+
+    // One notch away from the user zooms in by a quarter; the point under the pointer stays.
+    TPaintPanel* top = w.sketa->PanePanel(0);
+    const QPoint at = w.centre(0) + QPoint(90, -40);
+    TCamera& plan = w.pane(0).Camera();
+    plan.SetParallelScale(0.3);
+    plan.Update();
+    const double across = (at.x() - plan.CentreX()) / 0.3, up = (plan.Height() - at.y() - plan.CentreY()) / 0.3;
+    const TVec3 under = VectorAdd(plan.Position(), VectorAdd(ScaleVector(plan.RightVector(), across),
+                                                           ScaleVector(plan.UpVector(), up)));
+    wheel(top, at, 120);
+    EXPECT_NEAR(plan.ParallelScale(), 0.3 * 1.25, 1e-12);
+    Vertex v = MakeVertex(under);
+    plan.Update();
+    plan.Project(v);
+    EXPECT_EQ(QPoint(v.x, v.y), at);
+    wheel(top, at, -120);
+    EXPECT_NEAR(plan.ParallelScale(), 0.3, 1e-12);
+    for (int i = 0; i < 60; ++i)
+        wheel(top, at, 120);
+    EXPECT_DOUBLE_EQ(plan.ParallelScale(), 10.0) << "the Alt drag's limit";
+
+    // In the walk-through a notch walks 32 units ahead, and back.
+    const TVec3 before = walk.Position();
+    wheel(w.sketa->PanePanel(3), w.centre(3), 120);
+    EXPECT_NEAR(walk.Position().x - before.x, 32 * CosDeg(walk.Yaw()), 1e-9);
+    EXPECT_NEAR(walk.Position().y - before.y, 32 * SinDeg(walk.Yaw()), 1e-9);
+    wheel(w.sketa->PanePanel(3), w.centre(3), -120);
+    EXPECT_NEAR(walk.Position().x, before.x, 1e-9);
+    EXPECT_NEAR(walk.Position().y, before.y, 1e-9);
+}
+
+// A textured walk-through drawn again and again without a change shows the same pixels each
+// time (an expose, a dialog closing over it).
+TEST(VantorPane, AnUnchangedTexturedViewDrawnAgainShowsTheSamePixels)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    s.LoadGamePalette(testsupport::fixture("palette/palette.lmp").string());
+    s.TextureList().LoadWad(testsupport::fixture("wad/cr8_czg.wad").string());
+    s.TexturesLoaded();
+    ASSERT_GT(s.TextureList().TextureCount(), 0);
+    w.fileItem("&New")->trigger();
+    QApplication::processEvents();
+    w.pane(3).SetMode(6);
+    TPaintPanel* panel = s.PanePanel(3);
+    const QImage first = panel->grab().toImage();
+    int drawn = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            drawn += first.pixel(x, y) != first.pixel(0, first.height() - 1);
+    ASSERT_GT(drawn, first.width() * first.height() / 4) << "the start room's walls fill the view";
+    for (int i = 1; i < 6; ++i) {
+        const QImage again = panel->grab().toImage();
+        int changed = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x)
+                changed += again.pixel(x, y) != first.pixel(x, y);
+        EXPECT_EQ(changed, 0) << "draw " << i;
+    }
 }
 
 TEST(VantorPane, RightPressOpensTheModeMenuAndKeepsTheWalkCamera)

@@ -3,13 +3,17 @@
 #include "platform/core/process.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <csignal>
 #include <sys/types.h>
@@ -17,7 +21,7 @@
 
 namespace plat {
 
-BatchConsole::BatchConsole(QWidget* parent) : QWidget(parent, Qt::Window)
+BatchConsole::BatchConsole(QWidget* owner) : QWidget(nullptr, Qt::Window), owner_(owner ? owner->window() : nullptr)
 {
     setObjectName("BatchConsole");
     output = new QPlainTextEdit(this);
@@ -28,10 +32,19 @@ BatchConsole::BatchConsole(QWidget* parent) : QWidget(parent, Qt::Window)
     input = new QLineEdit(this);
     input->setObjectName("input");
     input->setPlaceholderText("Type a line for the batch and press Enter");
+    closeButton = new QPushButton("Close", this);
+    closeButton->setObjectName("close");
+    closeButton->setEnabled(false);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    auto* row = new QHBoxLayout;
+    row->addWidget(input, 1);
+    row->addWidget(closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(output, 1);
-    layout->addWidget(input);
+    layout->addLayout(row);
     resize(720, 420);
+    if (owner_)
+        owner_->installEventFilter(this);
     connect(input, &QLineEdit::returnPressed, this, [this] {
         sendLine(input->text());
         input->clear();
@@ -62,6 +75,7 @@ bool BatchConsole::run(const std::filesystem::path& batrun, const std::string& b
     if (!process_->waitForStarted(10000)) {
         append("Unable to run " + QString::fromStdString(batrun.string()) + ": " + process_->errorString() + "\n");
         input->setEnabled(false);
+        closeButton->setEnabled(true);
         process_->deleteLater();
         process_ = nullptr;
         return false;
@@ -106,6 +120,9 @@ void BatchConsole::ended(int code, bool crashed)
     append(crashed ? QString("\nThe batch was ended by a signal.\n")
                    : QString("\nThe batch ended with exit code %1.\n").arg(code));
     input->setEnabled(false);
+    closeButton->setEnabled(true);
+    closeButton->setDefault(true);
+    closeButton->setFocus();
     emit finished(code);
 }
 
@@ -123,6 +140,50 @@ void BatchConsole::closeEvent(QCloseEvent* event)
 {
     endGroup();
     QWidget::closeEvent(event);
+}
+
+void BatchConsole::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the console as its button does, once nothing is left to end.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (!isRunning())
+            close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void BatchConsole::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!placed_ && owner_) {
+        // Over the middle of the window it was opened for, not in the screen's corner, where it
+        // hid the level and, without a window manager, could not be moved away.
+        placed_ = true;
+        QRect frame = frameGeometry();
+        frame.moveCenter(owner_->frameGeometry().center());
+        move(frame.topLeft());
+    }
+    followOwner(owner_ && owner_->isVisible());
+}
+
+bool BatchConsole::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == owner_ && (event->type() == QEvent::Hide || event->type() == QEvent::Show))
+        followOwner(event->type() == QEvent::Show);
+    return QWidget::eventFilter(watched, event);
+}
+
+void BatchConsole::followOwner(bool ownerShown)
+{
+    // Above the owner while it is shown; once it has closed the console stands on its own, and
+    // as a window of its own it keeps the program running until it is closed.
+    QWindow* mine = windowHandle();
+    if (!mine)
+        return;
+    QWindow* theirs = ownerShown && owner_ ? owner_->windowHandle() : nullptr;
+    if (mine->transientParent() != theirs)
+        mine->setTransientParent(theirs);
 }
 
 BatchRun runBatchVisibly(const std::filesystem::path& batrun, const std::string& batchFile,

@@ -8,8 +8,12 @@
 //
 // The console shows standard output and standard error merged, in the order they arrive, sends
 // each line typed into its input field to the batch (so "pause" can be answered), and at the end
-// shows the exit status and stays open until the user closes it. Closing it while the batch runs
-// ends the batch and everything it started.
+// shows the exit status and stays open until the user closes it (its Close button or Escape, once
+// the batch has ended). Closing it while the batch runs ends the batch and everything it started.
+// It is a window of its own, not a child of the window it was opened for: that window may close
+// while the build goes on, and the program runs until its last window, the console included, has
+// closed.
+#include <QPointer>
 #include <QWidget>
 
 #include <filesystem>
@@ -20,14 +24,16 @@
 class QLineEdit;
 class QPlainTextEdit;
 class QProcess;
+class QPushButton;
 
 namespace plat {
 
 class BatchConsole : public QWidget {
     Q_OBJECT
 public:
-    // A top-level window; with `parent` it stays above that window.
-    explicit BatchConsole(QWidget* parent = nullptr);
+    // A top-level window; with `owner` it opens centred on the owner's window and stays above it
+    // while that window is shown.
+    explicit BatchConsole(QWidget* owner = nullptr);
     ~BatchConsole() override;
 
     // Runs `batrun batchFile args...` in `folder`. False when it could not be started; the
@@ -45,14 +51,20 @@ public:
 
     QPlainTextEdit* output;
     QLineEdit* input;
+    // "Close": enabled once the batch has ended (or could not start).
+    QPushButton* closeButton;
 
 signals:
     void finished(int exitCode);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followOwner(bool ownerShown);
     void append(const QString& text);
     void readOutput();
     void ended(int code, bool crashed);
@@ -60,6 +72,8 @@ private:
 
     QProcess* process_ = nullptr;
     std::optional<int> exitCode_;
+    QPointer<QWidget> owner_;
+    bool placed_ = false;
 };
 
 struct BatchRun {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -91,6 +92,71 @@ TEST(BatchConsole, ClosingTheWindowEndsTheBatchAndWhatItStarted)
     console.close();
     EXPECT_FALSE(console.isRunning());
     EXPECT_FALSE(fs::exists(dir / "slow.done"));
+}
+
+// Escape and the Close button close the console only once nothing is left to end.
+TEST(BatchConsole, EscapeAndCloseOnlyOnceTheBatchHasEnded)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "t.bat", "echo waiting\r\npause\r\n");
+    auto* console = new plat::BatchConsole;
+    console->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<plat::BatchConsole> alive = console;
+    ASSERT_TRUE(console->run(kBatrun, "t.bat", dir.path()));
+    console->show();
+    ASSERT_TRUE(waitFor([&] { return console->transcript().contains("Press any key"); }));
+    EXPECT_FALSE(console->closeButton->isEnabled());
+    QTest::keyClick(console, Qt::Key_Escape);
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_TRUE(console->isRunning());
+    console->sendLine("");
+    ASSERT_TRUE(waitFor([&] { return console->exitCode().has_value(); }));
+    EXPECT_TRUE(console->closeButton->isEnabled());
+    QTest::keyClick(console, Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+
+    // The same with the button.
+    console = new plat::BatchConsole;
+    console->setAttribute(Qt::WA_DeleteOnClose);
+    alive = console;
+    ASSERT_TRUE(console->run(kBatrun, "t.bat", dir.path()));
+    console->show();
+    console->sendLine("");
+    ASSERT_TRUE(waitFor([&] { return console->exitCode().has_value(); }));
+    QTest::mouseClick(console->closeButton, Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+// The window the console was opened for may close and go: the batch runs on to its end, in a
+// console that opened over that window's middle.
+TEST(BatchConsole, OutlivesTheWindowItWasOpenedFor)
+{
+    testsupport::TempDir dir;
+    script(dir / "slow", "while [ ! -f \"$0.go\" ]; do sleep 0.02; done\necho done > \"$0.done\"\n");
+    testsupport::writeText(dir / "t.bat", "slow\r\n");
+    auto owner = std::make_unique<QWidget>();
+    owner->setGeometry(100, 80, 900, 700);
+    owner->show();
+    testsupport::ScopedEnv terminal("SUITE_TERMINAL", "none");
+    plat::BatchRun run = plat::runBatchVisibly(kBatrun, "t.bat", dir.path(), owner.get());
+    ASSERT_TRUE(run.started);
+    QPointer<plat::BatchConsole> console = run.console;
+    ASSERT_FALSE(console.isNull());
+    EXPECT_EQ(console->parentWidget(), nullptr);
+    EXPECT_LE((console->frameGeometry().center() - owner->frameGeometry().center()).manhattanLength(), 2);
+    owner->close();
+    owner.reset();
+    ASSERT_FALSE(console.isNull());
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_TRUE(console->isRunning());
+    testsupport::writeText(dir / "slow.go", "");
+    ASSERT_TRUE(waitFor([&] { return console->exitCode().has_value(); }));
+    EXPECT_EQ(*console->exitCode(), 0);
+    EXPECT_TRUE(fs::exists(dir / "slow.done"));
+    console->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(TerminalLookup, FirstTerminalOnPathOrTheOverride)

@@ -116,6 +116,24 @@ void TCamera::MoveSideways(std::int32_t n)
     SetPosition(VectorSubtract(position_, ScaleVector({r_.x, r_.y, 0}, n)));
 }
 
+void TCamera::ZoomAbout(double scale, std::int32_t x, std::int32_t y)
+{
+    Update();
+    const double before = parallelScale_;
+    SetParallelScale(scale);
+    if (parallelScale_ == before)
+        return;
+    // The point's offsets from the camera across and up, by the projection's own formula.
+    const double across = (x - centreX_) / before;
+    const double up = (height_ - y - centreY_) / before;
+    const double keep = 1.0 - before / parallelScale_;
+    SetPosition(VectorAdd(position_, VectorAdd(ScaleVector(r_, across * keep), ScaleVector(u_, up * keep))));
+}
+
+double WheelZoomScale(double scale, int delta) { return scale * std::pow(1.25, delta / 120.0); }
+
+std::int32_t WheelWalkDistance(int delta) { return static_cast<std::int32_t>(std::lround(delta * 32.0 / 120.0)); }
+
 void TCamera::recomputeZoom()
 {
     halfX_ = width_ / fieldDivisor_;

@@ -50,6 +50,9 @@ public:
     }
     // Pixels per world unit of the parallel projection; not positive or not finite is refused.
     void SetParallelScale(double scale);
+    // The parallel scale changed so that the point under pane pixel (x, y) stays under it: the
+    // camera moves across and up by the difference.
+    void ZoomAbout(double scale, std::int32_t x, std::int32_t y);
     void Update();
     // Takes another camera's settings: look distance and vectors, position, the direction to its
     // target point, perspective, angles, divisor, pane size and parallel scale.
@@ -126,6 +129,11 @@ private:
     double parallelScale_ = 1.0;
     bool changed_ = true;
 };
+
+// The mouse wheel in the view panes; `delta` counts 120 for one notch away from the user. A
+// plan or elevation view zooms in by a quarter per notch, a walk-through walks 32 units ahead.
+double WheelZoomScale(double scale, int delta);
+std::int32_t WheelWalkDistance(int delta);
 
 // A pixel coordinate from a computed double: nearest integer (halves to even), held within
 // +-limit; a value that is not a number gives 0. No integer conversion ever sees a non-finite value.

@@ -2,6 +2,7 @@
 
 #include "level-editor/common/draw/core/camera.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
+#include "level-editor/common/draw/core/rastel_binding.h"
 #include "level-editor/common/vcore/drawsettings.h"
 #include "level-editor/common/vcore/lists.h"
 
@@ -76,6 +77,12 @@ void BeginFrame(TFrameKind kind, TCamera& camera, TFastGraphBuffer& buffer, cons
             DrawGrid(camera, buffer, axisPair, settings.GridSize, colours.Grid, gridExtent);
         camera.DrawAxes(buffer, 1024, colours.xAxis, colours.yAxis, colours.zAxis);
     }
+}
+
+void PrepareRastelFrame(std::int32_t dragOperation)
+{
+    if (dragOperation < 2 || dragOperation > 7)
+        RastelSystemSpeed();
 }
 
 void DrawOriginCross(TCamera& camera, const TVec3& o, TFastGraphBuffer& buffer)

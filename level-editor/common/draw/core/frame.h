@@ -31,6 +31,12 @@ void DrawGrid(TCamera& camera, TFastGraphBuffer& buffer, std::int32_t axisPair, 
 void BeginFrame(TFrameKind kind, TCamera& camera, TFastGraphBuffer& buffer, const TDrawSettings& settings,
                 std::int32_t axisPair, std::int32_t dragOperation, std::int32_t gridExtent);
 
+// Before a pane's shaded or textured frame. The depth bias that grows from frame to frame
+// between the rasteriser's depth-buffer clears is kept for the frames of a camera drag (drag
+// operations 2 to 7); any other frame starts from a cleared depth buffer, so that an unchanged
+// view drawn again shows the same picture.
+void PrepareRastelFrame(std::int32_t dragOperation);
+
 // Draws a 32-unit cross centred on the point, one line along each axis, each clipped.
 void DrawOriginCross(TCamera& camera, const TVec3& o, TFastGraphBuffer& buffer);
 

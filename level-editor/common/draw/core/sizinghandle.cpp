@@ -316,7 +316,10 @@ bool TQSizingHandle::HandleAt(std::int32_t x, std::int32_t y, std::int32_t)
             continue;
         camera_->Project(v);
         double d = Distance2D(x, y, v.x, v.y);
-        if (d <= best) {
+        // Ties go to the higher index (an edge's midpoint before the corners it hides), but
+        // never away from the centre: on an unrotated box the axis tip along the view direction
+        // lies on it, and a drag there must move the object.
+        if (d < best || (d == best && candidate != 0)) {
             best = d;
             candidate = i;
         }

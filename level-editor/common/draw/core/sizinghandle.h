@@ -60,7 +60,7 @@ public:
     // in the SizingBox colour, with the given camera.
     void DrawOn(TDrawTarget& target, TCamera& camera, std::uint32_t colour);
     // The nearest pickable handle within 25 pixels becomes the active one; ties go to the higher
-    // index. The view axis is not used.
+    // index, except that the centre keeps a tie. The view axis is not used.
     bool HandleAt(std::int32_t x, std::int32_t y, std::int32_t viewAxis);
     void DrawActiveHandle(std::uint32_t colour, TDrawTarget& canvas);
     bool HasActiveHandle() const { return activeHandle_ != -1; }

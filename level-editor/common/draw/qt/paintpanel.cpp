@@ -15,6 +15,7 @@
 #include <QPalette>
 #include <QPolygon>
 #include <QResizeEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstring>
@@ -27,8 +28,7 @@ TMouseButton buttonOf(Qt::MouseButton b)
 {
     if (b == Qt::RightButton)
         return mbRight;
-    if (b == Qt::MiddleButton)
-        return mbMiddle;
+    // The middle button stands for the left one with Alt (ShiftOf).
     return mbLeft;
 }
 
@@ -79,7 +79,7 @@ TShiftState TPaintPanel::ShiftOf(Qt::KeyboardModifiers keys, Qt::MouseButtons bu
     if (buttons & Qt::RightButton)
         s |= ssRight;
     if (buttons & Qt::MiddleButton)
-        s |= ssMiddle;
+        s |= ssAlt | ssLeft | ssMiddle;
     return s;
 }
 
@@ -147,6 +147,17 @@ void TPaintPanel::mouseDoubleClickEvent(QMouseEvent* event)
         OnDblClick(this);
     else
         QWidget::mouseDoubleClickEvent(event);
+}
+
+void TPaintPanel::wheelEvent(QWheelEvent* event)
+{
+    if (!OnMouseWheel || event->angleDelta().y() == 0) {
+        event->ignore();
+        return;
+    }
+    const QPoint p = event->position().toPoint();
+    OnMouseWheel(this, event->angleDelta().y(), ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
+    event->accept();
 }
 
 void TPaintPanel::dragEnterEvent(QDragEnterEvent* event)

@@ -40,6 +40,9 @@ public:
     std::function<void(TPaintPanel* sender, TMouseButton button, TShiftState shift, int x, int y)> OnMouseDown;
     std::function<void(TPaintPanel* sender, TShiftState shift, int x, int y)> OnMouseMove;
     std::function<void(TPaintPanel* sender, TMouseButton button, TShiftState shift, int x, int y)> OnMouseUp;
+    // One turn of the wheel: `delta` in eighths of a degree, 120 for one notch away from the
+    // user. Without a handler the wheel goes to the panel's parent.
+    std::function<void(TPaintPanel* sender, int delta, TShiftState shift, int x, int y)> OnMouseWheel;
     std::function<void(TPaintPanel* sender)> OnClick;
     std::function<void(TPaintPanel* sender)> OnDblClick;
     // Whether a drag from `source` may be dropped here, and the drop itself.
@@ -51,7 +54,9 @@ public:
     bool AutoDrag() const { return autoDrag_; }
     void SetAutoDrag(bool automatic) { autoDrag_ = automatic; }
 
-    // The shift state of a pointer event: keys and buttons.
+    // The shift state of a pointer event: keys and buttons. The middle button counts as Alt and
+    // the left button (and its events name the left button), so that the views' Alt drags work
+    // where the window manager takes Alt+drag.
     static TShiftState ShiftOf(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons);
 
 protected:
@@ -61,6 +66,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
