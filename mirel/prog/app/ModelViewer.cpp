@@ -848,6 +848,37 @@ void KeepFailure(const std::function<void()>& fn, std::exception_ptr& failure)
             failure = std::current_exception();
     }
 }
+
+// While it lives, settings failures of the closing steps are kept, not shown one by one: the
+// program's application shows an exception that leaves an event handler (a viewer's close
+// handler) as soon as the event has been delivered.
+class TSettingsFailures {
+public:
+    TSettingsFailures() : saved_(Application().OnException)
+    {
+        Application().OnException = [this](QObject*, const std::exception&) { keep(); };
+    }
+    ~TSettingsFailures() { Application().OnException = saved_; }
+    TSettingsFailures(const TSettingsFailures&) = delete;
+    TSettingsFailures& operator=(const TSettingsFailures&) = delete;
+    void run(const std::function<void()>& fn)
+    {
+        try {
+            fn();
+        } catch (const std::exception&) {
+            keep();
+        }
+    }
+    std::exception_ptr first;
+
+private:
+    void keep()
+    {
+        if (!first)
+            first = std::current_exception();
+    }
+    TExceptionEvent saved_;
+};
 } // namespace
 
 void TModelViewer::CloseEmbeddedForms(QWidget* control)
@@ -1322,8 +1353,12 @@ bool TModelViewer::CloseQuery()
     // that cannot be written (a full or read-only settings folder) keep no one from closing:
     // the model's question comes first, then the failure is shown once.
     std::exception_ptr failure;
-    KeepFailure([this] { CloseEmbeddedForms(this); }, failure);
-    KeepFailure([this] { SaveSettings(); }, failure);
+    {
+        TSettingsFailures settings;
+        settings.run([this] { CloseEmbeddedForms(this); });
+        settings.run([this] { SaveSettings(); });
+        failure = settings.first;
+    }
     bool mayClose = false;
     Guarded([&] { mayClose = FileDialogs->CheckModified() == TFileDialogs::mrOk; });
     settingsFailureShown_ = mayClose && failure;
@@ -1358,14 +1393,15 @@ void TModelViewer::closeEvent(QCloseEvent* event)
     // The option pages write their settings when they close; a settings store that already
     // failed is not reported again for each of them.
     std::exception_ptr failure;
-    for (QWidget* page : {static_cast<QWidget*>(GeneralPage), FramePage, static_cast<QWidget*>(SkinPage),
-                          static_cast<QWidget*>(ImpExpPage)}) {
-        KeepFailure(
-            [page] {
+    {
+        TSettingsFailures settings;
+        for (QWidget* page : {static_cast<QWidget*>(GeneralPage), FramePage, static_cast<QWidget*>(SkinPage),
+                              static_cast<QWidget*>(ImpExpPage)})
+            settings.run([page] {
                 QCloseEvent ev;
                 QCoreApplication::sendEvent(page, &ev);
-            },
-            failure);
+            });
+        failure = settings.first;
     }
     if (failure && !settingsFailureShown_)
         Guarded([&] { std::rethrow_exception(failure); });
