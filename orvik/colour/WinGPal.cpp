@@ -347,13 +347,33 @@ int TWinGPalette::AssignForDisplay(const TWinGPalette& source)
     if (identity_ && !source.identity_) {
         Clear();
         SetIdentity(true);
+        // As AddColor(q, true) for each colour, its scan for an equal colour made through a
+        // small hash table of the colours held: the editor's palette is built on every open.
+        std::array<std::uint32_t, 512> held{}; // colour + 1; 0 is a free slot
+        auto slot = [&](std::uint32_t rgb) -> std::uint32_t& {
+            std::size_t h = (rgb * 2654435761u) >> 23;
+            while (held[h] != 0 && held[h] != rgb + 1)
+                h = (h + 1) & 511;
+            return held[h];
+        };
+        for (int i = 0; i < count_; ++i)
+            slot(entries_[std::size_t(i)] & 0xFFFFFF) = (entries_[std::size_t(i)] & 0xFFFFFF) + 1;
         int skipped = 0;
         for (int i = 0; i < 256; ++i) {
             const auto q = source.entries_[std::size_t(i)];
-            if (Brightness(q) < 20)
+            if (Brightness(q) < 20) {
                 ++skipped;
-            else
-                AddColor(q, true);
+                continue;
+            }
+            const std::uint32_t rgb = q & 0xFFFFFF;
+            std::uint32_t& entry = slot(rgb);
+            if (entry != 0)
+                continue;
+            bool reserved = false;
+            for (int k = 256 - SystemReserved; k < 256 && !reserved; ++k)
+                reserved = sameRGB(entries_[std::size_t(k)], rgb);
+            if (!reserved && AddColor(q, false) >= 0)
+                entry = rgb + 1;
         }
         return skipped;
     }
@@ -407,7 +427,7 @@ const std::uint8_t* TWinGPalette::RGBTriples()
 
 // ---- TWinGColorMap ----
 
-TWinGColorMap::TWinGColorMap() : lightTable_(LightTableSize, 0), blendTable_(BlendTableSize, 0) {}
+TWinGColorMap::TWinGColorMap() : lightTable_(LightTableSize, 0) {}
 
 TWinGColorMap::~TWinGColorMap() = default;
 
@@ -417,7 +437,12 @@ void TWinGColorMap::Assign(const TWinGColorMap* source)
         return;
     palette_.Assign(&source->palette_);
     lightTable_ = source->lightTable_;
-    blendTable_ = source->blendTable_;
+    // A blend table still to be worked out is written whole on first read: nothing to copy.
+    if (source->pendingBlend_)
+        blendTable_.clear();
+    else
+        blendTable_ = source->blendTable_;
+    blendFill_ = source->blendFill_;
     pendingBlend_ = source->pendingBlend_;
     pendingRemap_ = source->pendingRemap_;
     remapPending_ = source->remapPending_;
@@ -432,7 +457,7 @@ void TWinGColorMap::SetLightTable(const std::uint8_t* bytes)
 
 void TWinGColorMap::SetBlendTable(const std::uint8_t* bytes)
 {
-    std::copy(bytes, bytes + BlendTableSize, blendTable_.begin());
+    blendTable_.assign(bytes, bytes + BlendTableSize);
     pendingBlend_.reset();
     remapPending_ = false;
 }
@@ -451,18 +476,23 @@ void TWinGColorMap::AssignBlendTable(const TWinGColorMap& source, const TWinGPal
         remapPending_ = source.remapPending_ || remap;
         return;
     }
-    if (&source != this)
-        std::copy(source.blendTable_.begin(), source.blendTable_.end(), blendTable_.begin());
+    if (&source != this) {
+        blendTable_ = source.blendTable_;
+        blendFill_ = source.blendFill_;
+    }
     pendingBlend_.reset();
     remapPending_ = false;
-    if (remap)
+    if (remap) {
+        blendFill_ = (*remap)[blendFill_];
         for (auto& entry : blendTable_)
             entry = (*remap)[entry];
+    }
 }
 
 void TWinGColorMap::fillBlend() const
 {
     const std::vector<std::uint8_t>& blend = pendingBlend_->Blend();
+    blendTable_.resize(BlendTableSize);
     if (remapPending_)
         std::transform(blend.begin(), blend.end(), blendTable_.begin(),
                        [this](std::uint8_t entry) { return pendingRemap_[entry]; });
@@ -655,6 +685,7 @@ template <class Nearest>
 void TWinGColorMap::buildBlendTable(Nearest nearest)
 {
     const std::uint8_t* rgb = palette_.RGBTriples();
+    blendTable_.resize(BlendTableSize);
     for (int a = 0; a < 256; ++a) {
         std::uint8_t* out = &blendTable_[std::size_t(a) * 256];
         for (int b = 0; b < 256; ++b) {
@@ -767,11 +798,9 @@ void TWinGPaletteMap::Identity()
 
 void TWinGPaletteMap::RemapBits(std::uint8_t* pixels, std::size_t count, std::uint32_t* histogram) const
 {
-    std::fill_n(histogram, 256, 0u);
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i)
         pixels[i] = table_[pixels[i]];
-        ++histogram[pixels[i]];
-    }
+    Histogram(pixels, count, histogram);
 }
 
 void TWinGPaletteMap::RemapStream(TStream& stream, std::uint32_t* histogram) const
@@ -793,9 +822,20 @@ void TWinGPaletteMap::RemapStream(TStream& stream, std::uint32_t* histogram) con
 
 void TWinGPaletteMap::Histogram(const std::uint8_t* pixels, std::size_t count, std::uint32_t* histogram)
 {
-    std::fill_n(histogram, 256, 0u);
-    for (std::size_t i = 0; i < count; ++i)
-        ++histogram[pixels[i]];
+    // Four counts by turns: a picture's runs of one colour would otherwise make every count
+    // wait for the one before (skins are counted on every open).
+    std::array<std::array<std::uint32_t, 256>, 4> part{};
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        ++part[0][pixels[i]];
+        ++part[1][pixels[i + 1]];
+        ++part[2][pixels[i + 2]];
+        ++part[3][pixels[i + 3]];
+    }
+    for (; i < count; ++i)
+        ++part[0][pixels[i]];
+    for (int c = 0; c < 256; ++c)
+        histogram[c] = part[0][std::size_t(c)] + part[1][std::size_t(c)] + part[2][std::size_t(c)] + part[3][std::size_t(c)];
 }
 
 void TWinGPaletteMap::RemapLightTable(const TWinGColorMap& source, TWinGColorMap& target) const

@@ -178,17 +178,23 @@ private:
     void applyTables(bool calculate);
     // A calculated blend table is four fifths of the work and opening a model never reads
     // it: it is copied in from the shared tables (through the remap, if any) on first read.
+    // Until then, and until anything sets it, the blend table is one value throughout
+    // (`blendFill_`, zero for a new map) and holds no storage: the skins' and the editor's
+    // maps are made and assigned on every open, and most are never blended with.
     void ensureBlend() const
     {
         if (pendingBlend_)
             fillBlend();
+        else if (blendTable_.empty())
+            blendTable_.assign(BlendTableSize, blendFill_);
     }
     void fillBlend() const;
 
     std::unique_ptr<TWinGBitmap> picture_;
     std::vector<std::uint8_t> lightTable_;
     TWinGPalette palette_;
-    mutable std::vector<std::uint8_t> blendTable_;
+    mutable std::vector<std::uint8_t> blendTable_; // empty: every entry is blendFill_
+    std::uint8_t blendFill_ = 0;
     mutable std::shared_ptr<const TWinGColorTables> pendingBlend_;
     std::array<std::uint8_t, 256> pendingRemap_{};
     bool remapPending_ = false;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <system_error>
 
 #include "orvik/mesh/core/MeshFiler.h"
@@ -614,6 +615,53 @@ TMDLFrameVertex vertexOf(const TMDLFrame& f, int v) { return v < f.VertexCount()
 
 float quantStep(float lo, float hi) { return std::max((hi - lo) * (1.0f / 255.0f), 0.0001f); }
 
+// A packed coordinate decodes as step * (0 .. 255) + origin: the largest step is the one that
+// may leave the numbers a float holds, even when scale and origin are finite themselves.
+bool packedRangeFinite(const float scale[3], const float origin[3])
+{
+    for (int a = 0; a < 3; ++a)
+        if (!std::isfinite(255.0f * scale[a] + origin[a]))
+            return false;
+    return true;
+}
+
+// Every coordinate a save writes is a finite number: a file holding another is refused on
+// opening, by this program and by the games.
+void checkFiniteFrames(const TMDL& model)
+{
+    const TMDLFrameList& frames = *model.Frames;
+    for (int f = 0; f < frames.FrameCount; ++f) {
+        const TMDLFrame& frame = *frames.Frames(f);
+        for (int v = 0; v < frame.VertexCount(); ++v) {
+            const TMDLFrameVertex& p = frame.Vertex(v);
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                MDLError(Format("Vertex %d of frame \"%s\" is not at a finite position: the model cannot be saved",
+                                {v, frame.GetName()}));
+        }
+        for (int o = 0; o < frame.MeshCount(); ++o) {
+            const TMDLMesh& pose = *frame.Meshes(o);
+            bool finite = std::all_of(std::begin(pose.Base.m), std::end(pose.Base.m), [](float m) { return std::isfinite(m); });
+            for (int c = 0; c < 9; ++c)
+                finite = finite && std::isfinite(pose.Channel(c));
+            if (!finite)
+                MDLError(Format("The pose of object %d in frame \"%s\" is not a finite number: the model cannot be saved",
+                                {o, frame.GetName()}));
+        }
+    }
+}
+
+// The step and origin of packed coordinates from lo to hi; refused when the decoded
+// coordinates would not all be finite (a box wider than a float spans).
+void packedScale(const float lo[3], const float hi[3], float scale[3], const std::string& frameName)
+{
+    for (int a = 0; a < 3; ++a)
+        scale[a] = quantStep(lo[a], hi[a]);
+    if (!packedRangeFinite(scale, lo))
+        MDLError(frameName.empty()
+                     ? std::string("The model spans more than a Quake model can hold: it cannot be saved")
+                     : Format("Frame \"%s\" spans more than a Quake II model can hold: it cannot be saved", {frameName}));
+}
+
 } // namespace
 
 // ---- registration
@@ -767,6 +815,8 @@ void TMD1Format::ImportFromStream(TStream& stream)
         v = in.finite();
     for (float& v : origin)
         v = in.finite();
+    if (!packedRangeFinite(scale, origin))
+        MDLError("Damaged model file: the model's scale puts its vertices beyond any finite position");
     in.f32(); // radius
     for (float& v : eye)
         v = in.f32();
@@ -931,6 +981,7 @@ void TMD1Format::ExportToStream(TStream& stream)
     // The header's size is the mean triangle area: nothing to divide by without triangles.
     if (model.Triangles->Count() == 0)
         Error("Model cannot be saved as Quake 1 file: it has no triangles");
+    checkFiniteFrames(model);
     TTask task("Saving...");
     TOut out(stream);
     TMDLBitmapList& skins = *model.Skins;
@@ -1019,10 +1070,8 @@ void TMD1Format::ExportToStream(TStream& stream)
     frames.UpdateBounds();
     const float lo[3] = {frames.ModelMin.x, frames.ModelMin.y, frames.ModelMin.z};
     const float hi[3] = {frames.ModelMax.x, frames.ModelMax.y, frames.ModelMax.z};
-    for (int a = 0; a < 3; ++a) {
-        origin[a] = lo[a];
-        scale[a] = quantStep(lo[a], hi[a]);
-    }
+    packedScale(lo, hi, scale, std::string());
+    std::copy(lo, lo + 3, origin);
     auto packed = [&](const TMDLFrameVertex& v) {
         out.u8(packCoord(v.x, origin[0], scale[0]));
         out.u8(packCoord(v.y, origin[1], scale[1]));
@@ -1218,6 +1267,7 @@ void TMDOFormat::ImportFromStream(TStream& stream)
 void TMDOFormat::ExportToStream(TStream& stream)
 {
     TMDL& model = Model();
+    checkFiniteFrames(model);
     TTask task("Saving...");
     TOut out(stream);
     TMDLBitmapList& skins = *model.Skins;
@@ -1523,6 +1573,8 @@ void TMD2Format::ImportFromStream(TStream& stream)
             v = in.finite();
         for (float& v : origin)
             v = in.finite();
+        if (!packedRangeFinite(scale, origin))
+            MDLError(Format("Damaged model file: the scale of frame %d puts its vertices beyond any finite position", {f}));
         const std::string name = in.fixed(16);
         const std::string prefix = NonDigitPrefix(name);
         if (!scene || prefix != previous)
@@ -1555,6 +1607,7 @@ void TMD2Format::ImportFromStream(TStream& stream)
 void TMD2Format::ExportToStream(TStream& stream)
 {
     TMDL& model = Model();
+    checkFiniteFrames(model);
     TMDLBitmapList& skins = *model.Skins;
     TMDLFrameList& frames = *model.Frames;
     // A listed name cut to its field would name a picture other than the one saved.
@@ -1592,6 +1645,10 @@ void TMD2Format::ExportToStream(TStream& stream)
     TMDLFiler& filer = Filer();
     filer.SideFiles.clear();
     filer.SideErrors.clear();
+    // The game finds a picture in any case: two skins listing one picture would both show the
+    // one written last. Only the same picture twice may share its file.
+    std::map<std::string, std::size_t> written;
+    std::string clash;
     for (int i = 0; i < skins.SkinCount; ++i) {
         TMDLBitmap& skin = *skins.Skins(i);
         const std::string listed = plat::changeFileExt(plat::replaceAll(skin.Name, "\\", "/"), ".pcx");
@@ -1606,11 +1663,22 @@ void TMD2Format::ExportToStream(TStream& stream)
             skin.Bitmap->SetPalette(skin.ColorMap().Palette().Handle());
             file.Data = WritePCXBytes(*skin.Bitmap);
             file.Name = shown;
+            const auto [first, isNew] = written.emplace(plat::lowerCase(listed), filer.SideFiles.size());
+            if (!isNew) {
+                const TMDLFiler::TSideFile& other = filer.SideFiles[first->second];
+                if (other.Data != file.Data && clash.empty())
+                    clash = Format("Skins \"%s\" and \"%s\" would be saved to one picture \"%s\"; "
+                                   "rename one of them",
+                                   {other.Name, shown, listed});
+                continue;
+            }
             filer.SideFiles.push_back(std::move(file));
         } catch (const std::exception&) {
             filer.SideErrors += Format("Unable to save skin \"%s\"", {shown}) + "\n";
         }
     }
+    if (!clash.empty())
+        Error(clash);
     at(2);
 
     task.step("Saving Skin Vertices...");
@@ -1643,8 +1711,7 @@ void TMD2Format::ExportToStream(TStream& stream)
         const float lo[3] = {frame.BoundMin.x, frame.BoundMin.y, frame.BoundMin.z};
         const float hi[3] = {frame.BoundMax.x, frame.BoundMax.y, frame.BoundMax.z};
         float scale[3];
-        for (int a = 0; a < 3; ++a)
-            scale[a] = quantStep(lo[a], hi[a]);
+        packedScale(lo, hi, scale, frame.GetName());
         for (float v : scale)
             out.f32(v);
         for (float v : lo)

@@ -463,8 +463,9 @@ void TMDLEditor::UpdatePalette()
     ColorMap->AssignBlendTable(source, identity ? nullptr : &nearestMap_);
     if (identity)
         return;
-    std::array<std::uint32_t, 256> histogram{};
-    nearestMap_.RemapBits(ColorMap->LightTable(), 64 * 256, histogram.data());
+    std::uint8_t* light = ColorMap->LightTable();
+    for (int i = 0; i < 64 * 256; ++i)
+        light[i] = nearestMap_[light[i]];
 }
 
 TMDLEditor::TPaletteKey TMDLEditor::paletteKey(const TWinGPalette& palette)

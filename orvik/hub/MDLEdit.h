@@ -225,13 +225,16 @@ public:
     void DeleteSkinGroup();
     void DuplicateSkin(int count);
     void DuplicateSkinGroup(int count);
+    // A new skin after the current one, named "new skin" or, when another skin has that
+    // name, with a number. Returns its index, -1 when the model is not usable.
     int AddSkin();
     // A copy of the current skin after it, under a name no other skin has; it becomes
     // current. Returns its index, -1 without a current skin.
     int AddSkinCopy();
-    // The name with a number before its extension, so that no skin of the model has it (as
-    // a Quake II model lists skins: in any case, either slash, whatever the extension).
-    std::string UniqueSkinName(const std::string& wanted) const;
+    // The name with a number before its extension, so that no skin of the model but the one
+    // at `except` has it (as a Quake II model lists skins: in any case, either slash,
+    // whatever the extension).
+    std::string UniqueSkinName(const std::string& wanted, int except = -1) const;
     bool MoveSkin(int from, int to);
     bool MoveSkinGroup(int from, int to);
     bool MoveSkinToGroup(int skin, int group);

@@ -153,6 +153,9 @@ int TMDLEditor::AddSkin()
     if (Model->Skins->SkinCount >= MaxSkins)
         MDLError(Format("Skin limit of %d reached", {MaxSkins}));
     const int index = Model->Skins->AddSkinAfter(CurrentSkinIndex);
+    // A name of its own, or a Quake II model would save one picture for it and another skin.
+    TMDLBitmap* skin = Model->Skins->Skins(index);
+    skin->Name = UniqueSkinName(skin->Name, index);
     NotifySkinCountChange();
     return index;
 }
@@ -171,13 +174,13 @@ std::string SkinFileKey(const std::string& name)
 
 } // namespace
 
-std::string TMDLEditor::UniqueSkinName(const std::string& wanted) const
+std::string TMDLEditor::UniqueSkinName(const std::string& wanted, int except) const
 {
     const TMDLBitmapList& skins = *Model->Skins;
     auto taken = [&](const std::string& name) {
         const std::string key = SkinFileKey(name);
         for (int i = 0; i < skins.SkinCount; ++i)
-            if (SkinFileKey(skins.Skins(i)->Name) == key)
+            if (i != except && SkinFileKey(skins.Skins(i)->Name) == key)
                 return true;
         return false;
     };
@@ -324,7 +327,8 @@ std::string PictureBaseName(const std::string& fileName)
 void TMDLEditor::importSkinInto(int index, const std::string& fileName, bool stretch)
 {
     TMDLBitmap* skin = Model->Skins->Skins(index);
-    skin->Name = PictureBaseName(fileName);
+    // Pictures of one base name from two folders stay two skins.
+    skin->Name = UniqueSkinName(PictureBaseName(fileName), index);
     skin->LoadFromFile(fileName, stretch);
     if (!Model->Properties->GlobalPalette) {
         UpdatePalette();

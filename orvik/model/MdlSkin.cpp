@@ -113,11 +113,7 @@ void TMDLBitmap::CopyTo(TMDLBitmap& dest) const
 
 void TMDLBitmap::CountColorUsage()
 {
-    ColorUsage.fill(0);
-    const std::uint8_t* p = Bitmap->Bits();
-    const std::int64_t n = Bitmap->BitsSize();
-    for (std::int64_t i = 0; i < n; ++i)
-        ++ColorUsage[p[i]];
+    TWinGPaletteMap::Histogram(Bitmap->Bits(), std::size_t(std::max<std::int64_t>(Bitmap->BitsSize(), 0)), ColorUsage.data());
 }
 
 void TMDLBitmap::moveCount(std::uint8_t from, std::uint8_t to)

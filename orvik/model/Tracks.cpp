@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 #include "orvik/foundation/core/Format.h"
@@ -346,9 +347,55 @@ void RegisterModelStreamables()
 
 // ---- TMDLTrackList
 
+namespace {
+// A track name holds at most 16 characters and ends in the channel's suffix (" mx"), so the
+// object part has 13 at most.
+constexpr std::size_t TrackObjectPartLength = 16 - 3;
+
+// The first n bytes of a name, not ending inside a UTF-8 character.
+std::string cutName(const std::string& name, std::size_t n)
+{
+    if (name.size() <= n)
+        return name;
+    while (n > 0 && (std::uint8_t(name[n]) & 0xC0) == 0x80)
+        --n;
+    return name.substr(0, n);
+}
+} // namespace
+
+std::vector<std::string> TrackObjectNames(const TMDLObjectList& objects)
+{
+    // Track names are matched without regard to case: they must differ in more than case.
+    // A name that fits keeps its own form (the first object of that name has it); a longer
+    // name is cut, and a cut that another object already has ends in "~2", "~3", ...
+    std::vector<std::string> parts(std::size_t(objects.Count()));
+    std::map<std::string, int> owner;
+    for (int i = 0; i < objects.Count(); ++i) {
+        const std::string& name = objects.Objects(i)->Name;
+        if (name.size() <= TrackObjectPartLength)
+            owner.emplace(plat::lowerCase(name), i);
+    }
+    for (int i = 0; i < objects.Count(); ++i) {
+        const std::string& name = objects.Objects(i)->Name;
+        std::string part = cutName(name, TrackObjectPartLength);
+        auto taken = owner.find(plat::lowerCase(part));
+        if (taken != owner.end() && taken->second != i) {
+            for (int k = 2;; ++k) {
+                const std::string suffix = "~" + std::to_string(k);
+                part = cutName(name, TrackObjectPartLength - suffix.size()) + suffix;
+                if (!owner.count(plat::lowerCase(part)))
+                    break;
+            }
+        }
+        owner.emplace(plat::lowerCase(part), i);
+        parts[std::size_t(i)] = part;
+    }
+    return parts;
+}
+
 TMDLTrackList::TMDLTrackList() : Tracks(std::make_unique<TTrackContainer>()) {}
 
-void TMDLTrackList::appendObject(const TMDLObject& object, std::uint32_t index)
+void TMDLTrackList::appendObject(const TMDLObject& object, std::uint32_t index, const std::string& part)
 {
     if (!object.HasAnimatableChannels() || (SkipHidden && object.Hidden))
         return;
@@ -357,40 +404,58 @@ void TMDLTrackList::appendObject(const TMDLObject& object, std::uint32_t index)
             continue;
         SetCount(Count() + 1);
         TTrackEntry& e = Entries(Count() - 1);
-        e.Name = object.TrackName(c).substr(0, 16);
+        e.Name = part + ChannelSuffixes[c];
         e.ObjectIndex = index;
         e.Channel = std::uint8_t(c);
         e.Matched = 0;
     }
 }
 
+namespace {
+// The object part of one object's track names: the same as in its model's track file.
+std::string trackObjectName(const TMDLObject& object, const std::vector<std::string>& parts)
+{
+    const std::size_t i = std::size_t(object.Index());
+    if (object.Model() && object.Index() >= 0 && i < parts.size() &&
+        object.Model()->Objects->Objects(int(i)) == &object)
+        return parts[i];
+    return cutName(object.Name, TrackObjectPartLength);
+}
+
+std::vector<std::string> modelTrackObjectNames(const TMDLObject& object)
+{
+    return object.Model() ? TrackObjectNames(*object.Model()->Objects) : std::vector<std::string>();
+}
+} // namespace
+
 void TMDLTrackList::BuildFromObject(const TMDLObject& object)
 {
     SetCount(0);
-    appendObject(object, std::uint32_t(object.Index()));
+    appendObject(object, std::uint32_t(object.Index()), trackObjectName(object, modelTrackObjectNames(object)));
 }
 
 void TMDLTrackList::BuildFromObjects(const TMDLObjectList& objects)
 {
     SetCount(0);
+    const std::vector<std::string> parts = TrackObjectNames(objects);
     for (int i = 0; i < objects.Count(); ++i)
-        appendObject(*objects.Objects(i), std::uint32_t(i));
+        appendObject(*objects.Objects(i), std::uint32_t(i), parts[std::size_t(i)]);
 }
 
-void TMDLTrackList::appendTree(const TMDLObject& object, int depth)
+void TMDLTrackList::appendTree(const TMDLObject& object, int depth, const std::vector<std::string>& parts)
 {
-    appendObject(object, std::uint32_t(object.Index()));
+    appendObject(object, std::uint32_t(object.Index()), trackObjectName(object, parts));
     // A tree is never deeper than its object count; the bound guards a damaged parent chain.
     if (depth > 100000)
         return;
     for (int i = 0; i < object.ChildCount(); ++i)
-        appendTree(*object.Children(i), depth + 1);
+        appendTree(*object.Children(i), depth + 1, parts);
 }
 
 void TMDLTrackList::BuildFromObjectTree(const TMDLObject& object)
 {
     SetCount(0);
-    appendTree(object, 0);
+    appendTree(object, 0, modelTrackObjectNames(object));
 }
 
 bool TMDLTrackList::FindTrack(const std::string& name, int& index) const
@@ -486,6 +551,13 @@ bool ImportTrackFile(TMDL& model, const std::string& fileName, plat::UserPrompts
 {
     TTrackFiler& filer = *TTrackFiler::Instance();
     filer.ImportByFileName(fileName);
+    // Two tracks of one name would both land on the first matching channel.
+    {
+        std::map<std::string, int> seen;
+        for (int i = 0; i < filer.TrackCount(); ++i)
+            if (!seen.emplace(plat::lowerCase(filer.Tracks(i)->Name), i).second)
+                MDLError(Format("The track file holds two tracks named \"%s\"", {filer.Tracks(i)->Name}));
+    }
 
     TMDLTrackList list;
     list.BuildFromObjects(*model.Objects);

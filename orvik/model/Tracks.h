@@ -165,9 +165,14 @@ public:
     std::unique_ptr<TTrackContainer> Tracks;
 
 private:
-    void appendObject(const TMDLObject& object, std::uint32_t index);
-    void appendTree(const TMDLObject& object, int depth);
+    void appendObject(const TMDLObject& object, std::uint32_t index, const std::string& part);
+    void appendTree(const TMDLObject& object, int depth, const std::vector<std::string>& parts);
 };
+
+// The part before the channel suffix of each object's track names, by position in the list:
+// at most 13 characters, so that the suffix always fits in a track name's 16, and different
+// for every object without regard to case.
+std::vector<std::string> TrackObjectNames(const TMDLObjectList& objects);
 
 // Registers the model's streamable classes once.
 void RegisterModelStreamables();

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 
 #include "mirel/prog/app/FrameEditorPages.h"
@@ -836,8 +837,54 @@ void TModelViewer::BuildArea(int area)
         pc->setCurrentIndex(std::max(0, std::min(active_[area], pc->count() - 1)));
 }
 
+namespace {
+// Runs fn; its failure is kept (the first one only) for the caller to report once.
+void KeepFailure(const std::function<void()>& fn, std::exception_ptr& failure)
+{
+    try {
+        fn();
+    } catch (const std::exception&) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+}
+
+// While it lives, settings failures of the closing steps are kept, not shown one by one: the
+// program's application shows an exception that leaves an event handler (a viewer's close
+// handler) as soon as the event has been delivered.
+class TSettingsFailures {
+public:
+    TSettingsFailures() : saved_(Application().OnException)
+    {
+        Application().OnException = [this](QObject*, const std::exception&) { keep(); };
+    }
+    ~TSettingsFailures() { Application().OnException = saved_; }
+    TSettingsFailures(const TSettingsFailures&) = delete;
+    TSettingsFailures& operator=(const TSettingsFailures&) = delete;
+    void run(const std::function<void()>& fn)
+    {
+        try {
+            fn();
+        } catch (const std::exception&) {
+            keep();
+        }
+    }
+    std::exception_ptr first;
+
+private:
+    void keep()
+    {
+        if (!first)
+            first = std::current_exception();
+    }
+    TExceptionEvent saved_;
+};
+} // namespace
+
 void TModelViewer::CloseEmbeddedForms(QWidget* control)
 {
+    // A viewer whose settings cannot be written does not keep the others from writing theirs.
+    std::exception_ptr failure;
     const QObjectList children = control->children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         auto* w = qobject_cast<QWidget*>(*it);
@@ -845,12 +892,18 @@ void TModelViewer::CloseEmbeddedForms(QWidget* control)
             continue;
         if (w->property("mirelEmbedded").toBool()) {
             // The viewer's close handler runs (it writes its settings) but the viewer stays.
-            QCloseEvent ev;
-            QCoreApplication::sendEvent(w, &ev);
+            KeepFailure(
+                [w] {
+                    QCloseEvent ev;
+                    QCoreApplication::sendEvent(w, &ev);
+                },
+                failure);
         } else {
-            CloseEmbeddedForms(w);
+            KeepFailure([this, w] { CloseEmbeddedForms(w); }, failure);
         }
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // ---- settings
@@ -1080,9 +1133,10 @@ void TModelViewer::fileDialogsLoad(const std::string& fileName)
 
 void TModelViewer::fileDialogsStore(const std::string& fileName)
 {
+    // A save that fails changes nothing the window shows: the file was not written.
+    MDLEditor().ExportByFileName(fileName);
     lastDocument_ = fileName;
     WriteQET1->setEnabled(true);
-    MDLEditor().ExportByFileName(fileName);
     if (!IsNative(fileName)) {
         FileDialogs->SetFileName(modelFile_);
         FileDialogs->SaveAsRequired = !IsNative(modelFile_);
@@ -1295,12 +1349,21 @@ void TModelViewer::appHint()
 
 bool TModelViewer::CloseQuery()
 {
+    // The settings are written before the question (Cancel keeps them written), but settings
+    // that cannot be written (a full or read-only settings folder) keep no one from closing:
+    // the model's question comes first, then the failure is shown once.
+    std::exception_ptr failure;
+    {
+        TSettingsFailures settings;
+        settings.run([this] { CloseEmbeddedForms(this); });
+        settings.run([this] { SaveSettings(); });
+        failure = settings.first;
+    }
     bool mayClose = false;
-    Guarded([&] {
-        CloseEmbeddedForms(this);
-        SaveSettings();
-        mayClose = FileDialogs->CheckModified() == TFileDialogs::mrOk;
-    });
+    Guarded([&] { mayClose = FileDialogs->CheckModified() == TFileDialogs::mrOk; });
+    settingsFailureShown_ = mayClose && failure;
+    if (settingsFailureShown_)
+        Guarded([&] { std::rethrow_exception(failure); });
     return mayClose;
 }
 
@@ -1327,12 +1390,21 @@ void TModelViewer::closeEvent(QCloseEvent* event)
     }
     closing_ = true;
     closed_ = true;
-    // The option pages write their settings when they close.
-    for (QWidget* page : {static_cast<QWidget*>(GeneralPage), FramePage, static_cast<QWidget*>(SkinPage),
-                          static_cast<QWidget*>(ImpExpPage)}) {
-        QCloseEvent ev;
-        Guarded([&] { QCoreApplication::sendEvent(page, &ev); });
+    // The option pages write their settings when they close; a settings store that already
+    // failed is not reported again for each of them.
+    std::exception_ptr failure;
+    {
+        TSettingsFailures settings;
+        for (QWidget* page : {static_cast<QWidget*>(GeneralPage), FramePage, static_cast<QWidget*>(SkinPage),
+                              static_cast<QWidget*>(ImpExpPage)})
+            settings.run([page] {
+                QCloseEvent ev;
+                QCoreApplication::sendEvent(page, &ev);
+            });
+        failure = settings.first;
     }
+    if (failure && !settingsFailureShown_)
+        Guarded([&] { std::rethrow_exception(failure); });
     event->accept();
 }
 

@@ -151,7 +151,8 @@ public:
     void Guarded(const std::function<void()>& fn);
 
     // The close query: viewers and settings saved, then the save question; false keeps the
-    // window open.
+    // window open. Settings that cannot be written are reported after the question and do
+    // not keep the window open.
     bool CloseQuery();
     // The desktop session ends: with interaction as at close; false cancels the logout.
     bool SessionEnding(bool allowsInteraction);
@@ -205,6 +206,7 @@ private:
     bool fullScreen_ = false;
     bool closing_ = false;
     bool closed_ = false;
+    bool settingsFailureShown_ = false; // by the last close query that let the window close
     QActionGroup* pageGroups_[4] = {};
     QActionGroup* menuGroups_[4] = {};
     QAction* areaSeparators_[4] = {};

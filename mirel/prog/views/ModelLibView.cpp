@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -85,7 +86,12 @@ void TLibraryViewer::showEvent(QShowEvent* event)
 
 void TLibraryViewer::hideEvent(QHideEvent* event)
 {
-    WriteSettings();
+    // A settings store that takes nothing is reported when the program closes (the close
+    // handler writes the same values), not on every page switch or again after closing.
+    try {
+        WriteSettings();
+    } catch (const std::exception&) {
+    }
     QWidget::hideEvent(event);
 }
 

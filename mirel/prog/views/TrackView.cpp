@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
 
 #include "orvik/model/Mdl.h"
 #include "mirel/prog/views/ModelViewOptions.h"
@@ -167,7 +168,12 @@ void TTrackViewer::WriteSettings()
 
 void TTrackViewer::hideEvent(QHideEvent* event)
 {
-    WriteSettings();
+    // A settings store that takes nothing is reported when the program closes (the close
+    // handler writes the same values), not on every page switch or again after closing.
+    try {
+        WriteSettings();
+    } catch (const std::exception&) {
+    }
     QWidget::hideEvent(event);
 }
 

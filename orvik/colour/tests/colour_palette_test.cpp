@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -520,4 +521,57 @@ TEST(ColourMap, ABlendTableReadLaterIsTheOneWorkedOutPassedThroughItsRemaps)
     poked.BlendTable()[5] = 9;
     EXPECT_EQ(poked.Blend(0, 5), 9);
     EXPECT_EQ(poked.Blend(0, 6), blend[6]);
+}
+
+// A blend table nothing has set yet holds no storage; read, copied, remapped or written, it
+// behaves as the table of zeros it stands for.
+TEST(ColourMap, AnUnsetBlendTableReadsAsZerosThroughCopiesAndRemaps)
+{
+    TWinGColorMap fresh;
+    EXPECT_EQ(fresh.Blend(0, 0), 0);
+    EXPECT_EQ(fresh.Blend(255, 17), 0);
+
+    TWinGColorMap unset, copy, remapped;
+    copy.Assign(&unset);
+    TWinGPaletteMap map;
+    map[0] = 7;
+    remapped.Assign(&unset);
+    remapped.AssignBlendTable(unset, &map);
+    const std::vector<std::uint8_t> sevens(TWinGColorMap::BlendTableSize, 7);
+    EXPECT_TRUE(std::equal(sevens.begin(), sevens.end(), remapped.BlendTable()));
+    // Remapped twice: through both maps.
+    TWinGPaletteMap second;
+    second[7] = 9;
+    remapped.AssignBlendTable(remapped, &second);
+    EXPECT_EQ(remapped.Blend(3, 200), 9);
+    // Written through one copy, the others keep their zeros.
+    copy.BlendTable()[5] = 4;
+    EXPECT_EQ(copy.Blend(0, 5), 4);
+    EXPECT_EQ(unset.Blend(0, 5), 0);
+    EXPECT_EQ(copy.GetPicture().Rows(64)[5], 4);
+    // A copy of a remapped table that was never laid out carries its value.
+    TWinGColorMap later;
+    later.Assign(&remapped);
+    EXPECT_EQ(later.Blend(100, 100), 9);
+}
+
+// Colour counts made four at a time equal a plain count, whatever the length.
+TEST(ColourPaletteMap, HistogramEqualsAPlainCount)
+{
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t seed = 99;
+    for (int i = 0; i < 1003; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        // Runs of one colour, as skins have them.
+        pixels.push_back(std::uint8_t(i % 50 < 30 ? 4 : seed >> 24));
+    }
+    for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(4), std::size_t(1002),
+                          std::size_t(1003)}) {
+        std::array<std::uint32_t, 256> plain{}, counted{};
+        counted.fill(12345);
+        for (std::size_t i = 0; i < n; ++i)
+            ++plain[pixels[i]];
+        TWinGPaletteMap::Histogram(pixels.data(), n, counted.data());
+        EXPECT_EQ(counted, plain) << n;
+    }
 }

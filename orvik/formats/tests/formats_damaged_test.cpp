@@ -2,7 +2,10 @@
 // refused with the library's own error, never a crash or a foreign exception.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <random>
 
 #include "orvik/foundation/core/Progress.h"
@@ -145,4 +148,79 @@ TEST(FormatsDamaged, RefusedHeadersChangeNothingLaterFailuresEmptyTheModel)
     EXPECT_EQ(f.model.Triangles->Count(), 0);
     EXPECT_EQ(f.model.Frames->FrameCount, 0);
     EXPECT_EQ(f.model.SkinVertices->Count(), 0);
+}
+
+// A frame scale that is finite but huge decodes to infinite coordinates: refused on opening
+// as damage; and no save writes a coordinate that is not a finite number (such a file would
+// be refused on opening in its turn).
+TEST(FormatsDamaged, CoordinatesStayFiniteThroughOpeningAndSaving)
+{
+    auto setF32 = [](std::vector<std::uint8_t>& b, std::size_t at, float v) {
+        std::memcpy(b.data() + at, &v, 4);
+    };
+    auto refused = [](TTestFiler& f, const std::string& ext, const std::vector<std::uint8_t>& bytes) {
+        try {
+            f.importBytes(ext, bytes);
+        } catch (const EMDLError& e) {
+            return std::string(e.what());
+        }
+        return std::string("opened");
+    };
+    // Quake: the scale of the model's x axis, right after "IDPO" and the version.
+    auto armor = testsupport::readBytes(testsupport::fixture("mdl/armor.mdl"));
+    setF32(armor, 8, 3e38f);
+    TTestFiler f;
+    EXPECT_TRUE(refused(f, "mdl", armor).starts_with("Damaged model file: ")) << refused(f, "mdl", armor);
+    // Quake II: the z scale of the first frame (frames at the offset in bytes 56-59).
+    auto cube = testsupport::readBytes(testsupport::fixture("md2/cube.md2"));
+    setF32(cube, u32At(cube, 56) + 8, 3e38f);
+    EXPECT_EQ(refused(f, "md2", cube), "Damaged model file: the scale of frame 0 puts its vertices beyond any finite position");
+    // A negative huge scale from a finite origin as well.
+    cube = testsupport::readBytes(testsupport::fixture("md2/cube.md2"));
+    setF32(cube, u32At(cube, 56), -2e36f);
+    setF32(cube, u32At(cube, 56) + 12, -1e38f);
+    EXPECT_TRUE(refused(f, "md2", cube).starts_with("Damaged model file: "));
+    // A frame's own scale that is large yet keeps every vertex finite still opens.
+    cube = testsupport::readBytes(testsupport::fixture("md2/cube.md2"));
+    setF32(cube, u32At(cube, 56), 1e35f);
+    EXPECT_EQ(refused(f, "md2", cube), "opened");
+
+    // Saving: a vertex at infinity is refused by every format, before anything is written.
+    for (const char* ext : {"mdo", "mdl", "md2"}) {
+        SCOPED_TRACE(ext);
+        TTestFiler g;
+        buildModel(g.model, {"a1", "a2"});
+        g.model.Frames->Frames(1)->Vertex(2).y = std::numeric_limits<float>::infinity();
+        try {
+            g.exportBytes(ext);
+            FAIL() << "saved";
+        } catch (const EMDLError& e) {
+            EXPECT_STREQ(e.what(), "Vertex 2 of frame \"a2\" is not at a finite position: the model cannot be saved");
+        }
+        // Finite vertices so far apart that the packed step of a Quake file overflows.
+        buildModel(g.model, {"a1", "a2"});
+        g.model.Frames->Frames(1)->Vertex(0).x = -3e38f;
+        g.model.Frames->Frames(1)->Vertex(1).x = 3e38f;
+        if (std::string(ext) == "mdo") {
+            // The native file keeps floats: it is written and reads back as it was.
+            const auto bytes = g.exportBytes(ext);
+            TTestFiler back;
+            back.importBytes(ext, bytes);
+            EXPECT_EQ(back.model.Frames->Frames(1)->Vertex(1).x, 3e38f);
+            continue;
+        }
+        EXPECT_THROW(g.exportBytes(ext), EMDLError);
+        // Far apart but within what a float spans: written, and every saved file opens.
+        buildModel(g.model, {"a1", "a2"});
+        g.model.Frames->Frames(1)->Vertex(0).x = -1e38f;
+        g.model.Frames->Frames(1)->Vertex(1).x = 1e38f;
+        const auto bytes = g.exportBytes(ext);
+        TTestFiler back;
+        back.importBytes(ext, bytes);
+        for (int fr = 0; fr < back.model.Frames->FrameCount; ++fr)
+            for (int v = 0; v < back.model.Frames->VertexCount(); ++v) {
+                const TMDLFrameVertex& p = back.model.Frames->Frames(fr)->Vertex(v);
+                ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << fr << " " << v;
+            }
+    }
 }

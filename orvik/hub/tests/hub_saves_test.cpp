@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <set>
+#include <tuple>
 
 #include "orvik/foundation/core/Progress.h"
 #include "orvik/hub/tests/hub_support.h"
+#include "platform/core/strings.h"
 #include "testsupport/testsupport.h"
 
 using namespace orvik;
@@ -381,6 +385,148 @@ TEST(HubSkinDuplicate, CopiesGetNamesOfTheirOwnAndEachKeepsItsPictureThroughAQua
                 << i;
         }
     }
+}
+
+class TSaveTestClipboard : public TSkinClipboard {
+public:
+    bool HasBitmap() override { return !bmp.empty(); }
+    std::vector<std::uint8_t> GetBitmap() override { return bmp; }
+    void SetBitmap(const std::vector<std::uint8_t>& b) override { bmp = b; }
+    std::vector<std::uint8_t> bmp;
+};
+
+// The skin names a Quake II model lists, read from its bytes (count at 20, offset at 44,
+// 64-byte fields).
+std::vector<std::string> listedMd2Skins(const std::vector<std::uint8_t>& b)
+{
+    std::vector<std::string> names;
+    const std::uint32_t count = u32At(b, 20), at = u32At(b, 44);
+    for (std::uint32_t i = 0; i < count && at + 64 * (i + 1) <= b.size(); ++i) {
+        const char* p = reinterpret_cast<const char*>(b.data() + at + 64 * i);
+        names.emplace_back(p, strnlen(p, 64));
+    }
+    return names;
+}
+
+// New Skin, Paste as new and Import Skin (insert, two pictures of one name from two folders):
+// every skin added gets a name of its own, and a Quake II save writes one picture per skin,
+// each with that skin's pixels (read back by ImageMagick and by the model reader).
+TEST(HubSkinAdd, NewPastedAndInsertedSkinsEachKeepTheirPictureThroughAQuakeTwoSave)
+{
+    SUITE_NEED_READER(testsupport::haveProgram("convert"), "ImageMagick's convert");
+    testsupport::TempDir dir;
+    const fs::path source = dir.copyFixture("md2/sydney.md2");
+    const fs::path picture = dir.copyFixture("md2/sydney.bmp");
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    dir.copyFixture("md2/sydney.bmp", "a/skin.bmp");
+    dir.copyFixture("md2/sydney.bmp", "b/skin.bmp");
+    TMDLEditor hub;
+    plat::ScriptedPrompts prompts;
+    hub.SetPrompts(&prompts);
+    TSaveTestClipboard clipboard;
+    hub.SetSkinClipboard(&clipboard);
+    hub.ImportByFileName(source.string());
+    hub.ImportSkinReplace(picture.string(), true);
+
+    hub.AddSkin();
+    hub.AddSkin();
+    hub.CopySkin();
+    hub.PasteSkinAsNew(true);
+    hub.PasteSkinAsNew(true);
+    hub.ImportSkinInsert((dir / "a" / "skin.bmp").string(), true);
+    hub.ImportSkinInsert((dir / "b" / "skin.bmp").string(), true);
+    TMDLBitmapList& skins = *hub.Model->Skins;
+    ASSERT_EQ(skins.SkinCount, 7);
+    std::set<std::string> names;
+    for (int i = 0; i < skins.SkinCount; ++i)
+        EXPECT_TRUE(names.insert(plat::lowerCase(skins.Skins(i)->Name)).second) << skins.Skins(i)->Name;
+    EXPECT_TRUE(names.count("new skin"));
+    EXPECT_TRUE(names.count("skin"));
+
+    // Each skin painted apart: a stripe of its own colour across its top rows.
+    struct Painted {
+        std::vector<std::uint8_t> bits;
+        std::vector<std::uint32_t> palette;
+    };
+    std::vector<Painted> painted;
+    for (int i = 0; i < skins.SkinCount; ++i) {
+        TMDLBitmap& skin = *skins.Skins(i);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < skin.Width(); ++x)
+                skin.Bitmap->Rows(y)[x] = std::uint8_t(40 + 16 * i);
+        Painted p;
+        p.bits.assign(skin.Bitmap->Bits(), skin.Bitmap->Bits() + skin.Bitmap->BitsSize());
+        for (int c = 0; c < 256; ++c)
+            p.palette.push_back(skin.ColorMap().Palette().Entries(c));
+        painted.push_back(std::move(p));
+    }
+    fs::create_directories(dir / "out");
+    const fs::path saved = dir / "out" / "sydney.md2";
+    hub.ExportByFileName(saved.string());
+    EXPECT_TRUE(prompts.asked.empty());
+
+    const std::vector<std::string> listed = listedMd2Skins(testsupport::readBytes(saved));
+    ASSERT_EQ(listed.size(), 7u);
+    const int width = skins.SkinWidth, height = skins.SkinHeight;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE(listed[i]);
+        std::string rgb;
+        ASSERT_EQ(testsupport::runProgram({"convert", (dir / "out" / listed[i]).string(), "-depth", "8", "rgb:-"}, &rgb),
+                  0);
+        ASSERT_EQ(rgb.size(), std::size_t(3 * width * height));
+        const Painted& p = painted[i];
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t q = p.palette[skins.Skins(int(i))->Pixels(x, y)];
+                const auto* px = reinterpret_cast<const std::uint8_t*>(rgb.data()) + 3 * (y * width + x);
+                ASSERT_EQ(std::tuple(int(QuadRed(q)), int(QuadGreen(q)), int(QuadBlue(q))),
+                          std::tuple(int(px[0]), int(px[1]), int(px[2])))
+                    << x << "," << y;
+            }
+    }
+
+    TMDLEditor back;
+    back.ImportByFileName(saved.string());
+    ASSERT_EQ(back.Model->Skins->SkinCount, 7);
+    for (int i = 0; i < 7; ++i) {
+        const TMDLBitmap& skin = *back.Model->Skins->Skins(i);
+        EXPECT_EQ(std::vector<std::uint8_t>(skin.Bitmap->Bits(), skin.Bitmap->Bits() + skin.Bitmap->BitsSize()),
+                  painted[std::size_t(i)].bits)
+            << i;
+    }
+}
+
+// Names typed by hand may still meet in one picture: the save is refused and names both
+// skins; the same picture listed twice is saved once.
+TEST(HubSkinAdd, AQuakeTwoSaveOfTwoSkinsInOnePictureIsRefused)
+{
+    testsupport::TempDir dir;
+    TMDLEditor hub;
+    plat::ScriptedPrompts prompts;
+    hub.SetPrompts(&prompts);
+    hub.ImportByFileName(dir.copyFixture("md2/sydney.md2").string());
+    hub.AddSkin();
+    TMDLBitmapList& skins = *hub.Model->Skins;
+    skins.Skins(0)->Name = "Player/Red.bmp";
+    skins.Skins(1)->Name = "player\\red";
+    skins.Skins(1)->Bitmap->Rows(0)[0] = std::uint8_t(skins.Skins(0)->Bitmap->Rows(0)[0] + 1);
+    hub.SetModified(true);
+    fs::create_directories(dir / "out");
+    const fs::path saved = dir / "out" / "sydney.md2";
+    try {
+        hub.ExportByFileName(saved.string());
+        FAIL() << "saved";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Skins \"Player\\Red.bmp\" and \"player\\red\" would be saved to one picture "
+                               "\"player/red.pcx\"; rename one of them");
+    }
+    EXPECT_TRUE(filesUnder(dir / "out").empty());
+    EXPECT_TRUE(hub.Modified);
+
+    skins.Skins(1)->Bitmap->Rows(0)[0] = skins.Skins(0)->Bitmap->Rows(0)[0];
+    hub.ExportByFileName(saved.string());
+    EXPECT_EQ(filesUnder(dir / "out"), (std::vector<std::string>{"Player", "Player/Red.pcx", "sydney.md2"}));
 }
 
 } // namespace

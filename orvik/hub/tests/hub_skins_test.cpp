@@ -314,7 +314,7 @@ TEST_F(HubSkins, PicturesInAndOut)
     recorder.clear();
     hub.ImportSkinInsert(bmp.string(), true);
     EXPECT_EQ(hub.CurrentSkinIndex, 1);
-    EXPECT_EQ(model().Skins->Skins(2)->Name, "sydney");
+    EXPECT_EQ(model().Skins->Skins(2)->Name, "sydney1"); // skin 1 has the picture's name already
     EXPECT_EQ(recorder.events(), (Events{"SkinCount", "Palette", "CurrentSkinName", "Modify"}));
 
     hub.ExportSkin((dir / "out.bmp").string());

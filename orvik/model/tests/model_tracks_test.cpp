@@ -1,8 +1,11 @@
 // Motion tracks: the track list, interpolation, the track file and its import into a model.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "orvik/model/Tracks.h"
 #include "platform/core/prompts.h"
+#include "platform/core/strings.h"
 #include "testsupport/testsupport.h"
 
 using namespace orvik;
@@ -154,10 +157,59 @@ TEST(ModelTrackList, BuildsFromObjectsAndTrees)
     EXPECT_EQ(index, 1);
     EXPECT_FALSE(list.FindTrack("tail", index));
 
-    // Long names are cut to 16 characters.
+    // Long names are cut to 16 characters, the channel's suffix kept whole.
     objects.Objects(other)->Name = "averyverylongname";
     list.BuildFromObject(*objects.Objects(other));
-    EXPECT_EQ(list.Entries(0).Name, "averyverylongnam");
+    EXPECT_EQ(list.Entries(0).Name, "averyverylong my");
+}
+
+TEST(ModelTrackList, NamesKeepTheirChannelAndDifferForEveryObject)
+{
+    TMDL model;
+    armModel(model, {0});
+    TMDLObjectList& objects = *model.Objects;
+    // Object names as a modeller gives them: long ones sharing their first 13 characters, one
+    // that a cut would turn into another object's name, the same name twice, one that differs
+    // only in case, and a name whose 13th byte is inside a two-byte character.
+    const char* names[] = {"abcdefghijklmn", "abcdefghijklmz", "abcdefghijklm", "arm", "ARM", "twelve_chars\xc3\xa9x"};
+    for (const char* name : names) {
+        const int o = objects.AddObject(objects.Root());
+        objects.Objects(o)->Name = name;
+        for (int c = 0; c < 9; ++c)
+            objects.Objects(o)->SetAnimatable(c, true);
+    }
+    TMDLTrackList list;
+    list.BuildFromObjects(objects);
+    ASSERT_EQ(list.Count(), 1 + 9 * 6);
+    std::set<std::string> seen;
+    for (int t = 0; t < list.Count(); ++t) {
+        const TTrackEntry& e = list.Entries(t);
+        EXPECT_LE(e.Name.size(), 16u) << e.Name;
+        EXPECT_TRUE(e.Name.ends_with(ChannelSuffixes[e.Channel])) << e.Name;
+        EXPECT_TRUE(seen.insert(plat::lowerCase(e.Name)).second) << "twice: " << e.Name;
+        int found = -1;
+        EXPECT_TRUE(list.FindTrack(e.Name, found));
+        EXPECT_EQ(found, t);
+    }
+    // A name that fits stays as it is for the first object that has it; the others are
+    // shortened to make room for a number.
+    auto name = [&](int object, int c) { return list.Entries(1 + 9 * (object - 2) + c).Name; };
+    EXPECT_EQ(list.Entries(0).Name, "arm mx");
+    EXPECT_EQ(name(4, 0), "abcdefghijklm mx");
+    EXPECT_EQ(name(2, 8), "abcdefghijk~2 sz");
+    EXPECT_EQ(name(3, 0), "abcdefghijk~3 mx");
+    EXPECT_EQ(name(5, 4), "arm~2 ry");
+    EXPECT_EQ(name(6, 4), "ARM~3 ry");
+    EXPECT_EQ(name(7, 6), "twelve_chars sx"); // the cut does not split the character
+
+    // The tree and single-object lists name an object's tracks as the whole list does.
+    TMDLTrackList one;
+    one.BuildFromObject(*objects.Objects(3));
+    EXPECT_EQ(one.Entries(0).Name, name(3, 0));
+    one.BuildFromObjectTree(*objects.Root());
+    ASSERT_EQ(one.Count(), list.Count());
+    for (int t = 0; t < list.Count(); ++t)
+        EXPECT_EQ(one.Entries(t).Name, list.Entries(t).Name);
 }
 
 TEST(ModelTrackList, ContainerHandsOutCopiesAndRefusesInsertion)
@@ -377,6 +429,66 @@ TEST(ModelTrackFile, WriteAndImportRoundTrip)
     // The vertex of the arm moved with its channel in the new frames.
     const int flat = model.Frames->IndexOfFrame(added->Frames(2));
     EXPECT_NEAR(model.Frames->Frames(flat)->Vertex(0).x, 1 - 1.25f, 1e-4);
+}
+
+TEST(ModelTrackFile, LongObjectNamesReadBackOntoTheirOwnChannels)
+{
+    testsupport::TempDir dir;
+    TMDL model;
+    armModel(model, {0, 1, 2});
+    model.Objects->Objects(1)->Name = "abcdefghijklmn"; // 14 characters
+    const int twin = model.Objects->AddObject(model.Objects->Root());
+    model.Objects->Objects(twin)->Name = "abcdefghijklmnop"; // the same first 13
+    model.Objects->Objects(twin)->SetAnimatable(0, true);
+    TMDLFrameGroup* scene = keyedScene(model, 2, 1, 0, {{0, 0.5f}});
+    for (int j = 0; j < 2; ++j) {
+        scene->Frames(j)->Meshes(1)->SetChannel(1, 1.25f);
+        scene->Frames(j)->Meshes(1)->SetChannel(2, 2);
+        scene->Frames(j)->Meshes(twin)->SetChannel(0, -3);
+    }
+    const std::string file = (dir / "long.jtr").string();
+    WriteTrackFile(model, file, model.Frames->FirstFrameOfScene(1), 2);
+
+    // Every line names a track of its own (checked on the file's text, not through the reader).
+    const std::string text = testsupport::readText(file);
+    std::set<std::string> lineNames;
+    std::size_t at = text.find("\r\n", text.find("\r\n", text.find("\r\n") + 2) + 2) + 2;
+    for (int line = 0; at < text.size(); ++line) {
+        const std::size_t end = text.find("\r\n", at);
+        const std::string row = text.substr(at, end - at);
+        at = end + 2;
+        if (line % 2 == 0) {
+            EXPECT_TRUE(lineNames.insert(row.substr(0, row.find(','))).second) << row;
+        }
+    }
+    EXPECT_EQ(lineNames, (std::set<std::string>{"\"abcdefghijklm mx\"", "\"abcdefghijklm my\"",
+                                                 "\"abcdefghijklm mz\"", "\"abcdefghijk~2 mx\""}));
+
+    ASSERT_TRUE(ImportTrackFile(model, file, nullptr));
+    TMDLFrameGroup* added = model.Frames->Scenes(model.Frames->SceneCount() - 1);
+    ASSERT_EQ(added->Count(), 2);
+    EXPECT_FLOAT_EQ(value(added, 0, 1, 0), 0.5f);
+    EXPECT_FLOAT_EQ(value(added, 0, 1, 1), 1.25f);
+    EXPECT_FLOAT_EQ(value(added, 0, 1, 2), 2);
+    EXPECT_FLOAT_EQ(value(added, 0, twin, 0), -3);
+}
+
+TEST(ModelTrackFile, TwoTracksOfOneNameAreRefused)
+{
+    testsupport::TempDir dir;
+    TMDL model;
+    armModel(model, {0, 1});
+    // As written before track names kept their channel: both channels' tracks under one name.
+    const std::string file = (dir / "twice.jtr").string();
+    testsupport::writeText(file, "MRLJ\r\n\"arm m\",\"arm m\"\r\n1\r\n\"arm mx\",1\r\n\"arm mx\",K\r\n"
+                                 "\"ARM MX\",2\r\n\"ARM MX\",K\r\n");
+    try {
+        ImportTrackFile(model, file, nullptr);
+        FAIL();
+    } catch (const EMDLError& e) {
+        EXPECT_STREQ(e.what(), "The track file holds two tracks named \"ARM MX\"");
+    }
+    EXPECT_EQ(model.Frames->SceneCount(), 1);
 }
 
 TEST(ModelTrackFile, ImportRefusalsLeaveTheScenesAlone)

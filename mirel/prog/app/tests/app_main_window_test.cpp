@@ -386,6 +386,44 @@ TEST_F(MainWindowTest, NativeFilesNeedNoNewNameOtherFormatsDo)
     EXPECT_TRUE(fs::exists(native));
 }
 
+TEST_F(MainWindowTest, ARefusedSaveAsKeepsTheDocumentsNameTitleAndRecentList)
+{
+    TModelViewer& w = start({QString::fromStdString(armor.string())});
+    const auto native = temp / "a.mdo";
+    prompts.files = {native.string()};
+    w.SaveModelAs1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    const QString title = w.windowTitle();
+    ASSERT_EQ(title, QString("Mirel - %1").arg(QString::fromStdString(native.string())));
+    const std::vector<std::string> recent = w.FileDialogs->Entries();
+    hub().SetModified(true);
+
+    // A place nothing can be written to (its folder is a file, for every user): refused.
+    testsupport::writeText(temp / "not-a-folder", "x");
+    for (const char* name : {"b.mdo", "b.md2"}) {
+        SCOPED_TRACE(name);
+        errors.clear();
+        const auto unwritable = temp / "not-a-folder" / name;
+        prompts.files = {unwritable.string()};
+        w.SaveModelAs1->trigger();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(w.windowTitle(), title);
+        EXPECT_EQ(w.FileDialogs->FileName(), native.string());
+        EXPECT_EQ(w.ModelFile(), native.string());
+        EXPECT_EQ(w.LastDocument(), native.string());
+        EXPECT_EQ(w.FileDialogs->Entries(), recent);
+        EXPECT_TRUE(hub().Modified);
+        EXPECT_TRUE(w.SaveBtn->isEnabled());
+    }
+    // The next Save goes to the document's own file, without asking for a name.
+    const std::size_t asked = prompts.chooserCaptions.size();
+    fs::remove(native);
+    w.SaveModel1->trigger();
+    EXPECT_EQ(prompts.chooserCaptions.size(), asked);
+    EXPECT_TRUE(fs::exists(native));
+    EXPECT_FALSE(hub().Modified);
+}
+
 TEST_F(MainWindowTest, SaveQuestionFollowsTheHubNotTheButton)
 {
     TModelViewer& w = start();
@@ -421,6 +459,43 @@ TEST_F(MainWindowTest, ClosingAsksAndCancelKeepsTheWindow)
     w.Exit1->trigger();
     EXPECT_TRUE(w.Closed());
     EXPECT_TRUE(fs::exists(saved));
+}
+
+// A settings store that takes nothing (a full or read-only settings folder; here its file is a
+// link into a folder that does not exist, which no user can write) keeps no one from closing:
+// the model's question comes first, the failure is shown once, and the window closes.
+TEST_F(MainWindowTest, ClosingWithUnwritableSettingsAsksReportsOnceAndCloses)
+{
+    TModelViewer& w = start();
+    hub().SetModified(true);
+    const fs::path store = temp / "config" / "quake-suite" / "registry" / "store.reg";
+    fs::create_directories(store.parent_path());
+    fs::remove(store);
+    fs::create_symlink("missing/store.reg", store);
+    std::vector<std::size_t> questionsAtError;
+    Application().ExceptionBox = [&](const QString& text) {
+        errors << text;
+        questionsAtError.push_back(prompts.asked.size());
+    };
+
+    // Cancel: the window stays, and nothing is reported yet.
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(w.Closed());
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "Model modified, save changes ?");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+
+    // No: asked first, then the failure once, then closed.
+    prompts.answers = {plat::PromptAnswer::No};
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(w.Closed());
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    ASSERT_EQ(errors.size(), 1) << errors.join("\n").toStdString();
+    EXPECT_TRUE(errors[0].startsWith("Cannot write file")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("store.reg")) << errors[0].toStdString();
+    EXPECT_EQ(questionsAtError, std::vector<std::size_t>{2});
+    EXPECT_TRUE(fs::is_symlink(store));
 }
 
 TEST_F(MainWindowTest, PreferencesCancelPutsThePagesBack)

@@ -373,7 +373,7 @@ int TFileDialogs::store()
     return mrOk;
 }
 
-int TFileDialogs::runSaveDialog()
+int TFileDialogs::runSaveDialog(std::string keep)
 {
     if (!ASaveDialog)
         throw std::runtime_error("No SaveDialog connected");
@@ -393,18 +393,25 @@ int TFileDialogs::runSaveDialog()
     if (!chosen)
         return mrCancel;
     SetFileName(d.FileName);
-    return store();
+    try {
+        return store();
+    } catch (...) {
+        // Nothing was written there: the document keeps its name, and the next Save its aim.
+        SetFileName(keep);
+        throw;
+    }
 }
 
 int TFileDialogs::Save()
 {
     if (!fileName_.empty() && !SaveAsRequired)
         return store();
+    const std::string keep = fileName_;
     SetFileName("");
-    return runSaveDialog();
+    return runSaveDialog(keep);
 }
 
-int TFileDialogs::SaveAs() { return runSaveDialog(); }
+int TFileDialogs::SaveAs() { return runSaveDialog(fileName_); }
 
 bool TFileDialogs::LoadFromRegistry()
 {

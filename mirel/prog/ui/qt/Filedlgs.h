@@ -127,7 +127,9 @@ public:
 private:
     enum class Answer { NotModified, Saved, No, Cancel };
     Answer askModified();
-    int runSaveDialog();
+    // Runs the save dialog and stores under the chosen name; a store that fails puts `keep`
+    // back as the document's name.
+    int runSaveDialog(std::string keep);
     int store();
     void applyTexts();
     plat::UserPrompts& prompts();
