@@ -1,4 +1,5 @@
 #include "mirel/prog/ui/qt/AppWrap.h"
+#include "platform/qt/qt_prompts.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -142,7 +143,10 @@ void TApplication::ShowException(const std::exception& e)
         ExceptionBox(text);
         return;
     }
-    QMessageBox::critical(MainForm, Title.isEmpty() ? QApplication::applicationDisplayName() : Title, text);
+    QMessageBox box(QMessageBox::Critical, Title.isEmpty() ? QApplication::applicationDisplayName() : Title, text,
+                    QMessageBox::Ok, MainForm);
+    plat::fitMessageBoxTitle(box);
+    box.exec();
 }
 
 bool TQtApplication::notify(QObject* receiver, QEvent* e)
