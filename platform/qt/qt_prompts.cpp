@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMessageBox>
@@ -38,19 +37,6 @@ QString qtFileFilter(const std::string& windowsFilter)
     return out.join(";;");
 }
 
-void fitMessageBoxTitle(QMessageBox& box)
-{
-    // The title bar's font is the desktop's, commonly the bold form of the application's; the
-    // bar also holds the window icon and three buttons.
-    QFont font = box.font();
-    font.setBold(true);
-    const QFontMetrics metrics(font);
-    const int needed = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
-                      grid->columnCount());
-}
-
 PromptAnswer QtPrompts::ask(const std::string& caption, const std::string& text, PromptButtons buttons,
                             PromptIcon icon)
 {
@@ -72,7 +58,6 @@ PromptAnswer QtPrompts::ask(const std::string& caption, const std::string& text,
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
-    fitMessageBoxTitle(box);
     switch (box.exec()) {
     case QMessageBox::Ok: return PromptAnswer::Ok;
     case QMessageBox::Yes: return PromptAnswer::Yes;

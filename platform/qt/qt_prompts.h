@@ -5,7 +5,6 @@
 #include <QString>
 
 class QFileDialog;
-class QMessageBox;
 class QWidget;
 
 namespace plat {
@@ -35,9 +34,5 @@ QString qtFileFilter(const std::string& windowsFilter);
 
 // Widens Qt's own file chooser so that its detail columns show whole; before exec().
 void fitFileDialogColumns(QFileDialog& dlg);
-
-// Widens a message box, once its texts and buttons are set, so that the window manager's title
-// bar shows its whole title: a box sized by a short text cut its title off.
-void fitMessageBoxTitle(QMessageBox& box);
 
 } // namespace plat
