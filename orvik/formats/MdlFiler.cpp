@@ -974,8 +974,11 @@ void TMD1Format::ExportToStream(TStream& stream)
 {
     TMDL& model = Model();
     TMDLFrameList& frames = *model.Frames;
+    // Quake 1 keeps one skin vertex for each frame vertex, shared by every triangle corner.
     if (frames.VertexCount() != model.SkinVertices->Count())
-        Error("Model cannot be saved as Quake 1 file");
+        Error(Format("Model cannot be saved as Quake 1 file: it has %d skin vertices and %d frame vertices, and a "
+                     "Quake 1 model keeps one skin vertex for each frame vertex",
+                     {model.SkinVertices->Count(), frames.VertexCount()}));
     if (frames.FrameCount == 0)
         Error("Model cannot be saved as Quake 1 file: it has no frames");
     // The header's size is the mean triangle area: nothing to divide by without triangles.

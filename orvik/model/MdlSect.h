@@ -98,6 +98,12 @@ protected:
     TMDL* model_;
 };
 
+// The games' world spans 8192 units (-4096 to 4096): no vertex of a model placed in it lies
+// farther than that from the model's origin, and neither does its eye position. Values typed
+// for a model's coordinates are held to it.
+inline constexpr int MaxModelCoordinate = 8192;
+inline bool ModelCoordinateFits(long double v) { return v >= -MaxModelCoordinate && v <= MaxModelCoordinate; }
+
 class TMDLProperties {
 public:
     TMDLProperties() { Reset(); }

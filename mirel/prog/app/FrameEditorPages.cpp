@@ -78,10 +78,10 @@ int PaneRequestedFrameRate(QObject* pane)
     return 40;
 }
 
-double PaneFrameTime(QObject* pane)
+double PaneFramePeriod(QObject* pane)
 {
     if (auto* p = qobject_cast<TMDLFramePaintBox*>(pane))
-        return p->PerformanceInfo.FrameChangeTime;
+        return p->FramePeriod;
     return 0;
 }
 

@@ -29,10 +29,10 @@ void FrameViewerShowPerformance();
 // Before the preferences dialog opens, and after it closed with OK.
 void FrameViewerCopyPaneToOptions();
 void FrameViewerApplyOptions();
-// The requested frame rate of the pane (40 without a frame editor) and its measured frame
-// time in milliseconds.
+// The requested frame rate of the pane (40 without a frame editor) and the milliseconds
+// between the last two frames its playback showed (0 until it showed two).
 int PaneRequestedFrameRate(QObject* pane);
-double PaneFrameTime(QObject* pane);
+double PaneFramePeriod(QObject* pane);
 
 // The "Frame Editor" page's state, put back when the preferences dialog is cancelled.
 std::function<void()> FrameViewerOptionsSnapshot();

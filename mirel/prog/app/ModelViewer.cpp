@@ -134,17 +134,16 @@ QString SkinVertexStatus(int index, int s, int t, bool onSeam, int skinWidth)
     return text;
 }
 
-QString FrameRateStatus(double frameTime, int requestedRate)
+QString FrameRateStatus(double framePeriod, int requestedRate)
 {
-    if (frameTime <= 0)
+    if (!(framePeriod > 0))
         return "?/? fps";
-    const double x = 1000.0 / frameTime;
+    const double x = 1000.0 / framePeriod;
     double a = std::floor(x);
     const double d = x - a;
     if (d > 0.5 || (d == 0.5 && std::fmod(a, 2.0) != 0))
         a += 1;
-    const long long actual = static_cast<long long>(a);
-    return QString("%1/%2 fps").arg(std::min<long long>(requestedRate, actual)).arg(actual);
+    return QString("%1/%2 fps").arg(static_cast<long long>(a)).arg(requestedRate);
 }
 
 void SetHint(QAction* action, const QString& hint)
@@ -1239,7 +1238,7 @@ void TModelViewer::ViewMenuPopup()
 
 void TModelViewer::FrameViewerChange(QObject* pane)
 {
-    Panel1->setText(FrameRateStatus(PaneFrameTime(pane), FrameViewerExists() ? PaneRequestedFrameRate(pane) : 40));
+    Panel1->setText(FrameRateStatus(PaneFramePeriod(pane), FrameViewerExists() ? PaneRequestedFrameRate(pane) : 40));
 }
 
 // ---- status line

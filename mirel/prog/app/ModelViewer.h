@@ -36,8 +36,9 @@ class TSkinViewerOptions;
 QString Pad3(int value);
 // The status line's texts, worked out from the hub's current items.
 QString SkinVertexStatus(int index, int s, int t, bool onSeam, int skinWidth);
-// Panel 1 for a pane's measured frame time (ms) and requested rate.
-QString FrameRateStatus(double frameTime, int requestedRate);
+// Panel 1 for a pane playing: the frames per second shown, from the time between two frames
+// (ms), and the frames per second asked for.
+QString FrameRateStatus(double framePeriod, int requestedRate);
 // The local files of a drop, in order; other addresses are left out.
 QStringList DroppedLocalFiles(const QMimeData* data);
 // A hint "short|long": the tool tip and the status tip.

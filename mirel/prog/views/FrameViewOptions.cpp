@@ -123,10 +123,10 @@ TFrameViewerOptions::TFrameViewerOptions(QWidget* parent) : TFormEx(parent)
         auto* b = new QToolButton(parent);
         b->setObjectName(r.btn);
         b->setToolTip(r.hint);
-        b->setFixedWidth(120);
         QFont f = b->font();
         f.setItalic(true);
         b->setFont(f);
+        FitColorCaptionButton(b);
         layout->addWidget(b, line, 1);
         auto* s = new TColorButton(parent);
         s->setObjectName(r.swatch);
@@ -193,7 +193,7 @@ void TFrameViewerOptions::SetColor(TColorRow row, TColor color)
     color &= 0xFFFFFF;
     colors_[row] = color;
     if (ColorBtns[row])
-        ColorBtns[row]->setText(QString("R:%1 G:%2 B:%3").arg(GetRValue(color)).arg(GetGValue(color)).arg(GetBValue(color)));
+        ColorBtns[row]->setText(ColorCaption(GetRValue(color), GetGValue(color), GetBValue(color)));
     if (ColorButtons[row])
         ColorButtons[row]->SetColor(toQColor(color));
 }

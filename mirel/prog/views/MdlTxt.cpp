@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "mirel/prog/ui/qt/mdlcursors.h"
 #include "orvik/foundation/core/NumUtils.h"
 
 namespace mirel {
@@ -11,19 +12,6 @@ namespace mirel {
 using namespace orvik;
 
 namespace {
-
-// The program's cursor numbers shown as the nearest standard shapes.
-Qt::CursorShape CursorShapeOf(int number)
-{
-    switch (number) {
-    case 5: return Qt::SizeVerCursor;         // zoom
-    case 9: return Qt::CrossCursor;           // pen
-    case 11: return Qt::PointingHandCursor;   // fill
-    case 12: return Qt::UpArrowCursor;        // dropper
-    case 15: return Qt::SizeAllCursor;        // vertex
-    default: return Qt::ArrowCursor;
-    }
-}
 
 TRect Normalized(const TRect& r)
 {
@@ -152,7 +140,7 @@ void TMDLTextureImage::SetToolCursor()
     case 9: return;
     default: number = 0; break;
     }
-    setCursor(CursorShapeOf(number));
+    setCursor(ScreenCursor(number));
 }
 
 void TMDLTextureImage::fireZoomed()

@@ -92,18 +92,17 @@ TModelPropEditDlg::TModelPropEditDlg(QWidget* parent) : QDialog(parent)
     auto* skin = new QWidget(this);
     auto* sl = new QGridLayout(skin);
     sl->addWidget(new QLabel("Width", skin), 0, 0);
+    // The edits keep what is typed as they are left (below); OK checks it against the limits.
     WidthEdt = new TEditCardinal(skin);
     WidthEdt->setObjectName("WidthEdt");
     WidthEdt->SetMinValue(2);
     WidthEdt->SetMaxValue(3072);
-    WidthEdt->SetValidate(true);
     sl->addWidget(WidthEdt, 0, 1);
     sl->addWidget(new QLabel("Height", skin), 1, 0);
     HeightEdt = new TEditCardinal(skin);
     HeightEdt->setObjectName("HeightEdt");
     HeightEdt->SetMinValue(1);
     HeightEdt->SetMaxValue(512);
-    HeightEdt->SetValidate(true);
     sl->addWidget(HeightEdt, 1, 1);
     sl->addWidget(MakeMemo(skin, "The skin size is the same for all skins in the model. Changing the width or \n"
                                  "height will resize all skins to match the new extents."),
@@ -197,66 +196,55 @@ TModelPropEditDlg::TModelPropEditDlg(QWidget* parent) : QDialog(parent)
     PageControl2->addTab(flags, "Flags");
 
     ShowMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
-    for (QLineEdit* edit : std::initializer_list<QLineEdit*>{WidthEdt, HeightEdt, XEdt, YEdt, ZEdt})
-        edit->installEventFilter(this);
+    for (TEditNumeric* edit : std::initializer_list<TEditNumeric*>{WidthEdt, HeightEdt, XEdt, YEdt, ZEdt})
+        edit->KeepTextOnExit = true;
 
     if (MDLEditor().ModelUsable())
         MDLEditor().Model->Frames->UpdateBounds();
 }
 
-bool TModelPropEditDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    // The edits bring their text into range as they lose the focus: keep what was typed first.
-    if (event->type() == QEvent::FocusOut)
-        if (auto* edit = qobject_cast<QLineEdit*>(watched))
-            typed_[edit] = edit->text();
-    return QDialog::eventFilter(watched, event);
-}
-
-QString TModelPropEditDlg::TypedText(QLineEdit* edit) const
-{
-    return edit->hasFocus() ? edit->text() : typed_.value(edit, edit->text());
-}
-
 void TModelPropEditDlg::accept()
 {
-    // A skin size outside the limits would resize every skin to the nearest limit, and an eye
-    // position that is no number would become 0: neither without a word.
+    // Each field is checked as it reads now, whether or not it has the focus: a skin size
+    // outside the limits would resize every skin, an eye position past the games' world
+    // would be saved with the model.
     struct SizeEdit { TEditCardinal* edit; const char* name; };
-    for (const SizeEdit& s : {SizeEdit{WidthEdt, "skin width"}, SizeEdit{HeightEdt, "skin height"}}) {
-        const auto v = TextToInt(TypedText(s.edit).trimmed().toStdString());
+    for (const SizeEdit& s : {SizeEdit{WidthEdt, "Skin Width"}, SizeEdit{HeightEdt, "Skin Height"}}) {
+        const auto v = TextToInt(s.edit->text().trimmed().toStdString());
         if (!v || *v < s.edit->MinValue() || *v > s.edit->MaxValue()) {
-            refuse(s.edit, QString("The %1 must be a whole number from %2 to %3.")
+            refuse(s.edit, QString("%1 must be a whole number from %2 to %3.")
                                .arg(s.name)
                                .arg(s.edit->MinValue())
                                .arg(s.edit->MaxValue()));
             return;
         }
     }
-    for (TEditReal* edit : {XEdt, YEdt, ZEdt})
-        if (!TextToFloat(TypedText(edit).trimmed().toStdString())) {
-            refuse(edit, QString("The eye position's %1 must be a number.").arg(edit->objectName().left(1)));
+    for (TEditReal* edit : {XEdt, YEdt, ZEdt}) {
+        const auto v = TextToFloat(edit->text().trimmed().toStdString());
+        if (!v || !ModelCoordinateFits(*v)) {
+            refuse(edit, QString("Eye Position %1 must be a number from %2 to %3.")
+                             .arg(edit->objectName().left(1))
+                             .arg(-MaxModelCoordinate)
+                             .arg(MaxModelCoordinate));
             return;
         }
+    }
     QDialog::accept();
 }
 
 void TModelPropEditDlg::refuse(QLineEdit* edit, const QString& text)
 {
-    const QString typed = TypedText(edit);
     for (int i = 0; i < PageControl2->count(); ++i)
         if (PageControl2->widget(i)->isAncestorOf(edit))
             PageControl2->setCurrentIndex(i);
     if (ShowMessage)
         ShowMessage(text);
-    edit->setText(typed);
     edit->setFocus();
     edit->selectAll();
 }
 
 void TModelPropEditDlg::Begin()
 {
-    typed_.clear();
     TMDLEditor& hub = MDLEditor();
     TMDL& model = *hub.Model;
     model.Frames->UpdateBounds();
@@ -265,8 +253,8 @@ void TModelPropEditDlg::Begin()
     for (int r = 0; r < 6; ++r)
         ContentsGrid->setItem(r, 1, new QTableWidgetItem(QString::number(counts[r])));
     TMDLBitmap* first = model.Skins->SkinCount > 0 ? model.Skins->Skins(0) : nullptr;
-    WidthEdt->SetValue(first ? first->Width() : 0);
-    HeightEdt->SetValue(first ? first->Height() : 0);
+    WidthEdt->SetValue(first ? first->Width() : WidthEdt->MinValue());
+    HeightEdt->SetValue(first ? first->Height() : HeightEdt->MinValue());
     GlobalPaletteChk->setChecked(model.Properties->GlobalPalette);
     EditedFlags = model.Properties->Flags;
     UpdateFlagBoxes();

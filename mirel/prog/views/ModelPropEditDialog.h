@@ -4,7 +4,6 @@
 // reach the model only on OK.
 #include <QCheckBox>
 #include <QDialog>
-#include <QHash>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -53,15 +52,9 @@ public slots:
     void GlobalPaletteChkClick();
     void accept() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void UpdateFlagBoxes();
-    QString TypedText(QLineEdit* edit) const;
     void refuse(QLineEdit* edit, const QString& text);
-    // What the user typed into each edit, before leaving it brought the text into range.
-    QHash<QLineEdit*, QString> typed_;
 };
 
 } // namespace mirel

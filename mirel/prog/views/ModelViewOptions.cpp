@@ -84,10 +84,10 @@ TModelViewerOptions::TModelViewerOptions(QWidget* parent) : QWidget(parent)
     NewFillColorBtn = new QToolButton(colors);
     NewFillColorBtn->setObjectName("NewFillColorBtn");
     NewFillColorBtn->setToolTip("Change color that is used to fill new skins");
-    NewFillColorBtn->setFixedWidth(120);
     QFont italic = NewFillColorBtn->font();
     italic.setItalic(true);
     NewFillColorBtn->setFont(italic);
+    FitColorCaptionButton(NewFillColorBtn);
     connect(NewFillColorBtn, &QToolButton::clicked, this, [this] { NewFillColorBtnClick(NewFillColorBtn); });
     cl->addWidget(NewFillColorBtn);
     NewFillColorButton = new TColorButton(colors);
@@ -116,7 +116,7 @@ TModelViewerOptions::~TModelViewerOptions()
 void TModelViewerOptions::SetNewFillColor(TColor color)
 {
     fillColor_ = color;
-    NewFillColorBtn->setText(QString("R:%1 G:%2 B:%3").arg(GetRValue(color)).arg(GetGValue(color)).arg(GetBValue(color)));
+    NewFillColorBtn->setText(ColorCaption(GetRValue(color), GetGValue(color), GetBValue(color)));
     NewFillColorButton->SetColor(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
 }
 

@@ -76,9 +76,8 @@ TSkinViewerOptions::TSkinViewerOptions(QWidget* parent) : TFormEx(parent)
         QFont italic = font();
         italic.setItalic(true);
         btn->setFont(italic);
-        btn->setFixedWidth(120);
         btn->setToolTip(hint);
-        btn->setText("R:255 G:255 B:255");
+        FitColorCaptionButton(btn);
         connect(btn, &QToolButton::clicked, this, [this, btn, handler] { (this->*handler)(btn); });
         cl->addWidget(btn, r, 1);
         swatch = new TColorButton(colors);
@@ -115,7 +114,7 @@ TSkinViewerOptions::~TSkinViewerOptions()
 
 QString TSkinViewerOptions::ColorCaption(TColor c)
 {
-    return QString("R:%1 G:%2 B:%3").arg(GetRValue(c)).arg(GetGValue(c)).arg(GetBValue(c));
+    return mirel::ColorCaption(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
 void TSkinViewerOptions::SetVertexColor(TColor c)

@@ -9,6 +9,8 @@
 #include "orvik/model/Mdl.h"
 #include "mirel/prog/views/MinMaxSelect.h"
 #include "orvik/foundation/core/NumUtils.h"
+#include "mirel/prog/ui/core/FloatFmt.h"
+#include "mirel/prog/ui/qt/AppWrap.h"
 
 namespace mirel {
 
@@ -456,6 +458,19 @@ void TToolBoxViewer::ApplyVertexEdits(unsigned mask)
 {
     TMDLEditor& hub = MDLEditor();
     TMDLFrame* frame = hub.GetCurrentFrame();
+    // A coordinate past the games' world moves nothing: the edits show the vertex again.
+    for (int i = 0; i < 3; ++i) {
+        const auto v = TextToFloat(VertexEdits[std::size_t(i)]->text().trimmed().toStdString());
+        if ((mask & (1u << i)) && (!v || !ModelCoordinateFits(*v))) {
+            for (TEditReal* e : VertexEdits)
+                e->setModified(false);
+            ScheduleUpdate();
+            Application().ShowException(Exception(Format("Vertex %s must be a number from %d to %d.",
+                                                         {std::string(1, "XYZ"[i]), -MaxModelCoordinate,
+                                                          MaxModelCoordinate})));
+            return;
+        }
+    }
     if (frame && hub.CurrentVertexIndex >= 0 && hub.CurrentVertexIndex < frame->VertexCount()) {
         const TMDLFrameVertex v = frame->Vertex(hub.CurrentVertexIndex);
         auto delta = [this](int i, float at) {

@@ -316,7 +316,10 @@ TEST(FormatsMdl, RefusesWhatQuakeCannotHold)
         f.exportBytes("mdl");
         FAIL();
     } catch (const EImpExpError& e) {
-        EXPECT_STREQ(e.what(), "Model cannot be saved as Quake 1 file");
+        EXPECT_EQ(std::string(e.what()), "Model cannot be saved as Quake 1 file: it has 5 skin vertices and " +
+                                             std::to_string(f.model.Frames->VertexCount()) +
+                                             " frame vertices, and a Quake 1 model keeps one skin vertex for each "
+                                             "frame vertex");
     }
     // A model without triangles has no size for the header: refused before anything is written.
     TTestFiler g;

@@ -176,8 +176,10 @@ TShiftState TWinGSurface::shiftOf(QMouseEvent* event, bool dbl) const
         s |= ssLeft;
     if (b & Qt::RightButton)
         s |= ssRight;
+    // Window managers take Alt with the left button for moving windows, so the middle
+    // button stands for Alt + left button, as in the level editors' views.
     if (b & Qt::MiddleButton)
-        s |= ssMiddle;
+        s |= ssMiddle | ssAlt | ssLeft;
     if (dbl)
         s |= ssDouble;
     return s;

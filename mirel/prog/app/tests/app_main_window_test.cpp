@@ -154,10 +154,12 @@ TEST(MainWindowTexts, StatusTextsAndHints)
         EXPECT_TRUE(t.startsWith(QString("Skin Vertex:005  X:%1  Y:007").arg(c.s))) << t.toStdString();
         EXPECT_TRUE(t.endsWith(c.end)) << t.toStdString();
     }
+    // Shown and asked for.
     EXPECT_EQ(FrameRateStatus(0, 40), "?/? fps");
-    EXPECT_EQ(FrameRateStatus(25, 20), "20/40 fps");
-    EXPECT_EQ(FrameRateStatus(25, 60), "40/40 fps");
-    EXPECT_EQ(FrameRateStatus(400, 40), "2/2 fps"); // 2.5 rounds half to even
+    EXPECT_EQ(FrameRateStatus(50, 20), "20/20 fps");
+    EXPECT_EQ(FrameRateStatus(25, 60), "40/60 fps");
+    EXPECT_EQ(FrameRateStatus(400, 40), "2/40 fps"); // 2.5 rounds half to even
+    EXPECT_EQ(FrameRateStatus(1000.0 / 3.5, 40), "4/40 fps");
     QAction a;
     SetHint(&a, "Open a model|Open an existing model");
     EXPECT_EQ(a.toolTip(), "Open a model");
@@ -820,8 +822,8 @@ TEST_F(MainWindowTest, ModelPropertiesRefuseBadValuesAndTheSavedModelKeepsGoodOn
     // A width past the limit, then an eye position that is no number: each refused with a
     // message naming it, the dialog stays open with the text as typed, Cancel changes nothing.
     struct Bad { const char* edit; const char* text; const char* says; };
-    const Bad bads[] = {{"WidthEdt", "5000", "skin width"}, {"HeightEdt", "0", "skin height"},
-                        {"ZEdt", "-", "eye position's Z"}};
+    const Bad bads[] = {{"WidthEdt", "5000", "Skin Width"}, {"HeightEdt", "0", "Skin Height"},
+                        {"ZEdt", "-", "Eye Position Z"}};
     for (const Bad& b : bads) {
         QStringList messages;
         QString left;
@@ -833,7 +835,7 @@ TEST_F(MainWindowTest, ModelPropertiesRefuseBadValuesAndTheSavedModelKeepsGoodOn
             auto* edit = dlg->findChild<QLineEdit*>(b.edit);
             ASSERT_NE(edit, nullptr);
             TypeInto(edit, b.text);
-            dlg->OKBtn->setFocus(); // leaving the edit brings its text into range
+            dlg->OKBtn->setFocus(); // leaving the edit keeps the text as typed
             dlg->OKBtn->click();
             stillOpen = dlg->isVisible();
             left = edit->text();

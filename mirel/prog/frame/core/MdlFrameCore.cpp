@@ -1526,8 +1526,11 @@ bool TMDLFrameView::Playing() const { return ThreadEnabled(); }
 void TMDLFrameView::Play()
 {
     DisplayFrame = hub_->SceneFirstFrame;
-    if (!ThreadEnabled())
+    if (!ThreadEnabled()) {
+        lastTick_.reset();
+        FramePeriod = 0;
         SetThreadEnabled(hub_->CurrentSceneFrameCount() >= 1);
+    }
     RepaintNow();
 }
 
@@ -1560,6 +1563,10 @@ void TMDLFrameView::AnimationTick()
     if (!ThreadEnabled() || !IsModelUsable() || hub_->CurrentSceneFrameCount() < 1)
         return;
     const std::uint32_t t0 = TAnimationTimerThread::MilliClock();
+    // The rate frames are shown at, for whoever hears of the frame change below.
+    if (lastTick_)
+        FramePeriod = TickDifference(*lastTick_, t0);
+    lastTick_ = t0;
     PerformanceInfo.Clear();
     DisplayFrame = NextDisplayFrame(DisplayFrame, hub_->SceneFirstFrame, hub_->SceneLastFrame);
     const std::uint8_t tool = CurrentTool();

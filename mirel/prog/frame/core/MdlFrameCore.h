@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,8 @@ public:
     // ---- fields
     orvik::TRect DrawnRect{0, 0, 0, 0};
     std::int32_t DisplayFrame = 0;
+    // Milliseconds between the last two frames that playback showed; 0 until it showed two.
+    double FramePeriod = 0;
     orvik::TColor StickFigureColor = orvik::RGB(0, 128, 0);
     orvik::TColor BoundingBoxColor = orvik::RGB(255, 0, 0);
     std::int32_t ViewCenterX = 0, ViewCenterY = 0;
@@ -297,6 +300,7 @@ private:
     orvik::TMDLFrame* currentFrame() const;
 
     orvik::TMDLEditor* hub_;
+    std::optional<std::uint32_t> lastTick_;
 };
 
 } // namespace mirel

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace mirel {
 
@@ -147,6 +148,20 @@ void TColorButton::focusOutEvent(QFocusEvent* e)
 {
     QWidget::focusOutEvent(e);
     update();
+}
+
+QString ColorCaption(int red, int green, int blue)
+{
+    return QString("R:%1 G:%2 B:%3").arg(red).arg(green).arg(blue);
+}
+
+void FitColorCaptionButton(QToolButton* button)
+{
+    const QString text = button->text();
+    button->setText(ColorCaption(255, 255, 255));
+    const int needed = button->sizeHint().width();
+    button->setText(text);
+    button->setFixedWidth(std::max(120, needed));
 }
 
 } // namespace mirel

@@ -3,6 +3,7 @@
 // reports a new colour through OnColorChange.
 #include <QColor>
 #include <QStringList>
+#include <QToolButton>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -49,5 +50,11 @@ private:
     bool tracking_ = false;
     bool pressed_ = false;
 };
+
+// The caption of the text button beside a colour button: "R:255 G:255 B:255".
+QString ColorCaption(int red, int green, int blue);
+// Gives such a text button, in its own font, the width that shows the widest caption whole
+// (and never less than its 120 pixels of old).
+void FitColorCaptionButton(QToolButton* button);
 
 } // namespace mirel

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -135,6 +136,19 @@ void TApplication::HandleException(QObject* sender, const std::exception& e)
         ShowException(e);
 }
 
+void FitMessageBoxTitle(QMessageBox& box)
+{
+    // The title bar's font is the desktop's, commonly the bold form of the application's; the
+    // bar also holds the window icon and three buttons.
+    QFont font = box.font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int needed = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 void TApplication::ShowException(const std::exception& e)
 {
     const QString text = QString::fromLocal8Bit(e.what());
@@ -142,7 +156,10 @@ void TApplication::ShowException(const std::exception& e)
         ExceptionBox(text);
         return;
     }
-    QMessageBox::critical(MainForm, Title.isEmpty() ? QApplication::applicationDisplayName() : Title, text);
+    QMessageBox box(QMessageBox::Critical, Title.isEmpty() ? QApplication::applicationDisplayName() : Title, text,
+                    QMessageBox::Ok, MainForm);
+    FitMessageBoxTitle(box);
+    box.exec();
 }
 
 bool TQtApplication::notify(QObject* receiver, QEvent* e)

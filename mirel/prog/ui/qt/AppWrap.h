@@ -12,6 +12,7 @@
 #include <vector>
 
 class QEvent;
+class QMessageBox;
 class QPainter;
 class QWidget;
 
@@ -76,6 +77,10 @@ private:
 };
 
 TApplication& Application();
+
+// Widens a message box, once its texts and buttons are set, so that the window manager's title
+// bar shows its whole title: a box sized by a short text cut its title off.
+void FitMessageBoxTitle(QMessageBox& box);
 
 // Connects Qt's application events to Application(): activation, idle passes, the main
 // window's minimise and restore, status tips as hints.

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -104,6 +105,14 @@ bool TBrowseDirectoryDlg::Execute()
     }
     connect(&dlg, &QFileDialog::currentChanged, this, [this, &dlg](const QString& p) { DoSelChanged(&dlg, p); });
     connect(&dlg, &QFileDialog::directoryEntered, this, [this, &dlg](const QString& p) { DoSelChanged(&dlg, p); });
+    // A folder typed by name is a selection too: one that does not exist reaches the owner as
+    // none, so it can grey the button.
+    if (auto* nameEdit = dlg.findChild<QLineEdit*>("fileNameEdit"))
+        connect(nameEdit, &QLineEdit::textEdited, this, [this, &dlg](const QString& typed) {
+            const QString name = QString(typed).replace('\\', '/').trimmed();
+            DoSelChanged(&dlg, name.isEmpty() ? dlg.directory().absolutePath()
+                                              : dlg.directory().absoluteFilePath(name));
+        });
     // The chooser keeps enabling its button as the selection changes: ours wins afterwards.
     QTimer keeper;
     keeper.setInterval(100);

@@ -91,6 +91,9 @@ void TLayoutModeSelectForm::ButtonClick(int layout)
     gLayout = layout;
     if (OnClick)
         OnClick(this);
+    // One layout is all there is to choose: the drop-down closes with the choice, as a
+    // drop-down list does (hiding reports the choice once more).
+    hide();
 }
 
 void TLayoutModeSelectForm::showEvent(QShowEvent* e)

@@ -127,7 +127,8 @@ void TEditNumeric::focusInEvent(QFocusEvent* e)
 void TEditNumeric::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
-    Reformat();
+    if (!KeepTextOnExit)
+        Reformat();
 }
 
 // ---- TEditReal

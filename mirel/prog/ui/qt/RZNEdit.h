@@ -15,6 +15,9 @@ public:
     bool TextValid(const QString& text) const;
     // Shown when Ctrl+V finds no text; tests replace it.
     std::function<void(const QString&)> ShowNoTextMessage;
+    // Leaving the edit normally rewrites its text as its value; a dialog that checks the text
+    // itself (on OK) keeps it as typed instead.
+    bool KeepTextOnExit = false;
 
 protected:
     virtual bool CharAccepted(QChar c) const = 0;

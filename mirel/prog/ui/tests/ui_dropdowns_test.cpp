@@ -65,13 +65,12 @@ TEST(LayoutModeSelect, ShowsTheCurrentLayoutDownAndReportsTheChoice)
     EXPECT_EQ(form.Buttons[7]->toolTip(), "Three edit panes");
     EXPECT_EQ(form.Buttons[0]->toolTip(), "Single edit pane");
     EXPECT_EQ(form.Buttons[12]->toolTip(), "Four edit panes");
+    // A choice closes the drop-down; closing reports it once more.
     QTest::mouseClick(form.Buttons[10], Qt::LeftButton);
     EXPECT_EQ(SelectedLayout(), 10);
-    EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_FALSE(form.Buttons[7]->isChecked());
-    form.hide();
     EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.Buttons[7]->isChecked());
 }
 
 TEST(DurationEditor, TypedValuesAreCommittedWithTwoDecimalsOrFallBack)

@@ -2,6 +2,7 @@
 #include <QTest>
 #include <set>
 
+#include "mirel/prog/ui/qt/mdlcursors.h"
 #include "mirel/prog/views/MdlTxt.h"
 #include "testsupport/screenshot.h"
 #include "mirel/prog/views/tests/views_support.h"
@@ -396,7 +397,7 @@ TEST_F(SkinSurfaceTest, ObserverFollowsSkinChangesAndIsGoneWithTheControl)
 {
     const int observers = hub().ObserverCount();
     hub().SetCurrentTool(3);
-    EXPECT_EQ(image->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(image->cursor().hotSpot(), mirel::ScreenCursor(mirel::crPencil).hotSpot()); // the program's own pencil
     hub().SetSkinSize(64, 32);
     EXPECT_EQ(image->Bitmap().Width(), 64);
     EXPECT_EQ(image->Bitmap().Height(), 32);
