@@ -289,6 +289,12 @@ void TPropertyPages::FillProperties(bool fillLists, bool fromHandle)
         fillPlanes(group ? nullptr : static_cast<TQBrush*>(object));
 }
 
+void TPropertyPages::markModified()
+{
+    if (TQMap* m = map ? map() : nullptr)
+        m->SetModified(true);
+}
+
 void TPropertyPages::ApplyProperties()
 {
     TQMap* m = map ? map() : nullptr;
@@ -394,6 +400,7 @@ void TPropertyPages::cbtclClick(int tag)
     default:
         return;
     }
+    markModified();
     FillProperties(false, false);
     if (redraw)
         redraw();
@@ -423,6 +430,7 @@ void TPropertyPages::lbDblClick()
         return;
     }
     e->AddAttribute(TQAttribute(key, Trim(dialog.Value())));
+    markModified();
     const std::string lower = AnsiLowerCase(key);
     if (lower == "classname") {
         // The name follows the class now held, whichever line was edited into "classname".
@@ -456,6 +464,7 @@ void TPropertyPages::cbENewClick()
         return;
     }
     e->AddAttribute(TQAttribute(dialog.Key(), dialog.Value()));
+    markModified();
     FillProperties(true, false);
     lbAttributes->setCurrentRow(lbAttributes->count() - 1);
     if (redraw)
@@ -474,6 +483,7 @@ void TPropertyPages::cbEDelClick()
         return;
     }
     e->DeleteAttribute(row);
+    markModified();
     FillProperties(true, false);
     if (lbAttributes->count() > 0)
         lbAttributes->setCurrentRow(std::min(row, lbAttributes->count() - 1));
@@ -530,6 +540,7 @@ void TPropertyPages::lbPlanesDblClick()
     } else {
         dialog.ApplyTo(*plane, true);
     }
+    markModified();
     FillProperties(true, false);
     lbPlanes->setCurrentRow(row < 0 ? 0 : row);
     if (redraw)
@@ -570,6 +581,7 @@ void TPropertyPages::mEditSurfClick()
     } else {
         apply(*plane);
     }
+    markModified();
     const int row = lbPlanes->currentRow();
     FillProperties(true, false);
     lbPlanes->setCurrentRow(row < 0 ? 0 : row);

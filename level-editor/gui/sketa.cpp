@@ -982,8 +982,13 @@ void TSketa::BuildGameRadios()
 void TSketa::NewGameRadioClick(QRadioButton* radio)
 {
     lastGameRadio_ = radio;
+    const int game = radio->property("tag").toInt();
+    const int before = currentGame;
     if (SelectGame)
-        SelectGame(radio->property("tag").toInt());
+        SelectGame(game);
+    // The level is saved with its game.
+    if (currentGame != before)
+        map_->SetModified(true);
     CheckGameRadio();
 }
 
@@ -1930,6 +1935,8 @@ void TSketa::pmShowHideClick(bool show)
         object->SetVisible(show);
     else
         map_->SetAllVisible(show);
+    // The level file keeps what is hidden.
+    map_->SetModified(true);
     tvMap->viewport()->update();
     RedrawViews();
 }

@@ -48,7 +48,8 @@ public:
     {
         auto* line = qobject_cast<QLineEdit*>(editor);
         TTree2Node* node = nodeOf(view_->itemFromIndex(index));
-        if (!line || !node)
+        // A tree being cleared drops an open editor: its node, and maybe the node's object, go.
+        if (!line || !node || view_->Items()->Clearing())
             return;
         std::string text = stext(line->text());
         if (view_->OnEdited)
