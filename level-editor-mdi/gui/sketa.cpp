@@ -336,6 +336,7 @@ void TSketa::buildProperties()
             h->addWidget(*fields[i]);
         }
         auto* clear = new QPushButton("clear", box);
+        clear->setObjectName(QString("cbClear%1").arg(tag));
         clear->setProperty("tag", tag);
         // The button must leave the fields room for values such as "-2528".
         clear->setFixedWidth(clear->fontMetrics().horizontalAdvance("clear") + 12);
@@ -353,6 +354,7 @@ void TSketa::buildProperties()
                 o->SetOrigin({0, 0, 0});
             else if (tag == 4 && brush)
                 o->SetShear({0, 0, 0});
+            map->SetModified(true);
             ShowProperties(true, false);
             RedrawViews();
         });
@@ -839,6 +841,8 @@ void TSketa::pmhideClick(bool show)
         for (TQGroup* g : map->Groups())
             g->SetVisible(show);
     }
+    // The level file keeps what is hidden.
+    map->SetModified(true);
     if (TfMdi* child = ActiveChild())
         child->Tree()->viewport()->update();
     RedrawViews();
