@@ -58,6 +58,8 @@ namespace vantor {
 namespace {
 
 const char* const kProjectFilter = "Vantor Files (*.Vantor)|*.Vantor";
+// The one spelling of a project file's extension, whatever names it.
+const char* const kProjectExtension = ".Vantor";
 const char* const kMapFilter = "MAP Files (*.MAP)|*.MAP";
 
 TQMovable* objectOf(const TTree2Node* node) { return node ? static_cast<TQMovable*>(node->Data()) : nullptr; }
@@ -1423,16 +1425,26 @@ void TSketa::mRevertClick()
     RedrawViews();
 }
 
-bool TSketa::mayReplace(const std::string& file)
+bool TSketa::mayReplace(std::string& file)
 {
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
-        return true;
-    if (prompts_.ask("Vantor", file + " already exists.\nDo you want to replace it?", plat::PromptButtons::YesNo,
-                     plat::PromptIcon::Warning) == plat::PromptAnswer::Yes)
-        return true;
-    SetStatus("save cancelled: " + file + " is as it was");
-    return false;
+    std::string existing = file;
+    if (!std::filesystem::exists(file, ec)) {
+        // "room.Vantor" and "ROOM.vantor" are two files here: a save under the other spelling
+        // would leave a second level of the same name beside the first.
+        const std::string folder = plat::extractFilePath(file);
+        const auto other = plat::findCaseInsensitive(folder.empty() ? "." : folder, plat::extractFileName(file));
+        if (!other)
+            return true;
+        existing = folder.empty() ? other->filename().string() : other->string();
+    }
+    if (prompts_.ask("Vantor", existing + " already exists.\nDo you want to replace it?", plat::PromptButtons::YesNo,
+                     plat::PromptIcon::Warning) != plat::PromptAnswer::Yes) {
+        SetStatus("save cancelled: " + existing + " is as it was");
+        return false;
+    }
+    file = existing;
+    return true;
 }
 
 bool TSketa::sbSaveClick()
@@ -1440,8 +1452,13 @@ bool TSketa::sbSaveClick()
     if (plat::lowerCase(plat::extractFileName(map_->FileName())) == "untitled.vantor")
         return mSaveAsClick();
     // An imported level is named beside its map source, where another level may already be.
-    if (map_->FileName() != savedName_ && !mayReplace(map_->FileName()))
-        return false;
+    if (map_->FileName() != savedName_) {
+        std::string target = map_->FileName();
+        if (!mayReplace(target))
+            return false;
+        if (target != map_->FileName())
+            map_->SetFileName(target);
+    }
     try {
         map_->SaveToFile(map_->FileName());
     } catch (const std::exception& e) {
@@ -1464,11 +1481,15 @@ bool TSketa::mSaveAsClick()
     if (!name)
         return false;
     std::string file = *name;
-    // The dialog asked about the name as typed, not the one with the extension added.
+    // The dialog asked about the name as typed, not the one with the extension added, nor
+    // about a file whose name differs only in case.
+    std::error_code ec;
     if (plat::extractFileExt(file).empty()) {
-        file += ".Vantor";
+        file += kProjectExtension;
         if (!mayReplace(file))
             return false;
+    } else if (!std::filesystem::exists(file, ec) && !mayReplace(file)) {
+        return false;
     }
     const std::string oldName = map_->FileName();
     map_->SetFileName(file);
@@ -1508,7 +1529,7 @@ bool TSketa::ImportMapFile(const std::string& name)
         return false;
     }
     ResetViews();
-    map_->SetFileName(plat::changeFileExt(name, ".VANTOR"));
+    map_->SetFileName(plat::changeFileExt(name, kProjectExtension));
     savedName_.clear();
     RefillTree();
     RedrawViews();

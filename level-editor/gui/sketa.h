@@ -277,8 +277,9 @@ private:
     void updateGridPanels();
     bool askSaveChanges();
     void afterLoad(const std::string& fileName);
-    // Asks before a save replaces a file that is there; false (and a status text) on No.
-    bool mayReplace(const std::string& file);
+    // Asks before a save replaces a file that is there, also one whose name differs only in
+    // case; false (and a status text) on No. On Yes `file` names the file that is there.
+    bool mayReplace(std::string& file);
     bool exportTo(const std::string& fileName, bool fullStop);
     void deleteSelected();
     TTree2Node* nodeOf(const TQMovable* object) const;

@@ -677,7 +677,7 @@ TEST(VantorFiles, SaveAsExportAndReopenFromTheCommandLine)
     ASSERT_TRUE(s.ImportMapFile(source));
     const int brushes = countBrushes(s.Map());
     EXPECT_EQ(brushes, countSourceBrushes(expected));
-    EXPECT_EQ(s.Map().FileName(), (w.dir / "cube.VANTOR").string());
+    EXPECT_EQ(s.Map().FileName(), (w.dir / "cube.Vantor").string());
 
     // Save As names the project; Export then writes beside it without asking.
     const std::string project = (w.dir / "Cube Level.Vantor").string();
@@ -744,7 +744,7 @@ TEST(VantorFiles, CommandLineMapSourceIsImported)
     s.SketaShow(source);
     EXPECT_EQ(countBrushes(s.Map()), countSourceBrushes(testsupport::readText(source)));
     EXPECT_GT(countBrushes(s.Map()), 0);
-    EXPECT_EQ(s.Map().FileName(), (w.dir / "stairsteptest.VANTOR").string());
+    EXPECT_EQ(s.Map().FileName(), (w.dir / "stairsteptest.Vantor").string());
     s.Map().SetModified(false);
 }
 
@@ -777,7 +777,7 @@ TEST(VantorFiles, CommandLineRelativeNamesCountFromTheStartFolder)
         plat::ScriptedPrompts prompts;
         TSketa s(w.dir / "VANTOR.INI", prompts);
         s.SketaShow("maps/stairs.map");
-        EXPECT_EQ(s.Map().FileName(), (work / "maps" / "stairs.VANTOR").string());
+        EXPECT_EQ(s.Map().FileName(), (work / "maps" / "stairs.Vantor").string());
         EXPECT_GT(countBrushes(s.Map()), 0);
         EXPECT_TRUE(prompts.asked.empty());
         s.Map().SetModified(false);
@@ -930,48 +930,63 @@ TEST(VantorFiles, ImportThenExportTwiceKeepsTheOriginalMapSource)
 
 TEST(VantorFiles, FirstSaveAfterAnImportAsksBeforeReplacingAnotherLevel)
 {
-    Window w;
-    TSketa& s = *w.sketa;
-    // Another level the mapper made, under the name the import gives.
-    const std::filesystem::path other = w.dir / "cube.VANTOR";
-    s.Map().SetFileName(other.string());
-    ASSERT_TRUE(s.sbSaveClick());
-    const std::string otherLevel = testsupport::readText(other);
-    const std::filesystem::path source = w.dir.copyFixture("map/cube.map");
-    w.prompts.files = {source.string()};
-    w.fileItem("Import &MAP...")->trigger();
-    ASSERT_EQ(s.Map().FileName(), other.string());
-    s.Map().SetModified(true);
+    // Another level the mapper made beside the map source: under the name the import gives, and
+    // under a name that differs from it only in case (a second file on this system).
+    for (const char* spelling : {"cube.Vantor", "CUBE.vantor", "cube.VANTOR"}) {
+        SCOPED_TRACE(spelling);
+        Window w;
+        TSketa& s = *w.sketa;
+        const std::filesystem::path other = w.dir / spelling;
+        s.Map().SetFileName(other.string());
+        ASSERT_TRUE(s.sbSaveClick());
+        const std::string otherLevel = testsupport::readText(other);
+        const std::filesystem::path source = w.dir.copyFixture("map/cube.map");
+        w.prompts.files = {source.string()};
+        w.fileItem("Import &MAP...")->trigger();
+        // The import names the level with the extension's one spelling.
+        ASSERT_EQ(s.Map().FileName(), (w.dir / "cube.Vantor").string());
+        s.Map().SetModified(true);
 
-    w.prompts.asked.clear();
-    w.prompts.answers = {plat::PromptAnswer::No};
-    w.fileItem("&Save...")->trigger();
-    ASSERT_EQ(w.prompts.asked.size(), 1u);
-    EXPECT_EQ(w.prompts.asked[0].text, other.string() + " already exists.\nDo you want to replace it?");
-    EXPECT_EQ(testsupport::readText(other), otherLevel);
-    EXPECT_FALSE(std::filesystem::exists(w.dir / "cube.~va"));
-    EXPECT_TRUE(s.Map().Modified());
-    EXPECT_EQ(s.StatusText(0), "save cancelled: " + other.string() + " is as it was");
+        w.prompts.asked.clear();
+        w.prompts.answers = {plat::PromptAnswer::No};
+        w.fileItem("&Save...")->trigger();
+        ASSERT_EQ(w.prompts.asked.size(), 1u);
+        EXPECT_EQ(w.prompts.asked[0].text, other.string() + " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(testsupport::readText(other), otherLevel);
+        EXPECT_FALSE(std::filesystem::exists(w.dir / "cube.~va"));
+        EXPECT_TRUE(s.Map().Modified());
+        EXPECT_EQ(s.StatusText(0), "save cancelled: " + other.string() + " is as it was");
 
-    // Yes replaces it and keeps the backup; the next save is to the level's own file.
-    w.prompts.answers = {plat::PromptAnswer::Yes};
-    w.fileItem("&Save...")->trigger();
-    EXPECT_EQ(testsupport::readText(w.dir / "cube.~va"), otherLevel);
-    EXPECT_FALSE(s.Map().Modified());
-    EXPECT_EQ(s.StatusText(0), other.string() + " saved.");
-    const std::string imported = testsupport::readText(other);
-    EXPECT_NE(imported, otherLevel);
-    w.prompts.asked.clear();
-    s.Map().SetModified(true);
-    w.fileItem("&Save...")->trigger();
-    EXPECT_TRUE(w.prompts.asked.empty());
-    EXPECT_EQ(testsupport::readText(w.dir / "cube.~va"), imported);
+        // Yes replaces that file, keeps its backup and leaves no second level beside it; the
+        // next save is to the level's own file.
+        w.prompts.answers = {plat::PromptAnswer::Yes};
+        w.fileItem("&Save...")->trigger();
+        EXPECT_FALSE(s.Map().Modified());
+        EXPECT_EQ(s.Map().FileName(), other.string());
+        EXPECT_EQ(s.StatusText(0), other.string() + " saved.");
+        int levels = 0, backups = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(w.dir.path())) {
+            const std::string ext = plat::lowerCase(entry.path().extension().string());
+            levels += ext == ".vantor";
+            backups += ext == ".~va";
+            if (ext == ".~va")
+                EXPECT_EQ(testsupport::readText(entry.path()), otherLevel);
+        }
+        EXPECT_EQ(levels, 1);
+        EXPECT_EQ(backups, 1);
+        const std::string imported = testsupport::readText(other);
+        EXPECT_NE(imported, otherLevel);
+        w.prompts.asked.clear();
+        s.Map().SetModified(true);
+        w.fileItem("&Save...")->trigger();
+        EXPECT_TRUE(w.prompts.asked.empty());
 
-    // A level opened from its file saves back without a question too.
-    ASSERT_TRUE(s.OpenFile(other.string()));
-    s.Map().SetModified(true);
-    w.fileItem("&Save...")->trigger();
-    EXPECT_TRUE(w.prompts.asked.empty());
+        // A level opened from its file saves back without a question too.
+        ASSERT_TRUE(s.OpenFile(other.string()));
+        s.Map().SetModified(true);
+        w.fileItem("&Save...")->trigger();
+        EXPECT_TRUE(w.prompts.asked.empty());
+    }
 }
 
 TEST(VantorFiles, SaveAsAsksAboutTheNameWithTheExtensionAdded)
@@ -989,6 +1004,17 @@ TEST(VantorFiles, SaveAsAsksAboutTheNameWithTheExtensionAdded)
     EXPECT_EQ(testsupport::readText(there), "kept\r\n");
     EXPECT_EQ(s.Map().FileName(), "untitled.vantor");
     EXPECT_TRUE(s.Map().Modified());
+
+    // The chooser asks only about the name as spelt: a level whose name differs in case is
+    // asked about here.
+    w.prompts.asked.clear();
+    w.prompts.files = {(w.dir / "ROOM.vantor").string()};
+    w.prompts.answers = {plat::PromptAnswer::No};
+    EXPECT_FALSE(s.mSaveAsClick());
+    ASSERT_EQ(w.prompts.asked.size(), 1u);
+    EXPECT_EQ(w.prompts.asked[0].text, there.string() + " already exists.\nDo you want to replace it?");
+    EXPECT_FALSE(std::filesystem::exists(w.dir / "ROOM.vantor"));
+    EXPECT_EQ(testsupport::readText(there), "kept\r\n");
 }
 
 TEST(VantorPane, BrushTemplateDrops)
