@@ -1596,17 +1596,16 @@ void TSketa::mRevertClick()
     if (prompts_.ask("Vantor", "Revert to previous saved version?", plat::PromptButtons::OkCancel,
                      plat::PromptIcon::Question) != plat::PromptAnswer::Ok)
         return;
-    ClearMoveTarget(child);
+    // A file that cannot be read leaves the tree, the selection and the pages as they were.
     try {
-        child->Map().ClearSelection();
-        child->Tree()->clear();
-        if (!child->Map().LoadFromFile(name)) {
-            child->Map().FillTree(*child->Tree());
+        const bool read = child->Map().LoadFromFile(name, [&] {
+            ClearMoveTarget(child);
+            child->Map().ClearSelection();
+            child->Tree()->clear();
+        });
+        if (!read)
             return;
-        }
     } catch (const std::exception& e) {
-        // The level stays as it was: its tree comes back.
-        child->Map().FillTree(*child->Tree());
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return;
     }

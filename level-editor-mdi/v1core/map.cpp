@@ -500,7 +500,7 @@ void TQMap::loadOldest(TTextFile& file, TMyList<TQEntity>& entities, TMyList<TQG
     }
 }
 
-bool TQMap::LoadFromFile(const std::string& fileName)
+bool TQMap::LoadFromFile(const std::string& fileName, const std::function<void()>& beforeReplace)
 {
     std::error_code ec;
     if (!fs::exists(fileName, ec))
@@ -525,6 +525,9 @@ bool TQMap::LoadFromFile(const std::string& fileName)
         loading_ = false;
         throw;
     }
+    // Only a file read whole replaces the level: whatever shows the old objects lets go now.
+    if (beforeReplace)
+        beforeReplace();
     Clear();
     while (!entities.Empty()) {
         TQEntity* e = entities.First();

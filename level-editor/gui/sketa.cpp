@@ -1410,14 +1410,15 @@ void TSketa::mRevertClick()
     if (prompts_.ask("Vantor", "Revert to previous saved version?", plat::PromptButtons::OkCancel,
                      plat::PromptIcon::Question) != plat::PromptAnswer::Ok)
         return;
+    // A file that cannot be read leaves the level, its tree and the move-to target as they were.
     try {
-        SetMoveTarget(nullptr);
         if (!map_->LoadFromFile(file))
             return;
     } catch (const std::exception& e) {
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return;
     }
+    SetMoveTarget(nullptr);
     ResetViews();
     RefillTree();
     if (TTree2Node* root = tvMap->Items()->GetFirstNode())
