@@ -1512,6 +1512,8 @@ bool TSketa::ImportMap(const std::string& fileName)
     // The empty level gives way only to a level that was read: a refused import leaves it.
     replaceLoneUntitled();
     const std::string levelName = plat::changeFileExt(fileName, ".VANTOR");
+    // Save As starts beside the map source, where the level is named.
+    settings_.initialDir = plat::extractFilePath(fileName);
     QMdiSubWindow* sub = addChild(child, plat::extractFileName(levelName));
     child->PlaceWalkCameras();
     child->Map().SetFileName(levelName);

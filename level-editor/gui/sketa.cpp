@@ -659,7 +659,7 @@ void TSketa::buildMenus()
     pmShow = item(pmTree, "show", [this] { pmShowHideClick(pmShow->text().startsWith('s')); });
     pmhideall = item(pmTree, "hide all", [this] { pmShowHideClick(pmhideall->text().startsWith('s')); });
     item(pmTree, "center view on", [this] { pmCenterViewClick(); });
-    item(pmTree, "delete", [this] { mDeleteClick(); });
+    pmDelete = item(pmTree, "delete", [this] { mDeleteClick(); });
     pmTree->addSeparator();
     QMenu* pmNew = pmTree->addMenu("new");
     pmEmptyGroupItem = item(pmNew, "empty group", [this] { pmEmptyGroupClick(true); });
@@ -692,12 +692,12 @@ void TSketa::buildMenus()
         map_->SetModified(true);
         AddObjectNode(b, o);
     });
-    item(pmTree, "cut", [this] { sbCutClick(true); });
-    item(pmTree, "copy", [this] { sbCutClick(false); });
+    pmCut = item(pmTree, "cut", [this] { sbCutClick(true); });
+    pmCopy = item(pmTree, "copy", [this] { sbCutClick(false); });
     pmPaste = item(pmTree, "paste", [this] { sbPasteClick(); });
     pmPasteHere = item(pmTree, "paste here...", [this] { mpastehereClick(); });
     pmMoveTo = item(pmTree, "move to...", [this] { pmMoveToClick(); }, QKeySequence("F3"));
-    QAction* rename = item(pmTree, "rename", [this] {
+    pmRename = item(pmTree, "rename", [this] {
         if (TTree2Node* n = tvMap->Selected(); n && objectOf(n))
             n->EditText();
     }, QKeySequence("F2"));
@@ -720,7 +720,7 @@ void TSketa::buildMenus()
     pmNormalize = item(pmTree, "normalize brush", [this] { pmNormalizeBrushClick(); });
     pmNegBrush = item(pmTree, "negative brush", [this] { pmNegBrushClick(); });
     // F2 and F3 work in the window, not only while the menu is open.
-    for (QAction* a : {pmMoveTo, rename})
+    for (QAction* a : {pmMoveTo, pmRename})
         addAction(a);
 
     pmMode = new QMenu(this);
@@ -1531,6 +1531,8 @@ bool TSketa::ImportMapFile(const std::string& name)
     }
     ResetViews();
     map_->SetFileName(plat::changeFileExt(name, kProjectExtension));
+    // Save As starts beside the map source, where the level is named.
+    projectFolder_ = plat::extractFilePath(name);
     savedName_.clear();
     RefillTree();
     RedrawViews();
@@ -1786,6 +1788,7 @@ void TSketa::SetPaneMode(TVPic* pane, std::uint8_t mode)
 void TSketa::TreeChange(TTree2Node* node)
 {
     TQMovable* object = objectOf(node);
+    pmRename->setEnabled(object != nullptr);
     lbPlanes->clear();
     if (!object) {
         lvPropPanel->show();
@@ -2214,6 +2217,9 @@ void TSketa::pmTreePopup()
     const bool haveGroup = CurrentGroupTemplate() != nullptr;
     const bool haveEntity = et && !et->HasChildren();
     const bool haveBrush = CurrentBrushTemplate() != nullptr;
+    // The level's own node carries no object: nothing to delete, cut, copy, rename or turn.
+    for (QAction* a : {pmDelete, pmCut, pmCopy, pmRename, pmNormalize, pmNegBrush})
+        a->setEnabled(o != nullptr);
     if (o) {
         pmhideall->setVisible(false);
         pmShow->setText(o->Visible() ? "hide" : "show");

@@ -255,7 +255,8 @@ public:
     QToolButton *sbMode, *sbPasteMode;
     QMenu *mFile, *mEdit, *mGrid, *mHelp, *mReOpen, *mInternet, *pmTree, *pmViewOpt, *pmMode, *pmAdd;
     QAction *aGridOn, *aSnap, *pmShow, *pmhideall, *pmMoveTo, *pmPaste, *pmPasteHere, *pmGroupItem,
-        *pmEntityItem, *pmBrushItem, *pmEmptyGroupItem, *pmNormalize, *pmNegBrush;
+        *pmEntityItem, *pmBrushItem, *pmEmptyGroupItem, *pmNormalize, *pmNegBrush, *pmDelete, *pmCut, *pmCopy,
+        *pmRename;
     std::array<QAction*, 3> modeItems{};
     std::array<QAction*, 3> pasteItems{};
     std::array<QAction*, 7> viewItems{};

@@ -2,6 +2,7 @@
 // the tree's commands, grid and paste-offset controls, closing, and a picture of the window.
 #include "level-editor/gui/sketa.h"
 
+#include "platform/core/paths.h"
 #include "platform/core/prompts.h"
 #include "platform/core/profile.h"
 #include "platform/core/strings.h"
@@ -1150,9 +1151,14 @@ TEST(VantorTree, PopupItemsFollowTheSelectedNode)
     EXPECT_TRUE(s.pmEmptyGroupItem->isEnabled());
     EXPECT_FALSE(s.pmBrushItem->isEnabled());
     EXPECT_EQ(s.pmGroupItem->text(), "group");
+    // The level's node has nothing to delete, cut, copy, rename or turn.
+    for (QAction* a : {s.pmDelete, s.pmCut, s.pmCopy, s.pmRename, s.pmNormalize, s.pmNegBrush})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 
     s.tvMap->SetSelection(w.findNode("floor"));
     s.pmTreePopup();
+    for (QAction* a : {s.pmDelete, s.pmCut, s.pmCopy, s.pmRename, s.pmNormalize, s.pmNegBrush})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_EQ(s.pmShow->text(), "hide");
     EXPECT_FALSE(s.pmhideall->isVisible());
     EXPECT_TRUE(s.pmNormalize->isVisible());
@@ -1283,6 +1289,21 @@ TEST(VantorFiles, ARefusedImportLeavesTheOpenLevelAsItWas)
     s.Map().SetModified(true);
     ASSERT_TRUE(s.sbSaveClick());
     EXPECT_EQ(testsupport::readText(project), saved);
+}
+
+TEST(VantorFiles, SaveAsAfterAnImportStartsBesideTheMapSource)
+{
+    Window w;
+    std::filesystem::create_directories(w.dir / "maps");
+    const std::filesystem::path source = w.dir / "maps" / "cube.map";
+    std::filesystem::copy_file(testsupport::fixture("map/cube.map"), source);
+    w.prompts.files = {source.string()};
+    w.fileItem("Import &MAP...")->trigger();
+    ASSERT_EQ(w.sketa->Map().FileName(), (w.dir / "maps" / "cube.Vantor").string());
+    w.prompts.files = {std::nullopt};
+    w.fileItem("Save &As...")->trigger();
+    ASSERT_FALSE(w.prompts.chooserFolders.empty());
+    EXPECT_EQ(plat::excludeTrailingSlash(w.prompts.chooserFolders.back()), (w.dir / "maps").string());
 }
 
 TEST(VantorWindow, ClosingWithAPasteBoxFocusedRunsNoHandlerOfTheWindow)

@@ -14,6 +14,7 @@
 #include "level-editor/common/widgets/tests/drag_loop.h"
 #include "level-editor/common/widgets/tree2view.h"
 
+#include "platform/core/paths.h"
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
 #include "testsupport/testsupport.h"
@@ -299,6 +300,20 @@ TEST_F(CommandsTest, ImportedEntitiesTakeTheirTemplateBounds)
     EXPECT_EQ(bounds->Scale().x, 16);
     // The tree opens on the level's first level of nodes.
     EXPECT_TRUE(frame->ActiveChild()->Tree()->topLevelItem(0)->isExpanded());
+}
+
+TEST_F(CommandsTest, SaveAsAfterAnImportStartsBesideTheMapSource)
+{
+    fs::create_directories(dir / "maps");
+    const fs::path source = dir / "maps" / "lamp.map";
+    testsupport::writeText(source, "{\n\"classname\" \"worldspawn\"\n}\n");
+    prompts.files = {source.string()};
+    trigger("File/Import MAP...");
+    ASSERT_NE(frame->ActiveMap(), nullptr);
+    prompts.files = {std::nullopt};
+    trigger("File/Save As...");
+    ASSERT_FALSE(prompts.chooserFolders.empty());
+    EXPECT_EQ(plat::excludeTrailingSlash(prompts.chooserFolders.back()), (dir / "maps").string());
 }
 
 TEST_F(CommandsTest, OpenedLevelsBuildTemplateBrushesFromTheTemplates)
