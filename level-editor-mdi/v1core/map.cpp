@@ -462,7 +462,12 @@ void TQMap::SaveToFile(const std::string& fileName)
     file.WriteLn(std::to_string(groups_.Count()) + "    //Group count");
     for (TQGroup* g : groups_)
         g->WriteBlock(file);
-    KeepBackup(fileName, ".~va");
+    try {
+        KeepBackup(fileName, ".~va");
+    } catch (const plat::FileError& e) {
+        // Without its backup the level is not written at all: say so, not only what the backup met.
+        throw plat::FileError(fileName + " was not saved: " + e.what());
+    }
     file.Save();
     modified_ = false;
 }

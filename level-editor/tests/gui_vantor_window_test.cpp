@@ -556,6 +556,28 @@ TEST(VantorWindow, AFailedSaveBeforeNewOpenOrExitKeepsTheLevel)
     EXPECT_TRUE(s.Map().Modified());
 }
 
+TEST(VantorWindow, ASaveWhoseBackupCannotBeWrittenSaysTheLevelWasNotSaved)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    const std::filesystem::path level = w.dir / "room.Vantor";
+    w.prompts.files = {level.string()};
+    w.fileItem("Save &As...")->trigger();
+    const std::string saved = testsupport::readText(level);
+    // Something that is no file already holds the backup's name.
+    std::filesystem::create_directories(w.dir / "room.~va" / "inside");
+    s.tvMap->SetSelection(w.findNode("floor"));
+    s.mDeleteClick();
+    const std::size_t messages = w.prompts.asked.size();
+    w.fileItem("&Save...")->trigger();
+    ASSERT_EQ(w.prompts.asked.size(), messages + 1);
+    const std::string text = w.prompts.asked.back().text;
+    EXPECT_EQ(text.rfind(level.string() + " was not saved", 0), 0u) << text;
+    EXPECT_NE(text.find("room.~va"), std::string::npos) << text;
+    EXPECT_TRUE(s.Map().Modified());
+    EXPECT_EQ(testsupport::readText(level), saved);
+}
+
 TEST(VantorWindow, ReopenAsksAboutUnsavedChangesFirst)
 {
     Window w;

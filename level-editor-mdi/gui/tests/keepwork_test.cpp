@@ -210,6 +210,27 @@ TEST_F(KeepWorkTest, ADamagedLevelFileIsReportedAndTheOpenLevelStays)
     child->Map().SetModified(false);
 }
 
+TEST_F(KeepWorkTest, ASaveWhoseBackupCannotBeWrittenSaysTheLevelWasNotSaved)
+{
+    TfMdi* child = frame->mNewClick();
+    const fs::path level = dir / "room.Vantor";
+    prompts.files = {level.string()};
+    trigger("File/Save As...");
+    const std::string saved = testsupport::readText(level);
+    // Something that is no file already holds the backup's name.
+    fs::create_directories(dir / "room.~va" / "inside");
+    child->Map().SetModified(true);
+    const std::size_t messages = prompts.asked.size();
+    trigger("File/Save...");
+    ASSERT_EQ(prompts.asked.size(), messages + 1);
+    const std::string text = prompts.asked.back().text;
+    EXPECT_EQ(text.rfind(level.string() + " was not saved", 0), 0u) << text;
+    EXPECT_NE(text.find("room.~va"), std::string::npos) << text;
+    EXPECT_TRUE(child->Map().Modified());
+    EXPECT_EQ(testsupport::readText(level), saved);
+    child->Map().SetModified(false);
+}
+
 TEST_F(KeepWorkTest, EnterAppliesAPropertyFieldAndEscapeRestoresIt)
 {
     TfMdi* child = frame->mNewClick();
