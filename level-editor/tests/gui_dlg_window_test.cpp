@@ -285,6 +285,30 @@ TEST(DialogsInWindow, GridOptionsButtonOpensThePreferencesOnTheGridPage)
     EXPECT_EQ(w.StatusText(2), "grid: 64");
 }
 
+TEST(DialogsInWindow, PasteOffsetBoxesShowWhatThePreferencesSet)
+{
+    DialogWindow d("");
+    TSketa& w = *d.w;
+    w.SetPasteMode(3);
+    ASSERT_EQ(w.tb97sx->text(), "0");
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TfPreferences*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->tbtox->setText("16");
+        dialog->tbtoy->setText("-8");
+        dialog->accept();
+    });
+    QAction* item = nullptr;
+    for (QAction* a : w.mEdit->actions())
+        if (a->text() == "Preferences...")
+            item = a;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_EQ(w.ClipBoard().PasteOffset().x, 16);
+    EXPECT_EQ(w.tb97sx->text(), "16");
+    EXPECT_EQ(w.tb97sy->text(), "-8");
+}
+
 TEST(DialogsInWindow, TextureManagerOpensFromTheEditMenu)
 {
     DialogWindow d(gameSection(0, "Quake", {testsupport::fixture("wad/cr8_czg.wad").string()}));
