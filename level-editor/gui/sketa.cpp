@@ -576,6 +576,9 @@ void TSketa::buildMenus()
         QAction* a = menu->addAction(caption);
         if (!key.isEmpty())
             a->setShortcut(key);
+        // A command's own message replaces the last one's; a command that says nothing leaves
+        // no earlier refusal standing.
+        connect(a, &QAction::triggered, this, [this] { SetStatus(""); });
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
@@ -758,6 +761,7 @@ void TSketa::buildToolBars()
     auto button = [this](const char* hint, auto slot) {
         QAction* a = Toolbar97->addAction(hint);
         a->setToolTip(hint);
+        connect(a, &QAction::triggered, this, [this] { SetStatus(""); });
         connect(a, &QAction::triggered, this, slot);
         return a;
     };

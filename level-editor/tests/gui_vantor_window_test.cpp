@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -408,6 +409,39 @@ TEST(VantorTree, RefusalsGoToTheStatusBar)
     s.SetStatus("");
     s.MoveObjectTo(room, room);
     EXPECT_EQ(s.StatusText(0), "");
+}
+
+TEST(VantorTree, ARefusalIsClearedByTheNextCommandThatSucceeds)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    auto itemIn = [](const QList<QAction*>& actions, const QString& text) -> QAction* {
+        for (QAction* a : actions)
+            if (a->text() == text)
+                return a;
+        ADD_FAILURE() << text.toStdString();
+        return nullptr;
+    };
+    struct Case {
+        const char* how;
+        QAction* command;
+        const char* node;
+    } cases[] = {
+        {"Edit menu", itemIn(s.mEdit->actions(), "&Delete"), "floor"},
+        {"tool bar", itemIn(s.Toolbar97->actions(), "new group"), ""},
+        {"pop-up", itemIn(s.pmTree->actions(), "center view on"), "ceiling"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_NE(c.command, nullptr);
+        s.tvMap->SetSelection(w.findNode("worldspawn"));
+        itemIn(s.mEdit->actions(), "Cu&t")->trigger();
+        ASSERT_EQ(s.StatusText(0), "cannot cut/copy worldspawn entity");
+        s.tvMap->SetSelection(*c.node ? w.findNode(c.node) : s.tvMap->Items()->GetFirstNode());
+        c.command->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(s.StatusText(0), "");
+    }
 }
 
 TEST(VantorTree, DeleteCopyPasteAndFind)
