@@ -802,10 +802,30 @@ void TSketa::FindInTree(const std::string& text)
 
 void TSketa::Find1Click()
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, "Find", "Find what:", QLineEdit::Normal, QString(), &ok);
-    if (ok)
-        FindInTree(text.toStdString());
+    // The find dialog stays open for the next search until the user closes it.
+    if (!findDialog) {
+        findDialog = new QDialog(this);
+        findDialog->setObjectName("FindDialog1");
+        findDialog->setWindowTitle("Find");
+        auto* l = new QHBoxLayout(findDialog);
+        l->addWidget(new QLabel("Find what:", findDialog));
+        findText = new QLineEdit(findDialog);
+        findText->setObjectName("FindText");
+        l->addWidget(findText, 1);
+        auto* next = new QPushButton("Find Next", findDialog);
+        next->setObjectName("FindNext");
+        next->setDefault(true);
+        auto* cancel = new QPushButton("Cancel", findDialog);
+        l->addWidget(next);
+        l->addWidget(cancel);
+        connect(next, &QPushButton::clicked, this, [this] { FindInTree(findText->text().toStdString()); });
+        connect(cancel, &QPushButton::clicked, findDialog, &QDialog::close);
+    }
+    findDialog->show();
+    findDialog->raise();
+    findDialog->activateWindow();
+    findText->setFocus();
+    findText->selectAll();
 }
 
 void TSketa::FindEntityAt(const std::string& text)

@@ -20,6 +20,7 @@
 #include <string>
 
 class QAction;
+class QDialog;
 class QCheckBox;
 class QPushButton;
 class QLabel;
@@ -130,7 +131,10 @@ public:
     QListWidget* lbPlanes;
     // The next node after the selected one whose text begins with `text`, without case.
     void FindInTree(const std::string& text);
+    // Edit > "Find...": the find dialog, which stays open between searches.
     void Find1Click();
+    QDialog* findDialog = nullptr;
+    QLineEdit* findText = nullptr;
     // Selects the entity closest to the point typed as "x y z"; an empty text does nothing.
     void FindEntityAt(const std::string& text);
     void pmTreePopup(const QPoint& at);

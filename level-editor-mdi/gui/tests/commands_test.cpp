@@ -302,6 +302,37 @@ TEST_F(CommandsTest, ImportedEntitiesTakeTheirTemplateBounds)
     EXPECT_TRUE(frame->ActiveChild()->Tree()->topLevelItem(0)->isExpanded());
 }
 
+TEST_F(CommandsTest, TheFindDialogStaysOpenForTheNextSearch)
+{
+    TfMdi* child = frame->mNewClick();
+    child->Tree()->setCurrentItem(child->Tree()->topLevelItem(0));
+    trigger("Edit/Find...");
+    ASSERT_NE(frame->findDialog, nullptr);
+    ASSERT_TRUE(frame->findDialog->isVisible());
+    auto* next = frame->findDialog->findChild<QPushButton*>("FindNext");
+    ASSERT_NE(next, nullptr);
+    QTest::keyClicks(frame->findText, "W");
+    // Each search finds the next node beginning with the text and leaves the dialog open for
+    // the one after.
+    std::vector<std::string> found;
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(next, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(frame->findDialog->isVisible());
+        ASSERT_NE(child->Tree()->Selected(), nullptr);
+        found.push_back(child->Tree()->Selected()->Text());
+    }
+    EXPECT_EQ(plat::lowerCase(found[0]).rfind("w", 0), 0u) << found[0];
+    EXPECT_EQ(plat::lowerCase(found[1]).rfind("w", 0), 0u) << found[1];
+    EXPECT_NE(found[0], found[1]);
+    // Menu again: the same dialog comes forward.
+    QDialog* first = frame->findDialog;
+    trigger("Edit/Find...");
+    EXPECT_EQ(frame->findDialog, first);
+    frame->findDialog->close();
+    child->Map().SetModified(false);
+}
+
 TEST_F(CommandsTest, SaveAsAfterAnImportStartsBesideTheMapSource)
 {
     fs::create_directories(dir / "maps");
@@ -901,13 +932,11 @@ TEST_F(CommandsTest, FileEditWindowAndHelpMenus)
     EXPECT_TRUE(fs::exists(other));
 
     // Find: the next node whose text begins with the typed text.
-    whenModal([](QWidget* w) {
-        if (auto* d = qobject_cast<QInputDialog*>(w)) {
-            d->setTextValue("West");
-            d->accept();
-        }
-    });
     trigger("Edit/Find...");
+    ASSERT_NE(frame->findDialog, nullptr);
+    frame->findText->setText("West");
+    frame->findDialog->findChild<QPushButton*>("FindNext")->click();
+    frame->findDialog->close();
     ASSERT_NE(map.SelectedObject(), nullptr);
     EXPECT_EQ(map.SelectedObject()->Name(), "west wall");
     // Preferences and About show and close.
