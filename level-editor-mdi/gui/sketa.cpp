@@ -26,6 +26,7 @@
 #include "level-editor/common/vcore/vector.h"
 #include "level-editor/common/vcore/palette.h"
 #include "level-editor/common/widgets/attredit.h"
+#include "level-editor/common/widgets/lineprompt.h"
 #include "level-editor/common/widgets/menulist.h"
 #include "level-editor/common/widgets/tree2view.h"
 #include "level-editor/common/draw/qt/paintpanel.h"
@@ -1047,11 +1048,8 @@ void TSketa::buildMenus()
     edit->addAction("&Delete", QKeySequence("Ctrl+Del"), this, [this] { DeleteSelection(); });
     edit->addAction("&Find...", QKeySequence("Ctrl+F"), this, [this] { Find1Click(); });
     edit->addAction("Find Entity At...", this, [this] {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, "Find Entity Closest To", "Ex: 100 200 300",
-                                                   QLineEdit::Normal, QString(), &ok);
-        if (ok)
-            FindEntityAt(text.toStdString());
+        if (const auto text = vantor::AskLine(this, "Find Entity Closest To", "Ex: 100 200 300", FillLinePrompt))
+            FindEntityAt(text->toStdString());
     });
     edit->addAction("Texture Manager...", this, [this] { mTexManClick(); });
     edit->addSeparator();

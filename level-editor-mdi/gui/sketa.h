@@ -20,6 +20,7 @@
 #include <string>
 
 class QAction;
+class QInputDialog;
 class QDialog;
 class QCheckBox;
 class QPushButton;
@@ -137,6 +138,8 @@ public:
     QLineEdit* findText = nullptr;
     // Selects the entity closest to the point typed as "x y z"; an empty text does nothing.
     void FindEntityAt(const std::string& text);
+    // Answers the one-line questions ("Find Entity At...") instead of the user (tests).
+    std::function<bool(QInputDialog&)> FillLinePrompt;
     void pmTreePopup(const QPoint& at);
     void pmhideClick(bool show);
     void pmCenterViewClick();

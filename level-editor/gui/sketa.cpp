@@ -1,5 +1,7 @@
 #include "level-editor/gui/sketa.h"
 
+#include "level-editor/common/widgets/lineprompt.h"
+
 #include "platform/core/profile.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompts.h"
@@ -616,10 +618,8 @@ void TSketa::buildMenus()
             fDialogFind(text.toStdString());
     }, QKeySequence("Ctrl+F"));
     item(mEdit, "Find Entity At...", [this] {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, "Find Entity Closest To", "Ex: 100 200 300", QLineEdit::Normal, {}, &ok);
-        if (ok)
-            mFindEntityAtClick(text.toStdString());
+        if (const auto text = AskLine(this, "Find Entity Closest To", "Ex: 100 200 300", FillLinePrompt))
+            mFindEntityAtClick(text->toStdString());
     });
     item(mEdit, "Texture Manager...", [this] {
         if (mTexManClick)

@@ -18,6 +18,7 @@
 #include <vector>
 
 class QAction;
+class QInputDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -239,6 +240,8 @@ public:
     QRadioButton* LastGameRadio() const { return lastGameRadio_; }
     // Fills the property pages from the selection.
     std::function<void()> OnFillProperties;
+    // Answers the one-line questions ("Find Entity At...") instead of the user (tests).
+    std::function<bool(QInputDialog&)> FillLinePrompt;
     std::int32_t currentGame = -1;
 
     // Controls by their form names.

@@ -11,9 +11,11 @@
 #include "level-editor/gui/internetmenu.h"
 #include "level-editor/common/vcore/textures.h"
 #include "level-editor/common/widgets/hinttree.h"
+#include "level-editor/common/widgets/lineprompt.h"
 #include "level-editor/common/widgets/menulist.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -442,6 +444,33 @@ TEST(VantorTree, ARefusalIsClearedByTheNextCommandThatSucceeds)
         QApplication::processEvents();
         EXPECT_EQ(s.StatusText(0), "");
     }
+}
+
+TEST(VantorWindow, FindEntityAtShowsItsWholeTitleAndSelectsTheNearest)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    QString title;
+    int width = 0, needed = 0;
+    s.FillLinePrompt = [&](QInputDialog& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        title = dialog.windowTitle();
+        width = dialog.width();
+        needed = LinePromptWidth(dialog, title);
+        dialog.setTextValue("-200 200 40");
+        return true;
+    };
+    QAction* item = nullptr;
+    for (QAction* a : s.mEdit->actions())
+        if (a->text() == "Find Entity At...")
+            item = a;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(title, "Find Entity Closest To");
+    EXPECT_GE(width, needed);
+    ASSERT_NE(s.Map().SelectedObject(), nullptr);
+    EXPECT_EQ(s.Map().SelectedObject()->Name(), "info_player_start");
 }
 
 TEST(VantorTree, DeleteCopyPasteAndFind)

@@ -11,6 +11,7 @@
 
 #include "level-editor/common/draw/qt/paintpanel.h"
 #include "level-editor/common/widgets/attredit.h"
+#include "level-editor/common/widgets/lineprompt.h"
 #include "level-editor/common/widgets/tests/drag_loop.h"
 #include "level-editor/common/widgets/tree2view.h"
 
@@ -300,6 +301,27 @@ TEST_F(CommandsTest, ImportedEntitiesTakeTheirTemplateBounds)
     EXPECT_EQ(bounds->Scale().x, 16);
     // The tree opens on the level's first level of nodes.
     EXPECT_TRUE(frame->ActiveChild()->Tree()->topLevelItem(0)->isExpanded());
+}
+
+TEST_F(CommandsTest, FindEntityAtShowsItsWholeTitleAndSelectsTheNearest)
+{
+    TfMdi* child = frame->mNewClick();
+    QString title;
+    int width = 0, needed = 0;
+    frame->FillLinePrompt = [&](QInputDialog& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        title = dialog.windowTitle();
+        width = dialog.width();
+        needed = vantor::LinePromptWidth(dialog, title);
+        dialog.setTextValue("-200 200 40");
+        return true;
+    };
+    trigger("Edit/Find Entity At...");
+    EXPECT_EQ(title, "Find Entity Closest To");
+    EXPECT_GE(width, needed);
+    ASSERT_NE(child->Map().SelectedEntity(), nullptr);
+    EXPECT_EQ(child->Map().SelectedEntity()->ClassName(), "info_player_start");
 }
 
 TEST_F(CommandsTest, TheFindDialogStaysOpenForTheNextSearch)
