@@ -32,6 +32,7 @@
 #include "level-editor/common/draw/qt/paintpanel.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -968,6 +969,104 @@ void TSketa::TexViewDblClick()
         RedrawViews();
 }
 
+namespace {
+
+// The tool buttons' pictures, drawn in code: 16 x 16 on magenta, the colour the lower-left
+// pixel gives as transparent.
+QImage toolGlyph(const QString& name)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 255));
+    QPainter p(&image);
+    const QColor ink(0, 0, 0), paper(255, 255, 255), blue(40, 80, 200), yellow(230, 190, 60), green(30, 150, 40),
+        red(200, 40, 40), brown(150, 100, 40), grey(120, 120, 120);
+    p.setPen(ink);
+    auto page = [&](int x, int y, int w, int h) {
+        p.setBrush(paper);
+        p.drawRect(x, y, w, h);
+    };
+    if (name == "sbNew") {
+        page(3, 1, 9, 13);
+        p.drawLine(9, 1, 12, 4);
+    } else if (name == "sbOpen") {
+        p.setBrush(yellow);
+        p.drawRect(1, 4, 13, 9);
+        p.drawLine(1, 4, 4, 2);
+        p.drawLine(4, 2, 7, 4);
+    } else if (name == "sbSave") {
+        p.setBrush(blue);
+        p.drawRect(1, 1, 13, 13);
+        page(4, 2, 7, 5);
+        p.fillRect(5, 10, 6, 4, grey);
+    } else if (name == "sbExprot") {
+        page(1, 1, 8, 12);
+        p.setPen(QPen(green, 2));
+        p.drawLine(6, 8, 14, 8);
+        p.drawLine(11, 5, 14, 8);
+        p.drawLine(11, 11, 14, 8);
+    } else if (name == "sbBuild") {
+        p.setBrush(brown);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 2; ++col)
+                p.drawRect(1 + col * 7 - (row % 2) * 3, 2 + row * 4, 6, 3);
+        p.fillRect(0, 0, 1, 16, QColor(255, 0, 255));
+    } else if (name == "sbCut") {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(red, 1));
+        p.drawEllipse(2, 10, 4, 4);
+        p.drawEllipse(9, 10, 4, 4);
+        p.setPen(ink);
+        p.drawLine(5, 10, 11, 1);
+        p.drawLine(10, 10, 4, 1);
+    } else if (name == "sbCopy") {
+        page(1, 1, 8, 10);
+        page(6, 4, 8, 10);
+    } else if (name == "sbPaste") {
+        p.setBrush(brown);
+        p.drawRect(2, 2, 11, 13);
+        page(5, 5, 8, 9);
+        p.fillRect(5, 1, 5, 3, grey);
+    } else if (name == "sbGrpAdd") {
+        p.setBrush(blue);
+        p.drawRect(1, 5, 6, 6);
+        p.drawRect(5, 9, 6, 6);
+        p.setPen(QPen(green, 2));
+        p.drawLine(12, 1, 12, 7);
+        p.drawLine(9, 4, 15, 4);
+    } else if (name == "sbGrid") {
+        p.setPen(grey);
+        for (int i = 2; i <= 14; i += 4) {
+            p.drawLine(i, 1, i, 14);
+            p.drawLine(1, i, 14, i);
+        }
+    } else if (name == "sbScale") {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(blue);
+        p.drawRect(2, 5, 8, 8);
+        p.setPen(QPen(red, 2));
+        p.drawLine(8, 7, 14, 1);
+        p.drawLine(10, 1, 14, 1);
+        p.drawLine(14, 1, 14, 5);
+    } else if (name == "sbRot") {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(blue, 2));
+        p.drawArc(2, 2, 11, 11, 30 * 16, 270 * 16);
+        p.setPen(QPen(red, 2));
+        p.drawLine(12, 1, 12, 6);
+        p.drawLine(12, 6, 7, 6);
+    } else if (name == "sbShear") {
+        p.setBrush(QColor(120, 170, 230));
+        p.setPen(blue);
+        const QPoint corners[4] = {QPoint(1, 13), QPoint(9, 13), QPoint(14, 3), QPoint(6, 3)};
+        p.drawPolygon(corners, 4);
+    }
+    p.end();
+    image.setPixel(0, 15, qRgb(255, 0, 255));
+    return image;
+}
+
+} // namespace
+
 void TSketa::buildToolBar()
 {
     Panel2 = new QWidget(this);
@@ -980,6 +1079,9 @@ void TSketa::buildToolBar()
         b->setObjectName(name);
         b->setToolTip(hint);
         b->SetCaption(caption);
+        // A picture, grey until the pointer is over it; the hint names the command.
+        b->SetGlyph(toolGlyph(name));
+        b->SetCaptionPosition(TCaptionPosition::cpCaptionNone);
         b->setFixedSize(40, 28);
         b->OnClick = std::move(click);
         l->addWidget(b);

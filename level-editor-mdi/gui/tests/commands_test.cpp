@@ -34,6 +34,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
@@ -301,6 +302,40 @@ TEST_F(CommandsTest, ImportedEntitiesTakeTheirTemplateBounds)
     EXPECT_EQ(bounds->Scale().x, 16);
     // The tree opens on the level's first level of nodes.
     EXPECT_TRUE(frame->ActiveChild()->Tree()->topLevelItem(0)->isExpanded());
+}
+
+TEST_F(CommandsTest, ToolButtonsShowPicturesGreyUntilThePointerIsOverThem)
+{
+    frame->mNewClick();
+    const std::vector<TIEButton*> buttons = {frame->sbNew, frame->sbOpen, frame->sbSave, frame->sbExprot,
+                                             frame->sbBuild, frame->sbCut, frame->sbCopy, frame->sbPaste,
+                                             frame->sbGrpAdd, frame->sbGrid, frame->sbScale, frame->sbRot,
+                                             frame->sbShear};
+    std::vector<QImage> pictures;
+    for (TIEButton* b : buttons) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        ASSERT_FALSE(b->Glyph().isNull());
+        EXPECT_FALSE(b->toolTip().isEmpty());
+        // Each its own picture.
+        for (const QImage& other : pictures)
+            EXPECT_NE(b->Glyph(), other);
+        pictures.push_back(b->Glyph());
+        // Grey at rest, in colour under the pointer, embossed when disabled: three faces.
+        if (b->Style() & bsUnfocusedColoured)
+            continue;
+        const QImage rest = b->grab().toImage();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(b->mapToGlobal(QPoint(5, 5))));
+        QApplication::sendEvent(b, &enter);
+        const QImage over = b->grab().toImage();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(b, &leave);
+        b->setEnabled(false);
+        const QImage off = b->grab().toImage();
+        b->setEnabled(true);
+        EXPECT_NE(rest, over);
+        EXPECT_NE(rest, off);
+        EXPECT_NE(over, off);
+    }
 }
 
 TEST_F(CommandsTest, FindEntityAtShowsItsWholeTitleAndSelectsTheNearest)
