@@ -26,11 +26,13 @@
 #include "level-editor/common/vcore/vector.h"
 #include "level-editor/common/vcore/palette.h"
 #include "level-editor/common/widgets/attredit.h"
+#include "level-editor/common/widgets/lineprompt.h"
 #include "level-editor/common/widgets/menulist.h"
 #include "level-editor/common/widgets/tree2view.h"
 #include "level-editor/common/draw/qt/paintpanel.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -336,6 +338,7 @@ void TSketa::buildProperties()
             h->addWidget(*fields[i]);
         }
         auto* clear = new QPushButton("clear", box);
+        clear->setObjectName(QString("cbClear%1").arg(tag));
         clear->setProperty("tag", tag);
         // The button must leave the fields room for values such as "-2528".
         clear->setFixedWidth(clear->fontMetrics().horizontalAdvance("clear") + 12);
@@ -353,6 +356,7 @@ void TSketa::buildProperties()
                 o->SetOrigin({0, 0, 0});
             else if (tag == 4 && brush)
                 o->SetShear({0, 0, 0});
+            map->SetModified(true);
             ShowProperties(true, false);
             RedrawViews();
         });
@@ -800,10 +804,30 @@ void TSketa::FindInTree(const std::string& text)
 
 void TSketa::Find1Click()
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, "Find", "Find what:", QLineEdit::Normal, QString(), &ok);
-    if (ok)
-        FindInTree(text.toStdString());
+    // The find dialog stays open for the next search until the user closes it.
+    if (!findDialog) {
+        findDialog = new QDialog(this);
+        findDialog->setObjectName("FindDialog1");
+        findDialog->setWindowTitle("Find");
+        auto* l = new QHBoxLayout(findDialog);
+        l->addWidget(new QLabel("Find what:", findDialog));
+        findText = new QLineEdit(findDialog);
+        findText->setObjectName("FindText");
+        l->addWidget(findText, 1);
+        auto* next = new QPushButton("Find Next", findDialog);
+        next->setObjectName("FindNext");
+        next->setDefault(true);
+        auto* cancel = new QPushButton("Cancel", findDialog);
+        l->addWidget(next);
+        l->addWidget(cancel);
+        connect(next, &QPushButton::clicked, this, [this] { FindInTree(findText->text().toStdString()); });
+        connect(cancel, &QPushButton::clicked, findDialog, &QDialog::close);
+    }
+    findDialog->show();
+    findDialog->raise();
+    findDialog->activateWindow();
+    findText->setFocus();
+    findText->selectAll();
 }
 
 void TSketa::FindEntityAt(const std::string& text)
@@ -839,6 +863,8 @@ void TSketa::pmhideClick(bool show)
         for (TQGroup* g : map->Groups())
             g->SetVisible(show);
     }
+    // The level file keeps what is hidden.
+    map->SetModified(true);
     if (TfMdi* child = ActiveChild())
         child->Tree()->viewport()->update();
     RedrawViews();
@@ -943,6 +969,104 @@ void TSketa::TexViewDblClick()
         RedrawViews();
 }
 
+namespace {
+
+// The tool buttons' pictures, drawn in code: 16 x 16 on magenta, the colour the lower-left
+// pixel gives as transparent.
+QImage toolGlyph(const QString& name)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 255));
+    QPainter p(&image);
+    const QColor ink(0, 0, 0), paper(255, 255, 255), blue(40, 80, 200), yellow(230, 190, 60), green(30, 150, 40),
+        red(200, 40, 40), brown(150, 100, 40), grey(120, 120, 120);
+    p.setPen(ink);
+    auto page = [&](int x, int y, int w, int h) {
+        p.setBrush(paper);
+        p.drawRect(x, y, w, h);
+    };
+    if (name == "sbNew") {
+        page(3, 1, 9, 13);
+        p.drawLine(9, 1, 12, 4);
+    } else if (name == "sbOpen") {
+        p.setBrush(yellow);
+        p.drawRect(1, 4, 13, 9);
+        p.drawLine(1, 4, 4, 2);
+        p.drawLine(4, 2, 7, 4);
+    } else if (name == "sbSave") {
+        p.setBrush(blue);
+        p.drawRect(1, 1, 13, 13);
+        page(4, 2, 7, 5);
+        p.fillRect(5, 10, 6, 4, grey);
+    } else if (name == "sbExprot") {
+        page(1, 1, 8, 12);
+        p.setPen(QPen(green, 2));
+        p.drawLine(6, 8, 14, 8);
+        p.drawLine(11, 5, 14, 8);
+        p.drawLine(11, 11, 14, 8);
+    } else if (name == "sbBuild") {
+        p.setBrush(brown);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 2; ++col)
+                p.drawRect(1 + col * 7 - (row % 2) * 3, 2 + row * 4, 6, 3);
+        p.fillRect(0, 0, 1, 16, QColor(255, 0, 255));
+    } else if (name == "sbCut") {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(red, 1));
+        p.drawEllipse(2, 10, 4, 4);
+        p.drawEllipse(9, 10, 4, 4);
+        p.setPen(ink);
+        p.drawLine(5, 10, 11, 1);
+        p.drawLine(10, 10, 4, 1);
+    } else if (name == "sbCopy") {
+        page(1, 1, 8, 10);
+        page(6, 4, 8, 10);
+    } else if (name == "sbPaste") {
+        p.setBrush(brown);
+        p.drawRect(2, 2, 11, 13);
+        page(5, 5, 8, 9);
+        p.fillRect(5, 1, 5, 3, grey);
+    } else if (name == "sbGrpAdd") {
+        p.setBrush(blue);
+        p.drawRect(1, 5, 6, 6);
+        p.drawRect(5, 9, 6, 6);
+        p.setPen(QPen(green, 2));
+        p.drawLine(12, 1, 12, 7);
+        p.drawLine(9, 4, 15, 4);
+    } else if (name == "sbGrid") {
+        p.setPen(grey);
+        for (int i = 2; i <= 14; i += 4) {
+            p.drawLine(i, 1, i, 14);
+            p.drawLine(1, i, 14, i);
+        }
+    } else if (name == "sbScale") {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(blue);
+        p.drawRect(2, 5, 8, 8);
+        p.setPen(QPen(red, 2));
+        p.drawLine(8, 7, 14, 1);
+        p.drawLine(10, 1, 14, 1);
+        p.drawLine(14, 1, 14, 5);
+    } else if (name == "sbRot") {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(blue, 2));
+        p.drawArc(2, 2, 11, 11, 30 * 16, 270 * 16);
+        p.setPen(QPen(red, 2));
+        p.drawLine(12, 1, 12, 6);
+        p.drawLine(12, 6, 7, 6);
+    } else if (name == "sbShear") {
+        p.setBrush(QColor(120, 170, 230));
+        p.setPen(blue);
+        const QPoint corners[4] = {QPoint(1, 13), QPoint(9, 13), QPoint(14, 3), QPoint(6, 3)};
+        p.drawPolygon(corners, 4);
+    }
+    p.end();
+    image.setPixel(0, 15, qRgb(255, 0, 255));
+    return image;
+}
+
+} // namespace
+
 void TSketa::buildToolBar()
 {
     Panel2 = new QWidget(this);
@@ -955,6 +1079,9 @@ void TSketa::buildToolBar()
         b->setObjectName(name);
         b->setToolTip(hint);
         b->SetCaption(caption);
+        // A picture, grey until the pointer is over it; the hint names the command.
+        b->SetGlyph(toolGlyph(name));
+        b->SetCaptionPosition(TCaptionPosition::cpCaptionNone);
         b->setFixedSize(40, 28);
         b->OnClick = std::move(click);
         l->addWidget(b);
@@ -1023,11 +1150,8 @@ void TSketa::buildMenus()
     edit->addAction("&Delete", QKeySequence("Ctrl+Del"), this, [this] { DeleteSelection(); });
     edit->addAction("&Find...", QKeySequence("Ctrl+F"), this, [this] { Find1Click(); });
     edit->addAction("Find Entity At...", this, [this] {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, "Find Entity Closest To", "Ex: 100 200 300",
-                                                   QLineEdit::Normal, QString(), &ok);
-        if (ok)
-            FindEntityAt(text.toStdString());
+        if (const auto text = vantor::AskLine(this, "Find Entity Closest To", "Ex: 100 200 300", FillLinePrompt))
+            FindEntityAt(text->toStdString());
     });
     edit->addAction("Texture Manager...", this, [this] { mTexManClick(); });
     edit->addSeparator();
@@ -1508,6 +1632,8 @@ bool TSketa::ImportMap(const std::string& fileName)
     // The empty level gives way only to a level that was read: a refused import leaves it.
     replaceLoneUntitled();
     const std::string levelName = plat::changeFileExt(fileName, ".VANTOR");
+    // Save As starts beside the map source, where the level is named.
+    settings_.initialDir = plat::extractFilePath(fileName);
     QMdiSubWindow* sub = addChild(child, plat::extractFileName(levelName));
     child->PlaceWalkCameras();
     child->Map().SetFileName(levelName);
@@ -1592,17 +1718,16 @@ void TSketa::mRevertClick()
     if (prompts_.ask("Vantor", "Revert to previous saved version?", plat::PromptButtons::OkCancel,
                      plat::PromptIcon::Question) != plat::PromptAnswer::Ok)
         return;
-    ClearMoveTarget(child);
+    // A file that cannot be read leaves the tree, the selection and the pages as they were.
     try {
-        child->Map().ClearSelection();
-        child->Tree()->clear();
-        if (!child->Map().LoadFromFile(name)) {
-            child->Map().FillTree(*child->Tree());
+        const bool read = child->Map().LoadFromFile(name, [&] {
+            ClearMoveTarget(child);
+            child->Map().ClearSelection();
+            child->Tree()->clear();
+        });
+        if (!read)
             return;
-        }
     } catch (const std::exception& e) {
-        // The level stays as it was: its tree comes back.
-        child->Map().FillTree(*child->Tree());
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return;
     }

@@ -20,6 +20,8 @@
 #include <string>
 
 class QAction;
+class QInputDialog;
+class QDialog;
 class QCheckBox;
 class QPushButton;
 class QLabel;
@@ -130,9 +132,14 @@ public:
     QListWidget* lbPlanes;
     // The next node after the selected one whose text begins with `text`, without case.
     void FindInTree(const std::string& text);
+    // Edit > "Find...": the find dialog, which stays open between searches.
     void Find1Click();
+    QDialog* findDialog = nullptr;
+    QLineEdit* findText = nullptr;
     // Selects the entity closest to the point typed as "x y z"; an empty text does nothing.
     void FindEntityAt(const std::string& text);
+    // Answers the one-line questions ("Find Entity At...") instead of the user (tests).
+    std::function<bool(QInputDialog&)> FillLinePrompt;
     void pmTreePopup(const QPoint& at);
     void pmhideClick(bool show);
     void pmCenterViewClick();

@@ -462,7 +462,12 @@ void TQMap::SaveToFile(const std::string& fileName)
     file.WriteLn(std::to_string(groups_.Count()) + "    //Group count");
     for (TQGroup* g : groups_)
         g->WriteBlock(file);
-    KeepBackup(fileName, ".~va");
+    try {
+        KeepBackup(fileName, ".~va");
+    } catch (const plat::FileError& e) {
+        // Without its backup the level is not written at all: say so, not only what the backup met.
+        throw plat::FileError(fileName + " was not saved: " + e.what());
+    }
     file.Save();
     modified_ = false;
 }
@@ -500,7 +505,7 @@ void TQMap::loadOldest(TTextFile& file, TMyList<TQEntity>& entities, TMyList<TQG
     }
 }
 
-bool TQMap::LoadFromFile(const std::string& fileName)
+bool TQMap::LoadFromFile(const std::string& fileName, const std::function<void()>& beforeReplace)
 {
     std::error_code ec;
     if (!fs::exists(fileName, ec))
@@ -525,6 +530,9 @@ bool TQMap::LoadFromFile(const std::string& fileName)
         loading_ = false;
         throw;
     }
+    // Only a file read whole replaces the level: whatever shows the old objects lets go now.
+    if (beforeReplace)
+        beforeReplace();
     Clear();
     while (!entities.Empty()) {
         TQEntity* e = entities.First();

@@ -8,6 +8,7 @@
 #include "level-editor/common/vcore/textureuse.h"
 #include "level-editor/common/draw/core/sizinghandle.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,9 @@ public:
     void SaveToFile(const std::string& fileName);
     // False (nothing changed) for a missing file; raises plat::FileError when it cannot be read
     // and vantor::Exception, naming the file and the line, when it is damaged (cut off, or a
-    // count beyond what the file holds). The level is unchanged unless the whole file was read.
-    bool LoadFromFile(const std::string& fileName);
+    // count beyond what the file holds). The level is unchanged unless the whole file was read;
+    // `beforeReplace` runs once it was, before the old objects go.
+    bool LoadFromFile(const std::string& fileName, const std::function<void()>& beforeReplace = {});
 
     // Map source; the previous file is kept under ".~ma".
     void ExportMap(const std::string& fileName, bool visibleOnly);

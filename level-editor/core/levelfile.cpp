@@ -559,7 +559,13 @@ void TQMap::SaveToFile(const std::string& fileName)
     file.WriteLn(countLine(GroupCount(), "    //#grps"));
     for (TQGroup* g : groups_)
         g->WriteBlock(file);
-    keepBackup(fileName, ".~va");
+    try {
+        keepBackup(fileName, ".~va");
+    } catch (const plat::FileError& e) {
+        // Without its backup the level is not written at all: say so, not only what the backup met.
+        throw plat::FileError(fileName + " was not saved: its backup " + plat::changeFileExt(fileName, ".~va") +
+                              " could not be written (" + e.what() + ").");
+    }
     file.Save();
     modified_ = false;
 }

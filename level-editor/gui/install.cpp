@@ -223,6 +223,8 @@ void InstallVantorDialogs(TSketa& w)
         w.ClipBoard().SetPasteOffset(v.pasteOffset);
         w.ClipBoard().additive = v.pasteAdditive;
         w.ClipBoard().renameTargets = v.pasteTarget;
+        // The tool bar's boxes show the values now held.
+        w.SetPasteMode(w.PasteMode());
         w.Settings().labels = v.labels;
         if (v.grid != w.GridOn())
             w.mGridOnClick();

@@ -290,6 +290,12 @@ void TPropertyPages::FillProperties(bool fillLists, bool fromHandle)
         fillPlanes(group ? nullptr : static_cast<TQBrush*>(object));
 }
 
+void TPropertyPages::markModified()
+{
+    if (TQMap* m = map ? map() : nullptr)
+        m->SetModified(true);
+}
+
 void TPropertyPages::ApplyProperties()
 {
     TQMap* m = map ? map() : nullptr;
@@ -395,6 +401,7 @@ void TPropertyPages::cbtclClick(int tag)
     default:
         return;
     }
+    markModified();
     FillProperties(false, false);
     if (redraw)
         redraw();
@@ -424,6 +431,7 @@ void TPropertyPages::lbDblClick()
         return;
     }
     e->AddAttribute(TQAttribute(key, Trim(dialog.Value())));
+    markModified();
     const std::string lower = AnsiLowerCase(key);
     if (lower == "classname") {
         // The name follows the class now held, whichever line was edited into "classname".
@@ -457,6 +465,7 @@ void TPropertyPages::cbENewClick()
         return;
     }
     e->AddAttribute(TQAttribute(dialog.Key(), dialog.Value()));
+    markModified();
     FillProperties(true, false);
     lbAttributes->setCurrentRow(lbAttributes->count() - 1);
     if (redraw)
@@ -475,6 +484,7 @@ void TPropertyPages::cbEDelClick()
         return;
     }
     e->DeleteAttribute(row);
+    markModified();
     FillProperties(true, false);
     if (lbAttributes->count() > 0)
         lbAttributes->setCurrentRow(std::min(row, lbAttributes->count() - 1));
@@ -531,6 +541,7 @@ void TPropertyPages::lbPlanesDblClick()
     } else {
         dialog.ApplyTo(*plane, true);
     }
+    markModified();
     FillProperties(true, false);
     lbPlanes->setCurrentRow(row < 0 ? 0 : row);
     if (redraw)
@@ -571,6 +582,7 @@ void TPropertyPages::mEditSurfClick()
     } else {
         apply(*plane);
     }
+    markModified();
     const int row = lbPlanes->currentRow();
     FillProperties(true, false);
     lbPlanes->setCurrentRow(row < 0 ? 0 : row);

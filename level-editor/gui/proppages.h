@@ -100,6 +100,8 @@ private:
     TQEntity* selectedEntity() const;
     TQPlane* planeForDialog(bool& wholeBrush) const;
     bool exec(QDialog& dialog);
+    // Every change the pages make to the level goes through here: New and closing then ask.
+    void markModified();
 
     QString entered_;
     bool textEditing_ = false;

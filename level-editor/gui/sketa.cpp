@@ -1,5 +1,7 @@
 #include "level-editor/gui/sketa.h"
 
+#include "level-editor/common/widgets/lineprompt.h"
+
 #include "platform/core/profile.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompts.h"
@@ -58,6 +60,8 @@ namespace vantor {
 namespace {
 
 const char* const kProjectFilter = "Vantor Files (*.Vantor)|*.Vantor";
+// The one spelling of a project file's extension, whatever names it.
+const char* const kProjectExtension = ".Vantor";
 const char* const kMapFilter = "MAP Files (*.MAP)|*.MAP";
 
 TQMovable* objectOf(const TTree2Node* node) { return node ? static_cast<TQMovable*>(node->Data()) : nullptr; }
@@ -574,6 +578,9 @@ void TSketa::buildMenus()
         QAction* a = menu->addAction(caption);
         if (!key.isEmpty())
             a->setShortcut(key);
+        // A command's own message replaces the last one's; a command that says nothing leaves
+        // no earlier refusal standing.
+        connect(a, &QAction::triggered, this, [this] { SetStatus(""); });
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
@@ -611,10 +618,8 @@ void TSketa::buildMenus()
             fDialogFind(text.toStdString());
     }, QKeySequence("Ctrl+F"));
     item(mEdit, "Find Entity At...", [this] {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, "Find Entity Closest To", "Ex: 100 200 300", QLineEdit::Normal, {}, &ok);
-        if (ok)
-            mFindEntityAtClick(text.toStdString());
+        if (const auto text = AskLine(this, "Find Entity Closest To", "Ex: 100 200 300", FillLinePrompt))
+            mFindEntityAtClick(text->toStdString());
     });
     item(mEdit, "Texture Manager...", [this] {
         if (mTexManClick)
@@ -657,7 +662,7 @@ void TSketa::buildMenus()
     pmShow = item(pmTree, "show", [this] { pmShowHideClick(pmShow->text().startsWith('s')); });
     pmhideall = item(pmTree, "hide all", [this] { pmShowHideClick(pmhideall->text().startsWith('s')); });
     item(pmTree, "center view on", [this] { pmCenterViewClick(); });
-    item(pmTree, "delete", [this] { mDeleteClick(); });
+    pmDelete = item(pmTree, "delete", [this] { mDeleteClick(); });
     pmTree->addSeparator();
     QMenu* pmNew = pmTree->addMenu("new");
     pmEmptyGroupItem = item(pmNew, "empty group", [this] { pmEmptyGroupClick(true); });
@@ -690,12 +695,12 @@ void TSketa::buildMenus()
         map_->SetModified(true);
         AddObjectNode(b, o);
     });
-    item(pmTree, "cut", [this] { sbCutClick(true); });
-    item(pmTree, "copy", [this] { sbCutClick(false); });
+    pmCut = item(pmTree, "cut", [this] { sbCutClick(true); });
+    pmCopy = item(pmTree, "copy", [this] { sbCutClick(false); });
     pmPaste = item(pmTree, "paste", [this] { sbPasteClick(); });
     pmPasteHere = item(pmTree, "paste here...", [this] { mpastehereClick(); });
     pmMoveTo = item(pmTree, "move to...", [this] { pmMoveToClick(); }, QKeySequence("F3"));
-    QAction* rename = item(pmTree, "rename", [this] {
+    pmRename = item(pmTree, "rename", [this] {
         if (TTree2Node* n = tvMap->Selected(); n && objectOf(n))
             n->EditText();
     }, QKeySequence("F2"));
@@ -718,7 +723,7 @@ void TSketa::buildMenus()
     pmNormalize = item(pmTree, "normalize brush", [this] { pmNormalizeBrushClick(); });
     pmNegBrush = item(pmTree, "negative brush", [this] { pmNegBrushClick(); });
     // F2 and F3 work in the window, not only while the menu is open.
-    for (QAction* a : {pmMoveTo, rename})
+    for (QAction* a : {pmMoveTo, pmRename})
         addAction(a);
 
     pmMode = new QMenu(this);
@@ -756,6 +761,7 @@ void TSketa::buildToolBars()
     auto button = [this](const char* hint, auto slot) {
         QAction* a = Toolbar97->addAction(hint);
         a->setToolTip(hint);
+        connect(a, &QAction::triggered, this, [this] { SetStatus(""); });
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
@@ -983,8 +989,13 @@ void TSketa::BuildGameRadios()
 void TSketa::NewGameRadioClick(QRadioButton* radio)
 {
     lastGameRadio_ = radio;
+    const int game = radio->property("tag").toInt();
+    const int before = currentGame;
     if (SelectGame)
-        SelectGame(radio->property("tag").toInt());
+        SelectGame(game);
+    // The level is saved with its game.
+    if (currentGame != before)
+        map_->SetModified(true);
     CheckGameRadio();
 }
 
@@ -1404,14 +1415,15 @@ void TSketa::mRevertClick()
     if (prompts_.ask("Vantor", "Revert to previous saved version?", plat::PromptButtons::OkCancel,
                      plat::PromptIcon::Question) != plat::PromptAnswer::Ok)
         return;
+    // A file that cannot be read leaves the level, its tree and the move-to target as they were.
     try {
-        SetMoveTarget(nullptr);
         if (!map_->LoadFromFile(file))
             return;
     } catch (const std::exception& e) {
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return;
     }
+    SetMoveTarget(nullptr);
     ResetViews();
     RefillTree();
     if (TTree2Node* root = tvMap->Items()->GetFirstNode())
@@ -1419,16 +1431,26 @@ void TSketa::mRevertClick()
     RedrawViews();
 }
 
-bool TSketa::mayReplace(const std::string& file)
+bool TSketa::mayReplace(std::string& file)
 {
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
-        return true;
-    if (prompts_.ask("Vantor", file + " already exists.\nDo you want to replace it?", plat::PromptButtons::YesNo,
-                     plat::PromptIcon::Warning) == plat::PromptAnswer::Yes)
-        return true;
-    SetStatus("save cancelled: " + file + " is as it was");
-    return false;
+    std::string existing = file;
+    if (!std::filesystem::exists(file, ec)) {
+        // "room.Vantor" and "ROOM.vantor" are two files here: a save under the other spelling
+        // would leave a second level of the same name beside the first.
+        const std::string folder = plat::extractFilePath(file);
+        const auto other = plat::findCaseInsensitive(folder.empty() ? "." : folder, plat::extractFileName(file));
+        if (!other)
+            return true;
+        existing = folder.empty() ? other->filename().string() : other->string();
+    }
+    if (prompts_.ask("Vantor", existing + " already exists.\nDo you want to replace it?", plat::PromptButtons::YesNo,
+                     plat::PromptIcon::Warning) != plat::PromptAnswer::Yes) {
+        SetStatus("save cancelled: " + existing + " is as it was");
+        return false;
+    }
+    file = existing;
+    return true;
 }
 
 bool TSketa::sbSaveClick()
@@ -1436,8 +1458,13 @@ bool TSketa::sbSaveClick()
     if (plat::lowerCase(plat::extractFileName(map_->FileName())) == "untitled.vantor")
         return mSaveAsClick();
     // An imported level is named beside its map source, where another level may already be.
-    if (map_->FileName() != savedName_ && !mayReplace(map_->FileName()))
-        return false;
+    if (map_->FileName() != savedName_) {
+        std::string target = map_->FileName();
+        if (!mayReplace(target))
+            return false;
+        if (target != map_->FileName())
+            map_->SetFileName(target);
+    }
     try {
         map_->SaveToFile(map_->FileName());
     } catch (const std::exception& e) {
@@ -1460,11 +1487,15 @@ bool TSketa::mSaveAsClick()
     if (!name)
         return false;
     std::string file = *name;
-    // The dialog asked about the name as typed, not the one with the extension added.
+    // The dialog asked about the name as typed, not the one with the extension added, nor
+    // about a file whose name differs only in case.
+    std::error_code ec;
     if (plat::extractFileExt(file).empty()) {
-        file += ".Vantor";
+        file += kProjectExtension;
         if (!mayReplace(file))
             return false;
+    } else if (!std::filesystem::exists(file, ec) && !mayReplace(file)) {
+        return false;
     }
     const std::string oldName = map_->FileName();
     map_->SetFileName(file);
@@ -1504,7 +1535,9 @@ bool TSketa::ImportMapFile(const std::string& name)
         return false;
     }
     ResetViews();
-    map_->SetFileName(plat::changeFileExt(name, ".VANTOR"));
+    map_->SetFileName(plat::changeFileExt(name, kProjectExtension));
+    // Save As starts beside the map source, where the level is named.
+    projectFolder_ = plat::extractFilePath(name);
     savedName_.clear();
     RefillTree();
     RedrawViews();
@@ -1760,6 +1793,7 @@ void TSketa::SetPaneMode(TVPic* pane, std::uint8_t mode)
 void TSketa::TreeChange(TTree2Node* node)
 {
     TQMovable* object = objectOf(node);
+    pmRename->setEnabled(object != nullptr);
     lbPlanes->clear();
     if (!object) {
         lvPropPanel->show();
@@ -1931,6 +1965,8 @@ void TSketa::pmShowHideClick(bool show)
         object->SetVisible(show);
     else
         map_->SetAllVisible(show);
+    // The level file keeps what is hidden.
+    map_->SetModified(true);
     tvMap->viewport()->update();
     RedrawViews();
 }
@@ -2186,6 +2222,9 @@ void TSketa::pmTreePopup()
     const bool haveGroup = CurrentGroupTemplate() != nullptr;
     const bool haveEntity = et && !et->HasChildren();
     const bool haveBrush = CurrentBrushTemplate() != nullptr;
+    // The level's own node carries no object: nothing to delete, cut, copy, rename or turn.
+    for (QAction* a : {pmDelete, pmCut, pmCopy, pmRename, pmNormalize, pmNegBrush})
+        a->setEnabled(o != nullptr);
     if (o) {
         pmhideall->setVisible(false);
         pmShow->setText(o->Visible() ? "hide" : "show");

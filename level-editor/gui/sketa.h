@@ -18,6 +18,7 @@
 #include <vector>
 
 class QAction;
+class QInputDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -239,6 +240,8 @@ public:
     QRadioButton* LastGameRadio() const { return lastGameRadio_; }
     // Fills the property pages from the selection.
     std::function<void()> OnFillProperties;
+    // Answers the one-line questions ("Find Entity At...") instead of the user (tests).
+    std::function<bool(QInputDialog&)> FillLinePrompt;
     std::int32_t currentGame = -1;
 
     // Controls by their form names.
@@ -255,7 +258,8 @@ public:
     QToolButton *sbMode, *sbPasteMode;
     QMenu *mFile, *mEdit, *mGrid, *mHelp, *mReOpen, *mInternet, *pmTree, *pmViewOpt, *pmMode, *pmAdd;
     QAction *aGridOn, *aSnap, *pmShow, *pmhideall, *pmMoveTo, *pmPaste, *pmPasteHere, *pmGroupItem,
-        *pmEntityItem, *pmBrushItem, *pmEmptyGroupItem, *pmNormalize, *pmNegBrush;
+        *pmEntityItem, *pmBrushItem, *pmEmptyGroupItem, *pmNormalize, *pmNegBrush, *pmDelete, *pmCut, *pmCopy,
+        *pmRename;
     std::array<QAction*, 3> modeItems{};
     std::array<QAction*, 3> pasteItems{};
     std::array<QAction*, 7> viewItems{};
@@ -277,8 +281,9 @@ private:
     void updateGridPanels();
     bool askSaveChanges();
     void afterLoad(const std::string& fileName);
-    // Asks before a save replaces a file that is there; false (and a status text) on No.
-    bool mayReplace(const std::string& file);
+    // Asks before a save replaces a file that is there, also one whose name differs only in
+    // case; false (and a status text) on No. On Yes `file` names the file that is there.
+    bool mayReplace(std::string& file);
     bool exportTo(const std::string& fileName, bool fullStop);
     void deleteSelected();
     TTree2Node* nodeOf(const TQMovable* object) const;

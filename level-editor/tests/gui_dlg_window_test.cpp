@@ -2,10 +2,14 @@
 // settings file is loaded, the integrity tab lists findings and the property panels hold fields.
 #include "level-editor/gui/sketa.h"
 
+#include "level-editor/gui/planedlg.h"
 #include "level-editor/gui/prefs.h"
 #include "level-editor/gui/proppages.h"
 #include "level-editor/gui/surface.h"
 #include "level-editor/common/widgets/attredit.h"
+#include "level-editor/common/widgets/hinttree.h"
+#include "level-editor/common/widgets/texviewer.h"
+#include "level-editor/common/widgets/tests/drag_loop.h"
 
 #include "level-editor/common/vcore/textures.h"
 #include "level-editor/common/widgets/texmanager.h"
@@ -28,8 +32,11 @@
 #include <QToolBar>
 #include <QAction>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -276,6 +283,30 @@ TEST(DialogsInWindow, GridOptionsButtonOpensThePreferencesOnTheGridPage)
     EXPECT_EQ(page, "grid");
     EXPECT_TRUE(w.GridOn());
     EXPECT_EQ(w.StatusText(2), "grid: 64");
+}
+
+TEST(DialogsInWindow, PasteOffsetBoxesShowWhatThePreferencesSet)
+{
+    DialogWindow d("");
+    TSketa& w = *d.w;
+    w.SetPasteMode(3);
+    ASSERT_EQ(w.tb97sx->text(), "0");
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TfPreferences*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->tbtox->setText("16");
+        dialog->tbtoy->setText("-8");
+        dialog->accept();
+    });
+    QAction* item = nullptr;
+    for (QAction* a : w.mEdit->actions())
+        if (a->text() == "Preferences...")
+            item = a;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_EQ(w.ClipBoard().PasteOffset().x, 16);
+    EXPECT_EQ(w.tb97sx->text(), "16");
+    EXPECT_EQ(w.tb97sy->text(), "-8");
 }
 
 TEST(DialogsInWindow, TextureManagerOpensFromTheEditMenu)
@@ -558,4 +589,351 @@ TEST(DialogsInWindow, DoorAndLedgeComeThroughSaveOpenAndExport)
         EXPECT_FALSE(covered(x, 128, 66.5)) << "above the ledge at " << x;
     }
     EXPECT_FALSE(covered(0, 0, 100)) << "the room's air";
+}
+
+namespace {
+
+// A program folder with a template of each kind and two games (Quake with an archive, Quake II
+// with its own textures, whose faces carry surface values), and the window on it.
+struct MarkingWindow {
+    testsupport::TempDir dir;
+    testsupport::TempDir walDir;
+    testsupport::ScopedEnv programDir{"SUITE_PROGRAM_DIR", dir.path().string()};
+    plat::ScriptedPrompts prompts;
+    dragtest::DragLoop loop;
+    std::unique_ptr<TSketa> w;
+
+    MarkingWindow()
+    {
+        fs::create_directories(dir / "brush");
+        fs::create_directories(dir / "entity");
+        fs::create_directories(dir / "group");
+        TQBrush cube;
+        cube.MakeCube();
+        cube.SaveTemplate((dir / "brush" / "block.qbt").string());
+        testsupport::writeText(dir / "entity" / "light.qet",
+                               "[EntDef]\r\nBoundMin=-8 -8 -8\r\nBoundMax=8 8 8\r\nAttr0=light|300\r\n");
+        {
+            TQMap map;
+            map.NewMap("c", "f", "w");
+            map.GetGroup(0)->SaveToFile((dir / "group" / "hall.qgp").string());
+        }
+        for (const char* name : {"alphamask.wal", "lavatest.wal"})
+            walDir.copyFixture(std::string("wal/") + name);
+        testsupport::writeText(dir / "VANTOR.INI",
+                               "[setup]\r\nRunOnce=1\r\nLastGame=0\r\n" +
+                                   gameSection(0, "Quake", {testsupport::fixture("wad/cr8_czg.wad").string()}) +
+                                   "[game1]\r\nname=Quake II\r\nwalformat=1\r\nwaldir=" + walDir.path().string() +
+                                   "\r\npalette=" + testsupport::fixture("palette/palette.lmp").string() + "\r\n");
+        w = std::make_unique<TSketa>(dir / "VANTOR.INI", prompts);
+        w->resize(900, 700);
+        w->show();
+        w->SketaShow("");
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(900, 700);
+        QApplication::processEvents();
+    }
+    ~MarkingWindow()
+    {
+        w->Map().SetModified(false);
+        w.reset();
+    }
+    static QAction* itemIn(const QList<QAction*>& actions, const QString& text)
+    {
+        for (QAction* a : actions)
+            if (a->text() == text)
+                return a;
+        ADD_FAILURE() << text.toStdString();
+        return nullptr;
+    }
+    static TTree2Node* nodeIn(TCustomTree2View* tree, const std::string& text)
+    {
+        for (TTree2Node* n = tree->Items()->GetFirstNode(); n; n = n->GetNext())
+            if (n->Text() == text)
+                return n;
+        ADD_FAILURE() << text;
+        return nullptr;
+    }
+    void select(const std::string& text)
+    {
+        w->tvMap->SetSelection(text.empty() ? w->tvMap->Items()->GetFirstNode() : nodeIn(w->tvMap, text));
+        QApplication::processEvents();
+    }
+    void pickTemplate(THintTree* tree, const std::string& text)
+    {
+        tree->SetSelection(nodeIn(tree, text));
+        QApplication::processEvents();
+    }
+    // An item of the map tree's pop-up as it shows when opened: it must be there and enabled.
+    void popup(QAction* item)
+    {
+        w->pmTreePopup();
+        ASSERT_TRUE(item->isVisible() && item->isEnabled()) << item->text().toStdString();
+        item->trigger();
+        QApplication::processEvents();
+    }
+    void popup(const QString& text) { popup(itemIn(w->pmTree->actions(), text)); }
+    QPushButton* clearButton(QWidget* panel, int tag)
+    {
+        auto* b = panel->findChild<QPushButton*>(QString("cbClear%1").arg(tag));
+        EXPECT_TRUE(b && b->isVisible()) << tag;
+        return b;
+    }
+    // A user's double-click: the first press, then the second one.
+    static void doubleClick(QListWidget* list, QListWidgetItem* item)
+    {
+        const QPoint p = list->visualItemRect(item).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, p);
+    }
+    TPropertyPages& pages() { return *w->findChild<TPropertyPages*>(); }
+    QPoint at(TCustomTree2View* tree, TTree2Node* node)
+    {
+        tree->scrollToItem(node);
+        return tree->visualItemRect(node).center();
+    }
+    void dragInTree(TCustomTree2View* from, const std::string& node, const std::string& target)
+    {
+        TTree2Node* n = nodeIn(from, node);
+        TTree2Node* t = nodeIn(w->tvMap, target);
+        ASSERT_NE(loop.drag(from->viewport(), at(from, n), w->tvMap->viewport(), at(w->tvMap, t)), Qt::IgnoreAction);
+    }
+};
+
+} // namespace
+
+// Every command that changes the level marks it, so that New (as Open and closing) asks before
+// the change is lost: menus, tool bars, the tree's pop-up, the property pages and their
+// dialogs, and drags, each on a level just saved.
+TEST(DialogsInWindow, EveryChangeMarksTheLevelAndNewAsks)
+{
+    MarkingWindow m;
+    TSketa& w = *m.w;
+    auto toolButton = [&](const QString& hint) { return MarkingWindow::itemIn(w.Toolbar97->actions(), hint); };
+    auto editItem = [&](const QString& text) { return MarkingWindow::itemIn(w.mEdit->actions(), text); };
+    auto attributeDialog = [&m](const char* key, const char* value) {
+        m.pages().execDialog = [key, value](QDialog& dialog) {
+            auto& edit = dynamic_cast<TfAttrEdit&>(dialog);
+            edit.tbAttr->setText(key);
+            edit.tbValue->setText(value);
+            return true;
+        };
+    };
+    auto faceRow = [&w](int row) {
+        w.pgLevel->setCurrentWidget(w.tbtex);
+        QApplication::processEvents();
+        w.lbPlanes->setCurrentRow(row);
+    };
+    TQGroup* room = nullptr;
+    struct Case {
+        const char* command;
+        std::function<void()> prepare, act;
+    };
+    const std::vector<Case> cases = {
+        {"Edit > Cut", [&] { m.select("floor"); }, [&] { editItem("Cu&t")->trigger(); }},
+        {"Edit > Paste", [&] { m.select("floor"); editItem("&Copy")->trigger(); }, [&] { editItem("&Paste")->trigger(); }},
+        {"Edit > Delete", [&] { m.select("floor"); }, [&] { editItem("&Delete")->trigger(); }},
+        {"tool bar cut", [&] { m.select("floor"); }, [&] { toolButton("cut")->trigger(); }},
+        {"tool bar paste", [&] { m.select("floor"); toolButton("copy")->trigger(); }, [&] { toolButton("paste")->trigger(); }},
+        {"tool bar new group", [&] { m.select(""); }, [&] { toolButton("new group")->trigger(); }},
+        {"pop-up hide", [&] { m.select("floor"); }, [&] { m.popup(w.pmShow); }},
+        {"pop-up show", [&] { m.select("floor"); m.popup(w.pmShow); }, [&] { m.popup(w.pmShow); }},
+        {"pop-up hide all", [&] { m.select(""); }, [&] { m.popup(w.pmhideall); }},
+        {"pop-up show all", [&] { m.select(""); m.popup(w.pmhideall); }, [&] { m.popup(w.pmShow); }},
+        {"pop-up delete", [&] { m.select("floor"); }, [&] { m.popup("delete"); }},
+        {"pop-up cut", [&] { m.select("floor"); }, [&] { m.popup("cut"); }},
+        {"pop-up paste", [&] { m.select("floor"); m.popup("copy"); }, [&] { m.popup(w.pmPaste); }},
+        {"pop-up paste here", [&] { m.select("floor"); m.popup("copy"); m.select("start room"); },
+         [&] { m.popup(w.pmPasteHere); }},
+        {"pop-up new empty group", [&] { m.select(""); }, [&] { m.popup(w.pmEmptyGroupItem); }},
+        {"pop-up new group", [&] { m.select(""); m.pickTemplate(w.twGroupLoader, "hall"); }, [&] { m.popup(w.pmGroupItem); }},
+        {"pop-up new entity", [&] { m.select(""); m.pickTemplate(w.tvEntity, "light"); }, [&] { m.popup(w.pmEntityItem); }},
+        {"pop-up new brush", [&] { m.select("start room"); m.pickTemplate(w.twBrushLoader, "block"); },
+         [&] { m.popup(w.pmBrushItem); }},
+        {"pop-up move to",
+         [&] {
+             m.select("");
+             m.pickTemplate(w.tvEntity, "light");
+             m.popup(w.pmEntityItem);
+             room = static_cast<TQGroup*>(static_cast<TQMovable*>(MarkingWindow::nodeIn(w.tvMap, "start room")->Data()));
+             w.SetMoveTarget(room);
+             m.select("light");
+         },
+         [&] { m.popup(w.pmMoveTo); }},
+        {"pop-up rename",
+         [&] { m.select("floor"); },
+         [&] {
+             m.popup("rename");
+             QLineEdit* editor = nullptr;
+             for (QLineEdit* e : w.tvMap->viewport()->findChildren<QLineEdit*>())
+                 if (e->isVisible())
+                     editor = e;
+             ASSERT_NE(editor, nullptr);
+             editor->setText("ground");
+             QTest::keyClick(editor, Qt::Key_Return);
+             QApplication::processEvents();
+         }},
+        {"pop-up normalize brush", [&] { m.select("floor"); }, [&] { m.popup(w.pmNormalize); }},
+        {"pop-up negative brush", [&] { m.select("floor"); }, [&] { m.popup(w.pmNegBrush); }},
+        {"pop-up subtract brushes", [&] { m.select("start room"); }, [&] { m.popup(w.pmNegBrush); }},
+        {"brush size field",
+         [&] { m.select("floor"); },
+         [&] {
+             m.pages().tbsx->setFocus();
+             QApplication::processEvents();
+             m.pages().tbsx->selectAll();
+             QTest::keyClicks(m.pages().tbsx, "3");
+             m.pages().tbsy->setFocus();
+             QApplication::processEvents();
+         }},
+        {"brush size clear", [&] { m.select("floor"); }, [&] { m.clearButton(w.brPropPanel, 0)->click(); }},
+        {"brush rotate clear", [&] { m.select("floor"); }, [&] { m.clearButton(w.brPropPanel, 1)->click(); }},
+        {"brush translate clear", [&] { m.select("floor"); }, [&] { m.clearButton(w.brPropPanel, 2)->click(); }},
+        {"brush shear clear", [&] { m.select("floor"); }, [&] { m.clearButton(w.brPropPanel, 4)->click(); }},
+        {"group size clear", [&] { m.select("start room"); }, [&] { m.clearButton(w.brPropPanel, 0)->click(); }},
+        {"group rotate clear", [&] { m.select("start room"); }, [&] { m.clearButton(w.brPropPanel, 1)->click(); }},
+        {"group translate clear", [&] { m.select("start room"); }, [&] { m.clearButton(w.brPropPanel, 2)->click(); }},
+        {"entity translate clear", [&] { m.select("info_player_start"); }, [&] { m.clearButton(w.enPropPanel, 3)->click(); }},
+        {"attribute new",
+         [&] { m.select("info_player_start"); },
+         [&] {
+             attributeDialog("target", "t1");
+             m.pages().cbENew->click();
+         }},
+        {"attribute edit",
+         [&] { m.select("info_player_start"); },
+         [&] {
+             attributeDialog("angle", "90");
+             QListWidget* list = m.pages().lbAttributes;
+             const auto rows = list->findItems("angle", Qt::MatchStartsWith);
+             ASSERT_FALSE(rows.empty());
+             MarkingWindow::doubleClick(list, rows[0]);
+         }},
+        {"attribute del",
+         [&] { m.select("info_player_start"); },
+         [&] {
+             QListWidget* list = m.pages().lbAttributes;
+             const auto rows = list->findItems("angle", Qt::MatchStartsWith);
+             ASSERT_FALSE(rows.empty());
+             list->setCurrentItem(rows[0]);
+             m.pages().cbEDel->click();
+         }},
+        {"face dialog by double-click",
+         [&] {
+             m.select("floor");
+             faceRow(1);
+         },
+         [&] {
+             m.pages().execDialog = [](QDialog& dialog) {
+                 dynamic_cast<TfPlane&>(dialog).tbPxOff->setText("8");
+                 return true;
+             };
+             MarkingWindow::doubleClick(w.lbPlanes, w.lbPlanes->item(1));
+         }},
+        {"face dialog from the face list's pop-up",
+         [&] {
+             m.select("floor");
+             faceRow(0);
+         },
+         [&] {
+             m.pages().execDialog = [](QDialog& dialog) {
+                 dynamic_cast<TfPlane&>(dialog).tbPRot->setText("45");
+                 return true;
+             };
+             m.pages().pmTexturePopup();
+             ASSERT_TRUE(m.pages().mEditProp->isEnabled());
+             m.pages().mEditProp->trigger();
+         }},
+        {"texture double-clicked in the browser", [&] { m.select("floor"); }, [&] { w.TexView->OnDblClick(w.TexView); }},
+        {"surface dialog",
+         [&] {
+             m.select("");
+             auto* quake2 = w.lvPropPanel->findChild<QRadioButton*>("rbgame1");
+             ASSERT_NE(quake2, nullptr);
+             quake2->click();
+             ASSERT_EQ(w.currentGame, 1);
+             m.select("floor");
+             faceRow(1);
+         },
+         [&] {
+             m.pages().execDialog = [](QDialog& dialog) {
+                 dynamic_cast<TfSurface&>(dialog).cbFlags[0]->setChecked(true);
+                 return true;
+             };
+             m.pages().pmTexturePopup();
+             ASSERT_TRUE(m.pages().mEditSurf->isEnabled());
+             m.pages().mEditSurf->trigger();
+         }},
+        {"game radio button",
+         [&] { m.select(""); },
+         [&] {
+             auto* other = w.lvPropPanel->findChild<QRadioButton*>(w.currentGame == 0 ? "rbgame1" : "rbgame0");
+             ASSERT_NE(other, nullptr);
+             QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(6, other->height() / 2));
+         }},
+        {"brush template dragged onto the map tree",
+         [&] {
+             w.pgLevel->setCurrentWidget(w.tsBrush);
+             QApplication::processEvents();
+         },
+         [&] { m.dragInTree(w.twBrushLoader, "block", "start room"); }},
+        {"map tree node dragged onto a group",
+         [&] {
+             m.select("");
+             m.pickTemplate(w.tvEntity, "light");
+             m.popup(w.pmEntityItem);
+         },
+         [&] { m.dragInTree(w.tvMap, "light", "start room"); }},
+        {"brush template dropped on a view",
+         [&] {
+             m.select("");
+             m.pickTemplate(w.twBrushLoader, "block");
+         },
+         [&] { w.Pane(0)->vPicDragDrop(w.PanePanel(0), w.twBrushLoader, 0, 0); }},
+        {"box dragged in a view",
+         [&] {
+             w.SetEditMode(1);
+             m.select("floor");
+         },
+         [&] {
+             // Away from every handle of the floor's box, as a user turns it.
+             TPaintPanel* panel = w.PanePanel(0);
+             const QPoint from = panel->rect().center() + QPoint(120, 70);
+             auto send = [panel](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+                 QMouseEvent e(type, QPointF(p), QPointF(panel->mapToGlobal(p)), button, buttons, Qt::NoModifier);
+                 QApplication::sendEvent(panel, &e);
+             };
+             send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+             send(QEvent::MouseMove, from + QPoint(10, 0), Qt::NoButton, Qt::LeftButton);
+             send(QEvent::MouseButtonRelease, from + QPoint(10, 0), Qt::LeftButton, Qt::NoButton);
+         }},
+    };
+
+    const fs::path level = m.dir / "room.Vantor";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        m.prompts.answers = {plat::PromptAnswer::No};
+        MarkingWindow::itemIn(w.mFile->actions(), "&New")->trigger();
+        QApplication::processEvents();
+        ASSERT_FALSE(w.Map().Modified());
+        c.prepare();
+        m.prompts.files = {level.string()};
+        MarkingWindow::itemIn(w.mFile->actions(), "Save &As...")->trigger();
+        ASSERT_FALSE(w.Map().Modified());
+        ASSERT_EQ(w.Map().FileName(), level.string());
+
+        c.act();
+        QApplication::processEvents();
+        EXPECT_TRUE(w.Map().Modified());
+        // New asks; Cancel keeps the level and its mark.
+        const std::size_t asked = m.prompts.asked.size();
+        m.prompts.answers = {plat::PromptAnswer::Cancel};
+        MarkingWindow::itemIn(w.mFile->actions(), "&New")->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(m.prompts.asked.size(), asked + 1);
+        if (m.prompts.asked.size() > asked)
+            EXPECT_EQ(m.prompts.asked.back().text, "Save changes to " + level.string() + "?");
+        EXPECT_EQ(w.Map().Modified(), m.prompts.asked.size() > asked);
+        w.SetEditMode(0);
+    }
 }

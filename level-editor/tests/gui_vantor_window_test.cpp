@@ -2,6 +2,7 @@
 // the tree's commands, grid and paste-offset controls, closing, and a picture of the window.
 #include "level-editor/gui/sketa.h"
 
+#include "platform/core/paths.h"
 #include "platform/core/prompts.h"
 #include "platform/core/profile.h"
 #include "platform/core/strings.h"
@@ -10,15 +11,18 @@
 #include "level-editor/gui/internetmenu.h"
 #include "level-editor/common/vcore/textures.h"
 #include "level-editor/common/widgets/hinttree.h"
+#include "level-editor/common/widgets/lineprompt.h"
 #include "level-editor/common/widgets/menulist.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -537,6 +541,66 @@ TEST(VantorTree, RefusalsGoToTheStatusBar)
     EXPECT_EQ(s.StatusText(0), "");
 }
 
+TEST(VantorTree, ARefusalIsClearedByTheNextCommandThatSucceeds)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    auto itemIn = [](const QList<QAction*>& actions, const QString& text) -> QAction* {
+        for (QAction* a : actions)
+            if (a->text() == text)
+                return a;
+        ADD_FAILURE() << text.toStdString();
+        return nullptr;
+    };
+    struct Case {
+        const char* how;
+        QAction* command;
+        const char* node;
+    } cases[] = {
+        {"Edit menu", itemIn(s.mEdit->actions(), "&Delete"), "floor"},
+        {"tool bar", itemIn(s.Toolbar97->actions(), "new group"), ""},
+        {"pop-up", itemIn(s.pmTree->actions(), "center view on"), "ceiling"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_NE(c.command, nullptr);
+        s.tvMap->SetSelection(w.findNode("worldspawn"));
+        itemIn(s.mEdit->actions(), "Cu&t")->trigger();
+        ASSERT_EQ(s.StatusText(0), "cannot cut/copy worldspawn entity");
+        s.tvMap->SetSelection(*c.node ? w.findNode(c.node) : s.tvMap->Items()->GetFirstNode());
+        c.command->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(s.StatusText(0), "");
+    }
+}
+
+TEST(VantorWindow, FindEntityAtShowsItsWholeTitleAndSelectsTheNearest)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    QString title;
+    int width = 0, needed = 0;
+    s.FillLinePrompt = [&](QInputDialog& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        title = dialog.windowTitle();
+        width = dialog.width();
+        needed = LinePromptWidth(dialog, title);
+        dialog.setTextValue("-200 200 40");
+        return true;
+    };
+    QAction* item = nullptr;
+    for (QAction* a : s.mEdit->actions())
+        if (a->text() == "Find Entity At...")
+            item = a;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(title, "Find Entity Closest To");
+    EXPECT_GE(width, needed);
+    ASSERT_NE(s.Map().SelectedObject(), nullptr);
+    EXPECT_EQ(s.Map().SelectedObject()->Name(), "info_player_start");
+}
+
 TEST(VantorTree, DeleteCopyPasteAndFind)
 {
     Window w;
@@ -683,6 +747,28 @@ TEST(VantorWindow, AFailedSaveBeforeNewOpenOrExitKeepsTheLevel)
     EXPECT_TRUE(s.Map().Modified());
 }
 
+TEST(VantorWindow, ASaveWhoseBackupCannotBeWrittenSaysTheLevelWasNotSaved)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    const std::filesystem::path level = w.dir / "room.Vantor";
+    w.prompts.files = {level.string()};
+    w.fileItem("Save &As...")->trigger();
+    const std::string saved = testsupport::readText(level);
+    // Something that is no file already holds the backup's name.
+    std::filesystem::create_directories(w.dir / "room.~va" / "inside");
+    s.tvMap->SetSelection(w.findNode("floor"));
+    s.mDeleteClick();
+    const std::size_t messages = w.prompts.asked.size();
+    w.fileItem("&Save...")->trigger();
+    ASSERT_EQ(w.prompts.asked.size(), messages + 1);
+    const std::string text = w.prompts.asked.back().text;
+    EXPECT_EQ(text.rfind(level.string() + " was not saved", 0), 0u) << text;
+    EXPECT_NE(text.find("room.~va"), std::string::npos) << text;
+    EXPECT_TRUE(s.Map().Modified());
+    EXPECT_EQ(testsupport::readText(level), saved);
+}
+
 TEST(VantorWindow, ReopenAsksAboutUnsavedChangesFirst)
 {
     Window w;
@@ -805,7 +891,7 @@ TEST(VantorFiles, SaveAsExportAndReopenFromTheCommandLine)
     ASSERT_TRUE(s.ImportMapFile(source));
     const int brushes = countBrushes(s.Map());
     EXPECT_EQ(brushes, countSourceBrushes(expected));
-    EXPECT_EQ(s.Map().FileName(), (w.dir / "cube.VANTOR").string());
+    EXPECT_EQ(s.Map().FileName(), (w.dir / "cube.Vantor").string());
 
     // Save As names the project; Export then writes beside it without asking.
     const std::string project = (w.dir / "Cube Level.Vantor").string();
@@ -872,7 +958,7 @@ TEST(VantorFiles, CommandLineMapSourceIsImported)
     s.SketaShow(source);
     EXPECT_EQ(countBrushes(s.Map()), countSourceBrushes(testsupport::readText(source)));
     EXPECT_GT(countBrushes(s.Map()), 0);
-    EXPECT_EQ(s.Map().FileName(), (w.dir / "stairsteptest.VANTOR").string());
+    EXPECT_EQ(s.Map().FileName(), (w.dir / "stairsteptest.Vantor").string());
     s.Map().SetModified(false);
 }
 
@@ -905,7 +991,7 @@ TEST(VantorFiles, CommandLineRelativeNamesCountFromTheStartFolder)
         plat::ScriptedPrompts prompts;
         TSketa s(w.dir / "VANTOR.INI", prompts);
         s.SketaShow("maps/stairs.map");
-        EXPECT_EQ(s.Map().FileName(), (work / "maps" / "stairs.VANTOR").string());
+        EXPECT_EQ(s.Map().FileName(), (work / "maps" / "stairs.Vantor").string());
         EXPECT_GT(countBrushes(s.Map()), 0);
         EXPECT_TRUE(prompts.asked.empty());
         s.Map().SetModified(false);
@@ -1058,48 +1144,63 @@ TEST(VantorFiles, ImportThenExportTwiceKeepsTheOriginalMapSource)
 
 TEST(VantorFiles, FirstSaveAfterAnImportAsksBeforeReplacingAnotherLevel)
 {
-    Window w;
-    TSketa& s = *w.sketa;
-    // Another level the mapper made, under the name the import gives.
-    const std::filesystem::path other = w.dir / "cube.VANTOR";
-    s.Map().SetFileName(other.string());
-    ASSERT_TRUE(s.sbSaveClick());
-    const std::string otherLevel = testsupport::readText(other);
-    const std::filesystem::path source = w.dir.copyFixture("map/cube.map");
-    w.prompts.files = {source.string()};
-    w.fileItem("Import &MAP...")->trigger();
-    ASSERT_EQ(s.Map().FileName(), other.string());
-    s.Map().SetModified(true);
+    // Another level the mapper made beside the map source: under the name the import gives, and
+    // under a name that differs from it only in case (a second file on this system).
+    for (const char* spelling : {"cube.Vantor", "CUBE.vantor", "cube.VANTOR"}) {
+        SCOPED_TRACE(spelling);
+        Window w;
+        TSketa& s = *w.sketa;
+        const std::filesystem::path other = w.dir / spelling;
+        s.Map().SetFileName(other.string());
+        ASSERT_TRUE(s.sbSaveClick());
+        const std::string otherLevel = testsupport::readText(other);
+        const std::filesystem::path source = w.dir.copyFixture("map/cube.map");
+        w.prompts.files = {source.string()};
+        w.fileItem("Import &MAP...")->trigger();
+        // The import names the level with the extension's one spelling.
+        ASSERT_EQ(s.Map().FileName(), (w.dir / "cube.Vantor").string());
+        s.Map().SetModified(true);
 
-    w.prompts.asked.clear();
-    w.prompts.answers = {plat::PromptAnswer::No};
-    w.fileItem("&Save...")->trigger();
-    ASSERT_EQ(w.prompts.asked.size(), 1u);
-    EXPECT_EQ(w.prompts.asked[0].text, other.string() + " already exists.\nDo you want to replace it?");
-    EXPECT_EQ(testsupport::readText(other), otherLevel);
-    EXPECT_FALSE(std::filesystem::exists(w.dir / "cube.~va"));
-    EXPECT_TRUE(s.Map().Modified());
-    EXPECT_EQ(s.StatusText(0), "save cancelled: " + other.string() + " is as it was");
+        w.prompts.asked.clear();
+        w.prompts.answers = {plat::PromptAnswer::No};
+        w.fileItem("&Save...")->trigger();
+        ASSERT_EQ(w.prompts.asked.size(), 1u);
+        EXPECT_EQ(w.prompts.asked[0].text, other.string() + " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(testsupport::readText(other), otherLevel);
+        EXPECT_FALSE(std::filesystem::exists(w.dir / "cube.~va"));
+        EXPECT_TRUE(s.Map().Modified());
+        EXPECT_EQ(s.StatusText(0), "save cancelled: " + other.string() + " is as it was");
 
-    // Yes replaces it and keeps the backup; the next save is to the level's own file.
-    w.prompts.answers = {plat::PromptAnswer::Yes};
-    w.fileItem("&Save...")->trigger();
-    EXPECT_EQ(testsupport::readText(w.dir / "cube.~va"), otherLevel);
-    EXPECT_FALSE(s.Map().Modified());
-    EXPECT_EQ(s.StatusText(0), other.string() + " saved.");
-    const std::string imported = testsupport::readText(other);
-    EXPECT_NE(imported, otherLevel);
-    w.prompts.asked.clear();
-    s.Map().SetModified(true);
-    w.fileItem("&Save...")->trigger();
-    EXPECT_TRUE(w.prompts.asked.empty());
-    EXPECT_EQ(testsupport::readText(w.dir / "cube.~va"), imported);
+        // Yes replaces that file, keeps its backup and leaves no second level beside it; the
+        // next save is to the level's own file.
+        w.prompts.answers = {plat::PromptAnswer::Yes};
+        w.fileItem("&Save...")->trigger();
+        EXPECT_FALSE(s.Map().Modified());
+        EXPECT_EQ(s.Map().FileName(), other.string());
+        EXPECT_EQ(s.StatusText(0), other.string() + " saved.");
+        int levels = 0, backups = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(w.dir.path())) {
+            const std::string ext = plat::lowerCase(entry.path().extension().string());
+            levels += ext == ".vantor";
+            backups += ext == ".~va";
+            if (ext == ".~va")
+                EXPECT_EQ(testsupport::readText(entry.path()), otherLevel);
+        }
+        EXPECT_EQ(levels, 1);
+        EXPECT_EQ(backups, 1);
+        const std::string imported = testsupport::readText(other);
+        EXPECT_NE(imported, otherLevel);
+        w.prompts.asked.clear();
+        s.Map().SetModified(true);
+        w.fileItem("&Save...")->trigger();
+        EXPECT_TRUE(w.prompts.asked.empty());
 
-    // A level opened from its file saves back without a question too.
-    ASSERT_TRUE(s.OpenFile(other.string()));
-    s.Map().SetModified(true);
-    w.fileItem("&Save...")->trigger();
-    EXPECT_TRUE(w.prompts.asked.empty());
+        // A level opened from its file saves back without a question too.
+        ASSERT_TRUE(s.OpenFile(other.string()));
+        s.Map().SetModified(true);
+        w.fileItem("&Save...")->trigger();
+        EXPECT_TRUE(w.prompts.asked.empty());
+    }
 }
 
 TEST(VantorFiles, SaveAsAsksAboutTheNameWithTheExtensionAdded)
@@ -1117,6 +1218,17 @@ TEST(VantorFiles, SaveAsAsksAboutTheNameWithTheExtensionAdded)
     EXPECT_EQ(testsupport::readText(there), "kept\r\n");
     EXPECT_EQ(s.Map().FileName(), "untitled.vantor");
     EXPECT_TRUE(s.Map().Modified());
+
+    // The chooser asks only about the name as spelt: a level whose name differs in case is
+    // asked about here.
+    w.prompts.asked.clear();
+    w.prompts.files = {(w.dir / "ROOM.vantor").string()};
+    w.prompts.answers = {plat::PromptAnswer::No};
+    EXPECT_FALSE(s.mSaveAsClick());
+    ASSERT_EQ(w.prompts.asked.size(), 1u);
+    EXPECT_EQ(w.prompts.asked[0].text, there.string() + " already exists.\nDo you want to replace it?");
+    EXPECT_FALSE(std::filesystem::exists(w.dir / "ROOM.vantor"));
+    EXPECT_EQ(testsupport::readText(there), "kept\r\n");
 }
 
 TEST(VantorPane, BrushTemplateDrops)
@@ -1252,9 +1364,14 @@ TEST(VantorTree, PopupItemsFollowTheSelectedNode)
     EXPECT_TRUE(s.pmEmptyGroupItem->isEnabled());
     EXPECT_FALSE(s.pmBrushItem->isEnabled());
     EXPECT_EQ(s.pmGroupItem->text(), "group");
+    // The level's node has nothing to delete, cut, copy, rename or turn.
+    for (QAction* a : {s.pmDelete, s.pmCut, s.pmCopy, s.pmRename, s.pmNormalize, s.pmNegBrush})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 
     s.tvMap->SetSelection(w.findNode("floor"));
     s.pmTreePopup();
+    for (QAction* a : {s.pmDelete, s.pmCut, s.pmCopy, s.pmRename, s.pmNormalize, s.pmNegBrush})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_EQ(s.pmShow->text(), "hide");
     EXPECT_FALSE(s.pmhideall->isVisible());
     EXPECT_TRUE(s.pmNormalize->isVisible());
@@ -1407,6 +1524,21 @@ TEST(VantorFiles, ARefusedImportLeavesTheOpenLevelAsItWas)
     s.Map().SetModified(true);
     ASSERT_TRUE(s.sbSaveClick());
     EXPECT_EQ(testsupport::readText(project), saved);
+}
+
+TEST(VantorFiles, SaveAsAfterAnImportStartsBesideTheMapSource)
+{
+    Window w;
+    std::filesystem::create_directories(w.dir / "maps");
+    const std::filesystem::path source = w.dir / "maps" / "cube.map";
+    std::filesystem::copy_file(testsupport::fixture("map/cube.map"), source);
+    w.prompts.files = {source.string()};
+    w.fileItem("Import &MAP...")->trigger();
+    ASSERT_EQ(w.sketa->Map().FileName(), (w.dir / "maps" / "cube.Vantor").string());
+    w.prompts.files = {std::nullopt};
+    w.fileItem("Save &As...")->trigger();
+    ASSERT_FALSE(w.prompts.chooserFolders.empty());
+    EXPECT_EQ(plat::excludeTrailingSlash(w.prompts.chooserFolders.back()), (w.dir / "maps").string());
 }
 
 TEST(VantorWindow, ClosingWithAPasteBoxFocusedRunsNoHandlerOfTheWindow)

@@ -27,7 +27,7 @@ struct BatchInterpreter::Script {
 
 namespace {
 
-constexpr int kNotFound = 9009; // the Windows shell's errorlevel for a program it cannot run
+constexpr int kNotFound = BatchInterpreter::kProgramNotFound;
 constexpr int kMaxNesting = 16;
 // The Windows shell's longest command line after expansion; batches that hand their arguments
 // on twice over would otherwise double them at every level.

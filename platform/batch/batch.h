@@ -58,6 +58,9 @@ public:
 
 class BatchInterpreter {
 public:
+    // The errorlevel after a program that could not be found or started (the Windows shell's).
+    static constexpr int kProgramNotFound = 9009;
+
     // `actions` (kept, not owned) does the running, copying and deleting; null means the system.
     explicit BatchInterpreter(std::filesystem::path currentDir, BatchIo io = {}, BatchActions* actions = nullptr);
 

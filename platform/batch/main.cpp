@@ -1,6 +1,7 @@
 // batrun [--hold] FILE.BAT [args]: runs a batch file of the suite in the current folder; the
 // exit code is the batch's. See batch.h for the lines it understands.
 #include "platform/batch/batch.h"
+#include "platform/core/process.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +15,11 @@ namespace {
 // it could be read, unless the batch itself ended waiting in "pause".
 void holdUntilEnter(int code)
 {
-    std::printf("\nThe batch ended with exit code %d. Press Enter to close this window.", code);
+    if (code == plat::kBatrunNotFound)
+        std::printf("\nThe batch ended: a program it names was not found (exit code %d). "
+                    "Press Enter to close this window.", code);
+    else
+        std::printf("\nThe batch ended with exit code %d. Press Enter to close this window.", code);
     std::fflush(stdout);
     char c = 0;
     for (;;) {
@@ -51,6 +56,9 @@ int main(int argc, char** argv)
     } else {
         std::vector<std::string> args(argv + first + 1, argv + argc);
         code = interpreter.runFile(argv[first], args);
+        // Said as such, not as what 9009 leaves of itself in a process's 8 bits (49).
+        if (code == plat::BatchInterpreter::kProgramNotFound)
+            code = plat::kBatrunNotFound;
     }
     if (hold && (ec || !interpreter.endedInPause()))
         holdUntilEnter(code);

@@ -110,6 +110,9 @@ std::vector<std::string> terminalCommand(const std::vector<std::string>& command
 // "pause", batrun shows the exit code and waits for Enter, so the window does not close on
 // the compilers' output.
 inline constexpr const char* kBatrunHold = "--hold";
+// batrun's exit status when the batch ended on a program it could not find or start (the
+// shells' "command not found"): the Windows errorlevel 9009 would leave the process as 49.
+inline constexpr int kBatrunNotFound = 127;
 // terminalCommand of `batrun --hold` with the batch file and its arguments.
 std::vector<std::string> batchTerminalCommand(const std::string& batrun, const std::vector<std::string>& batchAndArgs);
 

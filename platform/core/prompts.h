@@ -62,6 +62,7 @@ public:
     std::vector<Asked> asked;
     std::vector<std::string> chooserCaptions;
     std::vector<std::string> openFilters;           // the filter of each chooseOpenFile, in order
+    std::vector<std::string> chooserFolders;        // the folder each file chooser starts in, in order
     int beeps = 0;
 
     PromptAnswer ask(const std::string& caption, const std::string& text, PromptButtons buttons,
@@ -77,14 +78,16 @@ public:
         return a;
     }
     std::optional<std::string> chooseOpenFile(const std::string& caption, const std::string& filter,
-                                              const std::string&) override
+                                              const std::string& initialDir) override
     {
         openFilters.push_back(filter);
+        chooserFolders.push_back(initialDir);
         return nextFile(caption);
     }
-    std::optional<std::string> chooseSaveFile(const std::string& caption, const std::string&, const std::string&,
-                                              const std::string&) override
+    std::optional<std::string> chooseSaveFile(const std::string& caption, const std::string&,
+                                              const std::string& initialDir, const std::string&) override
     {
+        chooserFolders.push_back(initialDir);
         return nextFile(caption);
     }
     std::optional<std::string> chooseFolder(const std::string& caption, const std::string&) override

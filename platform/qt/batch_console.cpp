@@ -117,8 +117,9 @@ void BatchConsole::ended(int code, bool crashed)
     if (!output->toPlainText().isEmpty() && !output->toPlainText().endsWith('\n'))
         append("\n");
     exitCode_ = code;
-    append(crashed ? QString("\nThe batch was ended by a signal.\n")
-                   : QString("\nThe batch ended with exit code %1.\n").arg(code));
+    append(crashed                     ? QString("\nThe batch was ended by a signal.\n")
+           : code == kBatrunNotFound ? QString("\nThe batch ended: a program it names was not found (exit code %1).\n").arg(code)
+                                     : QString("\nThe batch ended with exit code %1.\n").arg(code));
     input->setEnabled(false);
     closeButton->setEnabled(true);
     closeButton->setDefault(true);

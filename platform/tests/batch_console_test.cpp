@@ -72,6 +72,20 @@ TEST(BatchConsole, OutputInArrivalOrderInputAndExitStatus)
     EXPECT_EQ(text.find('\r'), std::string::npos);
 }
 
+TEST(BatchConsole, AProgramMissingFromThePathIsSaidToBeNotFound)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "t.bat", "@echo off\r\nqbspmissing x\r\n");
+    plat::BatchConsole console;
+    QSignalSpy finished(&console, &plat::BatchConsole::finished);
+    ASSERT_TRUE(console.run(kBatrun, "t.bat", dir.path()));
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    EXPECT_EQ(console.exitCode(), plat::kBatrunNotFound);
+    const std::string text = console.transcript().toStdString();
+    EXPECT_NE(text.find("a program it names was not found"), std::string::npos) << text;
+    EXPECT_EQ(text.find("exit code 49"), std::string::npos) << text;
+}
+
 TEST(BatchConsole, MissingInterpreterIsToldInTheWindow)
 {
     testsupport::TempDir dir;

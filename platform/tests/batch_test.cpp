@@ -356,8 +356,10 @@ TEST(Batch, ProgramRunsInTheCurrentFolderWithTheBatchExitCode)
     // Only 8 bits leave the process: a failing errorlevel never comes out as 0.
     testsupport::writeText(dir / "big.bat", "@exit 512\r\n");
     EXPECT_EQ(testsupport::runProgram({batrun, (dir / "big.bat").string()}, &out), 1);
+    // A program the batch names that is not there ends it as the shells' "not found", not as
+    // what the Windows errorlevel 9009 leaves in 8 bits (49).
     testsupport::writeText(dir / "nothere.bat", "@no-such-program-here\r\n");
-    EXPECT_NE(testsupport::runProgram({batrun, (dir / "nothere.bat").string()}, &out), 0);
+    EXPECT_EQ(testsupport::runProgram({batrun, (dir / "nothere.bat").string()}, &out), plat::kBatrunNotFound);
     EXPECT_EQ(testsupport::runProgram({batrun}, &out), 1);
 }
 

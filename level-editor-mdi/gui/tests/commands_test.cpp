@@ -3,15 +3,19 @@
 #include "platform/qt/batch_console.h"
 #include "level-editor-mdi/gui/fbuild.h"
 #include "level-editor-mdi/gui/iebutton.h"
+#include "level-editor-mdi/gui/planedlg.h"
 #include "level-editor-mdi/gui/sketa.h"
 #include "level-editor-mdi/gui/v1texviewer.h"
 #include "level-editor-mdi/v1core/map.h"
 #include "level-editor-mdi/v1core/tagloaders.h"
 
 #include "level-editor/common/draw/qt/paintpanel.h"
+#include "level-editor/common/widgets/attredit.h"
+#include "level-editor/common/widgets/lineprompt.h"
 #include "level-editor/common/widgets/tests/drag_loop.h"
 #include "level-editor/common/widgets/tree2view.h"
 
+#include "platform/core/paths.h"
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
 #include "testsupport/testsupport.h"
@@ -30,6 +34,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -295,6 +302,106 @@ TEST_F(CommandsTest, ImportedEntitiesTakeTheirTemplateBounds)
     EXPECT_EQ(bounds->Scale().x, 16);
     // The tree opens on the level's first level of nodes.
     EXPECT_TRUE(frame->ActiveChild()->Tree()->topLevelItem(0)->isExpanded());
+}
+
+TEST_F(CommandsTest, ToolButtonsShowPicturesGreyUntilThePointerIsOverThem)
+{
+    frame->mNewClick();
+    const std::vector<TIEButton*> buttons = {frame->sbNew, frame->sbOpen, frame->sbSave, frame->sbExprot,
+                                             frame->sbBuild, frame->sbCut, frame->sbCopy, frame->sbPaste,
+                                             frame->sbGrpAdd, frame->sbGrid, frame->sbScale, frame->sbRot,
+                                             frame->sbShear};
+    std::vector<QImage> pictures;
+    for (TIEButton* b : buttons) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        ASSERT_FALSE(b->Glyph().isNull());
+        EXPECT_FALSE(b->toolTip().isEmpty());
+        // Each its own picture.
+        for (const QImage& other : pictures)
+            EXPECT_NE(b->Glyph(), other);
+        pictures.push_back(b->Glyph());
+        // Grey at rest, in colour under the pointer, embossed when disabled: three faces.
+        if (b->Style() & bsUnfocusedColoured)
+            continue;
+        const QImage rest = b->grab().toImage();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(b->mapToGlobal(QPoint(5, 5))));
+        QApplication::sendEvent(b, &enter);
+        const QImage over = b->grab().toImage();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(b, &leave);
+        b->setEnabled(false);
+        const QImage off = b->grab().toImage();
+        b->setEnabled(true);
+        EXPECT_NE(rest, over);
+        EXPECT_NE(rest, off);
+        EXPECT_NE(over, off);
+    }
+}
+
+TEST_F(CommandsTest, FindEntityAtShowsItsWholeTitleAndSelectsTheNearest)
+{
+    TfMdi* child = frame->mNewClick();
+    QString title;
+    int width = 0, needed = 0;
+    frame->FillLinePrompt = [&](QInputDialog& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        title = dialog.windowTitle();
+        width = dialog.width();
+        needed = vantor::LinePromptWidth(dialog, title);
+        dialog.setTextValue("-200 200 40");
+        return true;
+    };
+    trigger("Edit/Find Entity At...");
+    EXPECT_EQ(title, "Find Entity Closest To");
+    EXPECT_GE(width, needed);
+    ASSERT_NE(child->Map().SelectedEntity(), nullptr);
+    EXPECT_EQ(child->Map().SelectedEntity()->ClassName(), "info_player_start");
+}
+
+TEST_F(CommandsTest, TheFindDialogStaysOpenForTheNextSearch)
+{
+    TfMdi* child = frame->mNewClick();
+    child->Tree()->setCurrentItem(child->Tree()->topLevelItem(0));
+    trigger("Edit/Find...");
+    ASSERT_NE(frame->findDialog, nullptr);
+    ASSERT_TRUE(frame->findDialog->isVisible());
+    auto* next = frame->findDialog->findChild<QPushButton*>("FindNext");
+    ASSERT_NE(next, nullptr);
+    QTest::keyClicks(frame->findText, "W");
+    // Each search finds the next node beginning with the text and leaves the dialog open for
+    // the one after.
+    std::vector<std::string> found;
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(next, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(frame->findDialog->isVisible());
+        ASSERT_NE(child->Tree()->Selected(), nullptr);
+        found.push_back(child->Tree()->Selected()->Text());
+    }
+    EXPECT_EQ(plat::lowerCase(found[0]).rfind("w", 0), 0u) << found[0];
+    EXPECT_EQ(plat::lowerCase(found[1]).rfind("w", 0), 0u) << found[1];
+    EXPECT_NE(found[0], found[1]);
+    // Menu again: the same dialog comes forward.
+    QDialog* first = frame->findDialog;
+    trigger("Edit/Find...");
+    EXPECT_EQ(frame->findDialog, first);
+    frame->findDialog->close();
+    child->Map().SetModified(false);
+}
+
+TEST_F(CommandsTest, SaveAsAfterAnImportStartsBesideTheMapSource)
+{
+    fs::create_directories(dir / "maps");
+    const fs::path source = dir / "maps" / "lamp.map";
+    testsupport::writeText(source, "{\n\"classname\" \"worldspawn\"\n}\n");
+    prompts.files = {source.string()};
+    trigger("File/Import MAP...");
+    ASSERT_NE(frame->ActiveMap(), nullptr);
+    prompts.files = {std::nullopt};
+    trigger("File/Save As...");
+    ASSERT_FALSE(prompts.chooserFolders.empty());
+    EXPECT_EQ(plat::excludeTrailingSlash(prompts.chooserFolders.back()), (dir / "maps").string());
 }
 
 TEST_F(CommandsTest, OpenedLevelsBuildTemplateBrushesFromTheTemplates)
@@ -969,13 +1076,11 @@ TEST_F(CommandsTest, FileEditWindowAndHelpMenus)
     EXPECT_TRUE(fs::exists(other));
 
     // Find: the next node whose text begins with the typed text.
-    whenModal([](QWidget* w) {
-        if (auto* d = qobject_cast<QInputDialog*>(w)) {
-            d->setTextValue("West");
-            d->accept();
-        }
-    });
     trigger("Edit/Find...");
+    ASSERT_NE(frame->findDialog, nullptr);
+    frame->findText->setText("West");
+    frame->findDialog->findChild<QPushButton*>("FindNext")->click();
+    frame->findDialog->close();
     ASSERT_NE(map.SelectedObject(), nullptr);
     EXPECT_EQ(map.SelectedObject()->Name(), "west wall");
     // Preferences and About show and close.
@@ -1054,4 +1159,271 @@ TEST_F(CommandsTest, ContextHelpOnTheEntityPageAsksForTheSelectedTemplatesTopic)
     EXPECT_EQ(opened, before + 1);
     EXPECT_EQ(frame->StatusText(0), "");
     frame->ActiveMap()->SetModified(false);
+}
+
+// Every command that changes a level marks it, so that closing its window asks before the
+// change is lost: menus, tool buttons, the tree's pop-up, the property page and its dialogs,
+// the face list, the texture browser and drags, each on a level just saved.
+TEST_F(CommandsTest, EveryChangeMarksTheLevelAndClosingAsks)
+{
+    dragtest::DragLoop loop;
+    const fs::path level = dir / "room.Vantor";
+    fs::create_directories(dir / "group");
+    {
+        TfMdi* source = frame->mNewClick();
+        source->Map().Groups()[0]->SaveToFile((dir / "group" / "hall.qgp").string());
+        frame->mdiArea->closeActiveSubWindow();
+    }
+    TfMdi* child = nullptr;
+    auto map = [&]() -> TQMap& { return child->Map(); };
+    auto room = [&] { return map().Groups()[0]; };
+    auto floor = [&] { return room()->Brushes().GetBrush(0); };
+    auto start = [&] { return room()->Entities()[0]; };
+    auto at = [](vantor::TTree2View* t, vantor::TTree2Node* n) {
+        t->scrollToItem(n);
+        return t->visualItemRect(n).center();
+    };
+    auto clear = [&](QWidget* panel, int tag) {
+        auto* b = panel->findChild<QPushButton*>(QString("cbClear%1").arg(tag));
+        ASSERT_TRUE(b && b->isVisible()) << tag;
+        b->click();
+    };
+    auto toolButton = [&](TIEButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); };
+    auto doubleClick = [](QListWidget* list, int row) {
+        const QPoint p = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, p);
+    };
+    auto attributeDialog = [&](const char* key, const char* value) {
+        frame->ExecAttrDialog = [key, value](vantor::TfAttrEdit& dialog) {
+            dialog.tbAttr->setText(key);
+            dialog.tbValue->setText(value);
+            return true;
+        };
+    };
+    auto attributeRow = [&](const char* key) {
+        const auto rows = frame->lbAttributes->findItems(key, Qt::MatchStartsWith);
+        return rows.empty() ? -1 : frame->lbAttributes->row(rows[0]);
+    };
+    auto faceRow = [&](int row) {
+        frame->pgLevel->setCurrentWidget(frame->tbtex);
+        QApplication::processEvents();
+        QTest::mouseClick(frame->lbPlanes->viewport(), Qt::LeftButton, {},
+                          frame->lbPlanes->visualItemRect(frame->lbPlanes->item(row)).center());
+    };
+    auto propertyPage = [&] {
+        frame->pgLevel->setCurrentWidget(frame->tsProp);
+        QApplication::processEvents();
+    };
+    auto selectRoot = [&] { child->Tree()->setCurrentItem(child->Tree()->topLevelItem(0)); };
+    struct Case {
+        const char* command;
+        std::function<void()> prepare, act;
+    };
+    const std::vector<Case> cases = {
+        {"Edit > Cut", [&] { select(child, floor()); }, [&] { trigger("Edit/Cut"); }},
+        {"Edit > Paste", [&] { select(child, floor()); trigger("Edit/Copy"); }, [&] { trigger("Edit/Paste"); }},
+        {"Edit > Delete", [&] { select(child, floor()); }, [&] { trigger("Edit/Delete"); }},
+        {"Group > New Group", [&] { selectRoot(); }, [&] { trigger("Group/New Group"); }},
+        {"Group > Load From Library", [] {},
+         [&] {
+             prompts.files = {(dir / "group" / "hall.qgp").string()};
+             trigger("Group/Load From Library");
+         }},
+        {"tool button cut", [&] { select(child, floor()); }, [&] { toolButton(frame->sbCut); }},
+        {"tool button paste", [&] { select(child, floor()); toolButton(frame->sbCopy); }, [&] { toolButton(frame->sbPaste); }},
+        {"tool button new group", [&] { selectRoot(); }, [&] { toolButton(frame->sbGrpAdd); }},
+        {"pop-up hide", [&] { select(child, floor()); }, [&] { popup("hide"); }},
+        {"pop-up show", [&] { select(child, floor()); popup("hide"); }, [&] { popup("show"); }},
+        {"pop-up hide all", [&] { selectRoot(); }, [&] { popup("hide all"); }},
+        {"pop-up show all", [&] { selectRoot(); popup("hide all"); }, [&] { popup("show all"); }},
+        {"pop-up negative brush", [&] { select(child, floor()); }, [&] { popup("negative brush"); }},
+        {"pop-up subtract brushes", [&] { select(child, floor()); popup("negative brush"); select(child, room()); },
+         [&] { popup("subtract brushes"); }},
+        {"pop-up cut", [&] { select(child, floor()); }, [&] { popup("cut"); }},
+        {"pop-up paste", [&] { select(child, floor()); popup("copy"); }, [&] { popup("paste"); }},
+        {"pop-up paste here", [&] { select(child, floor()); popup("copy"); select(child, room()); },
+         [&] { popup("paste here..."); }},
+        {"pop-up delete", [&] { select(child, floor()); }, [&] { popup("delete"); }},
+        {"pop-up move to",
+         [&] {
+             selectRoot();
+             trigger("Group/New Group");
+             QApplication::processEvents();
+             frame->SetMoveTarget(nodeOf(map().SelectedGroup()));
+             select(child, floor());
+         },
+         [&] {
+             std::unique_ptr<QMenu> menu = frame->MakeTreeMenu();
+             QAction* move = nullptr;
+             for (QAction* a : menu->actions())
+                 if (a->text().startsWith("move to \""))
+                     move = a;
+             ASSERT_TRUE(move && move->isEnabled());
+             move->trigger();
+         }},
+        {"pop-up rename",
+         [&] { select(child, floor()); },
+         [&] {
+             popup("rename");
+             QLineEdit* editor = nullptr;
+             for (QLineEdit* e : child->Tree()->viewport()->findChildren<QLineEdit*>())
+                 if (e->isVisible())
+                     editor = e;
+             ASSERT_NE(editor, nullptr);
+             editor->setText("ground");
+             QTest::keyClick(editor, Qt::Key_Return);
+             QApplication::processEvents();
+         }},
+        {"brush size field",
+         [&] { select(child, floor()); propertyPage(); },
+         [&] {
+             frame->tbsx->setFocus();
+             QApplication::processEvents();
+             frame->tbsx->selectAll();
+             QTest::keyClicks(frame->tbsx, "3");
+             frame->tbsy->setFocus();
+             QApplication::processEvents();
+         }},
+        {"brush size clear", [&] { select(child, floor()); propertyPage(); }, [&] { clear(frame->brPropPanel, 0); }},
+        {"brush rotate clear", [&] { select(child, floor()); propertyPage(); }, [&] { clear(frame->brPropPanel, 1); }},
+        {"brush translate clear", [&] { select(child, floor()); propertyPage(); }, [&] { clear(frame->brPropPanel, 2); }},
+        {"brush shear clear", [&] { select(child, floor()); propertyPage(); }, [&] { clear(frame->brPropPanel, 4); }},
+        {"group size clear", [&] { select(child, room()); propertyPage(); }, [&] { clear(frame->brPropPanel, 0); }},
+        {"group rotate clear", [&] { select(child, room()); propertyPage(); }, [&] { clear(frame->brPropPanel, 1); }},
+        {"group translate clear", [&] { select(child, room()); propertyPage(); }, [&] { clear(frame->brPropPanel, 2); }},
+        {"entity translate clear", [&] { select(child, start()); propertyPage(); }, [&] { clear(frame->enPropPanel, 3); }},
+        {"attribute new",
+         [&] { select(child, start()); propertyPage(); },
+         [&] {
+             attributeDialog("target", "t1");
+             frame->enPropPanel->findChild<QPushButton*>("cbENew")->click();
+         }},
+        {"attribute edit",
+         [&] { select(child, start()); propertyPage(); },
+         [&] {
+             attributeDialog("angle", "90");
+             const int row = attributeRow("angle");
+             ASSERT_GE(row, 0);
+             doubleClick(frame->lbAttributes, row);
+         }},
+        {"attribute del",
+         [&] { select(child, start()); propertyPage(); },
+         [&] {
+             const int row = attributeRow("angle");
+             ASSERT_GE(row, 0);
+             frame->lbAttributes->setCurrentRow(row);
+             frame->enPropPanel->findChild<QPushButton*>("cbEDel")->click();
+         }},
+        {"face dialog",
+         [&] { select(child, floor()); faceRow(1); },
+         [&] {
+             frame->ExecPlaneDialog = [](TfPlane& dialog) {
+                 dialog.tbPxOff->setText("8");
+                 return true;
+             };
+             doubleClick(frame->lbPlanes, 1);
+         }},
+        {"face list pop-up copy to all faces",
+         [&] { select(child, floor()); faceRow(1); },
+         [&] {
+             emit frame->pmTexture->aboutToShow();
+             QAction* item = itemOf(*frame->pmTexture, "copy current to all faces");
+             ASSERT_TRUE(item && item->isEnabled());
+             item->trigger();
+         }},
+        {"texture double-clicked in the browser", [&] { select(child, floor()); },
+         [&] { frame->TexView()->OnDblClick(frame->TexView()); }},
+        {"brush template dragged onto the map tree",
+         [&] {
+             frame->pgLevel->setCurrentWidget(frame->tsBrush);
+             QApplication::processEvents();
+         },
+         [&] {
+             auto* box = templateNode(frame->twBrushLoader, 0, 0);
+             ASSERT_NE(box, nullptr);
+             EXPECT_NE(loop.drag(frame->twBrushLoader->viewport(), at(frame->twBrushLoader, box),
+                                 child->Tree()->viewport(), centreOf(child->Tree(), room())),
+                       Qt::IgnoreAction);
+         }},
+        {"entity template dragged onto a view",
+         [&] {
+             selectRoot();
+             frame->pgLevel->setCurrentWidget(frame->tsEntity);
+             QApplication::processEvents();
+         },
+         [&] {
+             auto* light = templateNode(frame->tvEntity, 0, 0);
+             ASSERT_NE(light, nullptr);
+             EXPECT_NE(loop.drag(frame->tvEntity->viewport(), at(frame->tvEntity, light), child->dpTop,
+                                 child->dpTop->rect().center()),
+                       Qt::IgnoreAction);
+         }},
+        {"map tree node dragged onto a group",
+         [&] {
+             selectRoot();
+             trigger("Group/New Group");
+             QApplication::processEvents();
+         },
+         [&] {
+             // The tree starts its own drags only a moment after the press: the drop comes straight.
+             select(child, floor());
+             TQGroup* box = map().Groups()[1] == room() ? map().Groups()[0] : map().Groups()[1];
+             vantor::TTree2View* tree = child->Tree();
+             const QPoint onBox = centreOf(tree, box);
+             ASSERT_TRUE(tree->OnDragOver(tree, tree, onBox.x(), onBox.y()));
+             tree->OnDragDrop(tree, tree, onBox.x(), onBox.y());
+         }},
+        {"box dragged in a view",
+         [&] {
+             frame->sbModeClick(1);
+             select(child, floor());
+         },
+         [&] {
+             // Away from every handle of the floor's box, as a user turns it.
+             vantor::TPaintPanel* panel = child->dpTop;
+             const QPoint from = panel->rect().center() + QPoint(panel->width() / 3, panel->height() / 3);
+             auto send = [panel](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+                 QMouseEvent e(type, QPointF(p), QPointF(panel->mapToGlobal(p)), button, buttons, Qt::NoModifier);
+                 QApplication::sendEvent(panel, &e);
+             };
+             send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+             send(QEvent::MouseMove, from + QPoint(10, 0), Qt::NoButton, Qt::LeftButton);
+             send(QEvent::MouseButtonRelease, from + QPoint(10, 0), Qt::LeftButton, Qt::NoButton);
+         }},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        trigger("File/New");
+        child = frame->ActiveChild();
+        ASSERT_NE(child, nullptr);
+        QApplication::processEvents();
+        c.prepare();
+        prompts.files.push_back(level.string());
+        trigger("File/Save As...");
+        ASSERT_FALSE(map().Modified());
+        ASSERT_EQ(map().FileName(), level.string());
+
+        c.act();
+        QApplication::processEvents();
+        EXPECT_TRUE(map().Modified());
+        // Closing asks; Cancel keeps the window, No closes it.
+        const std::size_t asked = prompts.asked.size();
+        prompts.answers = {plat::PromptAnswer::Cancel};
+        QPointer<TfMdi> kept = child;
+        trigger("File/Close");
+        QApplication::processEvents();
+        EXPECT_EQ(prompts.asked.size(), asked + 1);
+        if (prompts.asked.size() > asked)
+            EXPECT_EQ(prompts.asked.back().text, "Save changes to " + level.string() + "?");
+        ASSERT_EQ(kept.isNull(), prompts.asked.size() == asked);
+        if (kept)
+            map().SetModified(false);
+        frame->mdiArea->closeAllSubWindows();
+        QApplication::processEvents();
+        prompts.answers.clear();
+        prompts.files.clear();
+        frame->sbModeClick(0);
+    }
 }

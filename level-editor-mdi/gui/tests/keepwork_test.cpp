@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -172,13 +173,62 @@ TEST_F(KeepWorkTest, ADamagedLevelFileIsReportedAndTheOpenLevelStays)
         EXPECT_EQ(child->Map().Entities().Count(), entities);
     }
 
-    // Revert to a file that was damaged since: the level is kept whole.
+    // Revert to a file that was damaged since: the level is kept whole, and so are its tree (as
+    // far as it was opened), the selection and the property page, whose fields still apply.
+    TQGroup* room = child->Map().Groups()[0];
+    TQEntity* start = room->Entities()[0];
+    select(child, start);
+    vantor::TTree2Node* startNode = child->Tree()->Selected();
+    ASSERT_NE(startNode, nullptr);
+    ASSERT_EQ(child->Map().SelectedObject(), start);
+    ASSERT_TRUE(frame->enPropPanel->isVisibleTo(frame.get()));
+    const int openNodes = [&] {
+        int open = 0;
+        for (QTreeWidgetItemIterator it(child->Tree()); *it; ++it)
+            open += (*it)->isExpanded() ? 1 : 0;
+        return open;
+    }();
+    ASSERT_GT(openNodes, 1);
     testsupport::writeText(level, text.substr(0, text.size() / 3));
     prompts.answers = {plat::PromptAnswer::Ok};
     trigger("File/Revert");
     EXPECT_NE(prompts.asked.back().text.find(level.string()), std::string::npos) << prompts.asked.back().text;
     EXPECT_EQ(child->Map().Entities().Count(), entities);
     ASSERT_GT(child->Tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(child->Map().SelectedObject(), start);
+    EXPECT_EQ(child->Tree()->Selected(), startNode);
+    int openAfter = 0;
+    for (QTreeWidgetItemIterator it(child->Tree()); *it; ++it)
+        openAfter += (*it)->isExpanded() ? 1 : 0;
+    EXPECT_EQ(openAfter, openNodes);
+    EXPECT_TRUE(frame->enPropPanel->isVisibleTo(frame.get()));
+    frame->tbEtz->setFocus();
+    frame->tbEtz->selectAll();
+    QTest::keyClicks(frame->tbEtz, "48");
+    QTest::keyClick(frame->tbEtz, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(start->Origin().z, 48.0);
+    child->Map().SetModified(false);
+}
+
+TEST_F(KeepWorkTest, ASaveWhoseBackupCannotBeWrittenSaysTheLevelWasNotSaved)
+{
+    TfMdi* child = frame->mNewClick();
+    const fs::path level = dir / "room.Vantor";
+    prompts.files = {level.string()};
+    trigger("File/Save As...");
+    const std::string saved = testsupport::readText(level);
+    // Something that is no file already holds the backup's name.
+    fs::create_directories(dir / "room.~va" / "inside");
+    child->Map().SetModified(true);
+    const std::size_t messages = prompts.asked.size();
+    trigger("File/Save...");
+    ASSERT_EQ(prompts.asked.size(), messages + 1);
+    const std::string text = prompts.asked.back().text;
+    EXPECT_EQ(text.rfind(level.string() + " was not saved", 0), 0u) << text;
+    EXPECT_NE(text.find("room.~va"), std::string::npos) << text;
+    EXPECT_TRUE(child->Map().Modified());
+    EXPECT_EQ(testsupport::readText(level), saved);
+    child->Map().SetModified(false);
 }
 
 TEST_F(KeepWorkTest, EnterAppliesAPropertyFieldAndEscapeRestoresIt)

@@ -75,6 +75,11 @@ void TfAttrEdit::okClick()
     }
     lbFault->setText(QString::fromStdString(fault));
     lbFault->show();
+    // The dialog grows to show the whole refusal, however many lines it wraps to.
+    layout()->activate();
+    resize(width(), std::max(height(), sizeHint().height()));
+    if (layout()->hasHeightForWidth())
+        resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
     QLineEdit* field = AttributeTextFault(Key(), "").empty() ? tbValue : tbAttr;
     field->setFocus();
 }

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -130,8 +131,23 @@ void TfTextureManager::FillList()
         lvTextures->addTopLevelItem(new QTreeWidgetItem(QStringList{qtext(row.texture), qtext(row.size), qtext(row.count)}));
     if (sort_ != 0)
         applySort();
+    fitColumns();
     filling_ = false;
     updateStats();
+}
+
+void TfTextureManager::fitColumns()
+{
+    // Every column, "occurs" and its sort mark included, shows whole: the list is never
+    // narrower than its columns.
+    int total = 0;
+    for (int i = 0; i < lvTextures->columnCount(); ++i) {
+        lvTextures->resizeColumnToContents(i);
+        total += lvTextures->columnWidth(i);
+    }
+    const int frame = 2 * lvTextures->frameWidth();
+    const int bar = lvTextures->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lvTextures);
+    lvTextures->setMinimumWidth(std::max(260, total + frame + bar + 4));
 }
 
 void TfTextureManager::updateStats()
@@ -224,6 +240,7 @@ void TfTextureManager::applySort()
         if (!current.isEmpty() && item->text(0) == current)
             lvTextures->setCurrentItem(item);
     }
+    fitColumns();
     filling_ = wasFilling;
 }
 

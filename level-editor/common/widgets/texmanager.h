@@ -62,6 +62,7 @@ public:
 
 private:
     void applySort();
+    void fitColumns();
     void updateStats();
 
     TTextureUseSource& map_;

@@ -48,7 +48,8 @@ public:
     {
         auto* line = qobject_cast<QLineEdit*>(editor);
         TTree2Node* node = nodeOf(view_->itemFromIndex(index));
-        if (!line || !node)
+        // A tree being cleared drops an open editor: its node, and maybe the node's object, go.
+        if (!line || !node || view_->Items()->Clearing())
             return;
         std::string text = stext(line->text());
         if (view_->OnEdited)
@@ -721,6 +722,13 @@ void TCustomTree2View::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
 }
 
+void TCustomTree2View::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    // No row keeps the drop highlight once the drag has gone elsewhere.
+    SetDropTarget(nullptr);
+    QTreeWidget::dragLeaveEvent(event);
+}
+
 void TCustomTree2View::dropEvent(QDropEvent* event)
 {
     // The program decides what a drop means; the view never moves its own items.
@@ -738,12 +746,17 @@ bool TCustomTree2View::eventFilter(QObject* watched, QEvent* event)
         case QEvent::DragMove: {
             auto* e = static_cast<QDragMoveEvent*>(event);
             QPoint p = viewport()->mapFromGlobal(verticalScrollBar()->mapToGlobal(e->position().toPoint()));
-            if (DragOverAt(DragSource(*e), p.x(), p.y()))
+            if (DragOverAt(DragSource(*e), p.x(), p.y()) || event->type() == QEvent::DragEnter)
+                // The bar takes every drag in: a refused enter would bring it no further moves,
+                // and the tree would scroll once at most. Over no node a drop there does nothing.
                 e->acceptProposedAction();
             else
                 e->ignore();
             return true;
         }
+        case QEvent::DragLeave:
+            SetDropTarget(nullptr);
+            return true;
         case QEvent::Drop: {
             auto* e = static_cast<QDropEvent*>(event);
             QPoint p = viewport()->mapFromGlobal(verticalScrollBar()->mapToGlobal(e->position().toPoint()));

@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
 
@@ -136,6 +138,23 @@ TEST(TextureManager, ColumnClicksSortAndMarkTheHeader)
     EXPECT_EQ(f.column(1).front(), "128x128");
 }
 
+TEST(TextureManager, EveryColumnShowsWhole)
+{
+    Fixture f;
+    f.level.faces.push_back({"a_texture_with_a_really_long_name", 1234567});
+    f.dialog->FillList();
+    f.dialog->show();
+    // Sorted by "occurs": the caption carries its mark too.
+    f.dialog->lvTexturesColumnClick(3);
+    QApplication::processEvents();
+    QTreeWidget* lv = f.dialog->lvTextures;
+    QHeaderView* header = lv->header();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i)) << i;
+    EXPECT_LE(header->sectionViewportPosition(2) + header->sectionSize(2), lv->viewport()->width())
+        << "\"occurs\" is cut off";
+}
+
 TEST(TextureManager, SelectingALineShowsItsTextureInTheBrowser)
 {
     Fixture f;
@@ -183,6 +202,13 @@ TEST(AttrEdit, KeyAndValueWithTheFocusWhereTheUserTypes)
     edit.SetAttribute("<new attribute>", "<new value>");
     EXPECT_EQ(QApplication::focusWidget(), edit.tbAttr);
     EXPECT_TRUE(testsupport::saveScreenshot(&edit, testsupport::screenshotDir() + "/vwidgets_attredit.png"));
+
+    // A refusal shows whole, the dialog growing to hold it.
+    edit.SetAttribute("message", "one \"quoted\" word and a long line of text after it");
+    edit.cbOk->click();
+    ASSERT_TRUE(edit.lbFault->isVisible());
+    EXPECT_GE(edit.lbFault->height(), edit.lbFault->heightForWidth(edit.lbFault->width()));
+    EXPECT_LE(edit.lbFault->geometry().bottom(), edit.rect().bottom());
 
     // A place far off the screen is pulled back onto it.
     edit.PlaceAt(QPoint(100000, 100000));

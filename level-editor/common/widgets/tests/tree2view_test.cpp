@@ -572,6 +572,45 @@ TEST(Tree2View, DragEventsOnTheScrollBarReachTheTree)
     EXPECT_GE(seenX, t.tree.viewport()->width());
 }
 
+TEST(Tree2View, ADragOverTheScrollBarKeepsPageScrollingWhereNoNodeTakesIt)
+{
+    TallTree t;
+    QScrollBar* bar = t.tree.verticalScrollBar();
+    // As a program whose drops need a node under the pointer: none is beside the tree.
+    t.tree.OnDragOver = [](TCustomTree2View* v, QObject*, int x, int y) { return v->GetNodeAt(x, y) != nullptr; };
+    QMimeData mime;
+    const int start = t.value();
+    const QPoint below(bar->width() / 2, bar->height() - 30);
+    QDragEnterEvent enter(below, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(t.tree.eventFilter(bar, &enter));
+    EXPECT_TRUE(enter.isAccepted()) << "a refused enter brings the bar no further moves";
+    QDragMoveEvent move(below, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(t.tree.eventFilter(bar, &move));
+    EXPECT_EQ(t.value(), std::min(bar->maximum(), start + 2 * bar->pageStep()));
+}
+
+TEST(Tree2View, TheDropHighlightGoesWhenTheDragLeaves)
+{
+    TallTree t;
+    t.tree.OnDragOver = [](TCustomTree2View*, QObject*, int, int) { return true; };
+    TTree2Node* over = t.tree.GetNodeAt(20, 3);
+    ASSERT_NE(over, nullptr);
+    QMimeData mime;
+    QDragEnterEvent enter(QPoint(20, 3), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t.tree.viewport(), &enter);
+    ASSERT_EQ(t.tree.DropTarget(), over);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(t.tree.viewport(), &leave);
+    EXPECT_EQ(t.tree.DropTarget(), nullptr);
+    EXPECT_FALSE(over->DropTarget());
+    // Likewise from the scroll bar.
+    t.tree.DragOverAt(nullptr, 20, 3);
+    ASSERT_EQ(t.tree.DropTarget(), over);
+    QDragLeaveEvent leaveBar;
+    t.tree.eventFilter(t.tree.verticalScrollBar(), &leaveBar);
+    EXPECT_EQ(t.tree.DropTarget(), nullptr);
+}
+
 TEST(Tree2View, DropsGoToTheProgramAndNeverMoveItems)
 {
     ProbeTree tree;
