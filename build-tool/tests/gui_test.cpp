@@ -77,14 +77,27 @@ struct BuildTree {
         fs::create_directories(t + "/src");
         fs::create_directories(t + "/config");
         testsupport::writeText(map, "{\n\"classname\" \"worldspawn\"\n}\n");
+        // The stand-in compilers find their files as the real ones do: the map compiler adds
+        // ".map" only to a name without an extension and opens exactly that name; it writes the
+        // stem's ".bsp", ".pts" and ".h1"; LIGHT and VIS open the stem's ".bsp". Each fails on a
+        // file that is not there, case-sensitively.
+        const std::string lastArg = "for a in \"$@\"; do case \"$a\" in -*) ;; *) f=\"$a\";; esac; done\n"
+                                    "case \"${f##*/}\" in *.*) stem=\"${f%.*}\";; *) stem=\"$f\";; esac\n";
         writeScript(prog + "/hexen2/qBSP.exe",
                     "echo \"qbsp: compiling $1\"\n"
                     "echo 'qbsp: a warning on stderr' >&2\n"
+                    "for a in \"$@\"; do case \"$a\" in -*) ;; *) f=\"$a\";; esac; done\n"
+                    "case \"${f##*/}\" in *.*) map=\"$f\"; stem=\"${f%.*}\";; *) map=\"$f.map\"; stem=\"$f\";; esac\n"
+                    "if [ ! -f \"$map\" ]; then echo \"Couldn't load map file $map\"; exit 1; fi\n"
                     "if [ -n \"$STUB_SLEEP\" ]; then echo $$ > \"$STUB_PIDFILE\"; sleep \"$STUB_SLEEP\"; fi\n"
-                    "printf BSP > \"$1.bsp\"; printf PTS > \"$1.pts\"; printf h > \"$1.h1\"\n"
+                    "printf BSP > \"$stem.bsp\"; printf PTS > \"$stem.pts\"; printf h > \"$stem.h1\"\n"
                     "exit 0\n");
-        writeScript(prog + "/hexen2/LIGHT.exe", "printf 'light\\tdone\\r\\n'\nexit ${STUB_LIGHT_EXIT:-0}\n");
-        writeScript(prog + "/hexen2/VIS.exe", "echo \"vis $*\"\n");
+        writeScript(prog + "/hexen2/LIGHT.exe",
+                    lastArg + "if [ ! -f \"$stem.bsp\" ]; then echo \"light: no $stem.bsp\"; exit 1; fi\n"
+                              "printf 'light\\tdone\\r\\n'\nexit ${STUB_LIGHT_EXIT:-0}\n");
+        writeScript(prog + "/hexen2/VIS.exe",
+                    lastArg + "if [ ! -f \"$stem.bsp\" ]; then echo \"vis: no $stem.bsp\"; exit 1; fi\n"
+                              "echo \"vis $*\"\n");
         writeScript(game, "echo \"$@\" >> \"$STUB_GAME_LOG\"\n");
         testsupport::writeText(prog + "/Vantor.INI", "[game2]\r\nname=Hexen II\r\nMapDir=/old/maps\r\nEXE=" + game +
                                                           "\r\n");
@@ -264,6 +277,27 @@ TEST(TolvGui, MapAlreadyInTheOutputFolderBuilds)
                                             "saved.\r", 0),
               0u);
     EXPECT_FALSE(p.main.Model().values.logFlag);
+}
+
+TEST(TolvGui, MapWithUpperCaseExtensionBuilds)
+{
+    // Named without an extension, the map gets ".MAP", which is how it is on disk; the map
+    // compiler must be handed that name, not the stem (it would look for "Upper.map").
+    BuildTree tree;
+    testsupport::writeText(tree.t + "/src/Upper.MAP", "{\n}\n");
+    Program p({"/opt/tolv/tolvh2", tree.t + "/src/Upper", tree.game, tree.out, "game2"});
+    p.main.show();
+    EXPECT_EQ(p.main.edt_MapName->text().toStdString(), tree.t + "/src/Upper.MAP");
+    p.main.ErrorChecking1->trigger();
+    p.main.chk_Pause->setChecked(false);
+    p.pressOk([] {});
+    EXPECT_FALSE(lineContains(p.shown(), "Couldn't load map file")) << p.shownText();
+    EXPECT_FALSE(lineContains(p.shown(), "ERROR DETECTED"));
+    EXPECT_TRUE(lineContains(p.shown(), "vis -fast -level 4 " + tree.t + "/src/Upper"));
+    EXPECT_EQ(testsupport::readText(tree.out + "/Upper.bsp"), "BSP");
+    EXPECT_EQ(testsupport::readText(tree.out + "/Upper.pts"), "PTS");
+    EXPECT_FALSE(fs::exists(tree.t + "/src/Upper.h1"));
+    EXPECT_EQ(testsupport::readText(tree.t + "/game.log"), "+map Upper\n");
 }
 
 TEST(TolvGui, NamesWithBlanksAndCommandCharactersBuild)
