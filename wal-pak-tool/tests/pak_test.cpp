@@ -213,6 +213,42 @@ TEST(Pak, SaveThroughALinkKeepsTheLinkAndRefusesAPipe)
     EXPECT_TRUE(a.isModified());
 }
 
+TEST(Pak, PipeIsRefusedAsAnArchiveWithoutWaiting)
+{
+    // A writer would feed a valid archive through the pipe; the open refuses it unread.
+    testsupport::TempDir dir;
+    auto good = makePak({{"a.txt", "AAAA"}});
+    testsupport::NamedPipe pipe(dir / "game.pak", std::string(good.begin(), good.end()));
+    PakArchive a;
+    a.open(testsupport::fixture("pak/idpak.pak"));
+    try {
+        a.open(pipe.path());
+        ADD_FAILURE() << "a named pipe opened as an archive";
+    } catch (const plat::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("it is not a regular file"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(readPakDirectory(pipe.path()), plat::FileError);
+    EXPECT_EQ(a.name, "idpak.pak");
+    EXPECT_EQ(a.fileCount, 11);
+}
+
+TEST(Pak, ArchiveWithTheLongestNameIsSavedOver)
+{
+    testsupport::TempDir dir;
+    const std::string name = std::string(251, 'p') + ".pak";  // 255 bytes, the longest name allowed
+    auto path = dir.copyFixture("pak/idpak.pak", name);
+    PakArchive a;
+    a.open(path);
+    a.addFile("x/y.txt", bytesOf("y"));
+    a.save(path);
+    EXPECT_FALSE(a.isModified());
+    PakArchive b;
+    b.open(path);
+    EXPECT_EQ(b.fileCount, 12);
+    EXPECT_EQ(b.loadData(*b.findEntry("x/y.txt")), bytesOf("y"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
 TEST(Pak, DamagedArchivesAreRefused)
 {
     testsupport::TempDir dir;
