@@ -5,6 +5,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/strings.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -220,8 +221,7 @@ void PakArchive::makeNew()
 
 PakFolder* PakArchive::addFile(const std::string& fullName, const std::vector<std::uint8_t>& data)
 {
-    if (fullName.size() > kPakNameSize)
-        throw plat::FormatError("The archive name \"" + fullName + "\" is longer than 56 characters");
+    checkNewEntryName(fullName);
     if (data.size() > std::size_t(INT32_MAX))
         throw plat::FormatError("\"" + fullName + "\" is too large for a PAK archive");
     if (!root_) {
@@ -432,6 +432,41 @@ std::string PakArchive::textureFolderFor(const PakFolder* selected)
         folder = item->text + "/" + folder;
     }
     return std::string();
+}
+
+bool isSafeEntryName(const std::string& fullName)
+{
+    if (fullName.empty() || fullName[0] == '/' || fullName[0] == '\\')
+        return false;
+    if (fullName.size() >= 2 && fullName[1] == ':' && std::isalpha(static_cast<unsigned char>(fullName[0])))
+        return false;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = fullName.find_first_of("/\\", start);
+        if (fullName.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0)
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+void checkNewEntryName(const std::string& fullName)
+{
+    if (fullName.size() > kPakNameSize)
+        throw plat::FormatError("The archive name \"" + fullName + "\" is longer than 56 characters");
+    if (!isSafeEntryName(fullName))
+        throw plat::FormatError("The archive name \"" + fullName + "\" points outside the archive: a name may "
+                                "not begin with \"/\", \"\\\" or a drive, nor hold a \"..\" part");
+}
+
+std::vector<std::string> PakArchive::unsafeNames() const
+{
+    std::vector<std::string> out;
+    for (const CPakEntry* e : entriesInSaveOrder())
+        if (!isSafeEntryName(e->fullName))
+            out.push_back(e->fullName);
+    return out;
 }
 
 std::string safeExtractName(const std::string& shortName)

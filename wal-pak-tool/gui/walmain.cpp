@@ -589,10 +589,11 @@ void CWalToolDlg::OnProperties()
         texture_->setValue(dlg.m_value);
         addToPak_->setEnabled(!texture_->name().empty());
         textureModified_ = true;
-        // A texture taken from the archive replaces its entry under the new name.
-        if (!origin_ && pakView_ && pakView_->selectedEntry()) {
+        // A texture taken from an archive goes back into the open one under its new name,
+        // replacing its own entry there and never another.
+        if (!origin_ && pakView_ && (pakView_->textureEntry() || pakView_->selectedEntry())) {
             try {
-                pakView_->replaceSelected("textures/" + texture_->name() + ".wal", texture_->fileBytes());
+                pakView_->storeTexture("textures/" + texture_->name() + ".wal", texture_->fileBytes());
                 textureModified_ = false;
             } catch (const std::exception& ex) {
                 showError(ex.what());

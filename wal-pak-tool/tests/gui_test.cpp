@@ -16,12 +16,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -99,6 +101,41 @@ QStringList listTexts(QListWidget* list)
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->text();
     return out;
+}
+
+// Runs `act` on the next modal window that opens (after `after`, if given), from within its
+// own event loop, as a user would answer it.
+void onNextModal(std::function<void(QWidget*)> act, QWidget* after = nullptr)
+{
+    QTimer::singleShot(0, [act = std::move(act), after] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w == after)
+            onNextModal(act, after);
+        else
+            act(w);
+    });
+}
+
+// Clicks the Properties button of the main window; the dialog that opens gets the name (when
+// given), the "light" box checked, and OK clicked.
+void propertiesThroughTheWindow(CWalToolDlg* dlg, const QString& name = {})
+{
+    bool answered = false;
+    onNextModal([&](QWidget* w) {
+        auto* props = qobject_cast<CTexturePropsDlg*>(w);
+        EXPECT_TRUE(props) << w->metaObject()->className();
+        if (!props) {
+            w->close();
+            return;
+        }
+        if (!name.isEmpty())
+            props->findChild<QLineEdit*>("1010")->setText(name);
+        props->findChild<QCheckBox*>("1026")->setChecked(true);
+        QTest::mouseClick(props->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        answered = true;
+    });
+    QTest::mouseClick(dlg->findChild<QPushButton*>("1009"), Qt::LeftButton);
+    EXPECT_TRUE(answered);
 }
 
 } // namespace
@@ -334,6 +371,103 @@ TEST_F(PemroseGui, PropertiesRenameReplacesTheArchiveEntry)
     EXPECT_EQ(stored.flags(), flags | 0x80000001u);
     // appended to the end of its folder's list
     EXPECT_EQ(listTexts(view->fileList()), (QStringList{"box1_3.wal", "floor.wal"}));
+}
+
+TEST_F(PemroseGui, PropertiesReplaceOnlyTheTexturesOwnEntry)
+{
+    // An archive whose texture folder also holds a text file.
+    PakArchive made;
+    made.open(testsupport::fixture("pak/idpak.pak"));
+    made.addFile("textures/e1u1/readme.txt", {'h', 'i'});
+    made.save(work / "a.pak");
+    dlg->OnInitDialog();
+    dlg->show();
+    ASSERT_TRUE(dlg->LoadPak((work / "a.pak").string()));
+    CPakViewDlg* view = dlg->pakView();
+    view->tree()->setCurrentItem(findItem(view->tree(), {"textures", "e1u1"}));
+    ASSERT_EQ(dlg->texture()->name(), "e1u1/brlava");
+    ASSERT_EQ(listTexts(view->fileList()), (QStringList{"brlava.wal", "box1_3.wal", "readme.txt"}));
+
+    // The text file is selected, the texture is still brlava: OK replaces brlava's entry only.
+    view->fileList()->setCurrentRow(2);
+    ASSERT_EQ(dlg->texture()->name(), "e1u1/brlava");
+    propertiesThroughTheWindow(dlg.get());
+    PakArchive& a = view->archive();
+    EXPECT_EQ(a.fileCount, 12);
+    ASSERT_TRUE(a.findEntry("textures/e1u1/readme.txt"));
+    EXPECT_EQ(a.loadData(*a.findEntry("textures/e1u1/readme.txt")), (std::vector<std::uint8_t>{'h', 'i'}));
+    ASSERT_TRUE(a.findEntry("textures/e1u1/brlava.wal"));
+    EXPECT_TRUE(WalTexture::fromBytes(a.loadData(*a.findEntry("textures/e1u1/brlava.wal")), "x").flags() & 1u);
+    EXPECT_EQ(listTexts(view->fileList()), (QStringList{"box1_3.wal", "readme.txt", "brlava.wal"}));
+
+    // Changed once more, the texture replaces its new entry, not a second one.
+    propertiesThroughTheWindow(dlg.get(), "e1u1/floor");
+    EXPECT_EQ(a.fileCount, 12);
+    EXPECT_EQ(a.findEntry("textures/e1u1/brlava.wal"), nullptr);
+    EXPECT_TRUE(a.findEntry("textures/e1u1/floor.wal"));
+    EXPECT_TRUE(a.findEntry("textures/e1u1/readme.txt"));
+
+    // The texture from this archive, then another archive opened with a folder selected whose
+    // first file is no texture: the texture is added beside, nothing is removed.
+    view->fileList()->setCurrentRow(0);
+    ASSERT_EQ(dlg->texture()->name(), "e1u1/box1_3");
+    prompts.answers.push_back(plat::PromptAnswer::No);  // "Save changes to Pak file?"
+    ASSERT_TRUE(dlg->LoadPak(testsupport::fixture("pak/idpak.pak").string()));
+    PakArchive& b = view->archive();
+    view->tree()->setCurrentItem(findItem(view->tree(), {"pics"}));
+    ASSERT_TRUE(view->selectedEntry());
+    const std::string selected = view->selectedEntry()->fullName;
+    EXPECT_EQ(dlg->texture()->name(), "e1u1/box1_3");
+    propertiesThroughTheWindow(dlg.get());
+    EXPECT_EQ(b.fileCount, 12);
+    EXPECT_TRUE(b.findEntry(selected)) << selected << " was removed";
+    EXPECT_TRUE(b.findEntry("textures/e1u1/box1_3.wal"));
+    EXPECT_TRUE(b.findEntry("textures/e1u1/brlava.wal"));
+}
+
+TEST_F(PemroseGui, NamesThatLeadOutsideTheArchiveAreRefusedAndReported)
+{
+    dlg->OnInitDialog();
+    dlg->show();
+    ASSERT_TRUE(dlg->LoadPak(testsupport::fixture("pak/idpak.pak").string()));
+    CPakViewDlg* view = dlg->pakView();
+    view->tree()->setCurrentItem(findItem(view->tree(), {"textures", "e1u1"}));
+    ASSERT_EQ(dlg->texture()->name(), "e1u1/brlava");
+
+    // Typed into the name field: a warning, and the dialog stays open until Cancel.
+    QString warning;
+    bool stayedOpen = false;
+    onNextModal([&](QWidget* w) {
+        auto* props = qobject_cast<CTexturePropsDlg*>(w);
+        ASSERT_TRUE(props);
+        props->findChild<QLineEdit*>("1010")->setText("../../evil");
+        onNextModal(
+            [&](QWidget* box) {
+                if (auto* m = qobject_cast<QMessageBox*>(box))
+                    warning = m->text();
+                box->close();
+            },
+            props);
+        QTest::mouseClick(props->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        stayedOpen = props->isVisible();
+        props->reject();
+    });
+    QTest::mouseClick(dlg->findChild<QPushButton*>("1009"), Qt::LeftButton);
+    EXPECT_TRUE(warning.contains("\"../../evil\" would lead outside the archive")) << warning.toStdString();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dlg->texture()->name(), "e1u1/brlava");
+    EXPECT_FALSE(view->IsModified());
+    EXPECT_EQ(view->archive().findEntry("textures/../../evil.wal"), nullptr);
+
+    // An archive made elsewhere holding such names opens with a warning that names them.
+    testsupport::writeBytes(work / "odd.pak", pemrose::test::makePakFile({{"ok.txt", "1"}, {"../../up.txt", "2"}, {"/etc/x", "3"}}));
+    prompts.asked.clear();
+    ASSERT_TRUE(dlg->LoadPak((work / "odd.pak").string()));
+    EXPECT_EQ(view->archive().fileCount, 3);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_NE(prompts.asked[0].text.find("odd.pak holds 2 names that point outside the archive:\n../../up.txt\n/etc/x"),
+              std::string::npos)
+        << prompts.asked[0].text;
 }
 
 TEST_F(PemroseGui, ArchiveSavesACopyAndClosingAsksFirst)
