@@ -665,6 +665,78 @@ TEST_F(PemroseGui, SplashClosesItselfAndIgnoresKeys)
     EXPECT_EQ(about.exec(), 0);
 }
 
+TEST_F(PemroseGui, FilesHandedOverWhileABoxIsOpenAreTakenInTurn)
+{
+    dlg->OnInitDialog();
+    testsupport::writeText(work / "bad1.wal", "not a texture");
+    testsupport::writeText(work / "bad2.wal", "not one either");
+    work.copyFixture("wal/lavatest.wal", "good.wal");
+
+    // While the box about the first file is up, two more files arrive.
+    struct BoxPrompts : plat::ScriptedPrompts {
+        std::function<void()> whileOpen;
+        int open = 0, mostOpen = 0;
+        plat::PromptAnswer ask(const std::string& c, const std::string& t, plat::PromptButtons b,
+                               plat::PromptIcon i) override
+        {
+            ++open;
+            mostOpen = std::max(mostOpen, open);
+            if (auto f = std::exchange(whileOpen, nullptr))
+                f();
+            --open;
+            return ScriptedPrompts::ask(c, t, b, i);
+        }
+    } boxes;
+    dlg->setPrompts(&boxes);
+    boxes.whileOpen = [&] {
+        dlg->handOver((work / "bad2.wal").string());
+        dlg->handOver((work / "good.wal").string());
+        EXPECT_FALSE(dlg->texture()) << "taken while the box was still open";
+    };
+    dlg->handOver((work / "bad1.wal").string());
+    EXPECT_EQ(boxes.mostOpen, 1) << "a second box was stacked on the first";
+    ASSERT_EQ(boxes.asked.size(), 2u);
+    EXPECT_NE(boxes.asked[0].text.find("bad1.wal"), std::string::npos) << boxes.asked[0].text;
+    EXPECT_NE(boxes.asked[1].text.find("bad2.wal"), std::string::npos) << "the boxes come in the order of the files";
+    ASSERT_TRUE(dlg->texture());
+    EXPECT_EQ(dlg->texture()->name(), "lavatest");
+    dlg->setPrompts(&prompts);
+
+    // A file that arrives while any other modal window is open waits until it is closed.
+    work.copyFixture("wal/watertest.wal", "water.wal");
+    QMessageBox box(QMessageBox::Information, "Pemrose", "Something else", QMessageBox::Ok, dlg.get());
+    bool waited = false;
+    onNextModal([&](QWidget* w) {
+        dlg->handOver((work / "water.wal").string());
+        waited = dlg->texture()->name() == "lavatest";
+        w->close();
+    });
+    box.exec();
+    EXPECT_TRUE(waited);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(dlg->texture()->name(), "watertest");
+}
+
+TEST_F(PemroseGui, HelpSaysWhatIsMissing)
+{
+    dlg->OnInitDialog();
+    // No help file.
+    dlg->OnHelp();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_NE(prompts.asked[0].text.find("does not exist"), std::string::npos) << prompts.asked[0].text;
+    // The file is there but no desktop opener is installed.
+    testsupport::writeText(programDir / "pemrose.html", "<html></html>");
+    testsupport::TempDir emptyBin;
+    testsupport::ScopedEnv path("PATH", emptyBin.path().string());
+    dlg->OnHelp();
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_NE(prompts.asked[1].text.find("pemrose.html could not be opened: no program to open it is installed: the "
+                                         "desktop's opener \"xdg-open\""),
+              std::string::npos)
+        << prompts.asked[1].text;
+}
+
 TEST_F(PemroseGui, SecondStartHandsItsFileToTheFirst)
 {
     testsupport::TempDir runtime;
