@@ -23,6 +23,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QFileSystemModel>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QCloseEvent>
 #include <QProcess>
@@ -553,6 +556,73 @@ TEST(TolvGui, FirstActivationOnlyAndExclusiveLogModes)
     EXPECT_TRUE(p.main.ConsoleMode1->isChecked());
     EXPECT_FALSE(p.main.Logtofile1->isChecked());
     EXPECT_FALSE(p.main.Model().values.logFlag);
+}
+
+TEST(TolvGui, RunLogShowsLongLinesWholeWithAScrollBar)
+{
+    BuildTree tree;
+    Program p({"/opt/tolv/tolvh2"});
+    p.run.resize(676, 372);
+    p.run.show();
+    const std::string longLine = "qbsp: " + std::string(400, 'x') + " end";
+    p.run.AppendOutput("short\r\n" + longLine + "\r\nshort again\r\n");
+    QApplication::processEvents();
+    QListWidget* view = p.run.lb_LogWinView;
+    ASSERT_EQ(view->count(), 4);
+    ASSERT_EQ(view->item(1)->text().toStdString(), longLine);
+    const int needed = view->fontMetrics().horizontalAdvance(view->item(1)->text());
+    EXPECT_GE(view->visualItemRect(view->item(1)).width(), needed) << "the line is cut";
+    EXPECT_GT(view->horizontalScrollBar()->maximum(), 0) << "no horizontal scroll bar";
+    EXPECT_EQ(view->textElideMode(), Qt::ElideNone);
+    p.run.hide();
+}
+
+TEST(TolvGui, FolderDialogShowsTheChosenFolder)
+{
+    // The chosen folder lies below many others, far out of the list's first page.
+    BuildTree tree;
+    for (int i = 0; i < 60; ++i)
+        fs::create_directories(tree.t + "/h2/a" + std::to_string(100 + i));
+    fs::create_directories(tree.t + "/h2/zz/maps");
+    Program p({"/opt/tolv/tolvh2"});
+    p.main.Model().values.outputDir = tree.t + "/h2/zz/maps";
+    QTreeView* list = p.selectPath.RzDirectoryListBox1;
+    auto* model = static_cast<QFileSystemModel*>(list->model());
+    QStringList loaded;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, [&](const QString& path) { loaded << path; });
+    p.selectPath.show();
+    const QString folder = QString::fromStdString(tree.t + "/h2/zz/maps");
+    // The folders are read in the background, after the choice is shown: wait until the
+    // folders above the chosen one are read (their other folders then come before it).
+    const QString h2 = QString::fromStdString(tree.t + "/h2"), top = QString::fromStdString(tree.t);
+    QElapsedTimer clock;
+    clock.start();
+    while (!(loaded.contains(h2) && loaded.contains(top)) && clock.elapsed() < 10000)
+        QTest::qWait(20);
+    EXPECT_TRUE(loaded.contains(h2) && loaded.contains(top)) << loaded.join(", ").toStdString();
+    for (int i = 0; i < 5; ++i)
+        QTest::qWait(20);
+    QModelIndex index = model->index(folder);
+    ASSERT_TRUE(index.isValid());
+    EXPECT_EQ(list->currentIndex(), index);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(index))) << "the chosen folder is not in view";
+    EXPECT_EQ(p.selectPath.lbl_GameName->text().toStdString(), "zz");
+    p.selectPath.reject();
+}
+
+TEST(TolvGui, MainWindowIsFixedWithoutTitleBarButtons)
+{
+    Program p({"/opt/tolv/tolvh2"});
+    p.main.show();
+    QApplication::processEvents();
+    const Qt::WindowFlags flags = p.main.windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_EQ(p.main.minimumSize(), p.main.maximumSize()) << "the window can be resized";
+    p.main.hide();
 }
 
 TEST(TolvGui, PathOptionsAndAboutDialogs)
