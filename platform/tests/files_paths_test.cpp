@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;

@@ -3,6 +3,7 @@
 #include "platform/core/bytes.h"
 #include "platform/core/files.h"
 #include "wal-pak-tool/tests/helpers.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "orvik/foundation/core/TextStrm.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
 using namespace orvik;
