@@ -341,6 +341,10 @@ std::string TBuildModel::BatchText() const
     RemoveBackslash(out);
     out = ShortPathOf(out);
     std::string qStem = BatchArg(stem);
+    // The map compiler gets the map file as it is on disk: given only the stem it adds ".map",
+    // which misses "Upper.MAP" on a case-sensitive file system. It writes the stem's ".bsp",
+    // which the later steps name.
+    std::string qMap = BatchArg(ShortPathOf(values.mapFile));
     std::string level = "-level " + std::to_string(switches.visLevel) + " ";
 
     std::string echo = "@Echo ";
@@ -350,9 +354,9 @@ std::string TBuildModel::BatchText() const
     line("@Prompt $g");
 
     if (switches.bspMode == 1)
-        line(bsp + " -onlyents " + qStem + " " + values.optBsp);
+        line(bsp + " -onlyents " + qMap + " " + values.optBsp);
     else if (switches.bspMode == 2)
-        line(bsp + " " + qStem + " " + values.optBsp);
+        line(bsp + " " + qMap + " " + values.optBsp);
     if (switches.bspMode == 1 || switches.bspMode == 2)
         errorCheck();
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QTreeView>
 
 namespace tolvh2 {
@@ -93,6 +94,19 @@ Tfrm_SelectPath::Tfrm_SelectPath(TBuildValues& values, QWidget* parent)
                 if (index.isValid())
                     SetFolder(fsModel_->filePath(index));
             });
+    // The folders are read and sorted in the background: folders above the chosen one that
+    // arrive after the choice move it down, so it is brought into view again.
+    auto above = [this](const QModelIndex& parent) {
+        const QString path = fsModel_->filePath(parent);
+        return !path.isEmpty() && folder_.startsWith(path.endsWith('/') ? path : path + '/');
+    };
+    auto again = [this] { QTimer::singleShot(0, this, &Tfrm_SelectPath::ShowFolderInList); };
+    connect(fsModel_, &QAbstractItemModel::rowsInserted, this, [above, again](const QModelIndex& parent) {
+        if (above(parent))
+            again();
+    });
+    connect(fsModel_, &QAbstractItemModel::layoutChanged, this, again);
+    connect(fsModel_, &QFileSystemModel::directoryLoaded, this, again);
     connect(RzDriveComboBox1, &QComboBox::activated, this,
             [this](int i) { SetFolder(RzDriveComboBox1->itemText(i)); });
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -124,13 +138,20 @@ void Tfrm_SelectPath::SetFolder(const QString& folder)
     if (folder == folder_ && !lbl_MapPath->text().isEmpty())
         return;
     folder_ = folder;
-    QModelIndex index = fsModel_->index(folder);
-    if (index.isValid() && RzDirectoryListBox1->currentIndex() != index) {
-        RzDirectoryListBox1->setCurrentIndex(index);
-        RzDirectoryListBox1->scrollTo(index);
-    }
+    ShowFolderInList();
     lbl_MapPath->setText(folder_);
     RzDirectoryListBox1Change();
+}
+
+void Tfrm_SelectPath::ShowFolderInList()
+{
+    QModelIndex index = fsModel_->index(folder_);
+    if (!index.isValid())
+        return;
+    if (RzDirectoryListBox1->currentIndex() != index)
+        RzDirectoryListBox1->setCurrentIndex(index);
+    // Opens the folders above it and brings it into view.
+    RzDirectoryListBox1->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void Tfrm_SelectPath::RzDirectoryListBox1Change()

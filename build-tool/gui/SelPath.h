@@ -44,6 +44,8 @@ protected:
 private:
     void FormActivate();
     void RzDirectoryListBox1Change();
+    // Selects the chosen folder in the list and scrolls it into view.
+    void ShowFolderInList();
     plat::UserPrompts& Prompts() { return prompts_ ? *prompts_ : ownPrompts_; }
 
     TBuildValues& values_;

@@ -41,7 +41,13 @@ Tfrm_TolvRunLogWin::Tfrm_TolvRunLogWin(TBuildValues& values, QWidget* parent)
     font.setFixedPitch(true);
     font.setBold(true);
     lb_LogWinView->setFont(font);
-    lb_LogWinView->setUniformItemSizes(true);
+    // Long lines are shown whole, with a horizontal scroll bar: every item is measured (with
+    // uniform sizes the first, short line would set the width of all and cut the rest).
+    lb_LogWinView->setUniformItemSizes(false);
+    lb_LogWinView->setTextElideMode(Qt::ElideNone);
+    lb_LogWinView->setWordWrap(false);
+    lb_LogWinView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lb_LogWinView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     lb_LogWinView->setStyleSheet("QListWidget { color: black; } QListWidget::item { height: 14px; }");
 
     Panel1 = new QFrame(this);

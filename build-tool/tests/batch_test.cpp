@@ -53,7 +53,7 @@ TEST(TolvBatch, DocumentedExampleByteForByte)
     std::string stem = t + "/HEXEN2/DATA1/MAPS/MYLEVEL";
     std::string expected = e.echoLine() + "@Prompt $g\r\n" +
                            // The default tool names "hexen2\qBSP.exe" take their spelling on disk.
-                           t + "/TOOLS/HEXEN2/QBSP.EXE " + stem + " \r\n" + kCheck +
+                           t + "/TOOLS/HEXEN2/QBSP.EXE " + stem + ".MAP \r\n" + kCheck +
                            t + "/TOOLS/HEXEN2/LIGHT.EXE " + stem + " \r\n" + kCheck +
                            t + "/TOOLS/HEXEN2/VIS.EXE -fast -level 4 " + stem + " \r\n" + kCheck +
                            "copy " + stem + ".bsp " + t + "/HEXEN2/DATA1/MAPS\r\n" + kCheck +
@@ -108,7 +108,7 @@ TEST(TolvBatch, ModesOptionsAndGameLine)
     e.m.values.outputDir = t + "/HEXEN2/portals/MAPS/"; // trailing separator is dropped
     e.m.switches.gameOpt = true;
     std::string text = e.m.BatchText();
-    EXPECT_NE(text.find("\r\n" + t + "/TOOLS/HEXEN2/QBSP.EXE -onlyents " + stem + " -verbose\r\n" + kCheck), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n" + t + "/TOOLS/HEXEN2/QBSP.EXE -onlyents " + stem + ".MAP -verbose\r\n" + kCheck), std::string::npos) << text;
     EXPECT_NE(text.find("\r\n" + t + "/TOOLS/HEXEN2/LIGHT.EXE -extra " + stem + " -threads 2\r\n" + kCheck), std::string::npos);
     EXPECT_NE(text.find("\r\n" + t + "/TOOLS/HEXEN2/VIS.EXE -level 2 " + stem + " -v\r\n" + kCheck), std::string::npos);
     EXPECT_NE(text.find("\r\ncopy " + stem + ".pts " + t + "/HEXEN2/portals/MAPS\r\n"), std::string::npos);
@@ -144,7 +144,7 @@ TEST(TolvBatch, NamesWithBlanksAndCommandCharactersAreQuoted)
     m.switches.gameOpt = true;
     std::string text = m.BatchText();
     std::string stem = t + "/maps/a&b|c";
-    EXPECT_NE(text.find("\r\n\"" + t + "/my tools/qbsp\" \"" + stem + "\" \r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n\"" + t + "/my tools/qbsp\" \"" + stem + ".map\" \r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\n" + t + "/tools/light \"" + stem + "\" \r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\ncopy \"" + stem + ".bsp\" \"" + t + "/Hexen 2/my game/maps\"\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\ndel \"" + stem + ".h?\"\r\n"), std::string::npos);

@@ -23,6 +23,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QFileSystemModel>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QCloseEvent>
 #include <QProcess>
@@ -77,14 +80,27 @@ struct BuildTree {
         fs::create_directories(t + "/src");
         fs::create_directories(t + "/config");
         testsupport::writeText(map, "{\n\"classname\" \"worldspawn\"\n}\n");
+        // The stand-in compilers find their files as the real ones do: the map compiler adds
+        // ".map" only to a name without an extension and opens exactly that name; it writes the
+        // stem's ".bsp", ".pts" and ".h1"; LIGHT and VIS open the stem's ".bsp". Each fails on a
+        // file that is not there, case-sensitively.
+        const std::string lastArg = "for a in \"$@\"; do case \"$a\" in -*) ;; *) f=\"$a\";; esac; done\n"
+                                    "case \"${f##*/}\" in *.*) stem=\"${f%.*}\";; *) stem=\"$f\";; esac\n";
         writeScript(prog + "/hexen2/qBSP.exe",
                     "echo \"qbsp: compiling $1\"\n"
                     "echo 'qbsp: a warning on stderr' >&2\n"
+                    "for a in \"$@\"; do case \"$a\" in -*) ;; *) f=\"$a\";; esac; done\n"
+                    "case \"${f##*/}\" in *.*) map=\"$f\"; stem=\"${f%.*}\";; *) map=\"$f.map\"; stem=\"$f\";; esac\n"
+                    "if [ ! -f \"$map\" ]; then echo \"Couldn't load map file $map\"; exit 1; fi\n"
                     "if [ -n \"$STUB_SLEEP\" ]; then echo $$ > \"$STUB_PIDFILE\"; sleep \"$STUB_SLEEP\"; fi\n"
-                    "printf BSP > \"$1.bsp\"; printf PTS > \"$1.pts\"; printf h > \"$1.h1\"\n"
+                    "printf BSP > \"$stem.bsp\"; printf PTS > \"$stem.pts\"; printf h > \"$stem.h1\"\n"
                     "exit 0\n");
-        writeScript(prog + "/hexen2/LIGHT.exe", "printf 'light\\tdone\\r\\n'\nexit ${STUB_LIGHT_EXIT:-0}\n");
-        writeScript(prog + "/hexen2/VIS.exe", "echo \"vis $*\"\n");
+        writeScript(prog + "/hexen2/LIGHT.exe",
+                    lastArg + "if [ ! -f \"$stem.bsp\" ]; then echo \"light: no $stem.bsp\"; exit 1; fi\n"
+                              "printf 'light\\tdone\\r\\n'\nexit ${STUB_LIGHT_EXIT:-0}\n");
+        writeScript(prog + "/hexen2/VIS.exe",
+                    lastArg + "if [ ! -f \"$stem.bsp\" ]; then echo \"vis: no $stem.bsp\"; exit 1; fi\n"
+                              "echo \"vis $*\"\n");
         writeScript(game, "echo \"$@\" >> \"$STUB_GAME_LOG\"\n");
         testsupport::writeText(prog + "/Vantor.INI", "[game2]\r\nname=Hexen II\r\nMapDir=/old/maps\r\nEXE=" + game +
                                                           "\r\n");
@@ -264,6 +280,27 @@ TEST(TolvGui, MapAlreadyInTheOutputFolderBuilds)
                                             "saved.\r", 0),
               0u);
     EXPECT_FALSE(p.main.Model().values.logFlag);
+}
+
+TEST(TolvGui, MapWithUpperCaseExtensionBuilds)
+{
+    // Named without an extension, the map gets ".MAP", which is how it is on disk; the map
+    // compiler must be handed that name, not the stem (it would look for "Upper.map").
+    BuildTree tree;
+    testsupport::writeText(tree.t + "/src/Upper.MAP", "{\n}\n");
+    Program p({"/opt/tolv/tolvh2", tree.t + "/src/Upper", tree.game, tree.out, "game2"});
+    p.main.show();
+    EXPECT_EQ(p.main.edt_MapName->text().toStdString(), tree.t + "/src/Upper.MAP");
+    p.main.ErrorChecking1->trigger();
+    p.main.chk_Pause->setChecked(false);
+    p.pressOk([] {});
+    EXPECT_FALSE(lineContains(p.shown(), "Couldn't load map file")) << p.shownText();
+    EXPECT_FALSE(lineContains(p.shown(), "ERROR DETECTED"));
+    EXPECT_TRUE(lineContains(p.shown(), "vis -fast -level 4 " + tree.t + "/src/Upper"));
+    EXPECT_EQ(testsupport::readText(tree.out + "/Upper.bsp"), "BSP");
+    EXPECT_EQ(testsupport::readText(tree.out + "/Upper.pts"), "PTS");
+    EXPECT_FALSE(fs::exists(tree.t + "/src/Upper.h1"));
+    EXPECT_EQ(testsupport::readText(tree.t + "/game.log"), "+map Upper\n");
 }
 
 TEST(TolvGui, NamesWithBlanksAndCommandCharactersBuild)
@@ -519,6 +556,73 @@ TEST(TolvGui, FirstActivationOnlyAndExclusiveLogModes)
     EXPECT_TRUE(p.main.ConsoleMode1->isChecked());
     EXPECT_FALSE(p.main.Logtofile1->isChecked());
     EXPECT_FALSE(p.main.Model().values.logFlag);
+}
+
+TEST(TolvGui, RunLogShowsLongLinesWholeWithAScrollBar)
+{
+    BuildTree tree;
+    Program p({"/opt/tolv/tolvh2"});
+    p.run.resize(676, 372);
+    p.run.show();
+    const std::string longLine = "qbsp: " + std::string(400, 'x') + " end";
+    p.run.AppendOutput("short\r\n" + longLine + "\r\nshort again\r\n");
+    QApplication::processEvents();
+    QListWidget* view = p.run.lb_LogWinView;
+    ASSERT_EQ(view->count(), 4);
+    ASSERT_EQ(view->item(1)->text().toStdString(), longLine);
+    const int needed = view->fontMetrics().horizontalAdvance(view->item(1)->text());
+    EXPECT_GE(view->visualItemRect(view->item(1)).width(), needed) << "the line is cut";
+    EXPECT_GT(view->horizontalScrollBar()->maximum(), 0) << "no horizontal scroll bar";
+    EXPECT_EQ(view->textElideMode(), Qt::ElideNone);
+    p.run.hide();
+}
+
+TEST(TolvGui, FolderDialogShowsTheChosenFolder)
+{
+    // The chosen folder lies below many others, far out of the list's first page.
+    BuildTree tree;
+    for (int i = 0; i < 60; ++i)
+        fs::create_directories(tree.t + "/h2/a" + std::to_string(100 + i));
+    fs::create_directories(tree.t + "/h2/zz/maps");
+    Program p({"/opt/tolv/tolvh2"});
+    p.main.Model().values.outputDir = tree.t + "/h2/zz/maps";
+    QTreeView* list = p.selectPath.RzDirectoryListBox1;
+    auto* model = static_cast<QFileSystemModel*>(list->model());
+    QStringList loaded;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, [&](const QString& path) { loaded << path; });
+    p.selectPath.show();
+    const QString folder = QString::fromStdString(tree.t + "/h2/zz/maps");
+    // The folders are read in the background, after the choice is shown: wait until the
+    // folders above the chosen one are read (their other folders then come before it).
+    const QString h2 = QString::fromStdString(tree.t + "/h2"), top = QString::fromStdString(tree.t);
+    QElapsedTimer clock;
+    clock.start();
+    while (!(loaded.contains(h2) && loaded.contains(top)) && clock.elapsed() < 10000)
+        QTest::qWait(20);
+    EXPECT_TRUE(loaded.contains(h2) && loaded.contains(top)) << loaded.join(", ").toStdString();
+    for (int i = 0; i < 5; ++i)
+        QTest::qWait(20);
+    QModelIndex index = model->index(folder);
+    ASSERT_TRUE(index.isValid());
+    EXPECT_EQ(list->currentIndex(), index);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(index))) << "the chosen folder is not in view";
+    EXPECT_EQ(p.selectPath.lbl_GameName->text().toStdString(), "zz");
+    p.selectPath.reject();
+}
+
+TEST(TolvGui, MainWindowIsFixedWithoutTitleBarButtons)
+{
+    Program p({"/opt/tolv/tolvh2"});
+    p.main.show();
+    QApplication::processEvents();
+    const Qt::WindowFlags flags = p.main.windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_EQ(p.main.minimumSize(), p.main.maximumSize()) << "the window can be resized";
+    p.main.hide();
 }
 
 TEST(TolvGui, PathOptionsAndAboutDialogs)

@@ -15,16 +15,35 @@ std::string systemErrorText(int err)
     return std::strerror(err);
 }
 
-std::vector<std::uint8_t> readFile(const fs::path& path)
+int openRegularFile(const fs::path& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe without a writer does not hold the open; the type is
+    // checked before a single byte is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw FileError("Cannot open file \"" + path.string() + "\": " + systemErrorText(errno));
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
         ::close(fd);
-        throw FileError("Cannot open file \"" + path.string() + "\": it is a folder");
+        throw FileError("Cannot open file \"" + path.string() + "\": " + systemErrorText(err));
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileError("Cannot open file \"" + path.string() + "\": " +
+                        (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file"));
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+std::vector<std::uint8_t> readFile(const fs::path& path)
+{
+    int fd = openRegularFile(path);
+    struct stat st {};
+    ::fstat(fd, &st);
     std::vector<std::uint8_t> data;
     if (st.st_size > 0)
         data.reserve(static_cast<std::size_t>(st.st_size));
@@ -78,24 +97,52 @@ fs::path saveTarget(const fs::path& path)
     throw FileError("Cannot write file \"" + path.string() + "\": " + systemErrorText(ELOOP));
 }
 
+TempFile createTempBeside(const fs::path& target)
+{
+    fs::path dir = target.parent_path();
+    if (dir.empty())
+        dir = ".";
+    // A short head of the target's name shows whose file it is; the whole name plus a suffix
+    // would not fit when the target's name is near the limit of 255 bytes.
+    std::string head = target.filename().string();
+    if (head.size() > kTempNameHead) {
+        std::size_t cut = kTempNameHead;
+        // Never cut inside a UTF-8 character.
+        while (cut > 0 && (static_cast<unsigned char>(head[cut]) & 0xC0) == 0x80)
+            --cut;
+        head.resize(cut);
+    }
+    std::string tmpl = (dir / ("." + head + ".XXXXXX")).string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw FileError("Cannot write file \"" + target.string() + "\": " + systemErrorText(errno));
+    // The replacement keeps the permission bits of the file it replaces; a new file gets those
+    // of a plain create.
+    struct stat st {};
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+    else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    return TempFile{fd, fs::path(name.data())};
+}
+
 void writeFileAtomic(const fs::path& named, const void* data, std::size_t size)
 {
     const fs::path path = saveTarget(named);
-    fs::path dir = path.parent_path();
-    if (dir.empty())
-        dir = ".";
-    std::string hidden = path.filename().string();
-    hidden.insert(0, 1, '.');
-    hidden += ".XXXXXX";
-    std::string tmpl = (dir / hidden).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        throw FileError("Cannot write file \"" + path.string() + "\": " + systemErrorText(errno));
+    TempFile temp = createTempBeside(path);
+    const int fd = temp.fd;
+    const std::string tempText = temp.path.string();
+    const char* tempName = tempText.c_str();
     auto failWith = [&](const std::string& what, int err) {
         ::close(fd);
-        ::unlink(name.data());
+        ::unlink(tempName);
         throw FileError(what + " \"" + path.string() + "\": " + systemErrorText(err));
     };
     const auto* p = static_cast<const std::uint8_t*>(data);
@@ -110,26 +157,16 @@ void writeFileAtomic(const fs::path& named, const void* data, std::size_t size)
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    struct stat st {};
-    mode_t mode = 0644;
-    if (::stat(path.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
-    else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
     if (::fsync(fd) != 0)
         failWith("Cannot write file", errno);
     if (::close(fd) != 0) {
         int err = errno;
-        ::unlink(name.data());
+        ::unlink(tempName);
         throw FileError("Cannot write file \"" + path.string() + "\": " + systemErrorText(err));
     }
-    if (::rename(name.data(), path.c_str()) != 0) {
+    if (::rename(tempName, path.c_str()) != 0) {
         int err = errno;
-        ::unlink(name.data());
+        ::unlink(tempName);
         throw FileError("Cannot replace file \"" + path.string() + "\": " + systemErrorText(err));
     }
 }

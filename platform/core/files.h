@@ -17,6 +17,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Opens a file for reading (close-on-exec). What is not a regular file is refused before it can
+// block: a folder ("it is a folder"), a named pipe or a device ("it is not a regular file").
+// Every whole-file read goes through here. Returns the descriptor; raises FileError.
+int openRegularFile(const std::filesystem::path& path);
+
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 std::string readTextFile(const std::filesystem::path& path);
 
@@ -37,6 +42,17 @@ inline void writeFileAtomic(const std::filesystem::path& path, std::string_view 
 {
     writeFileAtomic(path, text.data(), text.size());
 }
+
+// A new, empty file beside target (in its folder) under a private, unused name: "." followed by
+// at most kTempNameHead bytes of the target's name and a random suffix, so that a target whose
+// name has the longest length allowed still gets one. Every save through a temporary file takes
+// its name here. Raises FileError.
+inline constexpr std::size_t kTempNameHead = 32;
+struct TempFile {
+    int fd;                      // open for writing, close-on-exec
+    std::filesystem::path path;
+};
+TempFile createTempBeside(const std::filesystem::path& target);
 
 // errno text for messages ("No such file or directory").
 std::string systemErrorText(int err);

@@ -25,6 +25,22 @@ bool openDocument(const std::string& target)
     return QDesktopServices::openUrl(url);
 }
 
+std::string openDocumentFailure(const std::string& target)
+{
+    QString t = QString::fromLocal8Bit(target.data(), qsizetype(target.size())).trimmed();
+    const bool local = !t.contains(QRegularExpression("^[A-Za-z][A-Za-z0-9+.-]+:")) ||
+                       t.startsWith("file:", Qt::CaseInsensitive);
+    if (local && !t.startsWith("www.", Qt::CaseInsensitive)) {
+        QUrl url = t.startsWith("file:", Qt::CaseInsensitive) ? QUrl(t) : QUrl::fromLocalFile(t);
+        if (!QFileInfo::exists(url.toLocalFile()))
+            return "the file does not exist";
+    }
+    if (QStandardPaths::findExecutable("xdg-open").isEmpty())
+        return "no program to open it is installed: the desktop's opener \"xdg-open\" (package xdg-utils) "
+               "was not found on the PATH";
+    return "the desktop's opener \"xdg-open\" found no program for it";
+}
+
 bool openInTextEditor(const std::string& path)
 {
     QString file = QString::fromLocal8Bit(path.data(), qsizetype(path.size()));

@@ -7,6 +7,9 @@ namespace plat {
 // Opens a web address (anything with a scheme, "www." taken as http) or an existing local
 // file or folder. Returns false when the target is a missing file or nothing could open it.
 bool openDocument(const std::string& target);
+// Why openDocument(target) returned false, to complete a message: the file is missing, no
+// desktop opener is installed ("xdg-open" is not on the PATH), or the opener refused it.
+std::string openDocumentFailure(const std::string& target);
 // Opens a text file in the desktop's text editor (the stand-in for Notepad).
 bool openInTextEditor(const std::string& path);
 

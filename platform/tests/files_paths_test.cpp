@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +100,73 @@ TEST(Files, SaveRefusesATargetThatIsNoRegularFile)
     EXPECT_TRUE(fs::is_directory(dir / "folder.map"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
+TEST(Files, ReadRefusesWhatIsNoRegularFileWithoutWaiting)
+{
+    // A pipe that a writer would feed: a read that opens it before looking gets the bytes
+    // (or waits for ever); the shared open refuses it at once.
+    testsupport::TempDir dir;
+    testsupport::NamedPipe pipe(dir / "game.pak", "PACK and more");
+    testsupport::NamedPipe linkedPipe(dir / "other.pak", "PACK");
+    fs::create_symlink("other.pak", dir / "link-to-pipe.pak");
+    fs::create_directories(dir / "folder.pak");
+    struct Case {
+        fs::path path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{pipe.path(), "it is not a regular file"},
+                          Case{dir / "link-to-pipe.pak", "it is not a regular file"},
+                          Case{fs::path("/dev/null"), "it is not a regular file"},
+                          Case{dir / "folder.pak", "it is a folder"}}) {
+        SCOPED_TRACE(c.path.string());
+        try {
+            auto data = plat::readFile(c.path);
+            ADD_FAILURE() << "read " << data.size() << " bytes from a file that is not a regular file";
+        } catch (const plat::FileError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + c.path.string() + "\": " + c.reason);
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe.path()));
+    // A regular file through a link still reads.
+    testsupport::writeText(dir / "real.txt", "text");
+    fs::create_symlink("real.txt", dir / "link.txt");
+    EXPECT_EQ(plat::readTextFile(dir / "link.txt"), "text");
+}
+
+TEST(Files, LongestNamesCanBeSavedOver)
+{
+    // 255 bytes is the longest name a Linux file system takes; the temporary file beside it
+    // must still have a legal name. Also a name of three-byte characters, which the short head
+    // of the temporary name must not cut in the middle.
+    testsupport::TempDir dir;
+    std::string ascii(251, 'a');
+    std::string utf8;
+    while (utf8.size() + 3 <= 251)
+        utf8 += "\xe2\x82\xac"; // the euro sign, three bytes
+    for (const std::string& stem : {ascii, utf8, std::string(248, 'b'), std::string(1, 'c')}) {
+        const fs::path target = dir / (stem + ".map");
+        SCOPED_TRACE(target.filename().string().size());
+        plat::writeFileAtomic(target, std::string("first"));
+        ::chmod(target.c_str(), 0604);
+        plat::writeFileAtomic(target, std::string("second"));
+        EXPECT_EQ(plat::readTextFile(target), "second");
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0604));
+        auto temp = plat::createTempBeside(target);
+        EXPECT_EQ(temp.path.parent_path(), dir.path());
+        EXPECT_LE(temp.path.filename().string().size(), 1 + plat::kTempNameHead + 7);
+        const std::string head = temp.path.filename().string().substr(1, temp.path.filename().string().size() - 8);
+        EXPECT_EQ(target.filename().string().rfind(head, 0), 0u) << "the temporary name begins with the target's";
+        const std::string name = target.filename().string();
+        if (head.size() < name.size()) {
+            EXPECT_NE(static_cast<unsigned char>(name[head.size()]) & 0xC0, 0x80) << "cut inside a character";
+        }
+        ::close(temp.fd);
+        fs::remove(temp.path);
+    }
+    EXPECT_EQ(fs::path(dir / (ascii + ".map")).filename().string().size(), 255u);
+    // Nothing but the targets is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
 }
 
 TEST(Paths, WindowsPathsAndNameHelpers)

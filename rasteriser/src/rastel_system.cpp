@@ -132,10 +132,10 @@ int32_t RastelSystem::Get3DPoint(Get3DPointData* data)
         return ResultNoDepth;
     const float entry =
         depthBuffer[static_cast<size_t>(x) + static_cast<size_t>(width) * (height - 1 - y)];
-    // A cleared entry has no surface, whatever the bias; nor has one that does
-    // not lie in front of the viewer.
-    if (entry == 0.0f)
-        return ResultNoDepth;
+    // d is the reciprocal depth of a surface drawn in this frame. Zero is a pixel cleared in
+    // this frame; below zero (or NaN) is an entry older than the current bias, left by an
+    // earlier frame or clear: its reciprocal would be a point behind the viewer, which no
+    // surface has, so it is "no depth" as well rather than a result.
     const long double d = static_cast<long double>(entry) - depthBias;
     if (!(d > 0.0L))
         return ResultNoDepth;

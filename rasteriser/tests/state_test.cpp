@@ -135,6 +135,45 @@ TEST(RastelState, FrameSizesThatCannotBeDrawnAreRefused)
     EXPECT_EQ(sys.Get3DPoint(&q), ResultNoDepth);
 }
 
+TEST(RastelState, PointBehindAPixelNeedsADepthOfThisFrame)
+{
+    // The entry minus the bias is the reciprocal depth of a surface drawn in this frame. Zero is
+    // a pixel cleared in this frame; below zero is an entry older than the bias (cleared or drawn
+    // in an earlier frame): its reciprocal would be a point behind the viewer, so it gets "no
+    // depth" too, not a result that no surface can have.
+    struct Case {
+        float entry;
+        float bias;
+        int32_t result;
+        double depth;
+    };
+    const Case cases[] = {
+        {0.5f, 0.0f, ResultOk, 2.0},
+        {3.25f, 3.0f, ResultOk, 4.0},
+        {0.0f, 0.0f, ResultNoDepth, 0},  // cleared in this frame
+        {3.0f, 3.0f, ResultNoDepth, 0},  // exactly the bias
+        {0.0f, 5.0f, ResultNoDepth, 0},  // cleared five frames ago: would be depth -0.2
+        {1.5f, 3.0f, ResultNoDepth, 0},  // drawn in an earlier frame, far away
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f, ResultNoDepth, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "entry " << c.entry << " bias " << c.bias);
+        TestFrame f(4, 4);
+        f.sys.depthBuffer[f.index(2, 1)] = c.entry;
+        f.sys.depthBias = c.bias;
+        auto q = query(2, 1, 1, 1, 2);
+        q.depth = -99;
+        ASSERT_EQ(f.sys.Get3DPoint(&q), c.result);
+        if (c.result == ResultOk) {
+            EXPECT_DOUBLE_EQ(+q.depth, c.depth);
+            EXPECT_DOUBLE_EQ(+q.across, c.depth / 2);
+            EXPECT_DOUBLE_EQ(+q.along, 0.0);
+        } else {
+            EXPECT_EQ(+q.depth, -99.0) << "the record is left alone";
+        }
+    }
+}
+
 TEST(RastelState, ClearIntervalFollowsTheFactor)
 {
     struct Case {

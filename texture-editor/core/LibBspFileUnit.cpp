@@ -210,6 +210,13 @@ void TQuickBspFile::Replace(const std::string& id, std::int32_t typeCode, std::u
     if (stream->Size() > INT32_MAX)
         throw EDappenError("TQucikBspFile.Replace error : Entry too large");
     auto* e = Entry(IndexOf(id));
+    // The level names its textures by the name inside the data, and the engine treats some
+    // names apart ("*water", "sky", "+0button"): a texture put in place of one keeps that one's
+    // 16-byte name field as it was. An empty slot has no name to keep.
+    constexpr std::size_t kNameField = 16;
+    if (e->TypeCode == etMipTexture && e->Stream && e->Stream->Data().size() >= kNameField &&
+        stream->Data().size() >= kNameField)
+        std::copy_n(e->Stream->Data().begin(), kNameField, stream->Data().begin());
     e->Stream = std::shared_ptr<TMemoryStream>(std::move(stream));
     e->Size = static_cast<std::int32_t>(e->Stream->Size());
     e->Id = id;

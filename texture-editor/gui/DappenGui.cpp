@@ -1,11 +1,17 @@
 #include "texture-editor/gui/DappenGui.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QLayout>
 #include <QMimeData>
 #include <QPainter>
 #include <QPalette>
@@ -111,6 +117,26 @@ std::optional<TFileChoice> QtFileDialog(const TFileDialogRequest& r)
 
 } // namespace
 
+void FitTitle(QWidget& dialog, QWidget* grow)
+{
+    // Window managers cut a narrow window's title ("Rena... appen"): the dialog is made wide
+    // enough for its caption with the program's name, the window icon and the title buttons.
+    QString title = dialog.windowTitle();
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && !title.endsWith(program))
+        title += QString::fromUtf8(" \u2014 ") + program;
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(title) + 6 * QFontMetrics(bold).height() + 40;
+    if (!grow) {
+        dialog.setMinimumWidth(std::max(dialog.minimumSizeHint().width(), needed));
+        return;
+    }
+    // A dialog whose layout sets its size takes the width from a widget inside.
+    const QMargins m = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+    grow->setMinimumWidth(std::max(grow->minimumSizeHint().width(), needed - m.left() - m.right()));
+}
+
 namespace {
 
 TGuiHooks QtHooks()
@@ -120,12 +146,15 @@ TGuiHooks QtHooks()
     h.FileDialog = QtFileDialog;
     h.InputQuery = [](const std::string& caption, const std::string& prompt,
                       const std::string& value) -> std::optional<std::string> {
-        bool ok = false;
-        const QString t = QInputDialog::getText(QApplication::activeWindow(), Q(caption), Q(prompt),
-                                                QLineEdit::Normal, Q(value), &ok);
-        if (!ok)
+        QInputDialog dlg(QApplication::activeWindow());
+        dlg.setObjectName("InputQuery");
+        dlg.setWindowTitle(Q(caption));
+        dlg.setLabelText(Q(prompt));
+        dlg.setTextValue(Q(value));
+        FitTitle(dlg, dlg.findChild<QLineEdit*>());
+        if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;
-        return S(t);
+        return S(dlg.textValue());
     };
     h.ChooseColor = [](const QColor& initial) -> std::optional<QColor> {
         const QColor c = QColorDialog::getColor(initial, QApplication::activeWindow());

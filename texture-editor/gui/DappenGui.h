@@ -50,6 +50,9 @@ struct TGuiHooks {
     TClipboardAccess* Clipboard = nullptr;
 };
 TGuiHooks& Hooks();
+// Widens a dialog so that its title with the program's name shows whole in the title bar; a
+// dialog whose layout fixes its size is widened through `grow`, a widget of that layout.
+void FitTitle(QWidget& dialog, QWidget* grow = nullptr);
 // Puts back the Qt dialogs, message boxes and the system clipboard.
 void InstallQtHooks();
 

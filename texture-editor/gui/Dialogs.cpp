@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextOption>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -757,11 +758,16 @@ TfGuessSizeOfGraphic::TfGuessSizeOfGraphic(QWidget* parent) : QDialog(parent)
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
-    Memo1->setPlainText("A console picture has been read. This kind of picture does not contain any \n"
-                        "information about its width and height. Below are the information available. Please \n"
-                        "set the size by using the two input boxes. Common sizes are 320*200 for console \n"
-                        "backgrounds, and 128*128 for character arrays. \n"
+    // One paragraph wrapped between words at the memo's width: line breaks fixed for another
+    // font leave short stubs and, with too narrow a memo, break words.
+    Memo1->setWordWrapMode(QTextOption::WordWrap);
+    Memo1->setPlainText("A console picture has been read. This kind of picture does not contain any "
+                        "information about its width and height. Below are the information available. Please "
+                        "set the size by using the two input boxes. Common sizes are 320*200 for console "
+                        "backgrounds, and 128*128 for character arrays.\n"
                         "Note, that only values that can multiply to the correct size or less, will be accepted.");
+    Memo1->setMinimumWidth(Memo1->fontMetrics().averageCharWidth() * 64);
+    Memo1->setMinimumHeight(Memo1->fontMetrics().lineSpacing() * 9);
     top->addWidget(Memo1);
     auto* info = new QHBoxLayout;
     lName = new QLabel(this);

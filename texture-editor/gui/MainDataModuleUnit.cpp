@@ -178,6 +178,8 @@ std::unique_ptr<TFlatSizeGraphic> TMainDataModule::ItemFromBitmap(TBitmap bitmap
     // The bitmap's own colour table is not used: the pixels are matched to the item's palette.
     bitmap.Palette.reset();
     item->SetFromBitmap(bitmap);
+    // Shown from what is stored (the palette's colours), not from the original's own colours.
+    item->DisplayBitmap.reset();
     return item;
 }
 

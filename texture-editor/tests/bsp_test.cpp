@@ -108,6 +108,37 @@ TEST(QuickBsp, RealLevelTexturesAndUnchangedRewrite)
     }
 }
 
+TEST(QuickBsp, ReplacedTextureKeepsTheLevelsNameForIt)
+{
+    // Pasting builds a texture under a name of its own; the level still names it "orangestuff8"
+    // (a name such as "*water" or "sky" changes how the engine draws it).
+    testsupport::TempDir tmp;
+    auto path = tmp.copyFixture("bsp/q1_cube.bsp");
+    const Bytes original = testsupport::readBytes(path);
+    TQuickBspFile bsp;
+    bsp.LoadFromFile(path);
+    const Bytes oldTexture = bsp.GetEntryStream("orangestuff8")->Data();
+    const Bytes pasted = MakeMip("idxtex", 64, 64);
+    bsp.Replace("orangestuff8", etMipTexture, std::make_unique<TMemoryStream>(pasted));
+    bsp.SaveToFile(path);
+
+    TQuickBspFile again;
+    again.LoadFromFile(path);
+    EXPECT_EQ(again.GetIdList(), (std::vector<std::string>{"skip", "orangestuff8"}));
+    ASSERT_TRUE(again.GetEntryStream("orangestuff8"));
+    const Bytes stored = again.GetEntryStream("orangestuff8")->Data();
+    ASSERT_EQ(stored.size(), pasted.size());
+    EXPECT_EQ(Bytes(stored.begin(), stored.begin() + 16), Bytes(oldTexture.begin(), oldTexture.begin() + 16))
+        << "the name field is the level's, byte for byte";
+    EXPECT_EQ(Bytes(stored.begin() + 16, stored.end()), Bytes(pasted.begin() + 16, pasted.end()));
+    const Bytes saved = testsupport::readBytes(path);
+    for (int i = 0; i < 15; ++i)
+        if (i != 2) {
+            EXPECT_EQ(LumpBytes(saved, i), LumpBytes(original, i)) << "lump " << i;
+        }
+    EXPECT_EQ(again.GetEntryStream("skip")->Data(), bsp.GetEntryStream("skip")->Data());
+}
+
 TEST(QuickBsp, WrongVersionsAndMissingTextureInfo)
 {
     EXPECT_EQ(LoadError(testsupport::readBytes(testsupport::fixture("bsp/hl_v30.bsp"))),
@@ -216,7 +247,8 @@ TEST(QuickBsp, ReplacingWithALargerTextureMovesTheLaterOnes)
     TQuickBspFile back;
     TMemoryStream in(saved);
     back.LoadFromStream(in);
-    EXPECT_EQ(back.GetIdList(), (std::vector<std::string>{"A", "B2", "C"}));
+    // The level's name for the slot stays, whatever name the new texture carried.
+    EXPECT_EQ(back.GetIdList(), (std::vector<std::string>{"A", "B", "C"}));
 }
 
 TEST(QuickBsp, ReplaceRefusals)

@@ -162,6 +162,37 @@ TEST(DappenDataModule, LoadChoosesTheItemByExtensionAndFilter)
     EXPECT_EQ(s.ActiveBrowser()->EntryInfos->Items(0)->Id, "pic");
 }
 
+TEST(DappenDataModule, ImportedBitmapShowsTheColoursItStores)
+{
+    // A smooth ramp whose colours are mostly not in the palette: the item stores the nearest
+    // palette colours, and the browser must show those, not the original.
+    Session s;
+    TMy256Palette* pal = s.main->GlobalPalette;
+    QImage img(32, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x)
+            img.setPixel(x, y, qRgb(8 * x + 3, 200 - 5 * x, 31 * y + 1));
+    ASSERT_TRUE(img.save(QString::fromStdString((s.dir / "ramp.bmp").string()), "BMP"));
+    s.main->NewWadClick();
+    s.files = {s.File(s.dir / "ramp.bmp", 4)};
+    s.ActiveBrowser()->EditLoadClick();
+    ASSERT_EQ(s.ActiveBrowser()->Items->Count(), 1);
+    auto* flat = dynamic_cast<TFlatGraphic*>(s.ActiveBrowser()->Items->Items(0));
+    ASSERT_NE(flat, nullptr);
+    ASSERT_TRUE(flat->Pixels);
+    TBitmap& shown = flat->GetDisplayBitmap();
+    ASSERT_EQ(shown.Width(), 32);
+    int differing = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const TPaletteEntry stored = pal->Entries[(*flat->Pixels)[std::size_t(y * 32 + x)]];
+            const TRGBQuad c = shown.Pixel(x, y);
+            if (c.rgbRed != stored.peRed || c.rgbGreen != stored.peGreen || c.rgbBlue != stored.peBlue)
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0) << "pixels shown in colours that are not stored";
+}
+
 TEST(DappenDataModule, LibraryKeepsItsStandardExtension)
 {
     Session s;

@@ -1,3 +1,10 @@
+#include <QPlainTextEdit>
+#include <QGuiApplication>
+#include <QFontMetrics>
+#include <QTextLayout>
+#include <QTextDocument>
+#include <QTextBlock>
+#include <QInputDialog>
 // The main window, the dialogs, and a picture of the windows at work.
 #include <QFocusEvent>
 #include <QMdiSubWindow>
@@ -378,6 +385,58 @@ TEST(DappenDialogs, ConsolePictureSizeGuess)
     EXPECT_FALSE(d.Button1->isEnabled());
     d.Button2->click();
     EXPECT_EQ(d.CWidth(), 32);
+}
+
+TEST(DappenDialogs, ConsolePictureNoteWrapsOnlyBetweenWords)
+{
+    TfGuessSizeOfGraphic d;
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.Memo1->wordWrapMode(), QTextOption::WordWrap);
+    QTextDocument* doc = d.Memo1->document();
+    int lines = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        QTextLayout* layout = b.layout();
+        ASSERT_NE(layout, nullptr);
+        const QString text = b.text();
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int end = line.textStart() + line.textLength();
+            ++lines;
+            EXPECT_TRUE(end > 0 && text[end - 1].isSpace()) << "wrapped inside a word: \""
+                                                            << text.mid(line.textStart(), line.textLength()).toStdString()
+                                                            << "\"";
+        }
+    }
+    // Each line is a good part of a sentence, not a few words left over from a broken line.
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (int i = 0; i + 1 < b.layout()->lineCount(); ++i)
+            EXPECT_GE(b.layout()->lineAt(i).textLength(), 30) << b.text().toStdString();
+    d.reject();
+}
+
+TEST(DappenDialogs, RenameQueryShowsItsTitleWhole)
+{
+    Session s;
+    const TGuiHooks saved = Hooks();
+    InstallQtHooks();
+    int width = 0, needed = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        QFont bold = dlg->font();
+        bold.setBold(true);
+        const QString title = dlg->windowTitle() + QString::fromUtf8(" \u2014 ") + QGuiApplication::applicationDisplayName();
+        needed = QFontMetrics(bold).horizontalAdvance(title) + 3 * QFontMetrics(bold).height();
+        width = dlg->width();
+        EXPECT_EQ(dlg->textValue(), "wall");
+        dlg->reject();
+    });
+    EXPECT_FALSE(Hooks().InputQuery("Renaming item", "Enter new name for item", "wall"));
+    Hooks() = saved;
+    EXPECT_GT(needed, 0) << "no input dialog was shown";
+    EXPECT_GE(width, needed) << "the title bar cuts the caption";
 }
 
 TEST(DappenScreens, MainWindowWithBrowserAndEditor)

@@ -5,6 +5,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/strings.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -16,6 +17,19 @@
 namespace pemrose {
 
 namespace {
+
+// The archive file through the shared open, which refuses a pipe or device before it can block.
+std::FILE* openForReading(const std::filesystem::path& path)
+{
+    int fd = plat::openRegularFile(path);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        int err = errno;
+        ::close(fd);
+        throw plat::FileError("Cannot open " + path.string() + ": " + plat::systemErrorText(err));
+    }
+    return f;
+}
 
 // The archive file opened for reading entry data on demand.
 class ArchiveReader {
@@ -31,9 +45,7 @@ public:
         if (path_.empty())
             throw plat::FileError("The data of " + entryName + " is not in memory and the archive has no file");
         if (!f_) {
-            f_ = std::fopen(path_.c_str(), "rb");
-            if (!f_)
-                throw plat::FileError("Cannot open " + path_ + ": " + plat::systemErrorText(errno));
+            f_ = openForReading(path_);
         }
         if (offset < 0 || length < 0)
             throw plat::FormatError(path_ + ": entry " + entryName + " has a negative offset or length");
@@ -63,9 +75,7 @@ void splitFirst(const std::string& s, std::string& head, std::string& rest, bool
 PakDirectory readPakDirectory(const std::filesystem::path& path)
 {
     std::vector<std::uint8_t> head;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        throw plat::FileError("Cannot open " + path.string() + ": " + plat::systemErrorText(errno));
+    std::FILE* f = openForReading(path);
     struct Closer {
         std::FILE* f;
         ~Closer() { std::fclose(f); }
@@ -211,8 +221,7 @@ void PakArchive::makeNew()
 
 PakFolder* PakArchive::addFile(const std::string& fullName, const std::vector<std::uint8_t>& data)
 {
-    if (fullName.size() > kPakNameSize)
-        throw plat::FormatError("The archive name \"" + fullName + "\" is longer than 56 characters");
+    checkNewEntryName(fullName);
     if (data.size() > std::size_t(INT32_MAX))
         throw plat::FormatError("\"" + fullName + "\" is too large for a PAK archive");
     if (!root_) {
@@ -311,17 +320,10 @@ void PakArchive::save(const std::filesystem::path& named, const StatusFn& status
     if (entries.size() * kPakRecordSize > std::size_t(INT32_MAX))
         throw plat::FileError("Cannot save " + targetText + ": too many files for a PAK archive");
 
-    // A private temporary name in the target's folder: never an existing file, never the target.
-    std::filesystem::path folder = target.parent_path();
-    std::string tmpl = (folder.empty() ? std::string(".") : folder.string()) + "/." +
-                       target.filename().string() + ".XXXXXX";
-    std::vector<char> tmpName(tmpl.begin(), tmpl.end());
-    tmpName.push_back('\0');
-    int fd = ::mkstemp(tmpName.data());
-    if (fd < 0)
-        throw plat::FileError("Cannot create a temporary file beside " + targetText + ": " +
-                              plat::systemErrorText(errno));
-    const std::string tmpPath = tmpName.data();
+    // A private temporary file in the target's folder: never an existing file, never the target.
+    plat::TempFile temp = plat::createTempBeside(target);
+    const int fd = temp.fd;
+    const std::string tmpPath = temp.path.string();
     std::FILE* out = ::fdopen(fd, "wb");
     if (!out) {
         int err = errno;
@@ -382,17 +384,6 @@ void PakArchive::save(const std::filesystem::path& named, const StatusFn& status
         put(dirOffset.buffer().data(), 4);
         if (std::fflush(out) != 0 || ::fsync(fileno(out)) != 0)
             abandon("Cannot write " + targetText + ": " + plat::systemErrorText(errno));
-        // Keep the permissions of the archive being replaced; a new one gets the usual ones.
-        struct stat st {};
-        mode_t mode = 0666;
-        if (::stat(targetText.c_str(), &st) == 0)
-            mode = st.st_mode & 07777;
-        else {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode &= ~mask;
-        }
-        ::fchmod(fileno(out), mode);
         closed = true;
         if (std::fclose(out) != 0) {
             int err = errno;
@@ -441,6 +432,41 @@ std::string PakArchive::textureFolderFor(const PakFolder* selected)
         folder = item->text + "/" + folder;
     }
     return std::string();
+}
+
+bool isSafeEntryName(const std::string& fullName)
+{
+    if (fullName.empty() || fullName[0] == '/' || fullName[0] == '\\')
+        return false;
+    if (fullName.size() >= 2 && fullName[1] == ':' && std::isalpha(static_cast<unsigned char>(fullName[0])))
+        return false;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = fullName.find_first_of("/\\", start);
+        if (fullName.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0)
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+void checkNewEntryName(const std::string& fullName)
+{
+    if (fullName.size() > kPakNameSize)
+        throw plat::FormatError("The archive name \"" + fullName + "\" is longer than 56 characters");
+    if (!isSafeEntryName(fullName))
+        throw plat::FormatError("The archive name \"" + fullName + "\" points outside the archive: a name may "
+                                "not begin with \"/\", \"\\\" or a drive, nor hold a \"..\" part");
+}
+
+std::vector<std::string> PakArchive::unsafeNames() const
+{
+    std::vector<std::string> out;
+    for (const CPakEntry* e : entriesInSaveOrder())
+        if (!isSafeEntryName(e->fullName))
+            out.push_back(e->fullName);
+    return out;
 }
 
 std::string safeExtractName(const std::string& shortName)

@@ -78,10 +78,11 @@ public:
     // A new archive "Unnamed.pak" holding the version file; counts as modified.
     void makeNew();
 
-    // Adds a copy of the data under the full name; returns the folder that got it.
+    // Adds a copy of the data under the full name; returns the folder that got it. A name that
+    // checkNewEntryName refuses is refused here, and nothing changes.
     PakFolder* addFile(const std::string& fullName, const std::vector<std::uint8_t>& data);
     // False for the version file, which the "Delete File" command never deletes
-    // (protectVersion false: a properties rename replaces whatever entry is selected).
+    // (protectVersion false: a properties rename replaces the texture's own entry, whatever it is named).
     bool deleteFile(const CPakEntry* entry, bool protectVersion = true);
     // False for the root and for a folder named "version" in any letter case.
     bool deleteFolder(PakFolder* folder);
@@ -104,6 +105,8 @@ public:
     // Entries in the order a save writes them: a folder's sub-folders first, depth first,
     // then its own files.
     std::vector<CPakEntry*> entriesInSaveOrder() const;
+    // The full names that point outside the archive (isSafeEntryName false), in save order.
+    std::vector<std::string> unsafeNames() const;
     // Every entry of the tree in folder order, for searches.
     CPakEntry* findEntry(const std::string& fullName) const;
 
@@ -114,6 +117,13 @@ private:
     bool modified_ = false;
     const PakFolder* texturesNode_ = nullptr;
 };
+
+// False for a name that would lead out of the folder the archive is unpacked into: empty,
+// absolute ("/x", "\x", "C:x") or with a ".." part. Such names are refused where they are made.
+bool isSafeEntryName(const std::string& fullName);
+// Raises plat::FormatError when a name may not be given to a new entry: one that points outside
+// the archive, or longer than the 56 bytes of a directory record.
+void checkNewEntryName(const std::string& fullName);
 
 // A file name for the extraction dialog that cannot leave the folder it is put in.
 std::string safeExtractName(const std::string& shortName);

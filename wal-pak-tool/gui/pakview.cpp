@@ -8,6 +8,7 @@
 #include "platform/core/strings.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <filesystem>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -112,6 +113,7 @@ void CPakViewDlg::clearTree()
     updating_ = false;
     archive_.clear();
     textureFolder_.clear();
+    textureEntry_ = nullptr;
     updateCaption();
 }
 
@@ -145,14 +147,30 @@ void CPakViewDlg::openArchive(const std::string& path)
     updating_ = false;
     archive_ = std::move(opened);
     textureFolder_.clear();
+    textureEntry_ = nullptr;
     BuildTree();
     main_->SetStatusText("");
+    // Names made elsewhere may point outside the archive; they are kept and saved back as they
+    // are, but the user learns of them (extracting writes only their last part).
+    std::vector<std::string> unsafe = archive_.unsafeNames();
+    if (!unsafe.empty()) {
+        std::string list;
+        for (std::size_t k = 0; k < unsafe.size() && k < 20; ++k)
+            list += "\n" + unsafe[k];
+        if (unsafe.size() > 20)
+            list += "\n... and " + std::to_string(unsafe.size() - 20) + " more";
+        showError(archive_.name + " holds " + std::to_string(unsafe.size()) +
+                  (unsafe.size() == 1 ? " name that points" : " names that point") +
+                  " outside the archive:" + list +
+                  "\n\nThey are kept as they are; extracting such a file writes only its last part.");
+    }
 }
 
 void CPakViewDlg::makeNew()
 {
     archive_.makeNew();
     textureFolder_.clear();
+    textureEntry_ = nullptr;
     BuildTree();
 }
 
@@ -213,14 +231,16 @@ void CPakViewDlg::AddFile(const std::string& fullName, const std::vector<std::ui
     updateCaption();
 }
 
-bool CPakViewDlg::replaceSelected(const std::string& fullName, const std::vector<std::uint8_t>& data)
+void CPakViewDlg::storeTexture(const std::string& fullName, const std::vector<std::uint8_t>& data)
 {
-    CPakEntry* entry = selectedEntry();
-    if (!entry)
-        return false;
-    archive_.deleteFile(entry, false);
+    // The new name is checked before the old entry goes, so a refusal loses nothing.
+    checkNewEntryName(fullName);
+    if (textureEntry_)
+        archive_.deleteFile(textureEntry_, false);
+    textureEntry_ = nullptr;
     AddFile(fullName, data);
-    return true;
+    if (PakFolder* folder = selectedFolder(); folder && !folder->entries.empty())
+        textureEntry_ = folder->entries.back().get();
 }
 
 void CPakViewDlg::OnTreeSelChanged()
@@ -255,8 +275,8 @@ void CPakViewDlg::OnFileSelChanged(bool fromList)
     listSelection_ = row;
     try {
         const std::vector<std::uint8_t>& data = archive_.loadData(*entry);
-        if (isWal)
-            main_->SetTexture(data);
+        if (isWal && main_->SetTexture(data))
+            textureEntry_ = entry;
     } catch (const std::exception& ex) {
         showError(ex.what());
     }
@@ -271,6 +291,8 @@ void CPakViewDlg::OnDeleteFile()
     PakFolder* folder = selectedFolder();
     if (!archive_.deleteFile(entry))
         return;
+    if (entry == textureEntry_)
+        textureEntry_ = nullptr;
     fillList(folder, row);
     updateCaption();
 }
@@ -282,6 +304,11 @@ void CPakViewDlg::OnDeleteNode()
         return;
     PakFolder* parent = folder->parent;
     archive_.deleteFolder(folder);
+    if (textureEntry_) {
+        const auto left = archive_.entriesInSaveOrder();
+        if (std::find(left.begin(), left.end(), textureEntry_) == left.end())
+            textureEntry_ = nullptr;
+    }
     BuildTree();
     updating_ = true;
     if (QTreeWidgetItem* item = itemFor(parent)) {

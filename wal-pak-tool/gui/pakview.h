@@ -44,8 +44,12 @@ public:
     QTreeWidget* tree() const { return tree_; }
     QListWidget* fileList() const { return list_; }
     void selectFolder(PakFolder* folder);
-    // Removes the selected entry and adds the data under a new name (properties rename).
-    bool replaceSelected(const std::string& fullName, const std::vector<std::uint8_t>& data);
+    // The entry the current texture was taken from, while it is still in the open archive.
+    CPakEntry* textureEntry() const { return textureEntry_; }
+    // Stores the texture after a properties change: its own entry is replaced by the data under
+    // the new name; without one (it came from another archive, or its entry was deleted) the
+    // data is added beside the other entries. No other entry is ever removed.
+    void storeTexture(const std::string& fullName, const std::vector<std::uint8_t>& data);
 
     void OnTreeSelChanged();
     // A selected ".wal" becomes the texture; fromList: the user clicked it in the list.
@@ -71,6 +75,9 @@ private:
     plat::UserPrompts* prompts_;
     PakArchive archive_;
     std::string textureFolder_;
+    // Never dereferenced: compared with entries of the open archive only, and forgotten
+    // whenever the entry can go (the archive replaced, the entry or its folder deleted).
+    CPakEntry* textureEntry_ = nullptr;
     int listSelection_ = 0;
     bool updating_ = false;
     QTreeWidget* tree_;

@@ -1,6 +1,7 @@
 #include "wal-pak-tool/gui/texprops.h"
 
 #include "wal-pak-tool/gui/dibbitmap.h"
+#include "wal-pak-tool/core/pak.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -110,6 +111,15 @@ void CTexturePropsDlg::OnOK()
     // Letters beyond ASCII take more than one byte each: the 32-byte fields must still fit.
     if (name.size() > 31 || next.size() > 31) {
         QMessageBox::warning(this, windowTitle(), "A name may take at most 31 bytes.");
+        return;
+    }
+    // The name becomes the archive entry "textures/NAME.wal": it must stay inside the archive.
+    if (!name.empty() && !isSafeEntryName(name)) {
+        QMessageBox::warning(this, windowTitle(),
+                             QString::fromLocal8Bit("The name \"" + name + "\" would lead outside the archive: a "
+                                                    "name may not begin with \"/\", \"\\\" or a drive, nor "
+                                                    "hold a \"..\" part."));
+        name_->setFocus();
         return;
     }
     m_name = name;

@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -589,10 +590,11 @@ void CWalToolDlg::OnProperties()
         texture_->setValue(dlg.m_value);
         addToPak_->setEnabled(!texture_->name().empty());
         textureModified_ = true;
-        // A texture taken from the archive replaces its entry under the new name.
-        if (!origin_ && pakView_ && pakView_->selectedEntry()) {
+        // A texture taken from an archive goes back into the open one under its new name,
+        // replacing its own entry there and never another.
+        if (!origin_ && pakView_ && (pakView_->textureEntry() || pakView_->selectedEntry())) {
             try {
-                pakView_->replaceSelected("textures/" + texture_->name() + ".wal", texture_->fileBytes());
+                pakView_->storeTexture("textures/" + texture_->name() + ".wal", texture_->fileBytes());
                 textureModified_ = false;
             } catch (const std::exception& ex) {
                 showError(ex.what());
@@ -730,7 +732,8 @@ void CWalToolDlg::OnHelp()
         return;
     }
     if (!plat::openDocument(help.string()))
-        showError("The help file " + help.string() + " could not be opened.");
+        showError("The help file " + help.string() + " could not be opened: " +
+                  plat::openDocumentFailure(help.string()) + ".");
 }
 
 void CWalToolDlg::OnAbout()
@@ -757,7 +760,30 @@ void CWalToolDlg::RenameForFolder(const std::string& folder)
 void CWalToolDlg::handOver(const std::string& path)
 {
     handOverList_->addItem(qs(path));
-    OnOpenFromInstance();
+    takeHandOvers();
+}
+
+void CWalToolDlg::takeHandOvers()
+{
+    // One file at a time: a file handed over while a message box or another modal window is
+    // open waits in the list until it closes, instead of stacking one more box on it.
+    if (takingHandOvers_)
+        return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this && modal->isVisible()) {
+        connect(modal, &QObject::destroyed, this, &CWalToolDlg::takeHandOversLater, Qt::UniqueConnection);
+        if (auto* d = qobject_cast<QDialog*>(modal))
+            connect(d, &QDialog::finished, this, &CWalToolDlg::takeHandOversLater, Qt::UniqueConnection);
+        return;
+    }
+    takingHandOvers_ = true;
+    while (handOverList_->count() > 0)
+        OnOpenFromInstance();
+    takingHandOvers_ = false;
+}
+
+void CWalToolDlg::takeHandOversLater()
+{
+    QTimer::singleShot(0, this, &CWalToolDlg::takeHandOvers);
 }
 
 int CWalToolDlg::OnOpenFromInstance()

@@ -74,8 +74,11 @@ public:
     void OnZoomChange();
     void OnInternetItem(int id);
 
-    // A file handed over by a second start: added to list box 1037, then handled.
+    // A file handed over by a second start: added to list box 1037, then handled in turn.
     void handOver(const std::string& path);
+    // Handles the files in list box 1037, oldest first, unless a modal window is open (then
+    // once it closes) or they are already being handled.
+    void takeHandOvers();
     int OnOpenFromInstance();
 
     void LoadColormap();
@@ -134,6 +137,7 @@ private:
     bool OnClose();
     void ensurePakView();
     void openFromCommandLine(const std::string& commandLine);
+    void takeHandOversLater();
 
     std::string commandLine_;
     int splashTime_ = 2500;
@@ -143,6 +147,7 @@ private:
     std::optional<WalTexture> texture_;
     bool origin_ = true;
     bool textureModified_ = false;
+    bool takingHandOvers_ = false;
     ColorMap colormap_;
     PaletteMode mode_ = PaletteMode::AllColors;
     QImage cache_;

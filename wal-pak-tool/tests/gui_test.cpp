@@ -16,12 +16,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -99,6 +101,41 @@ QStringList listTexts(QListWidget* list)
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->text();
     return out;
+}
+
+// Runs `act` on the next modal window that opens (after `after`, if given), from within its
+// own event loop, as a user would answer it.
+void onNextModal(std::function<void(QWidget*)> act, QWidget* after = nullptr)
+{
+    QTimer::singleShot(0, [act = std::move(act), after] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w == after)
+            onNextModal(act, after);
+        else
+            act(w);
+    });
+}
+
+// Clicks the Properties button of the main window; the dialog that opens gets the name (when
+// given), the "light" box checked, and OK clicked.
+void propertiesThroughTheWindow(CWalToolDlg* dlg, const QString& name = {})
+{
+    bool answered = false;
+    onNextModal([&](QWidget* w) {
+        auto* props = qobject_cast<CTexturePropsDlg*>(w);
+        EXPECT_TRUE(props) << w->metaObject()->className();
+        if (!props) {
+            w->close();
+            return;
+        }
+        if (!name.isEmpty())
+            props->findChild<QLineEdit*>("1010")->setText(name);
+        props->findChild<QCheckBox*>("1026")->setChecked(true);
+        QTest::mouseClick(props->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        answered = true;
+    });
+    QTest::mouseClick(dlg->findChild<QPushButton*>("1009"), Qt::LeftButton);
+    EXPECT_TRUE(answered);
 }
 
 } // namespace
@@ -336,6 +373,103 @@ TEST_F(PemroseGui, PropertiesRenameReplacesTheArchiveEntry)
     EXPECT_EQ(listTexts(view->fileList()), (QStringList{"box1_3.wal", "floor.wal"}));
 }
 
+TEST_F(PemroseGui, PropertiesReplaceOnlyTheTexturesOwnEntry)
+{
+    // An archive whose texture folder also holds a text file.
+    PakArchive made;
+    made.open(testsupport::fixture("pak/idpak.pak"));
+    made.addFile("textures/e1u1/readme.txt", {'h', 'i'});
+    made.save(work / "a.pak");
+    dlg->OnInitDialog();
+    dlg->show();
+    ASSERT_TRUE(dlg->LoadPak((work / "a.pak").string()));
+    CPakViewDlg* view = dlg->pakView();
+    view->tree()->setCurrentItem(findItem(view->tree(), {"textures", "e1u1"}));
+    ASSERT_EQ(dlg->texture()->name(), "e1u1/brlava");
+    ASSERT_EQ(listTexts(view->fileList()), (QStringList{"brlava.wal", "box1_3.wal", "readme.txt"}));
+
+    // The text file is selected, the texture is still brlava: OK replaces brlava's entry only.
+    view->fileList()->setCurrentRow(2);
+    ASSERT_EQ(dlg->texture()->name(), "e1u1/brlava");
+    propertiesThroughTheWindow(dlg.get());
+    PakArchive& a = view->archive();
+    EXPECT_EQ(a.fileCount, 12);
+    ASSERT_TRUE(a.findEntry("textures/e1u1/readme.txt"));
+    EXPECT_EQ(a.loadData(*a.findEntry("textures/e1u1/readme.txt")), (std::vector<std::uint8_t>{'h', 'i'}));
+    ASSERT_TRUE(a.findEntry("textures/e1u1/brlava.wal"));
+    EXPECT_TRUE(WalTexture::fromBytes(a.loadData(*a.findEntry("textures/e1u1/brlava.wal")), "x").flags() & 1u);
+    EXPECT_EQ(listTexts(view->fileList()), (QStringList{"box1_3.wal", "readme.txt", "brlava.wal"}));
+
+    // Changed once more, the texture replaces its new entry, not a second one.
+    propertiesThroughTheWindow(dlg.get(), "e1u1/floor");
+    EXPECT_EQ(a.fileCount, 12);
+    EXPECT_EQ(a.findEntry("textures/e1u1/brlava.wal"), nullptr);
+    EXPECT_TRUE(a.findEntry("textures/e1u1/floor.wal"));
+    EXPECT_TRUE(a.findEntry("textures/e1u1/readme.txt"));
+
+    // The texture from this archive, then another archive opened with a folder selected whose
+    // first file is no texture: the texture is added beside, nothing is removed.
+    view->fileList()->setCurrentRow(0);
+    ASSERT_EQ(dlg->texture()->name(), "e1u1/box1_3");
+    prompts.answers.push_back(plat::PromptAnswer::No);  // "Save changes to Pak file?"
+    ASSERT_TRUE(dlg->LoadPak(testsupport::fixture("pak/idpak.pak").string()));
+    PakArchive& b = view->archive();
+    view->tree()->setCurrentItem(findItem(view->tree(), {"pics"}));
+    ASSERT_TRUE(view->selectedEntry());
+    const std::string selected = view->selectedEntry()->fullName;
+    EXPECT_EQ(dlg->texture()->name(), "e1u1/box1_3");
+    propertiesThroughTheWindow(dlg.get());
+    EXPECT_EQ(b.fileCount, 12);
+    EXPECT_TRUE(b.findEntry(selected)) << selected << " was removed";
+    EXPECT_TRUE(b.findEntry("textures/e1u1/box1_3.wal"));
+    EXPECT_TRUE(b.findEntry("textures/e1u1/brlava.wal"));
+}
+
+TEST_F(PemroseGui, NamesThatLeadOutsideTheArchiveAreRefusedAndReported)
+{
+    dlg->OnInitDialog();
+    dlg->show();
+    ASSERT_TRUE(dlg->LoadPak(testsupport::fixture("pak/idpak.pak").string()));
+    CPakViewDlg* view = dlg->pakView();
+    view->tree()->setCurrentItem(findItem(view->tree(), {"textures", "e1u1"}));
+    ASSERT_EQ(dlg->texture()->name(), "e1u1/brlava");
+
+    // Typed into the name field: a warning, and the dialog stays open until Cancel.
+    QString warning;
+    bool stayedOpen = false;
+    onNextModal([&](QWidget* w) {
+        auto* props = qobject_cast<CTexturePropsDlg*>(w);
+        ASSERT_TRUE(props);
+        props->findChild<QLineEdit*>("1010")->setText("../../evil");
+        onNextModal(
+            [&](QWidget* box) {
+                if (auto* m = qobject_cast<QMessageBox*>(box))
+                    warning = m->text();
+                box->close();
+            },
+            props);
+        QTest::mouseClick(props->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        stayedOpen = props->isVisible();
+        props->reject();
+    });
+    QTest::mouseClick(dlg->findChild<QPushButton*>("1009"), Qt::LeftButton);
+    EXPECT_TRUE(warning.contains("\"../../evil\" would lead outside the archive")) << warning.toStdString();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dlg->texture()->name(), "e1u1/brlava");
+    EXPECT_FALSE(view->IsModified());
+    EXPECT_EQ(view->archive().findEntry("textures/../../evil.wal"), nullptr);
+
+    // An archive made elsewhere holding such names opens with a warning that names them.
+    testsupport::writeBytes(work / "odd.pak", pemrose::test::makePakFile({{"ok.txt", "1"}, {"../../up.txt", "2"}, {"/etc/x", "3"}}));
+    prompts.asked.clear();
+    ASSERT_TRUE(dlg->LoadPak((work / "odd.pak").string()));
+    EXPECT_EQ(view->archive().fileCount, 3);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_NE(prompts.asked[0].text.find("odd.pak holds 2 names that point outside the archive:\n../../up.txt\n/etc/x"),
+              std::string::npos)
+        << prompts.asked[0].text;
+}
+
 TEST_F(PemroseGui, ArchiveSavesACopyAndClosingAsksFirst)
 {
     dlg->OnInitDialog();
@@ -529,6 +663,78 @@ TEST_F(PemroseGui, SplashClosesItselfAndIgnoresKeys)
     EXPECT_TRUE(testsupport::saveScreenshot(&about, testsupport::screenshotDir() + "/pemrose_about.png"));
     QTimer::singleShot(10, &about, [&] { about.reject(); });
     EXPECT_EQ(about.exec(), 0);
+}
+
+TEST_F(PemroseGui, FilesHandedOverWhileABoxIsOpenAreTakenInTurn)
+{
+    dlg->OnInitDialog();
+    testsupport::writeText(work / "bad1.wal", "not a texture");
+    testsupport::writeText(work / "bad2.wal", "not one either");
+    work.copyFixture("wal/lavatest.wal", "good.wal");
+
+    // While the box about the first file is up, two more files arrive.
+    struct BoxPrompts : plat::ScriptedPrompts {
+        std::function<void()> whileOpen;
+        int open = 0, mostOpen = 0;
+        plat::PromptAnswer ask(const std::string& c, const std::string& t, plat::PromptButtons b,
+                               plat::PromptIcon i) override
+        {
+            ++open;
+            mostOpen = std::max(mostOpen, open);
+            if (auto f = std::exchange(whileOpen, nullptr))
+                f();
+            --open;
+            return ScriptedPrompts::ask(c, t, b, i);
+        }
+    } boxes;
+    dlg->setPrompts(&boxes);
+    boxes.whileOpen = [&] {
+        dlg->handOver((work / "bad2.wal").string());
+        dlg->handOver((work / "good.wal").string());
+        EXPECT_FALSE(dlg->texture()) << "taken while the box was still open";
+    };
+    dlg->handOver((work / "bad1.wal").string());
+    EXPECT_EQ(boxes.mostOpen, 1) << "a second box was stacked on the first";
+    ASSERT_EQ(boxes.asked.size(), 2u);
+    EXPECT_NE(boxes.asked[0].text.find("bad1.wal"), std::string::npos) << boxes.asked[0].text;
+    EXPECT_NE(boxes.asked[1].text.find("bad2.wal"), std::string::npos) << "the boxes come in the order of the files";
+    ASSERT_TRUE(dlg->texture());
+    EXPECT_EQ(dlg->texture()->name(), "lavatest");
+    dlg->setPrompts(&prompts);
+
+    // A file that arrives while any other modal window is open waits until it is closed.
+    work.copyFixture("wal/watertest.wal", "water.wal");
+    QMessageBox box(QMessageBox::Information, "Pemrose", "Something else", QMessageBox::Ok, dlg.get());
+    bool waited = false;
+    onNextModal([&](QWidget* w) {
+        dlg->handOver((work / "water.wal").string());
+        waited = dlg->texture()->name() == "lavatest";
+        w->close();
+    });
+    box.exec();
+    EXPECT_TRUE(waited);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(dlg->texture()->name(), "watertest");
+}
+
+TEST_F(PemroseGui, HelpSaysWhatIsMissing)
+{
+    dlg->OnInitDialog();
+    // No help file.
+    dlg->OnHelp();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_NE(prompts.asked[0].text.find("does not exist"), std::string::npos) << prompts.asked[0].text;
+    // The file is there but no desktop opener is installed.
+    testsupport::writeText(programDir / "pemrose.html", "<html></html>");
+    testsupport::TempDir emptyBin;
+    testsupport::ScopedEnv path("PATH", emptyBin.path().string());
+    dlg->OnHelp();
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_NE(prompts.asked[1].text.find("pemrose.html could not be opened: no program to open it is installed: the "
+                                         "desktop's opener \"xdg-open\""),
+              std::string::npos)
+        << prompts.asked[1].text;
 }
 
 TEST_F(PemroseGui, SecondStartHandsItsFileToTheFirst)

@@ -2,10 +2,13 @@
 // Small builders for test inputs, written from the file layouts.
 #include "wal-pak-tool/core/colormap.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pemrose::test {
@@ -109,4 +112,25 @@ inline std::vector<std::uint8_t> makeBmp(int width, int height, int bits,
     return v;
 }
 
+// A PAK written from the layout: entries' data back to back, directory at the end.
+inline std::vector<std::uint8_t> makePakFile(const std::vector<std::pair<std::string, std::string>>& files, const char* sig = "PACK")
+{
+    std::vector<std::uint8_t> data, dir;
+    std::uint32_t pos = 12;
+    for (auto& [name, content] : files) {
+        std::vector<std::uint8_t> rec(56, 0);
+        std::memcpy(rec.data(), name.data(), std::min<std::size_t>(56, name.size()));
+        put32(rec, pos);
+        put32(rec, std::uint32_t(content.size()));
+        dir.insert(dir.end(), rec.begin(), rec.end());
+        data.insert(data.end(), content.begin(), content.end());
+        pos += std::uint32_t(content.size());
+    }
+    std::vector<std::uint8_t> v(sig, sig + 4);
+    put32(v, pos);
+    put32(v, std::uint32_t(dir.size()));
+    v.insert(v.end(), data.begin(), data.end());
+    v.insert(v.end(), dir.begin(), dir.end());
+    return v;
+}
 } // namespace pemrose::test

@@ -3,6 +3,7 @@
 #include "platform/core/bytes.h"
 #include "platform/core/files.h"
 #include "wal-pak-tool/tests/helpers.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -32,26 +33,10 @@ std::vector<std::uint8_t> slice(const std::vector<std::uint8_t>& f, std::int32_t
     return {f.begin() + off, f.begin() + off + len};
 }
 
-// A PAK written from the layout: entries' data back to back, directory at the end.
+using pemrose::test::makePakFile;
 std::vector<std::uint8_t> makePak(const std::vector<std::pair<std::string, std::string>>& files, const char* sig = "PACK")
 {
-    std::vector<std::uint8_t> data, dir;
-    std::uint32_t pos = 12;
-    for (auto& [name, content] : files) {
-        std::vector<std::uint8_t> rec(56, 0);
-        std::memcpy(rec.data(), name.data(), std::min<std::size_t>(56, name.size()));
-        put32(rec, pos);
-        put32(rec, std::uint32_t(content.size()));
-        dir.insert(dir.end(), rec.begin(), rec.end());
-        data.insert(data.end(), content.begin(), content.end());
-        pos += std::uint32_t(content.size());
-    }
-    std::vector<std::uint8_t> v(sig, sig + 4);
-    put32(v, pos);
-    put32(v, std::uint32_t(dir.size()));
-    v.insert(v.end(), data.begin(), data.end());
-    v.insert(v.end(), dir.begin(), dir.end());
-    return v;
+    return makePakFile(files, sig);
 }
 } // namespace
 
@@ -213,6 +198,42 @@ TEST(Pak, SaveThroughALinkKeepsTheLinkAndRefusesAPipe)
     EXPECT_TRUE(a.isModified());
 }
 
+TEST(Pak, PipeIsRefusedAsAnArchiveWithoutWaiting)
+{
+    // A writer would feed a valid archive through the pipe; the open refuses it unread.
+    testsupport::TempDir dir;
+    auto good = makePak({{"a.txt", "AAAA"}});
+    testsupport::NamedPipe pipe(dir / "game.pak", std::string(good.begin(), good.end()));
+    PakArchive a;
+    a.open(testsupport::fixture("pak/idpak.pak"));
+    try {
+        a.open(pipe.path());
+        ADD_FAILURE() << "a named pipe opened as an archive";
+    } catch (const plat::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("it is not a regular file"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(readPakDirectory(pipe.path()), plat::FileError);
+    EXPECT_EQ(a.name, "idpak.pak");
+    EXPECT_EQ(a.fileCount, 11);
+}
+
+TEST(Pak, ArchiveWithTheLongestNameIsSavedOver)
+{
+    testsupport::TempDir dir;
+    const std::string name = std::string(251, 'p') + ".pak";  // 255 bytes, the longest name allowed
+    auto path = dir.copyFixture("pak/idpak.pak", name);
+    PakArchive a;
+    a.open(path);
+    a.addFile("x/y.txt", bytesOf("y"));
+    a.save(path);
+    EXPECT_FALSE(a.isModified());
+    PakArchive b;
+    b.open(path);
+    EXPECT_EQ(b.fileCount, 12);
+    EXPECT_EQ(b.loadData(*b.findEntry("x/y.txt")), bytesOf("y"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
 TEST(Pak, DamagedArchivesAreRefused)
 {
     testsupport::TempDir dir;
@@ -317,9 +338,42 @@ TEST(Pak, ExtractNamesStayInTheChosenFolder)
     } cases[] = {{"wall.wal", "wall.wal"}, {"..", "unnamed"}, {".", "unnamed"}, {"", "unnamed"}, {"a\\b", "a_b"}};
     for (auto& c : cases)
         EXPECT_EQ(safeExtractName(c.in), c.out);
-    // an entry whose name ends in ".." gets that as its short name
+    // an entry whose name ends in ".." (from an archive made elsewhere) gets that as its short name
+    PakArchive a;
+    a.buildTree(PakDirectory{{'P', 'A', 'C', 'K'}, {{"a/..", 12, 0}}});
+    EXPECT_EQ(a.findEntry("a/..")->shortName, "..");
+}
+
+TEST(Pak, NamesThatPointOutsideTheArchiveAreRefusedAndListed)
+{
+    struct Case {
+        const char* name;
+        bool safe;
+    } cases[] = {{"textures/e1u1/wall.wal", true}, {"a..b/c..wal", true}, {"..x/y", true}, {".hidden", true},
+                 {"../x", false}, {"textures/../../evil.wal", false}, {"a\\..\\b", false}, {"a/..", false},
+                 {"..", false}, {"/etc/passwd", false}, {"\\share\\x", false}, {"C:x.wal", false},
+                 {"c:/x", false}, {"", false}};
     PakArchive a;
     a.makeNew();
-    a.addFile("a/..", bytesOf("x"));
-    EXPECT_EQ(a.findEntry("a/..")->shortName, "..");
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isSafeEntryName(c.name), c.safe);
+        if (c.safe)
+            EXPECT_NO_THROW(a.addFile(c.name, bytesOf("x")));
+        else
+            EXPECT_THROW(a.addFile(c.name, bytesOf("x")), plat::FormatError);
+    }
+    EXPECT_TRUE(a.unsafeNames().empty());
+
+    // An archive made elsewhere that holds such names opens, lists them, and saves them back as
+    // they were: nothing of it is lost.
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir / "odd.pak", makePak({{"ok.txt", "1"}, {"../up.txt", "2"}, {"/abs.txt", "3"}}));
+    PakArchive b;
+    b.open(dir / "odd.pak");
+    EXPECT_EQ(b.unsafeNames(), (std::vector<std::string>{"../up.txt", "/abs.txt"}));
+    b.save(dir / "copy.pak");
+    auto names = rawDirectory(testsupport::readBytes(dir / "copy.pak"));
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(std::get<0>(names[0]), "../up.txt");
 }

@@ -1,7 +1,9 @@
 #include "orvik/foundation/core/TextStrm.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <exception>
+#include <unistd.h>
 
 #include "platform/core/files.h"
 
@@ -44,15 +46,22 @@ TTextFile::TTextFile(const std::filesystem::path& fileName, std::uint8_t mode)
     case 1:
     case 3: {
         // Through a link the file it names is replaced, beside itself; the link stays.
+        plat::TempFile temp{-1, {}};
         try {
-            tempName_ = plat::saveTarget(fileName);
+            targetName_ = plat::saveTarget(fileName);
+            temp = plat::createTempBeside(targetName_);
         } catch (const plat::FileError& e) {
             throw EInOutError(e.what());
         }
-        tempName_ += ".~tmp";
-        out_ = std::fopen(tempName_.c_str(), "wb");
-        if (!out_)
-            throw EInOutError("Cannot create file \"" + fileName.string() + "\": " + plat::systemErrorText(errno));
+        out_ = ::fdopen(temp.fd, "wb");
+        if (!out_) {
+            int err = errno;
+            ::close(temp.fd);
+            std::error_code ec;
+            std::filesystem::remove(temp.path, ec);
+            throw EInOutError("Cannot create file \"" + fileName.string() + "\": " + plat::systemErrorText(err));
+        }
+        tempName_ = temp.path;
         break;
     }
     case 4:
@@ -93,13 +102,7 @@ void TTextFile::Close()
     if (!tempName_.empty()) {
         std::error_code ec;
         if (ok) {
-            // The new file keeps the permission bits of the one it replaces.
-            const std::filesystem::path target = std::filesystem::path(tempName_).replace_extension();
-            auto st = std::filesystem::status(target, ec);
-            if (!ec && std::filesystem::exists(st))
-                std::filesystem::permissions(tempName_, st.permissions(), ec);
-            ec.clear();
-            std::filesystem::rename(tempName_, target, ec);
+            std::filesystem::rename(tempName_, targetName_, ec);
         }
         if (!ok || ec) {
             std::filesystem::remove(tempName_, ec);

@@ -87,6 +87,7 @@ private:
     int lineNumber_ = 0;
     std::uint8_t mode_ = 0;
     std::filesystem::path fileName_;
+    std::filesystem::path targetName_;  // the file a written file replaces (links followed)
     std::filesystem::path tempName_;
     std::string data_;
     std::size_t pos_ = 0;

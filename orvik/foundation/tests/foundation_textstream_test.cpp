@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "orvik/foundation/core/TextStrm.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
 using namespace orvik;
@@ -78,6 +79,35 @@ TEST(TextFile, WritingThroughALinkKeepsTheLinkAndAPipeIsRefused)
     ASSERT_EQ(::mkfifo((tmp / "pipe.txt").c_str(), 0644), 0);
     EXPECT_THROW(TTextFile(tmp / "pipe.txt", 1), EInOutError);
     EXPECT_TRUE(std::filesystem::is_fifo(tmp / "pipe.txt"));
+}
+
+TEST(TextFile, LongestNameIsWrittenOverAndKeepsItsPermissions)
+{
+    testsupport::TempDir tmp;
+    const auto target = tmp / (std::string(251, 't') + ".qet");  // 255 bytes, the longest allowed
+    testsupport::writeText(target, "old\r\n");
+    ::chmod(target.c_str(), 0604);
+    {
+        TTextFile f(target, 1);
+        f.WriteLine("new");
+    }
+    EXPECT_EQ(testsupport::readText(target), "new\r\n");
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all, std::filesystem::perms(0604));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1);
+
+    // A new file gets the permissions of a plain create, not those of a private temporary file.
+    const mode_t mask = ::umask(022);
+    {
+        TTextFile f(tmp / "fresh.txt", 3);
+        f.WriteLine("x");
+    }
+    ::umask(mask);
+    EXPECT_EQ(std::filesystem::status(tmp / "fresh.txt").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
+
+    // Reading a pipe is refused at once.
+    testsupport::NamedPipe pipe(tmp / "pipe.txt", "line\r\n");
+    EXPECT_THROW(TTextFile(pipe.path(), 0), EInOutError);
 }
 
 TEST(TextFile, ModesLinesAndIndent)
