@@ -10,9 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = fuzz::writeInput(data, size, "file.ini");
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
-        vantor1::TQIniFile ini(path);
+        // Read from memory: the profile parses the text once.
+        const vantor1::TQIniFile ini(fuzz::workDir() / "file.ini", text);
         for (const std::string& section : ini.sections())
             for (const std::string& key : ini.keys(section)) {
                 (void)ini.readString(section, key, "");

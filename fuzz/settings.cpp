@@ -12,15 +12,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // The settings files are read from memory; the links files by name.
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     fuzz::refused<vantor::Exception>([&] {
-        plat::ProfileFile ini(fuzz::writeInput(data, size, "VANTOR.INI"));
+        plat::ProfileFile ini(fuzz::workDir() / "VANTOR.INI", text);
         (void)vantor::ReadSketaSettings(ini, 1920, 1080);
         const std::vector<std::string> games = vantor::ScanGames(ini);
         for (std::size_t g = 0; g < games.size() && g < 8; ++g)
             (void)vantor::ReadGameSettings(ini, int(g), fuzz::workDir());
     });
     fuzz::refused<vantor::Exception>([&] {
-        plat::ProfileFile ini(fuzz::writeInput(data, size, "VANTOR1.INI"));
+        plat::ProfileFile ini(fuzz::workDir() / "VANTOR1.INI", text);
         vantor1::TVantor1Settings settings;
         settings.Read(ini, fuzz::workDir());
         (void)vantor1::ReadGroupDir(ini, fuzz::workDir());

@@ -1,5 +1,6 @@
 // Template files of both level editors, each reader on every input: entity, brush and group
-// templates of the level editor, tag entity and brush templates of the earlier edition.
+// templates of the level editor, tag entity and brush templates of the earlier edition. The
+// readers that take a file's text read the input where it lies in memory.
 #include <filesystem>
 
 #include "fuzz/fuzz_support.h"
@@ -9,11 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     fuzz::refused<vantor::Exception>([&] {
         vantor::TEntityLoader loader;
-        loader.ReadTemplate(fuzz::writeInput(data, size, "light.ent"));
+        loader.ReadTemplate(vantor::TQIniFile(fuzz::workDir() / "light.ent", text));
     });
-    fuzz::refused<vantor::Exception>([&] { (void)vantor::ReadBrushTemplate(fuzz::writeInput(data, size, "cube.brs")); });
+    fuzz::refused<vantor::Exception>(
+        [&] { (void)vantor::ReadBrushTemplate(vantor::TQIniFile(fuzz::workDir() / "cube.brs", text)); });
     fuzz::refused<vantor::Exception>([&] {
         vantor::TGroupLoader loader;
         vantor::TTemplateNode node;
@@ -21,13 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         loader.LoadTemplate(node, fuzz::writeInput(data, size, "room.qgp"));
     });
     fuzz::refused<vantor::Exception>([&] {
-        const std::filesystem::path folder = fuzz::workDir() / "entities";
-        std::filesystem::create_directories(folder);
-        fuzz::writeInput(data, size, "entities/lights.qet");
         vantor1::TTagEntityLoader loader;
-        loader.LoadTemplates(folder.string());
+        loader.ReadEntityText((fuzz::workDir() / "lights.qet").string(), std::string(text), "lights");
     });
-    fuzz::refused<vantor::Exception>(
-        [&] { (void)vantor1::TTagBrushLoader::LoadBrush(fuzz::writeInput(data, size, "cube.qbt")); });
+    fuzz::refused<vantor::Exception>([&] {
+        (void)vantor1::TTagBrushLoader::LoadBrush(vantor1::TQIniFile(fuzz::workDir() / "cube.qbt", text));
+    });
     return 0;
 }

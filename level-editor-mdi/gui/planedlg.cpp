@@ -1,6 +1,7 @@
 #include "level-editor-mdi/gui/planedlg.h"
 
 #include "level-editor-mdi/gui/help.h"
+#include "level-editor/common/vcore/fieldvalues.h"
 #include "level-editor/common/vcore/numbers.h"
 #include "level-editor/common/vcore/plane.h"
 
@@ -35,12 +36,14 @@ QGroupBox* group(const char* caption, std::initializer_list<QWidget*> widgets, Q
     return box;
 }
 
-double scaleOf(const QLineEdit* e)
+// The typed value, or `kept` when the field holds a number the face cannot take (OK refuses it
+// first; this keeps a refused number out of the face whatever the caller does).
+double checked(const QLineEdit* e, vantor::TFieldKind kind, double kept)
 {
     try {
-        return vantor::StrToDouble(e->text().toStdString());
-    } catch (const std::exception&) {
-        return 1.0;
+        return vantor::FieldValue(e->text().toStdString(), kind, "");
+    } catch (const vantor::EFieldError&) {
+        return kept;
     }
 }
 
@@ -64,7 +67,17 @@ TfPlane::TfPlane(QWidget* parent, plat::UserPrompts* prompts) : QDialog(parent),
     cbOk->setDefault(true);
     cbCancel = new QPushButton("cancel", this);
     cbCancel->setObjectName("cbCancel");
-    connect(cbOk, &QPushButton::clicked, this, &QDialog::accept);
+    lbFault = new QLabel(this);
+    lbFault->setObjectName("lbFault");
+    lbFault->setWordWrap(true);
+    lbFault->setStyleSheet("color: #b00000");
+    lbFault->hide();
+    numberFields_ = {{tbPxOff, vantor::TFieldKind::TextureShift, "texture offset h"},
+                     {tbPyOff, vantor::TFieldKind::TextureShift, "texture offset v"},
+                     {tbPxScl, vantor::TFieldKind::Scale, "texture scale h"},
+                     {tbPyScl, vantor::TFieldKind::Scale, "texture scale v"},
+                     {tbPRot, vantor::TFieldKind::WholeAngle, "texture rotate"}};
+    connect(cbOk, &QPushButton::clicked, this, &TfPlane::okClick);
     connect(cbCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
@@ -73,11 +86,29 @@ TfPlane::TfPlane(QWidget* parent, plat::UserPrompts* prompts) : QDialog(parent),
     layout->addWidget(group("texture scale <h,v>", {tbPxScl, tbPyScl}, this));
     layout->addWidget(group("texture rotate", {tbPRot}, this));
     layout->addWidget(group("texture", {lbPtexture}, this));
+    layout->addWidget(lbFault);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cbOk);
     buttons->addWidget(cbCancel);
     layout->addLayout(buttons);
+}
+
+void TfPlane::okClick()
+{
+    for (const TNumberField& f : numberFields_) {
+        try {
+            (void)vantor::FieldValue(f.edit->text().toStdString(), f.kind, f.name);
+        } catch (const vantor::EFieldError& e) {
+            lbFault->setText(QString::fromStdString(e.what()));
+            lbFault->show();
+            f.edit->setText(f.edit->property("shown").toString());
+            f.edit->setFocus();
+            f.edit->selectAll();
+            return;
+        }
+    }
+    accept();
 }
 
 void TfPlane::SetPlane(const vantor::TQPlane& plane)
@@ -89,16 +120,18 @@ void TfPlane::SetPlane(const vantor::TQPlane& plane)
     tbPRot->setText(QString::number(plane.rotation));
     tbPxScl->setText(QString::fromStdString(vantor::FloatToStr(plane.XScale())));
     tbPyScl->setText(QString::fromStdString(vantor::FloatToStr(plane.YScale())));
+    for (const TNumberField& f : numberFields_)
+        f.edit->setProperty("shown", f.edit->text());
 }
 
 void TfPlane::ApplyTo(vantor::TQPlane& plane) const
 {
     plane.SetName(tbPName->text().toStdString());
-    plane.xOffset = vantor::StrToIntDef(tbPxOff->text().toStdString(), 0);
-    plane.yOffset = vantor::StrToIntDef(tbPyOff->text().toStdString(), 0);
-    plane.rotation = vantor::StrToIntDef(tbPRot->text().toStdString(), 0);
-    plane.SetXScale(scaleOf(tbPxScl));
-    plane.SetYScale(scaleOf(tbPyScl));
+    plane.xOffset = std::int32_t(checked(tbPxOff, vantor::TFieldKind::TextureShift, plane.xOffset));
+    plane.yOffset = std::int32_t(checked(tbPyOff, vantor::TFieldKind::TextureShift, plane.yOffset));
+    plane.rotation = std::int32_t(checked(tbPRot, vantor::TFieldKind::WholeAngle, plane.rotation));
+    plane.SetXScale(checked(tbPxScl, vantor::TFieldKind::Scale, plane.XScale()));
+    plane.SetYScale(checked(tbPyScl, vantor::TFieldKind::Scale, plane.YScale()));
 }
 
 void TfPlane::keyPressEvent(QKeyEvent* e)

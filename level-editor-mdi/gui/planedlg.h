@@ -3,6 +3,10 @@
 // of one face of the selected brush.
 #include <QDialog>
 
+#include <vector>
+
+#include "level-editor/common/vcore/fieldvalues.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,8 +26,8 @@ public:
     explicit TfPlane(QWidget* parent = nullptr, plat::UserPrompts* prompts = nullptr);
 
     void SetPlane(const vantor::TQPlane& plane);
-    // Offsets and rotation that are no whole numbers give 0; scales that are no numbers give 1,
-    // and a scale of 0 is stored as 1.
+    // Offsets and rotation that are no numbers give 0; scales that are no numbers give 1, and a
+    // scale of 0 is stored as 1; a number the face cannot take leaves its value as it was.
     void ApplyTo(vantor::TQPlane& plane) const;
 
     QLineEdit* tbPName;
@@ -35,12 +39,22 @@ public:
     QLabel* lbPtexture;
     QPushButton* cbOk;
     QPushButton* cbCancel;
+    QLabel* lbFault; // why OK refused a number
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    struct TNumberField {
+        QLineEdit* edit;
+        vantor::TFieldKind kind;
+        const char* name;
+    };
+    // OK: every number is checked first; a refused one is named here, its field shows the face's
+    // value again and the dialog stays open.
+    void okClick();
     plat::UserPrompts* prompts_;
+    std::vector<TNumberField> numberFields_;
 };
 
 } // namespace vantor1

@@ -6,6 +6,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
+#include "level-editor/common/vcore/fieldvalues.h"
 #include "level-editor/common/vcore/numbers.h"
 
 #include <QApplication>
@@ -350,6 +351,20 @@ void TfPreferences::cbOkClick()
         reject();
         return;
     }
+    vantor::TVec3 paste;
+    try {
+        paste = vantor::FieldVector(tbpox->text().toStdString(), tbpoy->text().toStdString(),
+                                    tbpoz->text().toStdString(), vantor::TFieldKind::WholeOffset, "paste offset");
+    } catch (const vantor::EFieldError& e) {
+        // Nothing is taken; the page shows the offsets kept.
+        const TPrefValues kept = host_.PrefValues();
+        tbpox->setText(truncated(kept.pasteX));
+        tbpoy->setText(truncated(kept.pasteY));
+        tbpoz->setText(truncated(kept.pasteZ));
+        pcPref->setCurrentWidget(tsPaste);
+        prompts_.message("preferences", e.what(), plat::PromptIcon::Warning);
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TPrefValues v = host_.PrefValues();
     if (colorsChanged_)
@@ -361,9 +376,9 @@ void TfPreferences::cbOkClick()
         for (int i = 0; i < lbFileNames->count(); ++i)
             v.wadFiles.push_back(lbFileNames->item(i)->text().toStdString());
     }
-    v.pasteX = vantor::StrToIntDef(tbpox->text().toStdString(), 0);
-    v.pasteY = vantor::StrToIntDef(tbpoy->text().toStdString(), 0);
-    v.pasteZ = vantor::StrToIntDef(tbpoz->text().toStdString(), 0);
+    v.pasteX = paste.x;
+    v.pasteY = paste.y;
+    v.pasteZ = paste.z;
     v.pasteAdditive = cbpAdd->isChecked();
     v.pasteTarget = cbRename->isChecked();
     v.labels = rbLab0->isChecked() ? 0 : rbLab1->isChecked() ? 1 : rbLab2->isChecked() ? 2 : 3;

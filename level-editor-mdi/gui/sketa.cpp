@@ -21,6 +21,7 @@
 #include "level-editor-mdi/v1core/tagloaders.h"
 #include "level-editor-mdi/v1core/wadfile.h"
 #include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/fieldvalues.h"
 #include "level-editor/common/vcore/helpers.h"
 #include "level-editor/common/vcore/numbers.h"
 #include "level-editor/common/vcore/vector.h"
@@ -303,13 +304,11 @@ QString general(double v)
     return QString::fromStdString(vantor::FloatToStr(v));
 }
 
-double number(const QLineEdit* e)
+// The three fields of a box, checked as one kind of value; a refusal names the field.
+TVec3 vec(const QLineEdit* x, const QLineEdit* y, const QLineEdit* z, vantor::TFieldKind kind, const char* caption)
 {
-    try {
-        return vantor::StrToDouble(e->text().toStdString());
-    } catch (const std::exception&) {
-        return 0.0;
-    }
+    return vantor::FieldVector(x->text().toStdString(), y->text().toStdString(), z->text().toStdString(), kind,
+                               caption);
 }
 
 } // namespace
@@ -424,10 +423,8 @@ void TSketa::fieldEntered(QLineEdit* field)
 void TSketa::fieldLeft(QLineEdit* field)
 {
     editing_ = false;
-    if (ActiveMap() && field->text() != editText_) {
-        ApplyProperties();
+    if (ActiveMap() && field->text() != editText_ && ApplyProperties())
         ActiveMap()->SetModified(true);
-    }
 }
 
 void TSketa::fieldKey(QLineEdit* field, int key)
@@ -440,8 +437,10 @@ void TSketa::fieldKey(QLineEdit* field, int key)
     // moves on.
     if (!ActiveMap())
         return;
-    if (field->text() != editText_)
-        ApplyProperties();
+    if (field->text() != editText_ && !ApplyProperties()) {
+        editText_ = field->text(); // the shown value, put back
+        return;
+    }
     ActiveMap()->SetModified(true);
     editText_ = field->text();
     QWidget* next = field->nextInFocusChain();
@@ -541,27 +540,41 @@ void TSketa::ShowProperties(bool refill, bool fromHandle)
         ShowPlanes();
 }
 
-void TSketa::ApplyProperties()
+bool TSketa::ApplyProperties()
 {
     TQMap* map = ActiveMap();
     vantor::TQMovable* o = map ? map->SelectedObject() : nullptr;
     if (!o)
-        return;
-    auto vec = [](QLineEdit* x, QLineEdit* y, QLineEdit* z) { return TVec3{number(x), number(y), number(z)}; };
+        return false;
+    using vantor::TFieldKind;
     const vantor::TMovableKind kind = KindOf(o);
-    if (kind == vantor::TMovableKind::Entity) {
-        o->SetName(tbEName->text().toStdString());
-        o->SetOrigin(vec(tbEtx, tbEty, tbEtz));
-    } else {
-        o->SetName(tbBName->text().toStdString());
-        TVec3 scale = vec(tbsx, tbsy, tbsz);
-        if (kind == vantor::TMovableKind::Group)
-            scale = {scale.x * 64, scale.y * 64, scale.z * 64};
-        o->SetScale(scale);
-        o->SetRotation(vec(tbrx, tbry, tbrz));
-        o->SetOrigin(vec(tbtx, tbty, tbtz));
-        if (kind == vantor::TMovableKind::Brush)
-            o->SetShear(vec(tbhx, tbhy, tbhz));
+    // Every number is read before anything changes: a refused one leaves the object as it was,
+    // and the panel shows it again.
+    try {
+        if (kind == vantor::TMovableKind::Entity) {
+            const TVec3 origin = vec(tbEtx, tbEty, tbEtz, TFieldKind::Coordinate, "translate");
+            o->SetName(tbEName->text().toStdString());
+            o->SetOrigin(origin);
+        } else {
+            const bool group = kind == vantor::TMovableKind::Group;
+            TVec3 scale = vec(tbsx, tbsy, tbsz, group ? TFieldKind::GroupSize : TFieldKind::Size, "size");
+            if (group)
+                scale = {scale.x * 64, scale.y * 64, scale.z * 64};
+            const TVec3 rotation = vec(tbrx, tbry, tbrz, TFieldKind::Angle, "rotate");
+            const TVec3 origin = vec(tbtx, tbty, tbtz, TFieldKind::Coordinate, "translate");
+            const bool brush = kind == vantor::TMovableKind::Brush;
+            const TVec3 shear = brush ? vec(tbhx, tbhy, tbhz, TFieldKind::Shear, "shear") : TVec3{};
+            o->SetName(tbBName->text().toStdString());
+            o->SetScale(scale);
+            o->SetRotation(rotation);
+            o->SetOrigin(origin);
+            if (brush)
+                o->SetShear(shear);
+        }
+    } catch (const vantor::EFieldError& e) {
+        SetStatus(e.what());
+        ShowProperties(false, false);
+        return false;
     }
     if (vantor::TTreeNodeRef* node = o->TreeNode()) {
         node->SetText(o->Name().empty() ? o->ClassName() : o->Name());
@@ -571,6 +584,7 @@ void TSketa::ApplyProperties()
     }
     ShowProperties(true, false);
     RedrawViews();
+    return true;
 }
 
 void TSketa::sbModeClick(int mode)

@@ -152,7 +152,9 @@ public:
     // The map tree's selection becomes the map's.
     void TreeChange(vantor::TTree2Node* node);
     void ShowProperties(bool refill, bool fromHandle) override;
-    void ApplyProperties();
+    // False when nothing was applied: a refused number (named on the status bar, the panel
+    // refilled) or nothing selected.
+    bool ApplyProperties();
 
     QWidget *brPropPanel, *enPropPanel;
     QLineEdit *tbBName, *tbsx, *tbsy, *tbsz, *tbrx, *tbry, *tbrz, *tbtx, *tbty, *tbtz, *tbhx, *tbhy, *tbhz;

@@ -5,6 +5,7 @@
 #include "testsupport/map_source.h"
 #include "testsupport/testsupport.h"
 #include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/numbers.h"
 #include "level-editor/common/vcore/textfile.h"
 
 #include "platform/core/files.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -243,6 +245,11 @@ TEST(Vantor1LevelFile, ADamagedFileIsRefusedAndTheOpenLevelKept)
     const std::size_t countLine = std::count(text.begin(), text.begin() + std::ptrdiff_t(countAt), '\n') + 1;
     std::string huge = text;
     huge.replace(countAt, 1, "2000000000");
+    // The entity count made negative: it read as 0 and the entities' lines as what follows.
+    const std::size_t entitiesAt = text.rfind("\n", text.find("    //entity count")) + 1;
+    const std::size_t entitiesLine = std::count(text.begin(), text.begin() + std::ptrdiff_t(entitiesAt), '\n') + 1;
+    std::string negative = text;
+    negative.replace(entitiesAt, text.find(' ', entitiesAt) - entitiesAt, "-5");
 
     struct Case {
         const char* name;
@@ -251,6 +258,7 @@ TEST(Vantor1LevelFile, ADamagedFileIsRefusedAndTheOpenLevelKept)
     } cases[] = {
         {"half.vantor", text.substr(0, text.find('\n', text.size() / 2) + 1), "is damaged (line "},
         {"huge.vantor", huge, "(line " + std::to_string(countLine) + "): the count 2000000000"},
+        {"negative.vantor", negative, "(line " + std::to_string(entitiesLine) + "): the count -5 is negative"},
         {"empty.vantor", "", "(line 1): the file ends before"},
         {"oldest.vantor", "1\r\nY\r\nworldspawn\r\n", "(line 4): the file ends before"},
     };
@@ -896,4 +904,47 @@ TEST(Vantor1LevelFile, ReopenedLevelExportsTheFreshImportsFaces)
                 EXPECT_EQ(fresh[b].planes[f].p, again[b].planes[f].p) << "brush " << b << " face " << f;
         }
     }
+}
+
+// A brush of more faces than the compilers take, and origins that are no numbers or lie outside
+// the world: each is named with its line in the import's message, not passed over in silence.
+TEST(Vantor1MapSource, LeftOutBrushesAndOriginsNotTakenAreNamed)
+{
+    TempDir dir;
+    std::string text = "{\n\"classname\" \"worldspawn\"\n{\n";
+    // A prism of 128 sides with a top and a bottom: 130 faces (line 3 opens it).
+    for (int i = 0; i < 128; ++i) {
+        const double a = 2 * 3.14159265358979 * i / 128, x = 512 * std::cos(a), y = 512 * std::sin(a);
+        text += "( " + vantor::FloatToStr(x) + " " + vantor::FloatToStr(y) + " 0 ) ( " +
+                vantor::FloatToStr(x - std::sin(a)) + " " + vantor::FloatToStr(y + std::cos(a)) + " 0 ) ( " +
+                vantor::FloatToStr(x) + " " + vantor::FloatToStr(y) + " 1 ) t 0 0 0 1 1\n";
+    }
+    text += "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1\n( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) t 0 0 0 1 1\n}\n}\n";
+    const int entityLine = 3 + 130 + 3; // "{" of the first point entity
+    text += "{\n\"classname\" \"light\"\n\"origin\" \"abc 16 32\"\n}\n"
+            "{\n\"classname\" \"light\"\n\"origin\" \"1e300 0 0\"\n}\n"
+            "{\n\"classname\" \"light\"\n\"origin\" \"16 32 48\"\n}\n";
+    const std::string path = (dir / "many.map").string();
+    testsupport::writeText(path, text);
+    plat::ScriptedPrompts prompts;
+    TQMap map;
+    map.SetPrompts(&prompts);
+    map.ImportMap(path);
+    ASSERT_EQ(map.Entities().Count(), 4);
+    EXPECT_EQ(map.Entities().First()->Brushes().Count(), 0);
+    const TVec3 expected[3] = {{0, 16, 32}, {0, 0, 0}, {16, 32, 48}};
+    for (int i = 0; i < 3; ++i) {
+        const TVec3 o = map.Entities()[i + 1]->Origin();
+        EXPECT_EQ(o.x, expected[i].x) << i;
+        EXPECT_EQ(o.y, expected[i].y) << i;
+        EXPECT_EQ(o.z, expected[i].z) << i;
+    }
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text,
+              "1 brushes of " + path + " were left out:\nline 3: more than 128 faces\n"
+              "Values of " + path + " not taken as written:\n"
+              "line " + std::to_string(entityLine + 2) +
+                  ": the origin \"abc 16 32\" is not three numbers from -4096 to 4096 (what is not reads 0)\n"
+              "line " + std::to_string(entityLine + 6) +
+                  ": the origin \"1e300 0 0\" is not three numbers from -4096 to 4096 (what is not reads 0)");
 }

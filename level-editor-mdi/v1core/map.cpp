@@ -1,5 +1,7 @@
 #include "level-editor-mdi/v1core/map.h"
 
+#include "level-editor/common/vcore/fieldvalues.h"
+
 #include "level-editor/common/vcore/drawsettings.h"
 #include "level-editor/common/draw/core/camera.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
@@ -642,14 +644,21 @@ void TQMap::ImportMap(const std::string& fileName)
     if (!fs::exists(fileName, ec))
         return;
     std::vector<std::string> lines;
+    std::vector<std::size_t> lineNumbers; // of the file, for the messages
+    std::size_t lineNumber = 0;
     for (const std::string& raw : SplitLines(plat::readTextFile(fileName))) {
+        ++lineNumber;
         // Lines keep their case: the game matches class names and values exactly (texture
         // names alone are lower-cased, as the archives are searched without regard to case).
         std::string l = Trim(raw);
         if (l.empty() || l.rfind("//", 0) == 0)
             continue;
         lines.push_back(l);
+        lineNumbers.push_back(lineNumber);
     }
+    // Brushes left out and values not taken as written, each with its line.
+    std::vector<std::string> leftOut, notes;
+    auto at = [&lineNumbers](std::size_t k) { return "line " + std::to_string(lineNumbers[k]) + ": "; };
     if (lines.empty())
         throw Exception("bad map data. " + fileName + " holds no entity");
     for (const std::string& l : lines)
@@ -683,6 +692,14 @@ void TQMap::ImportMap(const std::string& fileName)
                 if (q.size() >= 2) {
                     std::string key = l.substr(q[0] + 1, q[1] - q[0] - 1);
                     std::string value = q.size() >= 4 ? l.substr(q[2] + 1, q[3] - q[2] - 1) : std::string();
+                    if (key == "origin") {
+                        std::string fault;
+                        const TVec3 o = OriginValue(value, fault);
+                        if (!fault.empty()) {
+                            notes.push_back(at(j) + fault);
+                            value = FloatToStr(o.x) + " " + FloatToStr(o.y) + " " + FloatToStr(o.z);
+                        }
+                    }
                     entity->AddAttribute(key, value);
                 }
             }
@@ -691,6 +708,7 @@ void TQMap::ImportMap(const std::string& fileName)
             throw Exception("bad map data. missing right brace");
         if (brushes > 0) {
             int brushCounter = 0, planeCounter = 0;
+            std::size_t brushLine = 0;
             std::unique_ptr<TQBrush> brush;
             try {
                 for (std::size_t k = i + 1; k < j; ++k) {
@@ -701,6 +719,7 @@ void TQMap::ImportMap(const std::string& fileName)
                         std::string number = "0000" + std::to_string(brushCounter);
                         brush->SetName("Brush " + number.substr(number.size() - 4));
                         brush->SetClassName("custom");
+                        brushLine = k;
                     } else if (l[0] == '(' && brush) {
                         ++planeCounter;
                         TQPlane plane;
@@ -708,8 +727,12 @@ void TQMap::ImportMap(const std::string& fileName)
                         parsePlane(l, plane);
                         brush->AddPlane(plane);
                     } else if (l[0] == '}' && brush) {
-                        if (brush->BuildFromPlanes())
+                        if (brush->PlaneCount() > kMaxBrushFaces)
+                            leftOut.push_back(at(brushLine) + "more than " + std::to_string(kMaxBrushFaces) + " faces");
+                        else if (brush->BuildFromPlanes())
                             entity->AddBrush(brush.release());
+                        else
+                            leftOut.push_back(at(brushLine) + "its planes enclose no volume");
                         brush.reset();
                     }
                 }
@@ -738,6 +761,25 @@ void TQMap::ImportMap(const std::string& fileName)
         AddEntity(e);
     }
     loading_ = false;
+    if ((!leftOut.empty() || !notes.empty()) && prompts_) {
+        std::string text;
+        auto list = [&text](const std::vector<std::string>& items) {
+            const std::size_t shown = std::min<std::size_t>(items.size(), 12);
+            for (std::size_t k = 0; k < shown; ++k)
+                text += "\n" + items[k];
+            if (items.size() > shown)
+                text += "\n... and " + std::to_string(items.size() - shown) + " more.";
+        };
+        if (!leftOut.empty()) {
+            text = std::to_string(leftOut.size()) + " brushes of " + fileName + " were left out:";
+            list(leftOut);
+        }
+        if (!notes.empty()) {
+            text += std::string(text.empty() ? "" : "\n") + "Values of " + fileName + " not taken as written:";
+            list(notes);
+        }
+        prompts_->message("Warning", text, plat::PromptIcon::Warning);
+    }
 }
 
 } // namespace vantor1

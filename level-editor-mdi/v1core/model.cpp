@@ -28,12 +28,14 @@ std::string nextQuoted(std::string& line)
     return token;
 }
 
-int countFrom(const std::string& line)
+// A count word of the line just read; a negative count would drop the objects that follow it
+// and read their lines as something else.
+int countOf(const TTextFile& file, const std::string& word)
 {
-    std::string rest = line, word;
-    NextWord(rest, word);
-    int n = StrToIntDef(word, 0);
-    return n < 0 ? 0 : n;
+    const int n = StrToIntDef(word, 0);
+    if (n < 0)
+        LevelFileDamaged(file, "the count " + word + " is negative");
+    return n;
 }
 
 void checkCount(const TTextFile& file, std::int64_t n, int linesEach)
@@ -531,7 +533,7 @@ void TQEntity::ReadOldBlock(TTextFile& file, const TReadContext& context)
     NextWord(counts, word);
     const std::int32_t flags = StrToIntDef(word, 0);
     NextWord(counts, word);
-    const int n = std::max(0, StrToIntDef(word, 0));
+    const int n = countOf(file, word);
     checkCount(file, n, 2);
     for (int i = 0; i < n; ++i) {
         std::string key = file.ReadLn();
@@ -1060,7 +1062,9 @@ bool ReadBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& context
 
 int ReadCount(TTextFile& file, int linesEach)
 {
-    const int n = countFrom(file.ReadLn());
+    std::string line = file.ReadLn(), word;
+    NextWord(line, word);
+    const int n = countOf(file, word);
     checkCount(file, n, linesEach);
     return n;
 }

@@ -65,17 +65,24 @@ void TTagEntityLoader::LoadTemplates(const std::string& folder)
 
 void TTagEntityLoader::ReadEntityFile(const std::string& path, const std::string& category)
 {
-    TTemplateCategory& node = categoryNamed(categories_, category);
+    (void)categoryNamed(categories_, category); // kept, empty, when the file is missing
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         return;
+    ReadEntityText(path, plat::readTextFile(path), category);
+}
+
+void TTagEntityLoader::ReadEntityText(const std::string& path, const std::string& text, const std::string& category)
+{
+    TTemplateCategory& node = categoryNamed(categories_, category);
     std::vector<std::string> sections;
-    for (const std::string& raw : SplitLines(plat::readTextFile(path))) {
+    for (const std::string& raw : SplitLines(text)) {
         const std::string line = Trim(raw);
         if (!line.empty() && line[0] == '[')
             sections.push_back(line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string());
     }
-    TQIniFile ini(path);
+    // Read once: each key read from the disk would read the file again.
+    const TQIniFile ini(path, text);
     for (const std::string& section : sections) {
         auto t = std::make_unique<TTagEntityTemplate>();
         t->className = section;
@@ -173,7 +180,13 @@ const TQBrush* TTagBrushLoader::FindByName(const std::string& name)
 
 std::unique_ptr<TQBrush> TTagBrushLoader::LoadBrush(const std::string& path)
 {
-    TQIniFile ini(path);
+    // Read once: each key read from the disk would read the file again.
+    return LoadBrush(TQIniFile(plat::ProfileFile::readOnce(path)));
+}
+
+std::unique_ptr<TQBrush> TTagBrushLoader::LoadBrush(const TQIniFile& ini)
+{
+    const std::string path = ini.path().string();
     auto fail = [&](const std::string& why) {
         throw Exception("The brush template \"" + path + "\" is damaged: " + why + ".");
     };

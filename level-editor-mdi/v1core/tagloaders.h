@@ -2,6 +2,7 @@
 // The earlier edition's template libraries: brush templates ("*.qbt") and entity templates
 // ("*.qet", also written by the model editor), listed by category for the template trees and
 // asked by the map and its entities about a class.
+#include "level-editor-mdi/v1core/inifile.h"
 #include "level-editor-mdi/v1core/model.h"
 
 #include <map>
@@ -45,6 +46,8 @@ public:
     std::string Hint(const std::string& className) const;
     // Reads one file's templates under the category; a missing file adds an empty category.
     void ReadEntityFile(const std::string& path, const std::string& category);
+    // The same from a file's text held in memory, `path` naming it.
+    void ReadEntityText(const std::string& path, const std::string& text, const std::string& category);
 
 private:
     std::map<std::string, std::unique_ptr<TTagEntityTemplate>> templates_; // by lower-cased class
@@ -62,6 +65,8 @@ public:
     // Reads one template file; a file that gives no solid (no [brushdef] section, fewer than
     // four faces, a face that names no three vertices) is refused with an Exception naming it.
     static std::unique_ptr<TQBrush> LoadBrush(const std::string& path);
+    // The same from the file's text held in memory (`ini` names the file).
+    static std::unique_ptr<TQBrush> LoadBrush(const TQIniFile& ini);
 
 private:
     std::vector<TTemplateCategory> categories_;

@@ -1,5 +1,7 @@
 #include "level-editor/core/mapsource.h"
 
+#include "level-editor/common/vcore/fieldvalues.h"
+
 #include "level-editor/core/levelfile.h"
 #include "level-editor/core/map.h"
 #include "platform/core/paths.h"
@@ -212,13 +214,15 @@ bool TQMap::ExportMap(const std::string& fileName, bool visibleOnly, const TMapS
 namespace {
 
 // Far beyond the faces of any real brush; more would make building its shape crawl.
-constexpr int kMaxBrushPlanes = 128;
+constexpr int kMaxBrushPlanes = kMaxBrushFaces;
 
 struct ImportState {
     TTextFile& file;
     int badBrushes = 0;
     // Where each dropped brush began and why it was dropped.
     std::vector<std::string> reasons;
+    // Values that were not taken as written, with their lines.
+    std::vector<std::string> notes;
 };
 
 // A solid has, behind each of its faces, a vertex off that face's plane; planes that close
@@ -308,9 +312,12 @@ void readEntityBlock(ImportState& state, std::unique_ptr<TQEntity>& entity)
             TQAttribute a;
             NextQuoted(line, a.key);
             NextQuoted(line, a.value);
-            if (plat::sameText(a.key, "origin"))
-                entity->SetOrigin(LevelVector(a.value));
-            else
+            if (plat::sameText(a.key, "origin")) {
+                std::string fault;
+                entity->SetOrigin(OriginValue(a.value, fault));
+                if (!fault.empty())
+                    state.notes.push_back("line " + std::to_string(state.file.LineCounter()) + ": " + fault);
+            } else
                 entity->InsertAttribute(new TQAttribute(a));
         } else if (c == '{') {
             if (open.brush)
@@ -383,7 +390,7 @@ void TQMap::ImportMap(const std::string& fileName, plat::UserPrompts* prompts)
     if (!std::filesystem::is_regular_file(fileName, ec))
         return;
     TTextFile file(fileName, TTextFile::ModeRead);
-    ImportState state{file, 0, {}};
+    ImportState state{file, 0, {}, {}};
     std::vector<std::unique_ptr<TQEntity>> read;
     while (!file.EndOfFile()) {
         std::string line = nextLine(file);
@@ -406,13 +413,23 @@ void TQMap::ImportMap(const std::string& fileName, plat::UserPrompts* prompts)
     Clear();
     for (auto& e : read)
         AddEntity(e.release());
-    if (state.badBrushes > 0 && prompts) {
-        std::string text = "Warning: " + std::to_string(state.badBrushes) + " bad brushes found and ignored on import";
-        const std::size_t shown = std::min<std::size_t>(state.reasons.size(), 12);
-        for (std::size_t i = 0; i < shown; ++i)
-            text += "\n" + state.reasons[i];
-        if (state.reasons.size() > shown)
-            text += "\n... and " + std::to_string(state.reasons.size() - shown) + " more.";
+    if ((state.badBrushes > 0 || !state.notes.empty()) && prompts) {
+        std::string text;
+        auto list = [&text](const std::vector<std::string>& lines) {
+            const std::size_t shown = std::min<std::size_t>(lines.size(), 12);
+            for (std::size_t i = 0; i < shown; ++i)
+                text += "\n" + lines[i];
+            if (lines.size() > shown)
+                text += "\n... and " + std::to_string(lines.size() - shown) + " more.";
+        };
+        if (state.badBrushes > 0) {
+            text = "Warning: " + std::to_string(state.badBrushes) + " bad brushes found and ignored on import";
+            list(state.reasons);
+        }
+        if (!state.notes.empty()) {
+            text += std::string(text.empty() ? "" : "\n") + "Warning: values not taken as written on import:";
+            list(state.notes);
+        }
         prompts->message("Vantor", text, plat::PromptIcon::Warning);
     }
 }

@@ -254,11 +254,17 @@ void TEntityLoader::ScanTemplates(const std::string& folder)
     scan(folder);
 }
 
+// A template is read whole, once: each key read from the disk would read the file again.
 void TEntityLoader::ReadTemplate(const std::string& fileName)
 {
+    ReadTemplate(TQIniFile(plat::ProfileFile::readOnce(fileName)));
+}
+
+void TEntityLoader::ReadTemplate(const TQIniFile& ini)
+{
+    const std::string fileName = ini.path().string();
     auto t = std::make_unique<TEntityTemplate>();
     t->className = classOfFile(fileName);
-    TQIniFile ini(fileName);
     t->description = StrReplace(ini.readString("EntDef", "Description", ""), "|", "\r", true);
     t->category = plat::lowerCase(ini.readString("EntDef", "Category", ""));
     t->helpFile = plat::lowerCase(ini.readString("EntDef", "HelpFile", "vantor.hlp"));
@@ -458,7 +464,12 @@ void TQEntity::SaveTemplate(const std::string& fileName) const
 
 std::unique_ptr<TQBrush> ReadBrushTemplate(const std::string& fileName)
 {
-    TQIniFile ini(fileName);
+    return ReadBrushTemplate(TQIniFile(plat::ProfileFile::readOnce(fileName)));
+}
+
+std::unique_ptr<TQBrush> ReadBrushTemplate(const TQIniFile& ini)
+{
+    const std::string fileName = ini.path().string();
     auto fail = [&](const std::string& why) {
         throw Exception("The brush template \"" + fileName + "\" is damaged: " + why + ".");
     };

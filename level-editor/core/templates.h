@@ -5,6 +5,7 @@
 // saved as a new template.
 #include "level-editor/core/map.h"
 #include "level-editor/common/draw/core/camera.h"
+#include "level-editor/common/vcore/inifile.h"
 
 #include <functional>
 #include <memory>
@@ -129,6 +130,8 @@ public:
     void ReloadTemplates();
     void ScanTemplates(const std::string& folder);
     void ReadTemplate(const std::string& fileName);
+    // The same from a template file's text held in memory (`ini` names the file).
+    void ReadTemplate(const TQIniFile& ini);
     int TemplateCount() const { return static_cast<int>(templates_.size()); }
     const TEntityTemplate& Template(int i) const { return *templates_[static_cast<std::size_t>(i)]; }
     int IndexOfClass(const std::string& className) const;
@@ -183,6 +186,8 @@ private:
 
 // A brush read from a brush template file; a damaged file raises Exception.
 std::unique_ptr<TQBrush> ReadBrushTemplate(const std::string& fileName);
+// The same from the file's text held in memory (`ini` names the file).
+std::unique_ptr<TQBrush> ReadBrushTemplate(const TQIniFile& ini);
 
 // ---------------------------------------------------------------- groups
 

@@ -1,6 +1,7 @@
 #include "level-editor/gui/planedlg.h"
 
 #include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/fieldvalues.h"
 #include "level-editor/common/vcore/numbers.h"
 #include "level-editor/common/vcore/plane.h"
 
@@ -19,12 +20,14 @@ namespace {
 QString qtext(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
 std::string stext(const QLineEdit* e) { return e->text().toLocal8Bit().toStdString(); }
 
-double scaleOf(const QLineEdit* e)
+// The typed value, or `kept` when the field holds a number the face cannot take (OK refuses it
+// first; this keeps a refused number out of the face whatever the caller does).
+double checked(const QLineEdit* e, TFieldKind kind, const char* name, double kept)
 {
     try {
-        return StrToDouble(stext(e));
-    } catch (const EConvertError&) {
-        return 1.0;
+        return FieldValue(stext(e), kind, name);
+    } catch (const EFieldError&) {
+        return kept;
     }
 }
 
@@ -81,8 +84,36 @@ TfPlane::TfPlane(QWidget* parent) : QDialog(parent)
     buttons->addWidget(cbOk);
     buttons->addWidget(cbCancel);
     outer->addLayout(buttons);
-    connect(cbOk, &QPushButton::clicked, this, &QDialog::accept);
+    lbFault = new QLabel(this);
+    lbFault->setObjectName("lbFault");
+    lbFault->setWordWrap(true);
+    lbFault->setStyleSheet("color: #b00000");
+    lbFault->hide();
+    outer->insertWidget(outer->count() - 1, lbFault);
+    numberFields_ = {{tbPxScl, TFieldKind::Scale, "texture scale h"},
+                     {tbPyScl, TFieldKind::Scale, "texture scale v"},
+                     {tbPxOff, TFieldKind::TextureShift, "texture offset h"},
+                     {tbPyOff, TFieldKind::TextureShift, "texture offset v"},
+                     {tbPRot, TFieldKind::WholeAngle, "texture rotate"}};
+    connect(cbOk, &QPushButton::clicked, this, &TfPlane::okClick);
     connect(cbCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfPlane::okClick()
+{
+    for (const TNumberField& f : numberFields_) {
+        try {
+            (void)FieldValue(stext(f.edit), f.kind, f.name);
+        } catch (const EFieldError& e) {
+            lbFault->setText(QString::fromStdString(e.what()));
+            lbFault->show();
+            f.edit->setText(f.edit->property("shown").toString());
+            f.edit->setFocus();
+            f.edit->selectAll();
+            return;
+        }
+    }
+    accept();
 }
 
 void TfPlane::SetPlane(const TQPlane& plane)
@@ -93,15 +124,17 @@ void TfPlane::SetPlane(const TQPlane& plane)
     tbPRot->setText(QString::number(plane.rotation));
     tbPxScl->setText(qtext(FloatToStr(plane.XScale())));
     tbPyScl->setText(qtext(FloatToStr(plane.YScale())));
+    for (const TNumberField& f : numberFields_)
+        f.edit->setProperty("shown", f.edit->text());
 }
 
 void TfPlane::ApplyTo(TQPlane& plane, bool withName) const
 {
-    plane.xOffset = StrToIntDef(stext(tbPxOff), 0);
-    plane.yOffset = StrToIntDef(stext(tbPyOff), 0);
-    plane.rotation = StrToIntDef(stext(tbPRot), 0);
-    plane.SetXScale(scaleOf(tbPxScl));
-    plane.SetYScale(scaleOf(tbPyScl));
+    plane.xOffset = std::int32_t(checked(tbPxOff, TFieldKind::TextureShift, "", plane.xOffset));
+    plane.yOffset = std::int32_t(checked(tbPyOff, TFieldKind::TextureShift, "", plane.yOffset));
+    plane.rotation = std::int32_t(checked(tbPRot, TFieldKind::WholeAngle, "", plane.rotation));
+    plane.SetXScale(checked(tbPxScl, TFieldKind::Scale, "", plane.XScale()));
+    plane.SetYScale(checked(tbPyScl, TFieldKind::Scale, "", plane.YScale()));
     if (withName)
         plane.SetName(stext(tbPName));
 }

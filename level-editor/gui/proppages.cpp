@@ -8,6 +8,7 @@
 #include "level-editor/core/entity.h"
 #include "level-editor/core/group.h"
 #include "level-editor/core/map.h"
+#include "level-editor/common/vcore/fieldvalues.h"
 #include "level-editor/common/vcore/helpers.h"
 #include "level-editor/common/vcore/numbers.h"
 #include "platform/core/strings.h"
@@ -35,16 +36,11 @@ namespace {
 QString general(double v) { return QString::fromStdString(FloatToStr(v)); }
 QString fixed3(double v) { return QString::asprintf("%.3f", v); }
 
-double number(const QLineEdit* e)
+// The three fields of a box, checked as one kind of value; a refusal names the field.
+TVec3 vec(const QLineEdit* x, const QLineEdit* y, const QLineEdit* z, TFieldKind kind, const char* caption)
 {
-    try {
-        return StrToDouble(e->text().toStdString());
-    } catch (...) {
-        return 0.0;
-    }
+    return FieldVector(x->text().toStdString(), y->text().toStdString(), z->text().toStdString(), kind, caption);
 }
-
-TVec3 vec(const QLineEdit* x, const QLineEdit* y, const QLineEdit* z) { return TVec3{number(x), number(y), number(z)}; }
 
 QLineEdit* field(const char* name, QWidget* parent)
 {
@@ -296,40 +292,59 @@ void TPropertyPages::markModified()
         m->SetModified(true);
 }
 
-void TPropertyPages::ApplyProperties()
+bool TPropertyPages::ApplyProperties()
 {
     TQMap* m = map ? map() : nullptr;
     TQMovable* object = m ? m->SelectedObject() : nullptr;
     if (!object)
-        return;
-    switch (object->Kind()) {
-    case TMovableKind::Brush:
-        object->SetName(tbBName->text().toStdString());
-        object->SetScale(vec(tbsx, tbsy, tbsz));
-        object->SetRotation(vec(tbrx, tbry, tbrz));
-        object->SetOrigin(vec(tbtx, tbty, tbtz));
-        object->SetShear(vec(tbhx, tbhy, tbhz));
-        break;
-    case TMovableKind::Entity:
-        object->SetName(tbEName->text().toStdString());
-        object->SetOrigin(vec(tbEtx, tbEty, tbEtz));
-        break;
-    case TMovableKind::Group: {
-        object->SetName(tbBName->text().toStdString());
-        TVec3 s = vec(tbsx, tbsy, tbsz);
-        object->SetScale(TVec3{s.x * 64, s.y * 64, s.z * 64});
-        object->SetRotation(vec(tbrx, tbry, tbrz));
-        object->SetOrigin(vec(tbtx, tbty, tbtz));
-        break;
-    }
-    default:
-        return;
+        return false;
+    // Every number is read before anything changes: a refused one leaves the object as it was,
+    // and the panel shows it again.
+    try {
+        switch (object->Kind()) {
+        case TMovableKind::Brush: {
+            const TVec3 scale = vec(tbsx, tbsy, tbsz, TFieldKind::Size, "size");
+            const TVec3 rotation = vec(tbrx, tbry, tbrz, TFieldKind::Angle, "rotate");
+            const TVec3 origin = vec(tbtx, tbty, tbtz, TFieldKind::Coordinate, "translate");
+            const TVec3 shear = vec(tbhx, tbhy, tbhz, TFieldKind::Shear, "shear");
+            object->SetName(tbBName->text().toStdString());
+            object->SetScale(scale);
+            object->SetRotation(rotation);
+            object->SetOrigin(origin);
+            object->SetShear(shear);
+            break;
+        }
+        case TMovableKind::Entity: {
+            const TVec3 origin = vec(tbEtx, tbEty, tbEtz, TFieldKind::Coordinate, "translate");
+            object->SetName(tbEName->text().toStdString());
+            object->SetOrigin(origin);
+            break;
+        }
+        case TMovableKind::Group: {
+            const TVec3 s = vec(tbsx, tbsy, tbsz, TFieldKind::GroupSize, "size");
+            const TVec3 rotation = vec(tbrx, tbry, tbrz, TFieldKind::Angle, "rotate");
+            const TVec3 origin = vec(tbtx, tbty, tbtz, TFieldKind::Coordinate, "translate");
+            object->SetName(tbBName->text().toStdString());
+            object->SetScale(TVec3{s.x * 64, s.y * 64, s.z * 64});
+            object->SetRotation(rotation);
+            object->SetOrigin(origin);
+            break;
+        }
+        default:
+            return false;
+        }
+    } catch (const EFieldError& e) {
+        if (status)
+            status(e.what());
+        FillProperties(false, false);
+        return false;
     }
     if (nodeTextChanged)
         nodeTextChanged(object);
     FillProperties(false, false);
     if (redraw)
         redraw();
+    return true;
 }
 
 void TPropertyPages::tbEditEnter(QLineEdit* field)
@@ -344,8 +359,8 @@ void TPropertyPages::tbEditExit(QLineEdit* field)
     if (field->text() == entered_)
         return;
     entered_ = field->text();
-    ApplyProperties();
-    if (TQMap* m = map ? map() : nullptr)
+    refused_ = !ApplyProperties();
+    if (TQMap* m = map ? map() : nullptr; m && !refused_)
         m->SetModified(true);
 }
 
@@ -361,10 +376,11 @@ bool TPropertyPages::eventFilter(QObject* watched, QEvent* event)
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 // Leaving the field applies it.
-                if (TQMap* m = map ? map() : nullptr)
-                    m->SetModified(true);
+                refused_ = false;
                 if (!focusNextChild())
                     tbEditExit(field);
+                if (TQMap* m = map ? map() : nullptr; m && !refused_)
+                    m->SetModified(true);
                 return true;
             }
             if (key->key() == Qt::Key_Escape) {

@@ -56,8 +56,9 @@ public:
 
     // Fills the visible panel from the selection.
     void FillProperties(bool fillLists, bool fromHandle);
-    // Applies the text fields to the selected object.
-    void ApplyProperties();
+    // Applies the text fields to the selected object. False when nothing was applied: a number
+    // refused (its field named on the status bar, the panel refilled) or nothing selected.
+    bool ApplyProperties();
     // Serves the face list of the window's texture page instead of the page's own.
     void UseFaceList(QListWidget* list);
 
@@ -105,6 +106,7 @@ private:
 
     QString entered_;
     bool textEditing_ = false;
+    bool refused_ = false; // the last field left held a refused number
 };
 
 } // namespace vantor

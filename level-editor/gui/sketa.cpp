@@ -13,6 +13,7 @@
 #include "level-editor/gui/firststart.h"
 #include "level-editor/gui/internetmenu.h"
 #include "level-editor/gui/splash.h"
+#include "level-editor/common/vcore/fieldvalues.h"
 #include "level-editor/common/vcore/mapsourceguard.h"
 #include "level-editor/common/vcore/numbers.h"
 #include "level-editor/common/vcore/palette.h"
@@ -89,16 +90,6 @@ double parseDouble(const std::string& text, double def)
     if (t.empty() || ec != std::errc() || ptr != t.data() + t.size() || !std::isfinite(v))
         return def;
     return v;
-}
-
-double parseInt(const std::string& text)
-{
-    const std::string t = plat::trim(text);
-    long long v = 0;
-    auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || ptr != t.data() + t.size())
-        return 0;
-    return static_cast<double>(v);
 }
 
 // The tree images in their fixed order: root, group, entity, brush, negative brush, the four
@@ -1729,12 +1720,22 @@ void TSketa::StorePasteBoxes()
     const std::string x = tb97sx->text().toStdString();
     const std::string y = tb97sy->text().toStdString();
     const std::string z = tb97sz->text().toStdString();
-    if (pasteMode_ == 0)
-        clipboard_.SetPasteScale({parseDouble(x, 1.0), parseDouble(y, 1.0), parseDouble(z, 1.0)});
-    else if (pasteMode_ == 1)
-        clipboard_.SetPasteRotation({parseInt(x), parseInt(y), parseInt(z)});
-    else
-        clipboard_.SetPasteOffset({parseInt(x), parseInt(y), parseInt(z)});
+    const TFieldKind kind = pasteMode_ == 0   ? TFieldKind::Scale
+                            : pasteMode_ == 1 ? TFieldKind::WholeAngle
+                                              : TFieldKind::WholeOffset;
+    const char* caption = pasteMode_ == 0 ? "paste scale" : pasteMode_ == 1 ? "paste rotate" : "paste translate";
+    try {
+        const TVec3 v = FieldVector(x, y, z, kind, caption);
+        if (pasteMode_ == 0)
+            clipboard_.SetPasteScale(v);
+        else if (pasteMode_ == 1)
+            clipboard_.SetPasteRotation(v);
+        else
+            clipboard_.SetPasteOffset(v);
+    } catch (const EFieldError& e) {
+        SetStatus(e.what());
+        SetPasteMode(pasteMode_); // the boxes show the values kept
+    }
 }
 
 void TSketa::mFindEntityAtClick(const std::string& answer)

@@ -1,5 +1,6 @@
 #include "level-editor/gui/surface.h"
 
+#include "level-editor/common/vcore/fieldvalues.h"
 #include "level-editor/common/vcore/numbers.h"
 #include "level-editor/common/vcore/textures.h"
 
@@ -81,7 +82,25 @@ TfSurface::TfSurface(const plat::ProfileFile& settings, int gameIndex, const TTe
     buttons->addWidget(cbCancel);
     buttons->addWidget(cbReset);
     outer->addLayout(buttons);
-    connect(cbOk, &QPushButton::clicked, this, &QDialog::accept);
+    lbFault = new QLabel(this);
+    lbFault->setObjectName("lbFault");
+    lbFault->setWordWrap(true);
+    lbFault->setStyleSheet("color: #b00000");
+    lbFault->hide();
+    outer->insertWidget(outer->count() - 1, lbFault);
+    // A value too large for 32 bits is refused here; one that is no number gives 0.
+    connect(cbOk, &QPushButton::clicked, this, [this] {
+        try {
+            (void)FieldValue(tbValue->text().toStdString(), TFieldKind::TextureShift, "value");
+            accept();
+        } catch (const EFieldError& e) {
+            lbFault->setText(QString::fromStdString(e.what()));
+            lbFault->show();
+            tbValue->setText(tbValue->property("shown").toString());
+            tbValue->setFocus();
+            tbValue->selectAll();
+        }
+    });
     connect(cbCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbReset, &QPushButton::clicked, this, [this] { cbResetClick(); });
 
@@ -138,7 +157,11 @@ std::uint32_t TfSurface::Contents() const
     return v;
 }
 
-void TfSurface::SetValue(std::int32_t value) { tbValue->setText(QString::number(value)); }
+void TfSurface::SetValue(std::int32_t value)
+{
+    tbValue->setText(QString::number(value));
+    tbValue->setProperty("shown", tbValue->text());
+}
 
 std::int32_t TfSurface::Value() const
 {

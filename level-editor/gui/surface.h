@@ -45,6 +45,7 @@ public:
     QCheckBox* cbFlags[32];
     QCheckBox* cbContents[32];
     QLineEdit* tbValue;
+    QLabel* lbFault; // why OK refused the value
     QLabel* lbTexture;
     QPushButton* cbOk;
     QPushButton* cbCancel;

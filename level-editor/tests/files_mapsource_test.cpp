@@ -3,11 +3,13 @@
 #include "level-editor/core/mapsource.h"
 #include "platform/core/prompts.h"
 #include "level-editor/common/vcore/errors.h"
+#include "level-editor/common/vcore/numbers.h"
 #include "level-editor/common/vcore/textures.h"
 #include "level-editor/common/vcore/wad.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -967,3 +969,42 @@ TEST(PointFile, PointsLinesAndDamage)
 }
 
 } // namespace
+
+// A brush of more faces than the compilers take, and origins that are no numbers or lie outside
+// the world: each is named with its line in the import's message, not passed over in silence.
+TEST(MapSourceImport, LeftOutBrushesAndOriginsNotTakenAreNamed)
+{
+    testsupport::TempDir dir;
+    std::string text = "{\n\"classname\" \"worldspawn\"\n{\n";
+    // A prism of 128 sides with a top and a bottom: 130 faces (line 3 opens it).
+    for (int i = 0; i < 128; ++i) {
+        const double a = 2 * 3.14159265358979 * i / 128, x = 512 * std::cos(a), y = 512 * std::sin(a);
+        text += "( " + FloatToStr(x) + " " + FloatToStr(y) + " 0 ) ( " + FloatToStr(x - std::sin(a)) + " " +
+                FloatToStr(y + std::cos(a)) + " 0 ) ( " + FloatToStr(x) + " " + FloatToStr(y) + " 1 ) t 0 0 0 1 1\n";
+    }
+    text += "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1\n( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) t 0 0 0 1 1\n}\n}\n";
+    const int entityLine = 3 + 130 + 3; // "{" of the first point entity
+    text += "{\n\"classname\" \"light\"\n\"origin\" \"abc 16 32\"\n}\n"
+            "{\n\"classname\" \"light\"\n\"origin\" \"1e300 0 0\"\n}\n"
+            "{\n\"classname\" \"light\"\n\"origin\" \"16 32 48\"\n}\n";
+    testsupport::writeText(dir / "many.map", text);
+    plat::ScriptedPrompts prompts;
+    TQMap map;
+    map.ImportMap((dir / "many.map").string(), &prompts);
+    ASSERT_EQ(map.EntityCount(), 4);
+    EXPECT_EQ(map.GetEntity(0)->BrushCount(), 0);
+    const TVec3 expected[3] = {{0, 16, 32}, {0, 0, 0}, {16, 32, 48}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(map.GetEntity(i + 1)->Origin().x, expected[i].x) << i;
+        EXPECT_EQ(map.GetEntity(i + 1)->Origin().y, expected[i].y) << i;
+        EXPECT_EQ(map.GetEntity(i + 1)->Origin().z, expected[i].z) << i;
+    }
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text,
+              "Warning: 1 bad brushes found and ignored on import\nline 3: more than 128 faces\n"
+              "Warning: values not taken as written on import:\n"
+              "line " + std::to_string(entityLine + 2) +
+                  ": the origin \"abc 16 32\" is not three numbers from -4096 to 4096 (what is not reads 0)\n"
+              "line " + std::to_string(entityLine + 6) +
+                  ": the origin \"1e300 0 0\" is not three numbers from -4096 to 4096 (what is not reads 0)");
+}

@@ -111,6 +111,32 @@ TEST(Surface, ValueTextThatIsNoWholeNumberGivesZero)
     }
 }
 
+TEST(Surface, OkRefusesAValueTooLargeForThirtyTwoBits)
+{
+    testsupport::TempDir dir;
+    plat::ProfileFile settings(writeSettings(dir));
+    TfSurface dialog(settings, 2, nullptr);
+    dialog.SetValue(7);
+    dialog.show();
+    struct Case {
+        const char* text;
+        bool taken;
+    };
+    for (Case c : {Case{"99999999999", false}, Case{"-2147483649", false}, Case{"abc", true}, Case{"-12", true}}) {
+        SCOPED_TRACE(c.text);
+        dialog.setResult(QDialog::Rejected);
+        dialog.lbFault->hide();
+        dialog.tbValue->setText(c.text);
+        dialog.cbOk->click();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.taken);
+        EXPECT_EQ(dialog.lbFault->isHidden(), c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(dialog.lbFault->text().toStdString().rfind("value must be a whole number", 0), 0u);
+            EXPECT_EQ(dialog.tbValue->text(), "7") << "the shown value is back";
+        }
+    }
+}
+
 TEST(Surface, ResetTakesTheTexturesOwnSurfaceOrClears)
 {
     testsupport::TempDir dir;

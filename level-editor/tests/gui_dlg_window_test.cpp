@@ -937,3 +937,143 @@ TEST(DialogsInWindow, EveryChangeMarksTheLevelAndNewAsks)
         w.SetEditMode(0);
     }
 }
+
+namespace {
+
+// A text typed into a field of the property panels as a user does: the field gets the focus,
+// the text replaces its own, the focus leaves.
+void typeInto(QLineEdit* field, const QString& text)
+{
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(field, &in);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(field, &out);
+}
+
+} // namespace
+
+TEST(DialogsInWindow, TypedNumbersOutsideWhatTheLevelTakesAreRefusedAndNamed)
+{
+    DialogWindow d(gameSection(0, "Quake", {testsupport::fixture("wad/cr8_czg.wad").string()}));
+    TSketa& w = *d.w;
+    struct Case {
+        const char* node;
+        const char* field;
+        const char* text;
+        const char* refusal; // the field named on the status bar; empty: taken
+        double x, y, z;       // the object's value afterwards (scale, origin or rotation)
+    } cases[] = {
+        {"floor", "tbsx", "1e30", "size x must be", 512, 512, 16},
+        {"floor", "tbsy", "abc", "size y must be", 512, 512, 16},
+        {"floor", "tbsz", "0", "size z must be", 512, 512, 16},
+        {"floor", "tbsz", "-16", "size z must be", 512, 512, 16},
+        {"floor", "tbsx", "256", "", 256, 512, 16},
+        {"floor", "tbtx", "1e300", "translate x must be", 0, 0, -8},
+        {"floor", "tbty", "-4097", "translate y must be", 0, 0, -8},
+        {"floor", "tbtz", "abc", "", 0, 0, 0}, // no number is 0, as it always was
+        {"floor", "tbtx", "4096", "", 4096, 0, 0},
+        {"floor", "tbrx", "1e400", "rotate x must be", 0, 0, 0},
+        {"floor", "tbhy", "1e300", "shear y must be", 0, 0, 0},
+        {"floor", "tbhy", "0.5", "", 0, 0.5, 0},
+        {"start room", "tbsx", "1e308", "size x must be", 64, 64, 64},
+        {"start room", "tbsy", "abc", "size y must be", 64, 64, 64},
+        {"start room", "tbsz", "2", "", 64, 64, 128},
+        {"start room", "tbtx", "1e300", "translate x must be", 0, 0, 0},
+        {"info_player_start", "tbEtx", "9999", "translate x must be", -216, 216, 32},
+        {"info_player_start", "tbEtz", "64", "", -216, 216, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.node) + " " + c.field + " \"" + c.text + "\"");
+        TTree2Node* node = nodeNamed(w, c.node);
+        ASSERT_NE(node, nullptr);
+        w.tvMap->SetSelection(node);
+        QApplication::processEvents();
+        auto* object = static_cast<TQMovable*>(w.Map().SelectedObject());
+        ASSERT_NE(object, nullptr);
+        auto* field = w.findChild<QLineEdit*>(c.field);
+        ASSERT_NE(field, nullptr);
+        const QString shown = field->text();
+        w.Map().SetModified(false);
+        w.SetStatus("");
+        typeInto(field, c.text);
+        const char kind = c.field[2];
+        const TVec3 v = kind == 'r' ? object->Rotation() : kind == 'h' ? object->Shear()
+                        : kind == 's' ? object->Scale() : object->Origin();
+        EXPECT_DOUBLE_EQ(v.x, c.x);
+        EXPECT_DOUBLE_EQ(v.y, c.y);
+        EXPECT_DOUBLE_EQ(v.z, c.z);
+        if (*c.refusal) {
+            EXPECT_EQ(w.StatusText(0).rfind(c.refusal, 0), 0u) << w.StatusText(0);
+            EXPECT_NE(w.StatusText(0).find(std::string("\"") + c.text + "\""), std::string::npos);
+            EXPECT_EQ(field->text(), shown) << "the shown value is back";
+            EXPECT_FALSE(w.Map().Modified());
+        } else {
+            EXPECT_EQ(w.StatusText(0), "");
+            EXPECT_TRUE(w.Map().Modified());
+        }
+    }
+}
+
+TEST(DialogsInWindow, FaceAndSurfaceNumbersAreCheckedOnOk)
+{
+    DialogWindow d(gameSection(0, "Quake", {testsupport::fixture("wad/cr8_czg.wad").string()}));
+    TSketa& w = *d.w;
+    TTree2Node* floor = nodeNamed(w, "floor");
+    ASSERT_NE(floor, nullptr);
+    w.tvMap->SetSelection(floor);
+    QApplication::processEvents();
+    auto* brush = static_cast<TQBrush*>(w.Map().SelectedObject());
+    ASSERT_NE(brush, nullptr);
+    auto* pages = w.findChild<TPropertyPages*>();
+    ASSERT_NE(pages, nullptr);
+    pages->FillProperties(true, false);
+    w.lbPlanes->setCurrentRow(1);
+    QApplication::processEvents();
+    TQPlane* face = brush->GetPlane(0);
+    face->xOffset = 4;
+    face->rotation = 0;
+    face->SetXScale(1);
+
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* refusal; // empty: taken
+        std::int32_t xOffset, rotation;
+        double xScale;
+    } cases[] = {
+        {"tbPxScl", "1E300", "texture scale h must be", 4, 0, 1},
+        {"tbPxScl", "1e-300", "texture scale h must be", 4, 0, 1},
+        {"tbPxOff", "99999999999", "texture offset h must be", 4, 0, 1},
+        {"tbPRot", "-2147483649", "texture rotate must be", 4, 0, 1},
+        {"tbPxScl", "abc", "", 4, 0, 1}, // no number: 1 and 0, as they always were
+        {"tbPxOff", "abc", "", 0, 0, 1},
+        {"tbPxScl", "-0.5", "", 0, 0, -0.5},
+        {"tbPRot", "90", "", 0, 90, -0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.text + "\"");
+        bool closed = false;
+        QString fault, restored, shown;
+        pages->execDialog = [&](QDialog& dialog) {
+            auto& plane = dynamic_cast<TfPlane&>(dialog);
+            auto* field = plane.findChild<QLineEdit*>(c.field);
+            shown = field->text();
+            field->setText(c.text);
+            plane.cbOk->click();
+            closed = plane.result() == QDialog::Accepted;
+            fault = plane.lbFault->isHidden() ? QString() : plane.lbFault->text();
+            restored = field->text();
+            return closed;
+        };
+        pages->lbPlanesDblClick();
+        EXPECT_EQ(closed, !*c.refusal);
+        EXPECT_EQ(fault.toStdString().rfind(c.refusal, 0), 0u) << fault.toStdString();
+        if (*c.refusal)
+            EXPECT_EQ(restored, shown);
+        EXPECT_EQ(face->xOffset, c.xOffset);
+        EXPECT_EQ(face->rotation, c.rotation);
+        EXPECT_DOUBLE_EQ(face->XScale(), c.xScale);
+    }
+}

@@ -90,6 +90,24 @@ std::vector<Line> loadLines(const fs::path& path)
     }
 }
 
+} // namespace
+
+// The lines of a profile read once from its text.
+struct ProfileLines {
+    std::vector<Line> lines;
+
+    // What a read sees: the held text, or the file as it is now.
+    static std::shared_ptr<const ProfileLines> of(const ProfileFile& f)
+    {
+        if (f.held_)
+            return f.held_;
+        return std::make_shared<const ProfileLines>(ProfileLines{loadLines(f.path_)});
+    }
+    static void save(ProfileFile& f, const std::vector<Line>& lines);
+};
+
+namespace {
+
 // Like loadLines, but a file that exists and cannot be read stops a write: rewriting it
 // from nothing would lose its content.
 std::vector<Line> loadLinesForWrite(const fs::path& path)
@@ -109,6 +127,17 @@ void saveLines(const fs::path& path, const std::vector<Line>& lines)
     }
     writeFileAtomic(path, out);
 }
+
+} // namespace
+
+void ProfileLines::save(ProfileFile& f, const std::vector<Line>& lines)
+{
+    saveLines(f.path_, lines);
+    if (f.held_)
+        f.held_ = std::make_shared<const ProfileLines>(ProfileLines{lines});
+}
+
+namespace {
 
 // Index of the first header line of `section`, or npos.
 std::size_t findSection(const std::vector<Line>& lines, std::string_view section)
@@ -197,9 +226,25 @@ std::optional<int> parseInteger(const std::string& s)
 
 ProfileFile::ProfileFile(fs::path path) : path_(std::move(path)) {}
 
+ProfileFile::ProfileFile(fs::path path, std::string_view text)
+    : path_(std::move(path)), held_(std::make_shared<const ProfileLines>(ProfileLines{splitLines(std::string(text))}))
+{
+}
+
+ProfileFile ProfileFile::readOnce(fs::path path)
+{
+    try {
+        const std::string text = readTextFile(path);
+        return ProfileFile(std::move(path), text);
+    } catch (const FileError&) {
+        return ProfileFile(std::move(path), std::string_view());
+    }
+}
+
 std::string ProfileFile::readString(std::string_view section, std::string_view key, std::string_view def) const
 {
-    auto lines = loadLines(path_);
+    const auto held = ProfileLines::of(*this);
+    const std::vector<Line>& lines = held->lines;
     std::size_t h = findSection(lines, section);
     if (h == std::string::npos)
         return std::string(def);
@@ -251,7 +296,7 @@ void ProfileFile::writeString(std::string_view section, std::string_view key, st
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end), parseLine(k + "=" + v));
         }
     }
-    saveLines(path_, lines);
+    ProfileLines::save(*this, lines);
 }
 
 void ProfileFile::writeInteger(std::string_view section, std::string_view key, int value)
@@ -274,7 +319,7 @@ void ProfileFile::deleteKey(std::string_view section, std::string_view key)
     if (at == std::string::npos)
         return;
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
-    saveLines(path_, lines);
+    ProfileLines::save(*this, lines);
 }
 
 void ProfileFile::eraseSection(std::string_view section)
@@ -288,18 +333,20 @@ void ProfileFile::eraseSection(std::string_view section)
         changed = true;
     }
     if (changed)
-        saveLines(path_, lines);
+        ProfileLines::save(*this, lines);
 }
 
 bool ProfileFile::sectionExists(std::string_view section) const
 {
-    auto lines = loadLines(path_);
+    const auto held = ProfileLines::of(*this);
+    const std::vector<Line>& lines = held->lines;
     return findSection(lines, section) != std::string::npos;
 }
 
 bool ProfileFile::valueExists(std::string_view section, std::string_view key) const
 {
-    auto lines = loadLines(path_);
+    const auto held = ProfileLines::of(*this);
+    const std::vector<Line>& lines = held->lines;
     std::size_t h = findSection(lines, section);
     return h != std::string::npos && findKey(lines, h, key) != std::string::npos;
 }
@@ -307,7 +354,8 @@ bool ProfileFile::valueExists(std::string_view section, std::string_view key) co
 std::vector<std::string> ProfileFile::sections() const
 {
     std::vector<std::string> out;
-    for (const Line& l : loadLines(path_)) {
+    const auto held = ProfileLines::of(*this);
+    for (const Line& l : held->lines) {
         if (l.kind != Line::Section)
             continue;
         bool seen = false;
@@ -329,7 +377,8 @@ std::vector<std::string> ProfileFile::keys(std::string_view section) const
 
 std::vector<std::pair<std::string, std::string>> ProfileFile::sectionValues(std::string_view section) const
 {
-    auto lines = loadLines(path_);
+    const auto held = ProfileLines::of(*this);
+    const std::vector<Line>& lines = held->lines;
     std::vector<std::pair<std::string, std::string>> out;
     std::size_t h = findSection(lines, section);
     if (h == std::string::npos)

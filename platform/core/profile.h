@@ -6,6 +6,7 @@
 // kept as they are (8-bit code page text); lines are written with CR LF and
 // read with CR LF, LF or CR.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,9 +14,18 @@
 
 namespace plat {
 
+struct ProfileLines;
+
 class ProfileFile {
 public:
     explicit ProfileFile(std::filesystem::path path);
+    // The profile of that name read from `text` once (a file's bytes, or an input held in
+    // memory): reads see this text and not the disk; writes go to the file as ever and the held
+    // text follows them.
+    ProfileFile(std::filesystem::path path, std::string_view text);
+    // The file read once, for readers that only read it (a missing or unreadable file reads as
+    // empty, as it does for the other form).
+    static ProfileFile readOnce(std::filesystem::path path);
     const std::filesystem::path& path() const { return path_; }
 
     // Reads see the file as it is now on disk (another program may have changed it).
@@ -41,7 +51,9 @@ public:
     std::vector<std::pair<std::string, std::string>> sectionValues(std::string_view section) const;
 
 private:
+    friend struct ProfileLines;
     std::filesystem::path path_;
+    std::shared_ptr<const ProfileLines> held_; // null: reads see the file as it is now
 };
 
 } // namespace plat

@@ -218,3 +218,36 @@ TEST(Profile, BlanksRoundTheCallersNamesDoNotCount)
     ini.deleteKey("colors ", " NEGATIVEBRUSH");
     EXPECT_FALSE(ini.valueExists("colors", "NegativeBrush"));
 }
+
+// A profile read once from its text: the same reading rules as the file, the disk not read
+// again, writes going to the file with the held text following them.
+TEST(Profile, ReadOnceFromTextHoldsWhatItRead)
+{
+    testsupport::TempDir dir;
+    const std::string text = "[Game0]\r\n  Name = Quake \r\nexe=\"q.exe\"\n[other]\rkey=1";
+    testsupport::writeText(dir / "a.ini", text);
+    const ProfileFile onDisk(dir / "a.ini");
+    const ProfileFile held(dir / "a.ini", text);
+    ProfileFile once = ProfileFile::readOnce(dir / "a.ini");
+    for (const ProfileFile* p : {&onDisk, &held, static_cast<const ProfileFile*>(&once)}) {
+        EXPECT_EQ(p->readString("game0", "name", "?"), "Quake");
+        EXPECT_EQ(p->readString("GAME0", "EXE", "?"), "q.exe");
+        EXPECT_EQ(p->readInteger("other", "key", 0), 1);
+        EXPECT_EQ(p->sections(), (std::vector<std::string>{"Game0", "other"}));
+        EXPECT_EQ(p->keys("game0"), (std::vector<std::string>{"Name", "exe"}));
+    }
+    // The file changes on disk: only the form that reads the disk each time sees it.
+    testsupport::writeText(dir / "a.ini", "[Game0]\r\nName=Hexen\r\n");
+    EXPECT_EQ(onDisk.readString("game0", "name", "?"), "Hexen");
+    EXPECT_EQ(held.readString("game0", "name", "?"), "Quake");
+    EXPECT_EQ(once.readString("game0", "name", "?"), "Quake");
+    // A write goes to the file as ever; the held text becomes what was written.
+    once.writeString("game0", "exe", "h2.exe");
+    EXPECT_EQ(bytes(dir / "a.ini"), "[Game0]\r\nName=Hexen\r\nexe=h2.exe\r\n");
+    EXPECT_EQ(once.readString("game0", "name", "?"), "Hexen");
+    EXPECT_EQ(once.readString("game0", "exe", "?"), "h2.exe");
+    // A missing file read once reads as empty, as the other form does.
+    const ProfileFile missing = ProfileFile::readOnce(dir / "none.ini");
+    EXPECT_EQ(missing.readString("a", "b", "def"), "def");
+    EXPECT_TRUE(missing.sections().empty());
+}

@@ -117,6 +117,37 @@ TEST_F(PrefsTest, OkAppliesTypedValuesAndCreatesTheMapsFolder)
     EXPECT_EQ(prefs->result(), QDialog::Accepted);
 }
 
+TEST_F(PrefsTest, OkRefusesAPasteOffsetBeyondTheWorldAndNamesIt)
+{
+    struct Case {
+        const char* text;
+        const char* refusal;
+    } cases[] = {
+        {"99999999999", "paste offset z must be"}, // it gave 0 before
+        {"9000", "paste offset z must be"},
+        {"-8192", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        prompts.asked.clear();
+        prefs->pcPref->setCurrentWidget(prefs->tsColors);
+        prefs->tbpoz->setText(c.text);
+        const int applied = frame.applied;
+        ok();
+        if (*c.refusal) {
+            EXPECT_EQ(frame.applied, applied) << "nothing is taken";
+            ASSERT_EQ(prompts.asked.size(), 1u);
+            EXPECT_EQ(prompts.asked[0].text.rfind(c.refusal, 0), 0u) << prompts.asked[0].text;
+            EXPECT_EQ(prefs->tbpoz->text(), "0") << "the field shows the offset kept";
+            EXPECT_EQ(prefs->pcPref->currentWidget(), prefs->tsPaste);
+            EXPECT_NE(prefs->result(), QDialog::Accepted);
+        } else {
+            EXPECT_EQ(frame.applied, applied + 1);
+            EXPECT_EQ(frame.values.pasteZ, -8192);
+        }
+    }
+}
+
 TEST_F(PrefsTest, OkDisabledWhileTheGameProgramIsMissing)
 {
     prefs->tbEXE->setText((dir / "Quake" / "nothere.exe").string().c_str());

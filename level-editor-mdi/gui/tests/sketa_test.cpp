@@ -12,6 +12,7 @@
 #include "level-editor/common/widgets/menulist.h"
 #include "level-editor/common/widgets/tree2view.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -627,4 +628,120 @@ TEST_F(FrameTest, CancelInALevelsQuestionStopsTheFramesClose)
     EXPECT_EQ(prompts.asked.back().text, "Save changes to untitled.vantor?");
     prompts.answers = {plat::PromptAnswer::No};
     EXPECT_TRUE(frame->close());
+}
+
+namespace {
+
+// A text typed into a property field as a user does: focus in, the text replaces the field's,
+// focus out.
+void typeInto(QLineEdit* field, const QString& text)
+{
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(field, &in);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(field, &out);
+}
+
+} // namespace
+
+TEST_F(FrameTest, TypedNumbersOutsideWhatTheLevelTakesAreRefusedAndNamed)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    TQGroup* group = map.Groups()[0];
+    TQBrush* floor = group->Brushes().GetBrush(0);
+    ASSERT_EQ(floor->Name(), "floor");
+    TQEntity* start = nullptr;
+    for (TQEntity* e : group->Entities())
+        start = e;
+    ASSERT_NE(start, nullptr);
+    const TVec3 size = floor->Scale(), origin = floor->Origin(), startAt = start->Origin();
+    enum class Value { Scale, Origin, Rotation, Shear };
+    struct Case {
+        vantor::TQMovable* object;
+        QLineEdit* field;
+        const char* text;
+        const char* refusal; // the field named on the status bar; empty: taken
+        Value value;
+        TVec3 after;
+    } cases[] = {
+        {floor, frame->tbsx, "1e30", "size x must be", Value::Scale, size},
+        {floor, frame->tbsy, "abc", "size y must be", Value::Scale, size},
+        {floor, frame->tbsz, "0", "size z must be", Value::Scale, size},
+        {floor, frame->tbsx, "300", "", Value::Scale, {300, size.y, size.z}},
+        {floor, frame->tbtx, "1e300", "translate x must be", Value::Origin, origin},
+        {floor, frame->tbtz, "abc", "", Value::Origin, {origin.x, origin.y, 0}}, // no number is 0
+        {floor, frame->tbrz, "1e400", "rotate z must be", Value::Rotation, {0, 0, 0}},
+        {floor, frame->tbhx, "65", "shear x must be", Value::Shear, {0, 0, 0}},
+        {group, frame->tbsx, "1e308", "size x must be", Value::Scale, {64, 64, 64}},
+        {group, frame->tbsy, "0", "size y must be", Value::Scale, {64, 64, 64}},
+        {group, frame->tbsz, "2", "", Value::Scale, {64, 64, 128}},
+        {start, frame->tbEty, "-5000", "translate y must be", Value::Origin, startAt},
+        {start, frame->tbEtx, "100", "", Value::Origin, {100, startAt.y, startAt.z}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field->objectName().toStdString() + " \"" + c.text + "\"");
+        frame->TreeChange(dynamic_cast<vantor::TTree2Node*>(c.object->TreeNode()));
+        ASSERT_EQ(map.SelectedObject(), c.object);
+        const QString shown = c.field->text();
+        map.SetModified(false);
+        frame->SetStatus("");
+        typeInto(c.field, c.text);
+        const TVec3 v = c.value == Value::Scale      ? c.object->Scale()
+                        : c.value == Value::Origin   ? c.object->Origin()
+                        : c.value == Value::Rotation ? c.object->Rotation()
+                                                     : c.object->Shear();
+        EXPECT_DOUBLE_EQ(v.x, c.after.x);
+        EXPECT_DOUBLE_EQ(v.y, c.after.y);
+        EXPECT_DOUBLE_EQ(v.z, c.after.z);
+        if (*c.refusal) {
+            EXPECT_EQ(frame->StatusText(0).rfind(c.refusal, 0), 0u) << frame->StatusText(0);
+            EXPECT_EQ(c.field->text(), shown) << "the shown value is back";
+            EXPECT_FALSE(map.Modified());
+        } else {
+            EXPECT_TRUE(map.Modified());
+        }
+    }
+
+    // The face dialog: OK refuses what the face cannot take and names it; the dialog stays open.
+    frame->TreeChange(dynamic_cast<vantor::TTree2Node*>(floor->TreeNode()));
+    vantor::TQPlane* face = floor->GetPlane(0);
+    face->SetXScale(1);
+    face->xOffset = 4;
+    struct FaceCase {
+        const char* field;
+        const char* text;
+        const char* refusal;
+        double xScale;
+        std::int32_t xOffset;
+    } faceCases[] = {
+        {"tbPxScl", "1E300", "texture scale h must be", 1, 4},
+        {"tbPxOff", "99999999999", "texture offset h must be", 1, 4},
+        {"tbPxScl", "2", "", 2, 4},
+        {"tbPxOff", "abc", "", 2, 0},
+    };
+    for (const FaceCase& c : faceCases) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.text + "\"");
+        bool closed = false;
+        QString fault, restored, shown;
+        frame->ExecPlaneDialog = [&](TfPlane& dlg) {
+            auto* field = dlg.findChild<QLineEdit*>(c.field);
+            shown = field->text();
+            field->setText(c.text);
+            dlg.cbOk->click();
+            closed = dlg.result() == QDialog::Accepted;
+            fault = dlg.lbFault->isHidden() ? QString() : dlg.lbFault->text();
+            restored = field->text();
+            return closed;
+        };
+        frame->lbPlanesDblClick(1);
+        EXPECT_EQ(closed, !*c.refusal);
+        EXPECT_EQ(fault.toStdString().rfind(c.refusal, 0), 0u) << fault.toStdString();
+        if (*c.refusal)
+            EXPECT_EQ(restored, shown);
+        EXPECT_DOUBLE_EQ(face->XScale(), c.xScale);
+        EXPECT_EQ(face->xOffset, c.xOffset);
+    }
 }

@@ -7,12 +7,14 @@
 #include "platform/core/profile.h"
 
 #include <string_view>
+#include <utility>
 
 namespace vantor {
 
 class TQIniFile : public plat::ProfileFile {
 public:
     using plat::ProfileFile::ProfileFile;
+    explicit TQIniFile(plat::ProfileFile profile) : plat::ProfileFile(std::move(profile)) {}
 
     // Nothing is written for (0, 0, 0); otherwise "x y z", each rounded to 7 significant
     // digits and written with 4 decimals.
