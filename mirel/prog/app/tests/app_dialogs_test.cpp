@@ -15,6 +15,7 @@
 #include "mirel/prog/views/SkinViewOptions.h"
 #include "mirel/prog/views/SmallDialogs.h"
 #include "platform/core/registry.h"
+#include "mirel/prog/app/tests/app_test_support.h"
 #include "testsupport/testsupport.h"
 
 using namespace mirel;
@@ -27,20 +28,6 @@ protected:
     testsupport::TempDir temp;
     testsupport::ScopedEnv configEnv{"XDG_CONFIG_HOME", temp.path().string()};
 };
-
-// Runs fn on the next modal dialog once it shows.
-void OnModal(std::function<void(QWidget*)> fn)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            fn(w);
-        }
-    });
-    timer->start(5);
-}
 
 } // namespace
 
@@ -203,7 +190,7 @@ TEST(RenderedSkin, AnythingButCloseDiscards)
                           {"InsertBtn", true, TTextureDestinationDialog::Discard},
                           {"ReplaceBtn", true, TTextureDestinationDialog::Discard}};
     for (const Case& c : cases) {
-        OnModal([c](QWidget* w) {
+        OnNextModal([c](QWidget* w) {
             w->findChild<QRadioButton*>(c.choose)->setChecked(true);
             if (c.escape)
                 QTest::keyClick(w, Qt::Key_Escape);

@@ -28,26 +28,13 @@
 #include "mirel/prog/views/SkinView.h"
 #include "mirel/prog/views/ToolBoxView.h"
 #include "orvik/hub/MDLEdit.h"
+#include "mirel/prog/app/tests/app_test_support.h"
 #include "testsupport/testsupport.h"
 
 using namespace mirel;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs fn on the next modal window once it shows.
-void OnNextModal(std::function<void(QWidget*)> fn)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            fn(w);
-        }
-    });
-    timer->start(5);
-}
 
 // Replaces the text of a numeric edit as a user does: focus, select all, type.
 void TypeOver(QLineEdit* edit, const QString& text)

@@ -39,6 +39,7 @@
 #include "mirel/prog/views/TrackView.h"
 #include "orvik/hub/MDLEdit.h"
 #include "platform/core/registry.h"
+#include "mirel/prog/app/tests/app_test_support.h"
 #include "testsupport/testsupport.h"
 
 using namespace mirel;
@@ -54,20 +55,6 @@ public:
 };
 [[maybe_unused]] ::testing::Environment* const programPopups =
     ::testing::AddGlobalTestEnvironment(new ProgramPopupsEnvironment);
-
-// Runs fn on the next modal dialog once it shows.
-void WhenModal(std::function<void(QWidget*)> fn)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            fn(w);
-        }
-    });
-    timer->start(5);
-}
 
 // Counts the tool-tip requests that reach a control, past the program's hint switch.
 class ToolTipSpy : public QObject {
@@ -506,7 +493,7 @@ TEST_F(MainWindowTest, PreferencesCancelPutsThePagesBack)
     w.SetCenterPage(1);
     const orvik::TColor vertex = w.SkinPage->VertexColor();
     int sheet = -1;
-    WhenModal([&](QWidget* dlg) {
+    OnNextModal([&](QWidget* dlg) {
         sheet = w.OptionsDlg->PageControl->currentIndex();
         w.GeneralPage->SetGamma(7);
         w.GeneralPage->SetReopenLast(false);
@@ -524,7 +511,7 @@ TEST_F(MainWindowTest, PreferencesCancelPutsThePagesBack)
     EXPECT_EQ(hub().Gamma, 0);
 
     w.SetCenterPage(0);
-    WhenModal([&](QWidget* dlg) {
+    OnNextModal([&](QWidget* dlg) {
         sheet = w.OptionsDlg->PageControl->currentIndex();
         w.GeneralPage->SetGamma(3);
         w.SkinPage->SetLinesColor(0x00FF00);
@@ -828,7 +815,7 @@ TEST_F(MainWindowTest, ModelPropertiesRefuseBadValuesAndTheSavedModelKeepsGoodOn
         QStringList messages;
         QString left;
         bool stillOpen = false;
-        WhenModal([&](QWidget* w1) {
+        OnNextModal([&](QWidget* w1) {
             auto* dlg = qobject_cast<TModelPropEditDlg*>(w1);
             ASSERT_NE(dlg, nullptr);
             dlg->ShowMessage = [&](const QString& text) { messages << text; };
@@ -851,7 +838,7 @@ TEST_F(MainWindowTest, ModelPropertiesRefuseBadValuesAndTheSavedModelKeepsGoodOn
     EXPECT_FALSE(hub().Modified);
 
     // Good values on every page reach the model and come back from the saved file.
-    WhenModal([&](QWidget* w1) {
+    OnNextModal([&](QWidget* w1) {
         auto* dlg = qobject_cast<TModelPropEditDlg*>(w1);
         ASSERT_NE(dlg, nullptr);
         TypeInto(dlg->WidthEdt, "63"); // rounded up to even
@@ -896,7 +883,7 @@ TEST_F(MainWindowTest, DialogsOpenFromTheMenus)
                           {w.FloatingPointSettings1, "Floating Point Settings"}};
     for (const Case& c : cases) {
         QString shown;
-        WhenModal([&](QWidget* dlg) {
+        OnNextModal([&](QWidget* dlg) {
             shown = dlg->windowTitle();
             QTest::keyClick(dlg, Qt::Key_Escape);
         });
@@ -1088,7 +1075,7 @@ TEST_F(MainWindowTest, SkinImportAndPasteAskWithTheImportOptionsDialog)
     struct Shown { QString caption; int replace = -2, crop = -2; bool dontAsk = true; bool isDialog = false; };
     Shown shown;
     auto answer = [&](bool ok, int replace = 0, int crop = 0, bool dontAsk = false) {
-        WhenModal([&, ok, replace, crop, dontAsk](QWidget* w) {
+        OnNextModal([&, ok, replace, crop, dontAsk](QWidget* w) {
             auto* dlg = qobject_cast<TSkinImportOptionsDlg*>(w);
             shown.isDialog = dlg != nullptr;
             if (!dlg) {
@@ -1250,7 +1237,7 @@ TEST_F(MainWindowTest, RemainingFileCommandsAndToolButtons)
     EXPECT_TRUE(prompts.asked.empty()); // saved: no question
     EXPECT_EQ(w.windowTitle(), "Mirel");
     QString shown;
-    WhenModal([&](QWidget* dlg) {
+    OnNextModal([&](QWidget* dlg) {
         shown = dlg->windowTitle();
         QTest::keyClick(dlg, Qt::Key_Escape);
     });
@@ -1270,7 +1257,7 @@ TEST_F(MainWindowTest, FrameEditorHintsFollowTheMainWindow)
     EXPECT_FALSE(toolbox.hover());
 
     auto preferences = [&](bool hints) {
-        WhenModal([&, hints](QWidget* dlg) {
+        OnNextModal([&, hints](QWidget* dlg) {
             w.GeneralPage->SetShowHints(hints);
             dlg->findChild<QPushButton*>("OKBtn")->click();
         });

@@ -24,25 +24,13 @@
 #include "mirel/prog/views/ToolBoxView.h"
 #include "orvik/hub/MDLEdit.h"
 #include "platform/core/strings.h"
+#include "mirel/prog/app/tests/app_test_support.h"
 #include "testsupport/testsupport.h"
 
 using namespace mirel;
 namespace fs = std::filesystem;
 
 namespace {
-
-void WhenModalRoad(std::function<void(QWidget*)> fn)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            fn(w);
-        }
-    });
-    timer->start(5);
-}
 
 std::string Magic(const fs::path& p)
 {
@@ -131,7 +119,7 @@ TEST_P(RoadTest, OpenEditSaveReopenClose)
 
     // The hidden rendering performance item shows the current pane's figures.
     QString rate;
-    WhenModalRoad([&rate](QWidget* dlg) {
+    OnNextModal([&rate](QWidget* dlg) {
         rate = dlg->findChild<QLabel*>("FrameRateLbl")->text();
         dlg->findChild<QPushButton*>("OKBtn")->click();
     });
@@ -195,7 +183,7 @@ TEST_P(RoadTest, OpenEditSaveReopenClose)
     EXPECT_NE(hub().GetCurrentSkin()->Pixels(5, 5), 251);
 
     // Preferences, cancelled.
-    WhenModalRoad([](QWidget* dlg) { dlg->findChild<QPushButton*>("CancelBtn")->click(); });
+    OnNextModal([](QWidget* dlg) { dlg->findChild<QPushButton*>("CancelBtn")->click(); });
     w.Preferences1->trigger();
 
     // Save in every format and reopen each.
@@ -365,7 +353,7 @@ TEST_F(SaveRoadTest, ARenderedSkinInsertedNewSavedAsQuakeTwoBesideAnotherModel)
     QTest::mouseClick(FrameViewer->Btn3, Qt::LeftButton);
     FrameViewer->CurrentPane()->repaint();
     QApplication::processEvents();
-    WhenModalRoad([](QWidget* dlg) {
+    OnNextModal([](QWidget* dlg) {
         dlg->findChild<QRadioButton*>("InsertBtn")->setChecked(true);
         dlg->findChild<QPushButton*>("CloseBtn")->click();
     });

@@ -32,26 +32,13 @@
 #include "orvik/hub/MDLEdit.h"
 #include "orvik/model/Mdl.h"
 #include "platform/core/registry.h"
+#include "mirel/prog/app/tests/app_test_support.h"
 #include "testsupport/testsupport.h"
 
 using namespace mirel;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs fn on the next modal dialog once it shows.
-void onNextModal(std::function<void(QWidget*)> fn)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            fn(w);
-        }
-    });
-    timer->start(5);
-}
 
 // Whether a pop-up window stands at a point; the offscreen platform adds a frame margin of
 // two pixels even to a window without a frame.
@@ -125,7 +112,7 @@ TEST_F(WindowsTest, FrameEditorPageShowsItsColourSwatchesAsTheSkinPageDoes)
     int skinWidth = 0;
     QString caption;
     bool picked = false;
-    onNextModal([&](QWidget* dlg) {
+    OnNextModal([&](QWidget* dlg) {
         w.OptionsDlg->PageControl->setCurrentWidget(w.OptionsDlg->SkinSheet);
         QApplication::processEvents();
         skinWidth = w.OptionsDlg->SkinSheet->findChild<TColorButton*>("VertexColorButton")->width();
@@ -157,7 +144,7 @@ TEST_F(WindowsTest, PreferencesCancelKeepsImportExportAndReloadChoices)
 {
     TModelViewer& w = start();
     const bool mirror = w.ImpExpPage->Mirror();
-    onNextModal([&](QWidget* dlg) {
+    OnNextModal([&](QWidget* dlg) {
         w.GeneralPage->ReloadChk->click();
         w.OptionsDlg->PageControl->setCurrentWidget(w.OptionsDlg->ImpExpSheet);
         w.ImpExpPage->LWOMirrorCheck->click();
@@ -338,7 +325,7 @@ TEST_F(WindowsTest, AboutBoxShowsTheNameRotatedInMaroonWithoutLayers)
     TModelViewer& w = start();
     TLabelEffect* label = nullptr;
     QImage shot;
-    onNextModal([&](QWidget* dlg) {
+    OnNextModal([&](QWidget* dlg) {
         label = dlg->findChild<TLabelEffect*>("LabelEffect1");
         if (label) {
             EXPECT_EQ(label->Angle(), 45);
@@ -449,7 +436,7 @@ TEST_F(WindowsTest, NewSkinFillTakesAPaletteColourFromThePopupOrTheSwatch)
     QString caption;
     QColor swatch;
     bool popupUnderButton = false;
-    onNextModal([&](QWidget* dlg) {
+    OnNextModal([&](QWidget* dlg) {
         TModelViewerOptions& g = *w.GeneralPage;
         w.OptionsDlg->PageControl->setCurrentWidget(w.OptionsDlg->GeneralSheet);
         QApplication::processEvents();
@@ -473,7 +460,7 @@ TEST_F(WindowsTest, NewSkinFillTakesAPaletteColourFromThePopupOrTheSwatch)
     EXPECT_EQ(hub().NewFillColor & 0xFFFFFF, c100);
 
     // The swatch takes any colour from the desktop's colour dialog.
-    onNextModal([&](QWidget* dlg) {
+    OnNextModal([&](QWidget* dlg) {
         TColorButton* s = w.GeneralPage->NewFillColorButton;
         s->RunColorDialog = [](const QColor&, QStringList&) -> std::optional<QColor> { return QColor(1, 2, 3); };
         QTest::mouseClick(s, Qt::LeftButton, {}, s->rect().center());
@@ -505,7 +492,7 @@ TEST_F(WindowsTest, SkinColoursFromTheToolBoxReplaceThroughThePalettePopup)
     ASSERT_EQ(hub().CurrentColor, used);
 
     bool replaced = false, popupAtCell = false;
-    onNextModal([&](QWidget* dlg) {
+    OnNextModal([&](QWidget* dlg) {
         auto* viewer = qobject_cast<TColorViewer*>(dlg);
         QTest::qWait(50); // the dialog takes its place on the screen
         if (viewer) {
