@@ -541,50 +541,6 @@ TEST(Vantor1MapSource, ImportKeepsCaseLowerCasesTexturesAndSkipsComments)
     EXPECT_TRUE(sawExtra);
 }
 
-namespace {
-
-// The test's own reading of exported map source: each top-level block's key/value pairs, in
-// order, and its brush count.
-struct ReadEntity {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    int brushes = 0;
-};
-
-std::vector<ReadEntity> readEntities(const std::string& text)
-{
-    std::vector<ReadEntity> out;
-    int depth = 0;
-    std::string::size_type pos = 0;
-    while (pos < text.size()) {
-        std::string::size_type end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const std::string::size_type first = line.find_first_not_of(" \t");
-        if (first == std::string::npos)
-            continue;
-        line = line.substr(first);
-        if (line[0] == '{') {
-            if (depth == 0)
-                out.emplace_back();
-            else
-                ++out.back().brushes;
-            ++depth;
-        } else if (line[0] == '}') {
-            --depth;
-        } else if (line[0] == '"' && depth == 1) {
-            const std::string::size_type a = line.find('"', 1), b = line.find('"', a + 1), c = line.find('"', b + 1);
-            out.back().pairs.emplace_back(line.substr(1, a - 1), line.substr(b + 1, c - b - 1));
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 // Class names, keys and values keep the case they were written with through import, level
 // save and reopen, and export (the game matches them exactly); texture names are held in
 // lower case.
@@ -613,11 +569,12 @@ TEST(Vantor1MapSource, CaseIsKeptThroughImportLevelFileAndExport)
 
     using KV = std::vector<std::pair<std::string, std::string>>;
     auto check = [&](const std::string& exported) {
-        const std::vector<ReadEntity> read = readEntities(testsupport::readText(exported));
+        const auto read = testsupport::mapsource::ParseSource(testsupport::readText(exported));
         ASSERT_EQ(read.size(), 2u);
-        EXPECT_EQ(read[0].pairs, (KV{{"classname", "worldspawn"}, {"message", "The Slipgate Complex"}}));
-        EXPECT_EQ(read[0].brushes, 1);
-        EXPECT_EQ(read[1].pairs, (KV{{"classname", "item_armorInv"}, {"Origin", "32 16 8"}, {"targetname", "Door_A"}}));
+        EXPECT_EQ(read[0].attributes, (KV{{"classname", "worldspawn"}, {"message", "The Slipgate Complex"}}));
+        EXPECT_EQ(read[0].brushes.size(), 1u);
+        EXPECT_EQ(read[1].attributes,
+                  (KV{{"classname", "item_armorInv"}, {"Origin", "32 16 8"}, {"targetname", "Door_A"}}));
         EXPECT_NE(testsupport::readText(exported).find(" wbrick1_5 "), std::string::npos);
     };
     const std::string first = (dir / "first.map").string();
