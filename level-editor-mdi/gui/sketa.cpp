@@ -1521,7 +1521,7 @@ TfMdi* TSketa::newChild()
     child->Map().SetContext({templates_.get(), statusReport_.get()});
     child->Map().SetPrompts(&prompts_);
     // A move target or an integrity line of a closed window must not be followed.
-    connect(child, &QObject::destroyed, this, [this, child] { ClearMoveTarget(child); });
+    connect(child, &QObject::destroyed, this, [this](QObject* gone) { ClearMoveTarget(gone); });
     return child;
 }
 

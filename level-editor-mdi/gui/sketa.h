@@ -214,7 +214,7 @@ public:
     void SetMoveTarget(vantor::TTree2Node* node);
     vantor::TQMovable* MoveTarget() const;
     void pmMoveToClick();
-    void ClearMoveTarget(TfMdi* child);
+    void ClearMoveTarget(const QObject* child);
     void pmNegBrushClick();
     void mpastehereClick();
     // Tag 0: every face of the brush; tag 1: the faces with the selected face's texture.
@@ -325,8 +325,9 @@ private:
     // The drag source node and the tick before which no drag starts.
     vantor::TTree2Node* dragNode_ = nullptr;
     std::int64_t dragTick_ = 0;
-    // The move target lives in one child window's map only.
-    QPointer<TfMdi> moveChild_;
+    // The move target lives in one child window's map only. Held as a QObject: it is compared
+    // while the window is being destroyed, when it is no TfMdi any more.
+    QPointer<QObject> moveChild_;
     vantor::TQMovable* moveTarget_ = nullptr;
     QPointer<TfMdi> integChild_;
 };

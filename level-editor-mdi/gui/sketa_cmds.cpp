@@ -580,7 +580,7 @@ vantor::TQMovable* TSketa::MoveTarget() const
     return moveTarget_;
 }
 
-void TSketa::ClearMoveTarget(TfMdi* child)
+void TSketa::ClearMoveTarget(const QObject* child)
 {
     if (!child || moveChild_ == child) {
         moveTarget_ = nullptr;
