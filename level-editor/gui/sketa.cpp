@@ -1433,24 +1433,10 @@ void TSketa::mRevertClick()
 
 bool TSketa::mayReplace(std::string& file)
 {
-    std::error_code ec;
-    std::string existing = file;
-    if (!std::filesystem::exists(file, ec)) {
-        // "room.Vantor" and "ROOM.vantor" are two files here: a save under the other spelling
-        // would leave a second level of the same name beside the first.
-        const std::string folder = plat::extractFilePath(file);
-        const auto other = plat::findCaseInsensitive(folder.empty() ? "." : folder, plat::extractFileName(file));
-        if (!other)
-            return true;
-        existing = folder.empty() ? other->filename().string() : other->string();
-    }
-    if (prompts_.ask("Vantor", existing + " already exists.\nDo you want to replace it?", plat::PromptButtons::YesNo,
-                     plat::PromptIcon::Warning) != plat::PromptAnswer::Yes) {
-        SetStatus("save cancelled: " + existing + " is as it was");
-        return false;
-    }
-    file = existing;
-    return true;
+    if (vantor::MayReplaceLevelFile(file, "Vantor", prompts_))
+        return true;
+    SetStatus("save cancelled: " + file + " is as it was");
+    return false;
 }
 
 bool TSketa::sbSaveClick()

@@ -67,6 +67,15 @@ TQEntity* playerStart(TQMap& map)
     return found;
 }
 
+// Level files in the folder, whatever the case of their extension.
+int levelFilesIn(const fs::path& folder)
+{
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        n += plat::lowerCase(e.path().extension().string()) == ".vantor";
+    return n;
+}
+
 vantor::TTree2Node* treeNodeOf(const vantor::TQMovable* o) { return dynamic_cast<vantor::TTree2Node*>(o->TreeNode()); }
 
 struct KeepWorkTest : ::testing::Test {
@@ -369,4 +378,51 @@ TEST_F(KeepWorkTest, F1OnALevelsPagesAsksForThePagesTopics)
         }
     }
     EXPECT_EQ(opened, 10);
+}
+
+// An imported level is named beside its map source; a level file already there under that name,
+// or one differing only in case, is replaced only after a question, and then no second level
+// appears beside it.
+TEST_F(KeepWorkTest, TheFirstSaveAfterAnImportAsksBeforeItReplacesALevelFileThere)
+{
+    for (const std::string existingName : {"Sealing.VANTOR", "Sealing.Vantor"}) {
+        SCOPED_TRACE(existingName);
+        testsupport::TempDir work;
+        const fs::path source = work.copyFixture("map/q1_sealing.map", "Sealing.map");
+        const fs::path existing = work / existingName;
+        const std::string before = "another level's bytes\r\n";
+        testsupport::writeText(existing, before);
+        prompts.files = {source.string()};
+        trigger("File/Import MAP...");
+        TQMap* map = frame->ActiveMap();
+        ASSERT_NE(map, nullptr);
+        ASSERT_EQ(map->FileName(), (work / "Sealing.VANTOR").string());
+        map->SetModified(true);
+
+        prompts.answers = {plat::PromptAnswer::No};
+        const std::size_t asked = prompts.asked.size();
+        trigger("File/Save...");
+        ASSERT_EQ(prompts.asked.size(), asked + 1);
+        EXPECT_EQ(prompts.asked.back().text, existing.string() + " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(prompts.asked.back().buttons, plat::PromptButtons::YesNo);
+        EXPECT_EQ(testsupport::readText(existing), before);
+        EXPECT_TRUE(map->Modified());
+        EXPECT_EQ(levelFilesIn(work.path()), 1);
+
+        prompts.answers = {plat::PromptAnswer::Yes};
+        trigger("File/Save...");
+        ASSERT_EQ(prompts.asked.size(), asked + 2);
+        EXPECT_NE(testsupport::readText(existing), before);
+        EXPECT_FALSE(map->Modified());
+        EXPECT_EQ(map->FileName(), existing.string());
+        // No second level of the same name.
+        EXPECT_EQ(levelFilesIn(work.path()), 1);
+
+        // The level now lives there: the next Save asks nothing.
+        map->SetModified(true);
+        trigger("File/Save...");
+        EXPECT_EQ(prompts.asked.size(), asked + 2);
+        EXPECT_FALSE(map->Modified());
+        trigger("File/Close");
+    }
 }
