@@ -486,6 +486,10 @@ void TSketa::buildLayout()
     }
     enPropPanel->hide();
     lvPropPanel->hide();
+    // Whatever a panel gains or shows, the page is measured again (see evenPropertyPanels).
+    tsProp->installEventFilter(this);
+    for (QGroupBox* b : {brPropPanel, enPropPanel, lvPropPanel})
+        b->installEventFilter(this);
     pgLevel->addTab(tsProp, "properties");
 
     tbtex = new QWidget;
@@ -817,8 +821,32 @@ void TSketa::buildToolBars()
     }
 }
 
+void TSketa::evenPropertyPanels()
+{
+    // Every panel is as wide as the widest needs, counting what each holds while hidden: the
+    // column then keeps one width, and the view panes stay put, whether a brush, a group, an
+    // entity or the level is selected. Never narrower than before, so nothing is cut off.
+    const std::array<QGroupBox*, 3> boxes{brPropPanel, enPropPanel, lvPropPanel};
+    int need = 0;
+    for (QGroupBox* box : boxes) {
+        int inner = 0;
+        for (QWidget* c : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!c->isWindow())
+                inner = std::max(inner, c->minimumSizeHint().width());
+        QMargins m = box->contentsMargins();
+        if (box->layout())
+            m += box->layout()->contentsMargins();
+        need = std::max({need, box->minimumWidth(), box->minimumSizeHint().width(), inner + m.left() + m.right()});
+    }
+    for (QGroupBox* box : boxes)
+        box->setMinimumWidth(need);
+}
+
 bool TSketa::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::LayoutRequest &&
+        (watched == tsProp || watched == brPropPanel || watched == enPropPanel || watched == lvPropPanel))
+        evenPropertyPanels();
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == statusPanels_[2]) {
             mGridOnClick();

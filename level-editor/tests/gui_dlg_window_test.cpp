@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -256,6 +257,49 @@ TEST(DialogsInWindow, PropertyPanelsAreNotCutOffInASmallWindow)
         EXPECT_LE(panel->mapTo(&w, QPoint(panel->width(), 0)).x(),
                   w.tsProp->mapTo(&w, QPoint(w.tsProp->width(), 0)).x())
             << node;
+    }
+}
+
+// Moving the selection between a brush, a group, an entity and the level leaves the four view
+// panes where they were: the left column keeps one width, that of the widest panel.
+TEST(DialogsInWindow, ThePanesStayPutAsTheSelectionMovesBetweenPanels)
+{
+    DialogWindow d(gameSection(0, "Quake", {testsupport::fixture("wad/cr8_czg.wad").string()}) +
+                   gameSection(1, "Hexen II", {testsupport::fixture("wad/hintskip.wad").string()}));
+    TSketa& w = *d.w;
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(850, 650);
+    QApplication::processEvents();
+    TTree2Node* root = w.tvMap->Items()->GetFirstNode();
+    ASSERT_NE(root, nullptr);
+    std::map<TMovableKind, TTree2Node*> byKind;
+    for (TTree2Node* n = root->GetNext(); n; n = n->GetNext())
+        if (const auto* o = static_cast<const TQMovable*>(n->Data()); o && !byKind.count(o->Kind()))
+            byKind[o->Kind()] = n;
+    ASSERT_TRUE(byKind.count(TMovableKind::Brush) && byKind.count(TMovableKind::Group) &&
+                byKind.count(TMovableKind::Entity));
+    const std::vector<std::pair<const char*, TTree2Node*>> order = {
+        {"brush", byKind[TMovableKind::Brush]}, {"group", byKind[TMovableKind::Group]},
+        {"entity", byKind[TMovableKind::Entity]}, {"level", root}, {"brush again", byKind[TMovableKind::Brush]},
+        {"entity again", byKind[TMovableKind::Entity]}, {"group again", byKind[TMovableKind::Group]}};
+    auto panes = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < 4; ++i) {
+            const QPoint at = w.PanePanel(i)->mapTo(&w, QPoint(0, 0));
+            const QSize size = w.PanePanel(i)->size();
+            out.push_back(std::to_string(at.x()) + "," + std::to_string(at.y()) + " " + std::to_string(size.width()) +
+                          "x" + std::to_string(size.height()));
+        }
+        return out;
+    };
+    // As the window opened, before anything is selected.
+    const std::vector<std::string> first = panes();
+    for (const auto& [what, node] : order) {
+        w.tvMap->SetSelection(node);
+        QApplication::processEvents();
+        const std::vector<std::string> now = panes();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(now[i], first[i]) << what << ", pane " << i;
     }
 }
 
