@@ -391,6 +391,7 @@ void TSketa::buildProperties()
     auto* al = new QVBoxLayout(attrBox);
     lbAttributes = new QListWidget(attrBox);
     lbAttributes->setObjectName("lbAttributes");
+    vantor::SetUpAttributeList(lbAttributes);
     al->addWidget(lbAttributes);
     auto* attrButtons = new QHBoxLayout;
     auto* cbENew = new QPushButton("new", attrBox);
@@ -518,8 +519,7 @@ void TSketa::ShowProperties(bool refill, bool fromHandle)
             lbAttributes->clear();
             for (int i = 0; i < entity->AttributeCount(); ++i) {
                 const TQAttribute* a = entity->Attribute(i);
-                QString key = QString::fromStdString(a->key).leftJustified(16, ' ', true);
-                lbAttributes->addItem(key + "\t" + QString::fromStdString(a->value));
+                lbAttributes->addItem(QString::fromStdString(vantor::AttributeListLine(a->key, a->value)));
             }
         }
         return;

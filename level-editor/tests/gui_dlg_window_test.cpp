@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -36,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -980,4 +982,39 @@ TEST(DialogsInWindow, EveryChangeMarksTheLevelAndNewAsks)
         EXPECT_EQ(w.Map().Modified(), m.prompts.asked.size() > asked);
         w.SetEditMode(0);
     }
+}
+
+// The attribute list shows every key and value whole: a fixed font keeps the values in one column,
+// and the list scrolls sideways to a long value's end instead of cutting it off.
+TEST(DialogsInWindow, TheAttributeListShowsKeysAndValuesWhole)
+{
+    DialogWindow d("");
+    TSketa& w = *d.w;
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(850, 650);
+    QApplication::processEvents();
+    const std::string longValue = "A long message that runs on well past the column's edge, to its very end";
+    for (TTree2Node* n = w.tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
+        if (n->Text() == "info_player_start") {
+            auto* e = static_cast<TQEntity*>(static_cast<TQMovable*>(n->Data()));
+            e->AddAttribute(TQAttribute("message", longValue));
+            e->AddAttribute(TQAttribute("a_rather_long_key_name", "12345"));
+            w.tvMap->SetSelection(n);
+        }
+    QApplication::processEvents();
+    auto* list = w.findChild<QListWidget*>("lbAttributes");
+    ASSERT_TRUE(list && list->isVisible());
+    EXPECT_TRUE(list->fontInfo().fixedPitch());
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    std::vector<std::string> lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines.push_back(list->item(i)->text().toStdString());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "a_rather_long_key_name\t12345"), lines.end());
+    const auto message = std::find(lines.begin(), lines.end(), "message         \t" + longValue);
+    ASSERT_NE(message, lines.end());
+    QListWidgetItem* item = list->item(int(message - lines.begin()));
+    const QFontMetrics fm(list->font());
+    const int needed = fm.horizontalAdvance(QString(16, ' ')) + fm.horizontalAdvance(QString::fromStdString(longValue));
+    EXPECT_GE(list->visualItemRect(item).width(), needed);
+    EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), needed);
 }

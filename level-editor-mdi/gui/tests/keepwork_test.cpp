@@ -17,12 +17,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -425,4 +428,36 @@ TEST_F(KeepWorkTest, TheFirstSaveAfterAnImportAsksBeforeItReplacesALevelFileTher
         EXPECT_FALSE(map->Modified());
         trigger("File/Close");
     }
+}
+
+// The attribute list shows every key and value whole: a fixed font keeps the values in one column,
+// a long key is not cut to 16 characters, and the list scrolls sideways to a long value's end.
+TEST_F(KeepWorkTest, TheAttributeListShowsKeysAndValuesWhole)
+{
+    TfMdi* child = frame->mNewClick();
+    TQEntity* start = playerStart(child->Map());
+    ASSERT_NE(start, nullptr);
+    const std::string longValue = "A long message that runs on well past the column's edge, to its very end";
+    start->AddAttribute("message", longValue);
+    start->AddAttribute("a_rather_long_key_name", "12345");
+    select(child, start);
+    QApplication::processEvents();
+    QListWidget* list = frame->lbAttributes;
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_TRUE(list->fontInfo().fixedPitch());
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    std::vector<std::string> lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines.push_back(list->item(i)->text().toStdString());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "classname       \tinfo_player_start"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "a_rather_long_key_name\t12345"), lines.end());
+    const auto message = std::find(lines.begin(), lines.end(), "message         \t" + longValue);
+    ASSERT_NE(message, lines.end());
+    // The line's room reaches past the padded key and the whole value, and scrolling reaches it.
+    QListWidgetItem* item = list->item(int(message - lines.begin()));
+    const QFontMetrics fm(list->font());
+    const int needed = fm.horizontalAdvance(QString(16, ' ')) + fm.horizontalAdvance(QString::fromStdString(longValue));
+    EXPECT_GE(list->visualItemRect(item).width(), needed);
+    EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), needed);
+    child->Map().SetModified(false);
 }

@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFontDatabase>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 
@@ -101,6 +103,20 @@ void TfAttrEdit::PlaceAt(const QPoint& topLeft)
         p.setY(std::clamp(p.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
     }
     move(p);
+}
+
+std::string AttributeListLine(const std::string& key, const std::string& value)
+{
+    return PadRight(key, std::max<int>(16, int(key.size()))) + "\t" + value;
+}
+
+void SetUpAttributeList(QListWidget* list)
+{
+    list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    list->setTextElideMode(Qt::ElideNone);
+    list->setWordWrap(false);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
 
 } // namespace vantor
