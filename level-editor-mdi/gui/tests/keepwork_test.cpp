@@ -430,22 +430,31 @@ TEST_F(KeepWorkTest, TheFirstSaveAfterAnImportAsksBeforeItReplacesALevelFileTher
     }
 }
 
-// The attribute list shows every key and value whole: a fixed font keeps the values in one column,
-// a long key is not cut to 16 characters, and the list scrolls sideways to a long value's end.
+// The attribute list shows every key and value whole: a fixed font, the values in one column just
+// past the longest key (the start's values fit the column as it is), a long key not cut to 16
+// characters, and a sideways scroll to a long value's end.
 TEST_F(KeepWorkTest, TheAttributeListShowsKeysAndValuesWhole)
 {
     TfMdi* child = frame->mNewClick();
     TQEntity* start = playerStart(child->Map());
     ASSERT_NE(start, nullptr);
-    const std::string longValue = "A long message that runs on well past the column's edge, to its very end";
-    start->AddAttribute("message", longValue);
-    start->AddAttribute("a_rather_long_key_name", "12345");
     select(child, start);
     QApplication::processEvents();
     QListWidget* list = frame->lbAttributes;
     ASSERT_TRUE(list->isVisible());
     EXPECT_TRUE(list->fontInfo().fixedPitch());
     EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    ASSERT_GT(list->count(), 0);
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_LE(list->sizeHintForIndex(list->model()->index(i, 0)).width(), list->viewport()->width())
+            << list->item(i)->text().toStdString();
+
+    const std::string longValue = "A long message that runs on well past the column's edge, to its very end";
+    start->AddAttribute("message", longValue);
+    start->AddAttribute("a_rather_long_key_name", "12345");
+    select(child, child->Map().Worldspawn());
+    select(child, start);
+    QApplication::processEvents();
     std::vector<std::string> lines;
     for (int i = 0; i < list->count(); ++i)
         lines.push_back(list->item(i)->text().toStdString());
@@ -453,11 +462,10 @@ TEST_F(KeepWorkTest, TheAttributeListShowsKeysAndValuesWhole)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "a_rather_long_key_name\t12345"), lines.end());
     const auto message = std::find(lines.begin(), lines.end(), "message         \t" + longValue);
     ASSERT_NE(message, lines.end());
-    // The line's room reaches past the padded key and the whole value, and scrolling reaches it.
-    QListWidgetItem* item = list->item(int(message - lines.begin()));
+    // The line's room reaches past the longest key and the whole value, and scrolling reaches it.
     const QFontMetrics fm(list->font());
-    const int needed = fm.horizontalAdvance(QString(16, ' ')) + fm.horizontalAdvance(QString::fromStdString(longValue));
-    EXPECT_GE(list->visualItemRect(item).width(), needed);
+    const int needed = fm.horizontalAdvance("a_rather_long_key_name") + fm.horizontalAdvance(QString::fromStdString(longValue));
+    EXPECT_GE(list->sizeHintForIndex(list->model()->index(int(message - lines.begin()), 0)).width(), needed);
     EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), needed);
     child->Map().SetModified(false);
 }
