@@ -305,6 +305,51 @@ TEST(DialogsInWindow, ThePanesStayPutAsTheSelectionMovesBetweenPanels)
     }
 }
 
+// The attribute list shows every key and value whole: a fixed font, the values in one column just
+// past the longest key (the start's values fit the column as it is), and a sideways scroll to a
+// long value's end.
+TEST(DialogsInWindow, TheAttributeListShowsKeysAndValuesWhole)
+{
+    DialogWindow d("");
+    TSketa& w = *d.w;
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(850, 650);
+    QApplication::processEvents();
+    TTree2Node* startNode = nullptr;
+    for (TTree2Node* n = w.tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
+        if (n->Text() == "info_player_start")
+            startNode = n;
+    ASSERT_NE(startNode, nullptr);
+    w.tvMap->SetSelection(startNode);
+    QApplication::processEvents();
+    auto* list = w.findChild<QListWidget*>("lbAttributes");
+    ASSERT_TRUE(list && list->isVisible());
+    EXPECT_TRUE(list->fontInfo().fixedPitch());
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    ASSERT_GT(list->count(), 0);
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_LE(list->sizeHintForIndex(list->model()->index(i, 0)).width(), list->viewport()->width())
+            << list->item(i)->text().toStdString();
+
+    const std::string longValue = "A long message that runs on well past the column's edge, to its very end";
+    auto* e = static_cast<TQEntity*>(static_cast<TQMovable*>(startNode->Data()));
+    e->AddAttribute(TQAttribute("message", longValue));
+    e->AddAttribute(TQAttribute("a_rather_long_key_name", "12345"));
+    w.tvMap->SetSelection(w.tvMap->Items()->GetFirstNode());
+    w.tvMap->SetSelection(startNode);
+    QApplication::processEvents();
+    std::vector<std::string> lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines.push_back(list->item(i)->text().toStdString());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "a_rather_long_key_name\t12345"), lines.end());
+    const auto message = std::find(lines.begin(), lines.end(), "message         \t" + longValue);
+    ASSERT_NE(message, lines.end());
+    const QFontMetrics fm(list->font());
+    const int needed = fm.horizontalAdvance("a_rather_long_key_name") + fm.horizontalAdvance(QString::fromStdString(longValue));
+    EXPECT_GE(list->sizeHintForIndex(list->model()->index(int(message - lines.begin()), 0)).width(), needed);
+    EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), needed);
+}
+
 TEST(DialogsInWindow, GridOptionsButtonOpensThePreferencesOnTheGridPage)
 {
     DialogWindow d("");
@@ -982,49 +1027,4 @@ TEST(DialogsInWindow, EveryChangeMarksTheLevelAndNewAsks)
         EXPECT_EQ(w.Map().Modified(), m.prompts.asked.size() > asked);
         w.SetEditMode(0);
     }
-}
-
-// The attribute list shows every key and value whole: a fixed font, the values in one column just
-// past the longest key (the start's values fit the column as it is), and a sideways scroll to a
-// long value's end.
-TEST(DialogsInWindow, TheAttributeListShowsKeysAndValuesWhole)
-{
-    DialogWindow d("");
-    TSketa& w = *d.w;
-    w.setWindowState(Qt::WindowNoState);
-    w.resize(850, 650);
-    QApplication::processEvents();
-    TTree2Node* startNode = nullptr;
-    for (TTree2Node* n = w.tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
-        if (n->Text() == "info_player_start")
-            startNode = n;
-    ASSERT_NE(startNode, nullptr);
-    w.tvMap->SetSelection(startNode);
-    QApplication::processEvents();
-    auto* list = w.findChild<QListWidget*>("lbAttributes");
-    ASSERT_TRUE(list && list->isVisible());
-    EXPECT_TRUE(list->fontInfo().fixedPitch());
-    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
-    ASSERT_GT(list->count(), 0);
-    for (int i = 0; i < list->count(); ++i)
-        EXPECT_LE(list->sizeHintForIndex(list->model()->index(i, 0)).width(), list->viewport()->width())
-            << list->item(i)->text().toStdString();
-
-    const std::string longValue = "A long message that runs on well past the column's edge, to its very end";
-    auto* e = static_cast<TQEntity*>(static_cast<TQMovable*>(startNode->Data()));
-    e->AddAttribute(TQAttribute("message", longValue));
-    e->AddAttribute(TQAttribute("a_rather_long_key_name", "12345"));
-    w.tvMap->SetSelection(w.tvMap->Items()->GetFirstNode());
-    w.tvMap->SetSelection(startNode);
-    QApplication::processEvents();
-    std::vector<std::string> lines;
-    for (int i = 0; i < list->count(); ++i)
-        lines.push_back(list->item(i)->text().toStdString());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "a_rather_long_key_name\t12345"), lines.end());
-    const auto message = std::find(lines.begin(), lines.end(), "message         \t" + longValue);
-    ASSERT_NE(message, lines.end());
-    const QFontMetrics fm(list->font());
-    const int needed = fm.horizontalAdvance("a_rather_long_key_name") + fm.horizontalAdvance(QString::fromStdString(longValue));
-    EXPECT_GE(list->sizeHintForIndex(list->model()->index(int(message - lines.begin()), 0)).width(), needed);
-    EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), needed);
 }
