@@ -68,6 +68,10 @@ public:
     // The frame has asked the close query already (it asks every level before closing any),
     // so the close that follows does not ask again.
     void SetCloseAnswered(bool answered) { closeAnswered_ = answered; }
+    // The name the level was last opened from or saved to: a save to any other name asks
+    // before it replaces a file that is there.
+    const std::string& SavedName() const { return savedName_; }
+    void SetSavedName(const std::string& name) { savedName_ = name; }
     void mdiActivate();
     // The help context of the page that shows.
     int ActivePageHelpContext() const { return cPage->currentWidget()->property("helpContext").toInt(); }
@@ -91,6 +95,7 @@ private:
     std::unique_ptr<TVPic> side_, front_, top_, iso_, wThru_, flat_, tex_;
     int currentPage_ = pg2D;
     bool closeAnswered_ = false;
+    std::string savedName_;
 };
 
 } // namespace vantor1

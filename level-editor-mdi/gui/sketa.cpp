@@ -390,6 +390,7 @@ void TSketa::buildProperties()
     auto* al = new QVBoxLayout(attrBox);
     lbAttributes = new QListWidget(attrBox);
     lbAttributes->setObjectName("lbAttributes");
+    vantor::SetUpAttributeList(lbAttributes);
     al->addWidget(lbAttributes);
     auto* attrButtons = new QHBoxLayout;
     auto* cbENew = new QPushButton("new", attrBox);
@@ -517,8 +518,7 @@ void TSketa::ShowProperties(bool refill, bool fromHandle)
             lbAttributes->clear();
             for (int i = 0; i < entity->AttributeCount(); ++i) {
                 const TQAttribute* a = entity->Attribute(i);
-                QString key = QString::fromStdString(a->key).leftJustified(16, ' ', true);
-                lbAttributes->addItem(key + "\t" + QString::fromStdString(a->value));
+                lbAttributes->addItem(QString::fromStdString(vantor::AttributeListLine(a->key, a->value)));
             }
         }
         return;
@@ -1619,6 +1619,7 @@ bool TSketa::OpenFile(const std::string& fileName)
     settings_.initialDir = plat::extractFilePath(fileName);
     child->PlaceWalkCameras();
     child->Map().SetFileName(fileName);
+    child->SetSavedName(fileName);
     child->Map().FillTree(*child->Tree());
     expandFirstNode(child, false);
     sub->showMaximized();
@@ -1769,10 +1770,19 @@ bool TSketa::saveTo(TfMdi* child, const std::string& fileName)
         prompts_.message("Vantor", e.what(), plat::PromptIcon::Error);
         return false;
     }
+    child->SetSavedName(fileName);
     settings_.initialDir = plat::extractFilePath(fileName);
     SetStatus(fileName + " saved.");
     mHist->Add(fileName);
     return true;
+}
+
+bool TSketa::mayReplace(std::string& file)
+{
+    if (vantor::MayReplaceLevelFile(file, "Vantor", prompts_))
+        return true;
+    SetStatus("save cancelled: " + file + " is as it was");
+    return false;
 }
 
 bool TSketa::SaveChild(TfMdi* child)
@@ -1780,15 +1790,30 @@ bool TSketa::SaveChild(TfMdi* child)
     if (!child)
         return false;
     const std::string name = child->Map().FileName();
-    if (!plat::sameText(plat::extractFileName(name), "untitled.vantor"))
-        return saveTo(child, name);
+    if (!plat::sameText(plat::extractFileName(name), "untitled.vantor")) {
+        // An imported level is named beside its map source, where another level may already be.
+        std::string target = name;
+        if (name != child->SavedName() && !mayReplace(target))
+            return false;
+        if (target != name)
+            nameChild(child, target);
+        return saveTo(child, target);
+    }
     const auto chosen = prompts_.chooseSaveFile("Save As...", "Vantor Files (*.Vantor)|*.Vantor", settings_.initialDir,
                                                 "untitled.Vantor");
     if (!chosen)
         return false;
     std::string fileName = *chosen;
-    if (plat::extractFileExt(fileName).empty())
+    // The dialog asked about the name as typed, not the one with the extension added, nor
+    // about a file whose name differs only in case.
+    std::error_code ec;
+    if (plat::extractFileExt(fileName).empty()) {
         fileName += ".Vantor";
+        if (!mayReplace(fileName))
+            return false;
+    } else if (!fs::exists(fileName, ec) && !mayReplace(fileName)) {
+        return false;
+    }
     nameChild(child, fileName);
     return saveTo(child, fileName);
 }

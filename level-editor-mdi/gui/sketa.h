@@ -281,6 +281,9 @@ private:
     void buildToolBar();
     void SketaDestroy();
     bool saveTo(TfMdi* child, const std::string& fileName);
+    // Asks before a save replaces a file that is there, also one whose name differs only in
+    // case; false (and a status text) on No. On Yes `file` names the file that is there.
+    bool mayReplace(std::string& file);
     // The level's file name, its window's caption and, for the active level, status panel 1.
     void nameChild(TfMdi* child, const std::string& fileName);
     void WarnNoTextures();

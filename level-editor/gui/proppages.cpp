@@ -70,8 +70,6 @@ QGroupBox* vectorBox(const char* caption, const char* boxName, QLineEdit*& x, QL
     return box;
 }
 
-std::string attributeLine(const TQAttribute& a) { return PadRight(a.key, std::max<int>(16, int(a.key.size()))) + "\t" + a.value; }
-
 } // namespace
 
 TPropertyPages::TPropertyPages(QWidget* parent) : QWidget(parent)
@@ -113,8 +111,7 @@ TPropertyPages::TPropertyPages(QWidget* parent) : QWidget(parent)
     auto* al = new QVBoxLayout(gbAttributes);
     lbAttributes = new QListWidget(gbAttributes);
     lbAttributes->setObjectName("lbAttributes");
-    // Keys are padded to 16 characters: a fixed font keeps the values in one column.
-    lbAttributes->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    SetUpAttributeList(lbAttributes);
     al->addWidget(lbAttributes, 1);
     auto* attrButtons = new QHBoxLayout;
     cbENew = new QPushButton("new", gbAttributes);
@@ -201,7 +198,7 @@ void TPropertyPages::fillAttributes()
     if (!e)
         return;
     for (int i = 0; i < e->AttributeCount(); ++i)
-        lbAttributes->addItem(QString::fromStdString(attributeLine(*e->GetAttribute(i))));
+        lbAttributes->addItem(QString::fromStdString(AttributeListLine(e->GetAttribute(i)->key, e->GetAttribute(i)->value)));
 }
 
 void TPropertyPages::fillPlanes(TQBrush* brush)

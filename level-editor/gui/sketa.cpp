@@ -477,6 +477,10 @@ void TSketa::buildLayout()
     }
     enPropPanel->hide();
     lvPropPanel->hide();
+    // Whatever a panel gains or shows, the page is measured again (see evenPropertyPanels).
+    tsProp->installEventFilter(this);
+    for (QGroupBox* b : {brPropPanel, enPropPanel, lvPropPanel})
+        b->installEventFilter(this);
     pgLevel->addTab(tsProp, "properties");
 
     tbtex = new QWidget;
@@ -808,8 +812,32 @@ void TSketa::buildToolBars()
     }
 }
 
+void TSketa::evenPropertyPanels()
+{
+    // Every panel is as wide as the widest needs, counting what each holds while hidden: the
+    // column then keeps one width, and the view panes stay put, whether a brush, a group, an
+    // entity or the level is selected. Never narrower than before, so nothing is cut off.
+    const std::array<QGroupBox*, 3> boxes{brPropPanel, enPropPanel, lvPropPanel};
+    int need = 0;
+    for (QGroupBox* box : boxes) {
+        int inner = 0;
+        for (QWidget* c : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!c->isWindow())
+                inner = std::max(inner, c->minimumSizeHint().width());
+        QMargins m = box->contentsMargins();
+        if (box->layout())
+            m += box->layout()->contentsMargins();
+        need = std::max({need, box->minimumWidth(), box->minimumSizeHint().width(), inner + m.left() + m.right()});
+    }
+    for (QGroupBox* box : boxes)
+        box->setMinimumWidth(need);
+}
+
 bool TSketa::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::LayoutRequest &&
+        (watched == tsProp || watched == brPropPanel || watched == enPropPanel || watched == lvPropPanel))
+        evenPropertyPanels();
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == statusPanels_[2]) {
             mGridOnClick();
@@ -1424,24 +1452,10 @@ void TSketa::mRevertClick()
 
 bool TSketa::mayReplace(std::string& file)
 {
-    std::error_code ec;
-    std::string existing = file;
-    if (!std::filesystem::exists(file, ec)) {
-        // "room.Vantor" and "ROOM.vantor" are two files here: a save under the other spelling
-        // would leave a second level of the same name beside the first.
-        const std::string folder = plat::extractFilePath(file);
-        const auto other = plat::findCaseInsensitive(folder.empty() ? "." : folder, plat::extractFileName(file));
-        if (!other)
-            return true;
-        existing = folder.empty() ? other->filename().string() : other->string();
-    }
-    if (prompts_.ask("Vantor", existing + " already exists.\nDo you want to replace it?", plat::PromptButtons::YesNo,
-                     plat::PromptIcon::Warning) != plat::PromptAnswer::Yes) {
-        SetStatus("save cancelled: " + existing + " is as it was");
-        return false;
-    }
-    file = existing;
-    return true;
+    if (vantor::MayReplaceLevelFile(file, "Vantor", prompts_))
+        return true;
+    SetStatus("save cancelled: " + file + " is as it was");
+    return false;
 }
 
 bool TSketa::sbSaveClick()

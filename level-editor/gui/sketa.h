@@ -284,6 +284,8 @@ private:
     // Asks before a save replaces a file that is there, also one whose name differs only in
     // case; false (and a status text) on No. On Yes `file` names the file that is there.
     bool mayReplace(std::string& file);
+    // One width for the brush, entity and level panels: that of the widest.
+    void evenPropertyPanels();
     bool exportTo(const std::string& fileName, bool fullStop);
     void deleteSelected();
     TTree2Node* nodeOf(const TQMovable* object) const;

@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -36,7 +37,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -257,6 +260,94 @@ TEST(DialogsInWindow, PropertyPanelsAreNotCutOffInASmallWindow)
                   w.tsProp->mapTo(&w, QPoint(w.tsProp->width(), 0)).x())
             << node;
     }
+}
+
+// Moving the selection between a brush, a group, an entity and the level leaves the four view
+// panes where they were: the left column keeps one width, that of the widest panel.
+TEST(DialogsInWindow, ThePanesStayPutAsTheSelectionMovesBetweenPanels)
+{
+    DialogWindow d(gameSection(0, "Quake", {testsupport::fixture("wad/cr8_czg.wad").string()}) +
+                   gameSection(1, "Hexen II", {testsupport::fixture("wad/hintskip.wad").string()}));
+    TSketa& w = *d.w;
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(850, 650);
+    QApplication::processEvents();
+    TTree2Node* root = w.tvMap->Items()->GetFirstNode();
+    ASSERT_NE(root, nullptr);
+    std::map<TMovableKind, TTree2Node*> byKind;
+    for (TTree2Node* n = root->GetNext(); n; n = n->GetNext())
+        if (const auto* o = static_cast<const TQMovable*>(n->Data()); o && !byKind.count(o->Kind()))
+            byKind[o->Kind()] = n;
+    ASSERT_TRUE(byKind.count(TMovableKind::Brush) && byKind.count(TMovableKind::Group) &&
+                byKind.count(TMovableKind::Entity));
+    const std::vector<std::pair<const char*, TTree2Node*>> order = {
+        {"brush", byKind[TMovableKind::Brush]}, {"group", byKind[TMovableKind::Group]},
+        {"entity", byKind[TMovableKind::Entity]}, {"level", root}, {"brush again", byKind[TMovableKind::Brush]},
+        {"entity again", byKind[TMovableKind::Entity]}, {"group again", byKind[TMovableKind::Group]}};
+    auto panes = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < 4; ++i) {
+            const QPoint at = w.PanePanel(i)->mapTo(&w, QPoint(0, 0));
+            const QSize size = w.PanePanel(i)->size();
+            out.push_back(std::to_string(at.x()) + "," + std::to_string(at.y()) + " " + std::to_string(size.width()) +
+                          "x" + std::to_string(size.height()));
+        }
+        return out;
+    };
+    // As the window opened, before anything is selected.
+    const std::vector<std::string> first = panes();
+    for (const auto& [what, node] : order) {
+        w.tvMap->SetSelection(node);
+        QApplication::processEvents();
+        const std::vector<std::string> now = panes();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(now[i], first[i]) << what << ", pane " << i;
+    }
+}
+
+// The attribute list shows every key and value whole: a fixed font, the values in one column just
+// past the longest key (the start's values fit the column as it is), and a sideways scroll to a
+// long value's end.
+TEST(DialogsInWindow, TheAttributeListShowsKeysAndValuesWhole)
+{
+    DialogWindow d("");
+    TSketa& w = *d.w;
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(850, 650);
+    QApplication::processEvents();
+    TTree2Node* startNode = nullptr;
+    for (TTree2Node* n = w.tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
+        if (n->Text() == "info_player_start")
+            startNode = n;
+    ASSERT_NE(startNode, nullptr);
+    w.tvMap->SetSelection(startNode);
+    QApplication::processEvents();
+    auto* list = w.findChild<QListWidget*>("lbAttributes");
+    ASSERT_TRUE(list && list->isVisible());
+    EXPECT_TRUE(list->fontInfo().fixedPitch());
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    ASSERT_GT(list->count(), 0);
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_LE(list->sizeHintForIndex(list->model()->index(i, 0)).width(), list->viewport()->width())
+            << list->item(i)->text().toStdString();
+
+    const std::string longValue = "A long message that runs on well past the column's edge, to its very end";
+    auto* e = static_cast<TQEntity*>(static_cast<TQMovable*>(startNode->Data()));
+    e->AddAttribute(TQAttribute("message", longValue));
+    e->AddAttribute(TQAttribute("a_rather_long_key_name", "12345"));
+    w.tvMap->SetSelection(w.tvMap->Items()->GetFirstNode());
+    w.tvMap->SetSelection(startNode);
+    QApplication::processEvents();
+    std::vector<std::string> lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines.push_back(list->item(i)->text().toStdString());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "a_rather_long_key_name\t12345"), lines.end());
+    const auto message = std::find(lines.begin(), lines.end(), "message         \t" + longValue);
+    ASSERT_NE(message, lines.end());
+    const QFontMetrics fm(list->font());
+    const int needed = fm.horizontalAdvance("a_rather_long_key_name") + fm.horizontalAdvance(QString::fromStdString(longValue));
+    EXPECT_GE(list->sizeHintForIndex(list->model()->index(int(message - lines.begin()), 0)).width(), needed);
+    EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), needed);
 }
 
 TEST(DialogsInWindow, GridOptionsButtonOpensThePreferencesOnTheGridPage)

@@ -17,12 +17,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -65,6 +68,15 @@ TQEntity* playerStart(TQMap& map)
     for (TQGroup* g : map.Groups())
         walk(g);
     return found;
+}
+
+// Level files in the folder, whatever the case of their extension.
+int levelFilesIn(const fs::path& folder)
+{
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        n += plat::lowerCase(e.path().extension().string()) == ".vantor";
+    return n;
 }
 
 vantor::TTree2Node* treeNodeOf(const vantor::TQMovable* o) { return dynamic_cast<vantor::TTree2Node*>(o->TreeNode()); }
@@ -369,4 +381,91 @@ TEST_F(KeepWorkTest, F1OnALevelsPagesAsksForThePagesTopics)
         }
     }
     EXPECT_EQ(opened, 10);
+}
+
+// An imported level is named beside its map source; a level file already there under that name,
+// or one differing only in case, is replaced only after a question, and then no second level
+// appears beside it.
+TEST_F(KeepWorkTest, TheFirstSaveAfterAnImportAsksBeforeItReplacesALevelFileThere)
+{
+    for (const std::string existingName : {"Sealing.VANTOR", "Sealing.Vantor"}) {
+        SCOPED_TRACE(existingName);
+        testsupport::TempDir work;
+        const fs::path source = work.copyFixture("map/q1_sealing.map", "Sealing.map");
+        const fs::path existing = work / existingName;
+        const std::string before = "another level's bytes\r\n";
+        testsupport::writeText(existing, before);
+        prompts.files = {source.string()};
+        trigger("File/Import MAP...");
+        TQMap* map = frame->ActiveMap();
+        ASSERT_NE(map, nullptr);
+        ASSERT_EQ(map->FileName(), (work / "Sealing.VANTOR").string());
+        map->SetModified(true);
+
+        prompts.answers = {plat::PromptAnswer::No};
+        const std::size_t asked = prompts.asked.size();
+        trigger("File/Save...");
+        ASSERT_EQ(prompts.asked.size(), asked + 1);
+        EXPECT_EQ(prompts.asked.back().text, existing.string() + " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(prompts.asked.back().buttons, plat::PromptButtons::YesNo);
+        EXPECT_EQ(testsupport::readText(existing), before);
+        EXPECT_TRUE(map->Modified());
+        EXPECT_EQ(levelFilesIn(work.path()), 1);
+
+        prompts.answers = {plat::PromptAnswer::Yes};
+        trigger("File/Save...");
+        ASSERT_EQ(prompts.asked.size(), asked + 2);
+        EXPECT_NE(testsupport::readText(existing), before);
+        EXPECT_FALSE(map->Modified());
+        EXPECT_EQ(map->FileName(), existing.string());
+        // No second level of the same name.
+        EXPECT_EQ(levelFilesIn(work.path()), 1);
+
+        // The level now lives there: the next Save asks nothing.
+        map->SetModified(true);
+        trigger("File/Save...");
+        EXPECT_EQ(prompts.asked.size(), asked + 2);
+        EXPECT_FALSE(map->Modified());
+        trigger("File/Close");
+    }
+}
+
+// The attribute list shows every key and value whole: a fixed font, the values in one column just
+// past the longest key (the start's values fit the column as it is), a long key not cut to 16
+// characters, and a sideways scroll to a long value's end.
+TEST_F(KeepWorkTest, TheAttributeListShowsKeysAndValuesWhole)
+{
+    TfMdi* child = frame->mNewClick();
+    TQEntity* start = playerStart(child->Map());
+    ASSERT_NE(start, nullptr);
+    select(child, start);
+    QApplication::processEvents();
+    QListWidget* list = frame->lbAttributes;
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_TRUE(list->fontInfo().fixedPitch());
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    ASSERT_GT(list->count(), 0);
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_LE(list->sizeHintForIndex(list->model()->index(i, 0)).width(), list->viewport()->width())
+            << list->item(i)->text().toStdString();
+
+    const std::string longValue = "A long message that runs on well past the column's edge, to its very end";
+    start->AddAttribute("message", longValue);
+    start->AddAttribute("a_rather_long_key_name", "12345");
+    select(child, child->Map().Worldspawn());
+    select(child, start);
+    QApplication::processEvents();
+    std::vector<std::string> lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines.push_back(list->item(i)->text().toStdString());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "classname       \tinfo_player_start"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "a_rather_long_key_name\t12345"), lines.end());
+    const auto message = std::find(lines.begin(), lines.end(), "message         \t" + longValue);
+    ASSERT_NE(message, lines.end());
+    // The line's room reaches past the longest key and the whole value, and scrolling reaches it.
+    const QFontMetrics fm(list->font());
+    const int needed = fm.horizontalAdvance("a_rather_long_key_name") + fm.horizontalAdvance(QString::fromStdString(longValue));
+    EXPECT_GE(list->sizeHintForIndex(list->model()->index(int(message - lines.begin()), 0)).width(), needed);
+    EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), needed);
+    child->Map().SetModified(false);
 }

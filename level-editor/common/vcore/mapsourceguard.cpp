@@ -137,4 +137,18 @@ bool PrepareMapSourceExport(const std::string& mapFile, const std::string& progr
     return true;
 }
 
+bool MayReplaceLevelFile(std::string& file, const std::string& program, plat::UserPrompts& prompts)
+{
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        const std::string folder = plat::extractFilePath(file);
+        const auto other = plat::findCaseInsensitive(folder.empty() ? "." : folder, plat::extractFileName(file));
+        if (!other)
+            return true;
+        file = folder.empty() ? other->filename().string() : other->string();
+    }
+    return prompts.ask(program, file + " already exists.\nDo you want to replace it?", plat::PromptButtons::YesNo,
+                       plat::PromptIcon::Warning) == plat::PromptAnswer::Yes;
+}
+
 } // namespace vantor

@@ -39,4 +39,12 @@ std::string OriginalMapSourceName(const std::string& mapFile);
 bool PrepareMapSourceExport(const std::string& mapFile, const std::string& program, plat::UserPrompts& prompts,
                             const TMapSourceRecord& record, std::string& keptAs);
 
+// Before a save writes a level under a name it was neither opened from nor saved to (an imported
+// level is named beside its map source, where another level may already be). Asks (caption
+// `program`) before it replaces a file that is there, also one whose name differs only in case:
+// "room.Vantor" and "ROOM.vantor" are two files here, and a save under the other spelling would
+// leave a second level of the same name beside the first. True when nothing is there or on Yes;
+// whenever a file is found, `file` names it as it is spelled there.
+bool MayReplaceLevelFile(std::string& file, const std::string& program, plat::UserPrompts& prompts);
+
 } // namespace vantor

@@ -3,10 +3,15 @@
 #include "level-editor/common/vcore/helpers.h"
 
 #include <QGridLayout>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFontDatabase>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QScreen>
 
@@ -101,6 +106,86 @@ void TfAttrEdit::PlaceAt(const QPoint& topLeft)
         p.setY(std::clamp(p.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
     }
     move(p);
+}
+
+std::string AttributeListLine(const std::string& key, const std::string& value)
+{
+    return PadRight(key, std::max<int>(16, int(key.size()))) + "\t" + value;
+}
+
+namespace {
+
+// Draws a "key<tab>value" line as two columns, the values starting just past the list's longest
+// key; the padding and the tab stop would push them far enough right to be cut off. The line's
+// text stays as it is.
+class TAttributeLineDelegate : public QStyledItemDelegate {
+public:
+    explicit TAttributeLineDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const auto [key, value] = split(opt.text);
+        opt.text.clear();
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                             : QPalette::Text));
+        const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+        painter->drawText(text, flags, key);
+        painter->drawText(text.adjusted(keyColumn(opt.fontMetrics), 0, 0, 0), flags, value);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QSize base = QStyledItemDelegate::sizeHint(option, index);
+        const auto [key, value] = split(opt.text);
+        const int textWidth = keyColumn(opt.fontMetrics) + opt.fontMetrics.horizontalAdvance(value);
+        // The base hint's room around the text (margins and focus frame) is kept.
+        const int around = std::max(0, base.width() - opt.fontMetrics.horizontalAdvance(opt.text));
+        return {textWidth + around, base.height()};
+    }
+
+private:
+    static std::pair<QString, QString> split(const QString& line)
+    {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab < 0)
+            return {line, {}};
+        QString key = line.left(tab);
+        while (key.endsWith(' '))
+            key.chop(1);
+        return {key, line.mid(tab + 1)};
+    }
+
+    int keyColumn(const QFontMetrics& fm) const
+    {
+        int widest = 0;
+        for (int i = 0; i < list_->count(); ++i)
+            widest = std::max(widest, fm.horizontalAdvance(split(list_->item(i)->text()).first));
+        return widest + fm.horizontalAdvance("  ");
+    }
+
+    QListWidget* list_;
+};
+
+} // namespace
+
+void SetUpAttributeList(QListWidget* list)
+{
+    list->setItemDelegate(new TAttributeLineDelegate(list));
+    list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    list->setTextElideMode(Qt::ElideNone);
+    list->setWordWrap(false);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
 
 } // namespace vantor

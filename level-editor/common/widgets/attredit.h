@@ -5,6 +5,7 @@
 #include <string>
 
 class QLabel;
+class QListWidget;
 class QLineEdit;
 class QPushButton;
 
@@ -33,5 +34,12 @@ public:
 private:
     void okClick();
 };
+
+// A line of an entity's attribute list: the key padded to 16 characters (a longer key whole),
+// a tab, the value.
+std::string AttributeListLine(const std::string& key, const std::string& value);
+// Sets up an entity's attribute list: a fixed font, the values in one column just past the
+// longest key, and a line wider than the list scrolling sideways whole instead of being cut off.
+void SetUpAttributeList(QListWidget* list);
 
 } // namespace vantor
