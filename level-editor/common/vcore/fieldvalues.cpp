@@ -50,15 +50,23 @@ const TFieldRule& ruleOf(TFieldKind kind)
     return coordinate;
 }
 
-// Written as a number (sign, digits with an optional ".", optional exponent), whether or not a
-// double holds it: "1e400" is a number too large, "abc" and "inf" are no numbers.
-bool writtenAsNumber(std::string_view text)
+// Without the blanks and control characters around it, as a field shows them.
+std::string_view trimmed(std::string_view text)
 {
     std::size_t i = 0, n = text.size();
     while (i < n && static_cast<unsigned char>(text[i]) <= ' ')
         ++i;
     while (n > i && static_cast<unsigned char>(text[n - 1]) <= ' ')
         --n;
+    return text.substr(i, n - i);
+}
+
+// Written as a number (sign, digits with an optional ".", optional exponent), whether or not a
+// double holds it: "1e400" is a number too large, "abc" and "inf" are no numbers.
+bool writtenAsNumber(std::string_view text)
+{
+    text = trimmed(text);
+    std::size_t i = 0, n = text.size();
     if (i < n && (text[i] == '+' || text[i] == '-'))
         ++i;
     std::size_t digits = 0;
@@ -87,11 +95,8 @@ bool writtenAsNumber(std::string_view text)
 // Sign and decimal digits: a whole number, whether or not 32 bits hold it.
 bool writtenAsWhole(std::string_view text)
 {
+    text = trimmed(text);
     std::size_t i = 0, n = text.size();
-    while (i < n && static_cast<unsigned char>(text[i]) <= ' ')
-        ++i;
-    while (n > i && static_cast<unsigned char>(text[n - 1]) <= ' ')
-        --n;
     if (i < n && (text[i] == '+' || text[i] == '-'))
         ++i;
     if (i == n)
