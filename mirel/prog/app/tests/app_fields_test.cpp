@@ -44,44 +44,16 @@ void TypeOver(QLineEdit* edit, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
-class FieldsTest : public ::testing::Test {
+class FieldsTest : public ModelWindowFixture<> {
 protected:
-    void SetUp() override
-    {
-        fs::create_directories(temp / "config");
-        fs::create_directories(temp / "prog");
-        CreateProgramPopups();
-        Application().ExceptionBox = [this](const QString& text) { errors << text; };
-        armor = temp.copyFixture("mdl/armor.mdl");
-        orvik::MDLEditor().NewModel();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        Application().ExceptionBox = nullptr;
-        orvik::MDLEditor().SetPrompts(nullptr);
-    }
     TModelViewer& open(const fs::path& model)
     {
-        window = std::make_unique<TModelViewer>();
-        window->SetPrompts(&prompts);
-        window->Arguments = {QString::fromStdString(model.string())};
-        window->ImpExpPage->SetAskImportOptions(false);
-        window->resize(1000, 700);
+        make({QString::fromStdString(model.string())}).resize(1000, 700);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->StartupTriggerTimer();
         return *window;
     }
-    orvik::TMDLEditor& hub() { return orvik::MDLEditor(); }
-
-    testsupport::TempDir temp;
-    testsupport::ScopedEnv configEnv{"XDG_CONFIG_HOME", (temp / "config").string()};
-    testsupport::ScopedEnv programEnv{"SUITE_PROGRAM_DIR", (temp / "prog").string()};
-    plat::ScriptedPrompts prompts;
-    QStringList errors;
-    fs::path armor;
-    std::unique_ptr<TModelViewer> window;
 };
 
 TEST_F(FieldsTest, ModelPropertiesCheckWhatEveryFieldHoldsAtOkWhateverHasTheFocus)

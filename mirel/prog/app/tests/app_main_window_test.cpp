@@ -81,36 +81,9 @@ private:
     QWidget* control_;
 };
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ModelWindowFixture<> {
 protected:
-    void SetUp() override
-    {
-        fs::create_directories(temp / "config");
-        fs::create_directories(temp / "prog");
-        CreateProgramPopups();
-        Application().ExceptionBox = [this](const QString& text) { errors << text; };
-        armor = temp.copyFixture("mdl/armor.mdl");
-        // The hub outlives each window: every test starts from an unmodified empty model.
-        orvik::MDLEditor().NewModel();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        Application().ExceptionBox = nullptr;
-        orvik::MDLEditor().SetPrompts(nullptr);
-    }
-    TModelViewer& start(const QStringList& args = {})
-    {
-        window = std::make_unique<TModelViewer>();
-        window->SetPrompts(&prompts);
-        window->Arguments = args;
-        window->ImpExpPage->SetAskImportOptions(false);
-        window->show();
-        window->StartupTriggerTimer();
-        return *window;
-    }
     plat::RegistryKey key() { return plat::RegistryKey(MirelRegistryKey); }
-    orvik::TMDLEditor& hub() { return orvik::MDLEditor(); }
     QAction* viewItem(const QString& caption)
     {
         for (QAction* a : window->ViewMenu->actions())
@@ -118,14 +91,6 @@ protected:
                 return a;
         return nullptr;
     }
-
-    testsupport::TempDir temp;
-    testsupport::ScopedEnv configEnv{"XDG_CONFIG_HOME", (temp / "config").string()};
-    testsupport::ScopedEnv programEnv{"SUITE_PROGRAM_DIR", (temp / "prog").string()};
-    plat::ScriptedPrompts prompts;
-    QStringList errors;
-    fs::path armor;
-    std::unique_ptr<TModelViewer> window;
 };
 
 } // namespace

@@ -61,44 +61,15 @@ public:
     std::vector<bool> progressShown;
 };
 
-class WindowsTest : public ::testing::Test {
+class WindowsTest : public ModelWindowFixture<ProgressWatchingPrompts> {
 protected:
-    void SetUp() override
-    {
-        fs::create_directories(temp / "config");
-        fs::create_directories(temp / "prog");
-        CreateProgramPopups();
-        Application().ExceptionBox = [this](const QString& text) { errors << text; };
-        armor = temp.copyFixture("mdl/armor.mdl");
-        orvik::MDLEditor().NewModel();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        Application().ExceptionBox = nullptr;
-        orvik::MDLEditor().SetPrompts(nullptr);
-    }
     TModelViewer& start(const QStringList& args = {})
     {
-        window = std::make_unique<TModelViewer>();
-        window->SetPrompts(&prompts);
-        window->Arguments = args;
-        window->ImpExpPage->SetAskImportOptions(false);
-        window->show();
-        window->StartupTriggerTimer();
+        ModelWindowFixture::start(args);
         prompts.watched = window->ProgressFrm;
         return *window;
     }
     TModelViewer& startWithArmor() { return start({QString::fromStdString(armor.string())}); }
-    orvik::TMDLEditor& hub() { return orvik::MDLEditor(); }
-
-    testsupport::TempDir temp;
-    testsupport::ScopedEnv configEnv{"XDG_CONFIG_HOME", (temp / "config").string()};
-    testsupport::ScopedEnv programEnv{"SUITE_PROGRAM_DIR", (temp / "prog").string()};
-    ProgressWatchingPrompts prompts;
-    QStringList errors;
-    fs::path armor;
-    std::unique_ptr<TModelViewer> window;
 };
 
 } // namespace
