@@ -14,6 +14,9 @@ packages=(
   # OSMesa (Mesa's llvmpipe) for the rasteriser's side-by-side benchmark
   libosmesa6-dev
   imagemagick netpbm giflib-tools python3-pil
+  # a fixed font that fontconfig does not flag as fixed pitch (common on desktops): the window
+  # tests measure glyphs instead of trusting the flag, and run with it
+  fonts-noto-mono
   # assimp: the peer the model-loading benchmark compares with (built only when found)
   libassimp-dev
 )

@@ -17,6 +17,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
+#include "testsupport/fonts.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
@@ -305,9 +306,9 @@ TEST(DialogsInWindow, ThePanesStayPutAsTheSelectionMovesBetweenPanels)
     }
 }
 
-// The attribute list shows every key and value whole: a fixed font, the values in one column just
-// past the longest key (the start's values fit the column as it is), and a sideways scroll to a
-// long value's end.
+// The attribute list shows every key and value whole: every character one width, the values in
+// one column just past the longest key (the start's values fit the column as it is), and a
+// sideways scroll to a long value's end.
 TEST(DialogsInWindow, TheAttributeListShowsKeysAndValuesWhole)
 {
     DialogWindow d("");
@@ -324,7 +325,7 @@ TEST(DialogsInWindow, TheAttributeListShowsKeysAndValuesWhole)
     QApplication::processEvents();
     auto* list = w.findChild<QListWidget*>("lbAttributes");
     ASSERT_TRUE(list && list->isVisible());
-    EXPECT_TRUE(list->fontInfo().fixedPitch());
+    EXPECT_TRUE(testsupport::everyCharacterOneWidth(list->font())) << list->fontInfo().family().toStdString();
     EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
     ASSERT_GT(list->count(), 0);
     for (int i = 0; i < list->count(); ++i)

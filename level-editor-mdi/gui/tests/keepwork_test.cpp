@@ -12,6 +12,7 @@
 
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
+#include "testsupport/fonts.h"
 #include "testsupport/testsupport.h"
 
 #include <QAction>
@@ -430,9 +431,9 @@ TEST_F(KeepWorkTest, TheFirstSaveAfterAnImportAsksBeforeItReplacesALevelFileTher
     }
 }
 
-// The attribute list shows every key and value whole: a fixed font, the values in one column just
-// past the longest key (the start's values fit the column as it is), a long key not cut to 16
-// characters, and a sideways scroll to a long value's end.
+// The attribute list shows every key and value whole: every character one width, the values in
+// one column just past the longest key (the start's values fit the column as it is), a long key
+// not cut to 16 characters, and a sideways scroll to a long value's end.
 TEST_F(KeepWorkTest, TheAttributeListShowsKeysAndValuesWhole)
 {
     TfMdi* child = frame->mNewClick();
@@ -442,7 +443,7 @@ TEST_F(KeepWorkTest, TheAttributeListShowsKeysAndValuesWhole)
     QApplication::processEvents();
     QListWidget* list = frame->lbAttributes;
     ASSERT_TRUE(list->isVisible());
-    EXPECT_TRUE(list->fontInfo().fixedPitch());
+    EXPECT_TRUE(testsupport::everyCharacterOneWidth(list->font())) << list->fontInfo().family().toStdString();
     EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
     ASSERT_GT(list->count(), 0);
     for (int i = 0; i < list->count(); ++i)
