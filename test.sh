@@ -7,10 +7,11 @@
 # SUITE_TEST_FIXED_ORDER=1 runs them in their written order instead.
 # Without arguments the programs whose tests choose a terminal window then run once more with
 # the terminal choice flipped (SUITE_TERMINAL=none when it was not set, unset when it was), as
-# users run the suite both ways.
+# users run the suite both ways, and then every test once more in a language that writes a
+# decimal comma (de_DE.UTF-8) and a time zone far from UTC, as many users' desktops have.
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
-"$top/scripts/install-deps.sh"
+"$top/scripts/install-deps.sh" --tests
 "$top/scripts/build.sh"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 cd "${SUITE_BUILD_DIR:-$top/build}"
@@ -29,4 +30,6 @@ if [ $# -eq 0 ]; then
     echo "== the terminal tests again with SUITE_TERMINAL=none"
     SUITE_TERMINAL=none ctest --output-on-failure -j "$(nproc)" "${order[@]}" -R "$terminal_tests"
   fi
+  echo "== every test again in the locale de_DE.UTF-8 and the time zone Pacific/Chatham"
+  LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 TZ=Pacific/Chatham ctest --output-on-failure -j "$(nproc)" "${order[@]}"
 fi

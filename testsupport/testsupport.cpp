@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -114,6 +115,16 @@ fs::path TempDir::copyFixture(const std::string& relative, const std::string& as
     fs::permissions(dst, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
     return dst;
 }
+
+ScopedCommaLocale::ScopedCommaLocale()
+{
+    const char* now = std::setlocale(LC_ALL, nullptr);
+    saved_ = now ? now : "C";
+    available_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    readerAvailable(available_, "the locale de_DE.UTF-8");
+}
+
+ScopedCommaLocale::~ScopedCommaLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
 
 bool inCI()
 {

@@ -56,6 +56,22 @@ private:
     std::optional<std::string> saved_;
 };
 
+// Switches the C library's locale to one that writes a decimal comma (de_DE.UTF-8, which the
+// install script generates) and back when the guard ends, as a user's desktop does for the
+// programs. available() is false where that locale is missing; in CI that fails the test.
+class ScopedCommaLocale {
+public:
+    ScopedCommaLocale();
+    ~ScopedCommaLocale();
+    ScopedCommaLocale(const ScopedCommaLocale&) = delete;
+    ScopedCommaLocale& operator=(const ScopedCommaLocale&) = delete;
+    bool available() const { return available_; }
+
+private:
+    std::string saved_;
+    bool available_ = false;
+};
+
 // Changes the working folder and goes back to the old one when the guard ends.
 class ScopedCwd {
 public:

@@ -8,6 +8,7 @@
 #include "platform/core/profile.h"
 
 #include "rastel/rastel.h"
+#include "testsupport/map_source.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -736,44 +737,25 @@ TEST(TQBrush, EveryBrushOfRealMapSourceBuildsASolid)
                              "q1_sealing.map", "q1_vis_noambient_func_group.map", "q2_light_group_dirt.map",
                              "q2_seal_empty_rooms.map", "stairsteptest.map", "testrotators.map"}) {
         const std::string text = testsupport::readText(testsupport::fixture(std::string("map/") + name));
-        std::vector<TQPlane> planes;
-        int depth = 0;
-        std::size_t pos = 0;
-        while (pos < text.size()) {
-            std::size_t end = text.find('\n', pos);
-            if (end == std::string::npos)
-                end = text.size();
-            std::string line = text.substr(pos, end - pos);
-            pos = end + 1;
-            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-                line.pop_back();
-            if (line == "{") {
-                ++depth;
-                planes.clear();
-            } else if (line == "}") {
-                if (depth == 2 && !planes.empty()) {
-                    bool ok = false;
-                    auto b = BrushFromPlanes(planes, &ok);
-                    ASSERT_TRUE(ok) << name << " brush " << brushes;
-                    b->ApplyTransforms();
-                    expectConsistent(*b);
-                    EXPECT_EQ(b->VertexCount() - b->EdgeCount() + b->FaceCount(), 2) << name << " " << brushes;
-                    EXPECT_GT(Volume(*b), 0);
-                    ++brushes;
+        for (const auto& entity : testsupport::mapsource::ParseSource(text))
+            for (const auto& source : entity.brushes) {
+                std::vector<TQPlane> planes;
+                for (const auto& sp : source.planes) {
+                    TQPlane p;
+                    p.Set3Points({sp.p[0][0], sp.p[0][1], sp.p[0][2]}, {sp.p[1][0], sp.p[1][1], sp.p[1][2]},
+                                 {sp.p[2][0], sp.p[2][1], sp.p[2][2]});
+                    planes.push_back(p);
                 }
-                planes.clear();
-                --depth;
-            } else if (!line.empty() && line[0] == '(' && depth == 2) {
-                double c[9];
-                ASSERT_EQ(std::sscanf(line.c_str(), " ( %lf %lf %lf ) ( %lf %lf %lf ) ( %lf %lf %lf )", &c[0], &c[1],
-                                      &c[2], &c[3], &c[4], &c[5], &c[6], &c[7], &c[8]),
-                          9)
-                    << line;
-                TQPlane p;
-                p.Set3Points({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, {c[6], c[7], c[8]});
-                planes.push_back(p);
+                ASSERT_GE(planes.size(), 4u) << name << " brush " << brushes;
+                bool ok = false;
+                auto b = BrushFromPlanes(planes, &ok);
+                ASSERT_TRUE(ok) << name << " brush " << brushes;
+                b->ApplyTransforms();
+                expectConsistent(*b);
+                EXPECT_EQ(b->VertexCount() - b->EdgeCount() + b->FaceCount(), 2) << name << " " << brushes;
+                EXPECT_GT(Volume(*b), 0);
+                ++brushes;
             }
-        }
     }
     EXPECT_GT(brushes, 50);
 }

@@ -1,7 +1,6 @@
 // Frame and scene operations of the hub, with the exact events each sends.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -298,18 +297,17 @@ TEST_F(HubFrames, SceneNamesKeepLettersAndDifferFromNeighbours)
 
 TEST_F(HubFrames, IntervalsUseAPointWhateverTheLocale)
 {
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = old ? old : "C";
-    std::setlocale(LC_ALL, "de_DE.UTF-8"); // a comma locale where installed
-    hub.SetCurrentFrame(4);
-    recorder.clear();
-    hub.SetCurrentSceneIntervals({"0.1", " 2 "});
-    EXPECT_EQ(hub.GetCurrentSceneIntervals(), (Names{"0.10", "2.00"}));
+    {
+        testsupport::ScopedCommaLocale comma;
+        hub.SetCurrentFrame(4);
+        recorder.clear();
+        hub.SetCurrentSceneIntervals({"0.1", " 2 "});
+        EXPECT_EQ(hub.GetCurrentSceneIntervals(), (Names{"0.10", "2.00"}));
 
-    EXPECT_THROW(hub.SetCurrentSceneIntervals({"0,5", "1"}), EConvertError);
-    EXPECT_THROW(hub.SetCurrentSceneIntervals({"0.25"}), EListError);
-    EXPECT_FLOAT_EQ(frames().Scenes(2)->Intervals(0), 0.25f); // set before the missing line
-    std::setlocale(LC_ALL, saved.c_str());
+        EXPECT_THROW(hub.SetCurrentSceneIntervals({"0,5", "1"}), EConvertError);
+        EXPECT_THROW(hub.SetCurrentSceneIntervals({"0.25"}), EListError);
+        EXPECT_FLOAT_EQ(frames().Scenes(2)->Intervals(0), 0.25f); // set before the missing line
+    }
     // Stored durations mark the model modified, also the one stored before a missing line.
     EXPECT_EQ(recorder.events(), (Events{"Modify", "Modify"}));
 }

@@ -127,15 +127,21 @@ TEST(TextureManager, ColumnClicksSortAndMarkTheHeader)
     EXPECT_EQ(f.column(2), (std::vector<std::string>{"24", "12", "6", "3"}));
     EXPECT_EQ(f.captions(), (std::vector<std::string>{"texture", "size", "occurs v"}));
 
-    // Sizes sort as text: 128x128 before 64x...; the old mark goes.
+    // Sizes sort as text in the user's collation: 128x128 before 64x...; where "<n/a>" goes
+    // depends on how the language orders punctuation. The old mark goes.
+    const auto sizes = [&] {
+        std::vector<std::string> shown = f.column(1);
+        shown.erase(std::remove(shown.begin(), shown.end(), "<n/a>"), shown.end());
+        return shown;
+    };
     f.dialog->lvTextures->header()->sectionClicked(1);
     EXPECT_EQ(f.dialog->SortState(), 2);
-    EXPECT_EQ(f.column(1).front(), "128x128");
+    EXPECT_EQ(sizes(), (std::vector<std::string>{"128x128", "64x32", "64x64"}));
     EXPECT_EQ(f.captions(), (std::vector<std::string>{"texture", "size ^", "occurs"}));
 
     // A refill keeps the sort.
     f.dialog->FillList();
-    EXPECT_EQ(f.column(1).front(), "128x128");
+    EXPECT_EQ(sizes(), (std::vector<std::string>{"128x128", "64x32", "64x64"}));
 }
 
 TEST(TextureManager, EveryColumnShowsWhole)

@@ -27,9 +27,10 @@ std::string general(long double v)
         return "NAN";
     if (std::isinf(v))
         return v < 0 ? "-INF" : "INF";
+    // to_chars: a point whatever the user's locale (printf writes the locale's comma).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15Lg", v);
-    std::string s = buf;
+    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    std::string s(buf, written.ptr);
     if (s == "-0")
         s = "0";
     // %g writes "1e+20"; the general form uses upper case and no "+".

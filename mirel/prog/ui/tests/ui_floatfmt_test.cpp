@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mirel/prog/ui/core/FloatFmt.h"
+#include "testsupport/testsupport.h"
 
 using namespace mirel;
 
@@ -28,6 +29,18 @@ TEST(FloatFmt, PicturesWithSections)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatFloat(c.picture, c.value), c.expected) << c.picture << " " << double(c.value);
+}
+
+// Fields show what they read back: a point, also where the user's language writes a comma.
+TEST(FloatFmt, APointWhateverTheLocale)
+{
+    testsupport::ScopedCommaLocale comma;
+    if (!comma.available())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    EXPECT_EQ(FormatFloat("", -24.5L), "-24.5");
+    EXPECT_EQ(FormatFloat("", 1.25e20L), "1.25E20");
+    EXPECT_EQ(FormatFloat("0.00", 2.346L), "2.35");
+    EXPECT_EQ(double(*TextToFloat(FormatFloat("", 0.1L))), 0.1);
 }
 
 TEST(FloatFmt, TextConversions)
