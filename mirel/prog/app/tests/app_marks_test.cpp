@@ -647,6 +647,7 @@ TEST_F(MarksTest, EveryCommandThatChangesTheModelMarksItAndClosingAsks)
         w.OpenModel1->trigger();
         ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
         ASSERT_EQ(w.ModelFile(), saved.string());
+        prompts.answers.clear(); // not asked when the last command left nothing to save
         // Questions of the commands (delete this? reconstruct that?) are answered Yes.
         prompts.defaultAnswer = plat::PromptAnswer::Yes;
         c.prepare();
