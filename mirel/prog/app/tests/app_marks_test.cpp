@@ -24,6 +24,8 @@
 #include "mirel/prog/views/FrameView.h"
 #include "mirel/prog/views/MdlTxt.h"
 #include "mirel/prog/views/MinMaxSelect.h"
+#include "mirel/prog/views/ModelLibView.h"
+#include "mirel/prog/views/MotionLibView.h"
 #include "mirel/prog/views/ModelPropEditDialog.h"
 #include "mirel/prog/views/ObjEdt.h"
 #include "mirel/prog/views/SceneEditor.h"
@@ -283,6 +285,24 @@ TEST_F(MarksTest, EveryCommandThatChangesTheModelMarksItAndClosingAsks)
              });
              w.ModelProperties1->trigger();
          }},
+        {"model library: a model used", [] {},
+         [&] {
+             auto* library = w.findChild<TModelLibViewer*>();
+             ASSERT_NE(library, nullptr);
+             library->SelectedFile = armor.string();
+             library->Use();
+         }},
+        {"motion library: tracks used",
+         [&] {
+             h.Model->Frames->Frames(6)->SetName("scene");
+             h.ExportTracks(tracks.string());
+             h.SetModified(false);
+         },
+         [&] {
+             ASSERT_NE(MotionLibViewer, nullptr);
+             MotionLibViewer->SelectedFile = tracks.string();
+             MotionLibViewer->Use();
+         }},
         {"picture dropped on the window", [] {}, [&] { AppWrapper()->FilesDropped({QString::fromStdString(picture.string())}, 10, 10); }},
         {"mesh dropped on the window", [] {}, [&] { AppWrapper()->FilesDropped({QString::fromStdString(mesh.string())}, 10, 10); }},
 
@@ -477,6 +497,17 @@ TEST_F(MarksTest, EveryCommandThatChangesTheModelMarksItAndClosingAsks)
         {"pane: Delete Object and Children",
          [&] { showToolBox(); ToolBoxViewer->ToolButton7->click(); ToolBoxViewer->ToolButton10->click(); h.SetCurrentObject(1); },
          [&] { popup(objectMenu, frameItem(objectMenu, "Delete Object and Children")); }},
+        {"pane: Edit Object Joints dialog",
+         [&] { showToolBox(); ToolBoxViewer->ToolButton7->click(); ToolBoxViewer->ToolButton10->click(); h.SetCurrentObject(1); },
+         [&] {
+             OnNextModal([](QWidget* dlg) {
+                 auto* joints = qobject_cast<TJointsEditDlg*>(dlg);
+                 ASSERT_NE(joints, nullptr);
+                 joints->Buttons[4]->click();
+                 joints->CloseBtn->click();
+             });
+             popup(objectMenu, frameItem(objectMenu, "Edit Object Joints"));
+         }},
         {"pane: vertex dragged",
          [&] {
              showToolBox();
