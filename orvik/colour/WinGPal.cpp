@@ -508,6 +508,8 @@ void TWinGColorMap::LoadFromBytes(const std::uint8_t* data, std::size_t size)
                          " bytes, a colour map needs 16385 (64 light rows and the fullbright count)");
     std::copy(data, data + 64 * 256, lightTable_.begin());
     FullbrightCount = data[64 * 256];
+    // A colour map file brings no blend table: it is worked out from the palette when first read.
+    CalcBlendTable();
 }
 
 void TWinGColorMap::LoadFromStream(TStream& stream)
@@ -535,6 +537,7 @@ void TWinGColorMap::LoadFromResource(const std::string& name)
     FullbrightCount = 32;
     const auto tables = calculatedTables(true);
     std::copy(tables->light.begin(), tables->light.end(), lightTable_.begin());
+    CalcBlendTable();
 }
 
 void DropCalculatedColorTables() { tablesCache().clear(); }

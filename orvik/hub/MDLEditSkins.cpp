@@ -157,6 +157,7 @@ int TMDLEditor::AddSkin()
     TMDLBitmap* skin = Model->Skins->Skins(index);
     skin->Name = UniqueSkinName(skin->Name, index);
     NotifySkinCountChange();
+    SetModified(true);
     return index;
 }
 
@@ -296,8 +297,20 @@ void TMDLEditor::SetCurrentSkinGroupIntervals(const std::vector<std::string>& li
     if (!GetCurrentSkin())
         return;
     TMDLBitmapGroup* group = Model->Skins->Groups(Model->Skins->GroupOfSkin(CurrentSkinIndex));
-    for (int i = 0; i < group->Count(); ++i)
-        group->SetInterval(i, IntervalValue(IntervalLine(lines, i)));
+    // Durations already stored before a bad line are an edit all the same.
+    bool changed = false;
+    try {
+        for (int i = 0; i < group->Count(); ++i) {
+            group->SetInterval(i, IntervalValue(IntervalLine(lines, i)));
+            changed = true;
+        }
+    } catch (...) {
+        if (changed)
+            SetModified(true);
+        throw;
+    }
+    if (changed)
+        SetModified(true);
 }
 
 void TMDLEditor::SetSkinSize(int width, int height)

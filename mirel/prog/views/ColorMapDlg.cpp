@@ -194,10 +194,14 @@ void TColormapDialog::RevertBtnClick()
 
 void TColormapDialog::ConfirmChanges()
 {
-    if (RevertBtn->isEnabled())
-        return;
-    if (RangeEdit->Value() != StoredRange || FullbrightEdit->Value() != StoredFullbrights)
+    bool changed = RevertBtn->isEnabled();
+    if (!changed && (RangeEdit->Value() != StoredRange || FullbrightEdit->Value() != StoredFullbrights)) {
         Recalculate(FullbrightEdit->Value(), RangeEdit->Value());
+        changed = true;
+    }
+    // A skin's own colour map is saved with the model; the global one belongs to the program.
+    if (changed && EditedMap && EditedMap != &DefaultColorMap())
+        MDLEditor().SetModified(true);
 }
 
 void TColormapDialog::DiscardChanges()

@@ -248,6 +248,8 @@ bool TMDLTextureImage::HitTest(TShiftState shift, int x, int y)
             skin->FloodFill(sx, sy, hub.CurrentColor);
             Dragged = true;
             update();
+            // Captured, so that the release ends the gesture and marks the model.
+            return true;
         }
         return false;
     default:

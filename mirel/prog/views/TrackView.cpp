@@ -332,11 +332,20 @@ void TTrackViewer::setKinds(int mode)
     bool make = mode == 1;
     if (mode == 2)
         make = !IsKeyCell(sel.front().leftColumn(), sel.front().topRow());
+    // Key flags are saved with the model: a changed one is an edit.
+    bool changed = false;
     for (const auto& r : sel)
         for (int row = std::max(1, r.topRow()); row <= r.bottomRow(); ++row)
             for (int col = std::max(1, r.leftColumn()); col <= r.rightColumn(); ++col)
-                if (TMDLMesh* mesh = meshOf(col, row))
-                    mesh->SetKey(tracks_->Entries(row - 1).Channel, make);
+                if (TMDLMesh* mesh = meshOf(col, row)) {
+                    const int channel = tracks_->Entries(row - 1).Channel;
+                    if (mesh->IsKey(channel) != make) {
+                        mesh->SetKey(channel, make);
+                        changed = true;
+                    }
+                }
+    if (changed)
+        MDLEditor().SetModified(true);
     UpdateButtons();
 }
 

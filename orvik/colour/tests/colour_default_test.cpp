@@ -60,12 +60,19 @@ TEST(ColourDefault, LookupOrder)
         map.FullbrightCount = 32;
         std::fill_n(map.BlendTable(), TWinGColorMap::BlendTableSize, 77);
         LoadDefaultPalette(f.model.path());
-        // Only a calculation from a palette file fills the blend table; a colour map file and
-        // the built-in copy leave it as it was.
+        // A calculation from a palette file fills the blend table; a colour map file and the
+        // built-in copy bring light rows only, and the blend rows are the palette's, worked out
+        // when first read: never what the table held before.
         const bool blendCalculated = c.calculated && c.paletteFrom != 2;
-        EXPECT_EQ(map.Blend(255, 0), blendCalculated ? 255 : 77);
+        EXPECT_EQ(map.Blend(255, 0), 255);
         if (!blendCalculated) {
-            EXPECT_EQ(map.Blend(3, 4), 77);
+            TWinGColorMap blended;
+            blended.Palette().Assign(&map.Palette());
+            blended.CalcBlendTable();
+            for (int a = 0; a < 255; a += 7)
+                for (int b = 0; b < 255; b += 5)
+                    ASSERT_EQ(map.Blend(a, b), blended.Blend(a, b)) << a << "," << b;
+            EXPECT_NE(map.Blend(3, 4), 77);
         }
         if (c.paletteFrom == 2) {
             // The built-in colour map: the built-in palette's calculated light rows.

@@ -136,8 +136,8 @@ TEST_F(HubSkins, DuplicateAndAdd)
     EXPECT_EQ(hub.AddSkin(), 1);
     EXPECT_EQ(model().Skins->Skins(1)->Width(), 64);
     EXPECT_EQ(hub.CurrentSkinIndex, 0);
-    EXPECT_FALSE(hub.Modified);
-    EXPECT_EQ(recorder.events(), Events{"SkinCount"});
+    EXPECT_TRUE(hub.Modified);
+    EXPECT_EQ(recorder.events(), (Events{"SkinCount", "Modify"}));
 
     EXPECT_THROW(hub.DuplicateSkin(MaxSkins), EMDLError);
     EXPECT_EQ(model().Skins->SkinCount, 8);
@@ -196,11 +196,19 @@ TEST_F(HubSkins, NamesIntervalsAndSize)
     EXPECT_EQ(recorder.events(), Events{"Modify"});
 
     recorder.clear();
+    hub.Modified = false;
     hub.SetCurrentSkinGroupIntervals({"0.5", "1", "0.125"});
     EXPECT_EQ(hub.GetCurrentSkinGroupIntervals(), (Names{"0.50", "1.00", "0.13"}));
+    EXPECT_TRUE(hub.Modified);
+    EXPECT_EQ(recorder.events(), Events{"Modify"});
+    // A bad line past a stored one still leaves an edit marked; one at the start changes nothing.
+    hub.Modified = false;
     EXPECT_THROW(hub.SetCurrentSkinGroupIntervals({"1", "x"}), EConvertError);
+    EXPECT_TRUE(hub.Modified);
+    hub.Modified = false;
+    EXPECT_THROW(hub.SetCurrentSkinGroupIntervals({"x"}), EConvertError);
+    EXPECT_FALSE(hub.Modified);
     EXPECT_THROW(hub.SetCurrentSkinGroupIntervals({"1"}), EListError);
-    EXPECT_TRUE(recorder.events().empty());
 
     model().SkinVertices->Add(MakeSkinVertex(32, 16, 0));
     hub.SetSkinSize(4000, 600);
@@ -264,7 +272,8 @@ TEST_F(HubSkins, ClipboardCarriesAWindowsBitmap)
     EXPECT_EQ(model().Skins->SkinCount, 5);
     EXPECT_EQ(model().Skins->Skins(1)->Pixels(0, 0), 11);
     EXPECT_EQ(hub.CurrentSkinIndex, 0);
-    EXPECT_EQ(recorder.events(), (Events{"SkinCount", "Modify"}));
+    // The new skin is an edit of its own, before the picture fills it.
+    EXPECT_EQ(recorder.events(), (Events{"SkinCount", "Modify", "Modify"}));
 
     // Cut: copied, then deleted after the question.
     hub.CurrentSkinIndex = 4;
@@ -315,7 +324,7 @@ TEST_F(HubSkins, PicturesInAndOut)
     hub.ImportSkinInsert(bmp.string(), true);
     EXPECT_EQ(hub.CurrentSkinIndex, 1);
     EXPECT_EQ(model().Skins->Skins(2)->Name, "sydney1"); // skin 1 has the picture's name already
-    EXPECT_EQ(recorder.events(), (Events{"SkinCount", "Palette", "CurrentSkinName", "Modify"}));
+    EXPECT_EQ(recorder.events(), (Events{"SkinCount", "Modify", "Palette", "CurrentSkinName", "Modify"}));
 
     hub.ExportSkin((dir / "out.bmp").string());
     std::string outSize;

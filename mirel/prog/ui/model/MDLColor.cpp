@@ -134,6 +134,8 @@ void TWinGPaletteEdit::RefreshPalette()
 {
     SetPalette(MDLEditor().GetCurrentColorMap().Palette().Handle());
     invalidateGrid();
+    // Another skin's palette (a Quake II model) shows at once, not at the next repaint.
+    update();
 }
 
 bool TWinGPaletteEdit::UsageAvailable() const

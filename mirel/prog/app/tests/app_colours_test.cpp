@@ -1,0 +1,193 @@
+// The colours the main window shows: the paint tools' palette grid for the current skin, and
+// the colour-map dialog's picture of the model's tables.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "mirel/prog/app/ModelViewer.h"
+#include "mirel/prog/ui/model/MDLColor.h"
+#include "mirel/prog/views/ColorMapDlg.h"
+#include "mirel/prog/views/MdlTxt.h"
+#include "mirel/prog/views/SkinGroupView.h"
+#include "mirel/prog/views/SkinView.h"
+#include "mirel/prog/views/ToolBoxView.h"
+#include "orvik/hub/MDLEdit.h"
+#include "orvik/model/Mdl.h"
+#include "mirel/prog/app/tests/app_test_support.h"
+#include "testsupport/testsupport.h"
+
+using namespace mirel;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ColoursTest : public ModelWindowFixture<> {
+protected:
+    TModelViewer& open(const fs::path& model)
+    {
+        make({QString::fromStdString(model.string())}).resize(1200, 800);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->StartupTriggerTimer();
+        QApplication::processEvents();
+        return *window;
+    }
+    // What the screen shows of a control: the window's painted pixels, not a fresh paint.
+    static QImage onScreen(QWidget* control)
+    {
+        QWidget* top = control->window();
+        const QPoint at = control->mapTo(top, QPoint(0, 0));
+        return top->screen()->grabWindow(top->winId(), at.x(), at.y(), control->width(), control->height()).toImage();
+    }
+    static QRgb rgbOf(orvik::TColor c) { return qRgb(orvik::GetRValue(c), orvik::GetGValue(c), orvik::GetBValue(c)); }
+};
+
+} // namespace
+
+// A Quake II model whose skins keep palettes of their own: choosing another skin in the skin list
+// shows that skin's palette in the paint tools' grid at once, and a cell of the grid paints the
+// colour it shows.
+TEST_F(ColoursTest, PaintToolsPaletteFollowsTheSkinChosenInTheList)
+{
+    const fs::path sydney = temp.copyFixture("md2/sydney.md2");
+    const fs::path faerie = temp.copyFixture("md2/faerie2.bmp");
+    TModelViewer& w = open(sydney);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_FALSE(hub().Model->Properties->GlobalPalette);
+    hub().SetCurrentSkin(0);
+    hub().ImportSkinInsert(faerie.string(), false);
+    ASSERT_EQ(hub().SkinCount(), 2);
+    w.SetLeftPage(2);
+    w.SetRightPage(0);
+    w.SetCenterPage(1);
+    ASSERT_NE(SkinGroupViewer, nullptr);
+    ASSERT_NE(ToolBoxViewer, nullptr);
+    ASSERT_NE(SkinViewer, nullptr);
+    ToolBoxViewer->ToolButton4->click(); // Paint tools
+    ToolBoxViewer->ToolButton14->click(); // Fill
+    ASSERT_EQ(hub().CurrentTool, orvik::ToolFill);
+    SkinViewer->SkinImage->SetZoom(100);
+    TWinGPaletteEdit* grid = ToolBoxViewer->QuakePalette;
+    auto choose = [&](int skin) {
+        QTreeWidget* tree = SkinGroupViewer->TreeView;
+        // The skins are the tree's leaves, in the model's order.
+        QTreeWidgetItem* node = nullptr;
+        int leaf = 0;
+        for (QTreeWidgetItemIterator it(tree); *it && !node; ++it)
+            if ((*it)->childCount() == 0 && leaf++ == skin)
+                node = *it;
+        ASSERT_NE(node, nullptr);
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        QApplication::processEvents();
+        ASSERT_EQ(hub().CurrentSkinIndex, skin);
+    };
+    // Cells whose colour differs between the two skins' palettes.
+    std::vector<int> differing;
+    for (int i = 0; i < 256; ++i)
+        if (rgbOf(hub().Model->Skins->Skins(0)->ColorMap().Palette().Colors(i)) !=
+            rgbOf(hub().Model->Skins->Skins(1)->ColorMap().Palette().Colors(i)))
+            differing.push_back(i);
+    ASSERT_GT(differing.size(), 100u);
+    auto shownColour = [&](const QImage& shot, int index) {
+        const orvik::TRect c = grid->CellRect(index);
+        return shot.pixel((c.Left + c.Right) / 2, (c.Top + c.Bottom) / 2);
+    };
+
+    for (int skin : {1, 0, 1}) {
+        SCOPED_TRACE(skin);
+        choose(skin);
+        const orvik::TWinGPalette& palette = hub().GetCurrentSkin()->ColorMap().Palette();
+        const QImage shot = onScreen(grid);
+        int wrong = 0;
+        for (int i : differing)
+            wrong += shownColour(shot, i) != rgbOf(palette.Colors(i));
+        EXPECT_EQ(wrong, 0);
+    }
+
+    // The swatch paints the colour it shows.
+    const int index = differing[differing.size() / 2];
+    const orvik::TRect cell = grid->CellRect(index);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(cell.Left + 2, cell.Top + 2));
+    ASSERT_EQ(hub().CurrentColor, index);
+    const QRgb swatch = shownColour(onScreen(grid), index);
+    QTest::mouseClick(SkinViewer->SkinImage, Qt::LeftButton, {}, QPoint(5, 5));
+    orvik::TMDLBitmap& painted = *hub().GetCurrentSkin();
+    EXPECT_EQ(painted.Pixels(5, 5), index);
+    EXPECT_EQ(rgbOf(painted.ColorMap().Palette().Colors(painted.Pixels(5, 5))), swatch);
+}
+
+// After a .mdl or .md2 opens, the colour-map dialog's lower 256 rows show the blend table before
+// any Calculate: entry (a, b) is the palette colour among 1 to 254 nearest to two thirds of a
+// and one third of b.
+TEST_F(ColoursTest, ColourMapDialogShowsTheBlendRowsOfAModelJustOpened)
+{
+    for (const char* fixture : {"mdl/armor.mdl", "md2/sydney.md2"}) {
+        SCOPED_TRACE(fixture);
+        orvik::DropCalculatedColorTables();
+        const fs::path model = temp.copyFixture(fixture);
+        TModelViewer& w = open(model);
+        ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+        QImage shown;
+        std::vector<QRgb> palette;
+        std::vector<int> table;
+        OnNextModal([&](QWidget* dlg) {
+            auto* map = qobject_cast<TColormapDialog*>(dlg);
+            if (map) {
+                QTest::qWaitForWindowExposed(map);
+                QApplication::processEvents();
+                shown = onScreen(map->Surface);
+                for (int i = 0; i < 256; ++i)
+                    palette.push_back(rgbOf(map->EditedMap->Palette().Colors(i)));
+                // The picture the dialog draws.
+                const orvik::TWinGBitmap& picture = *map->Surface->BackgroundBitmap;
+                for (int a = 0; a < 256; ++a)
+                    for (int b = 0; b < 256; ++b)
+                        table.push_back(64 + a < picture.Height() && b < picture.Width() ? picture.Rows(64 + a)[b] : -1);
+            }
+            dlg->close();
+        });
+        w.ColormapEditor1->trigger();
+        ASSERT_EQ(shown.width(), 256);
+        ASSERT_EQ(shown.height(), 320);
+        ASSERT_EQ(palette.size(), 256u);
+        auto nearest = [&](int r, int g, int b) {
+            int best = 1, bestDistance = -1;
+            for (int i = 1; i <= 254; ++i) {
+                const int dr = qRed(palette[i]) - r, dg = qGreen(palette[i]) - g, db = qBlue(palette[i]) - b;
+                const int d = dr * dr + dg * dg + db * db;
+                if (bestDistance < 0 || d < bestDistance) {
+                    best = i;
+                    bestDistance = d;
+                    if (d == 0)
+                        break;
+                }
+            }
+            return best;
+        };
+        // Every entry of the picture is the independent table's; on the screen the entries show
+        // their palette colours (but for the few the display palette reserves for itself: a zero
+        // fill showed black throughout).
+        int wrong = 0, shownRight = 0;
+        for (int a = 0; a < 255; ++a)
+            for (int b = 0; b < 255; ++b) {
+                auto mix = [](int ca, int cb) { return (66 * ca + 33 * cb) / 100; };
+                const int expected = nearest(mix(qRed(palette[a]), qRed(palette[b])),
+                                             mix(qGreen(palette[a]), qGreen(palette[b])), mix(qBlue(palette[a]), qBlue(palette[b])));
+                const int held = table[std::size_t(a * 256 + b)];
+                if (held < 0 || (palette[std::size_t(held)] & 0xFFFFFF) != (palette[std::size_t(expected)] & 0xFFFFFF))
+                    if (++wrong <= 3)
+                        ADD_FAILURE() << "blend " << a << "," << b << " holds " << held << " for " << expected;
+                shownRight += (shown.pixel(b, 64 + a) & 0xFFFFFF) == (palette[std::size_t(expected)] & 0xFFFFFF);
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(shownRight, 255 * 255 * 99 / 100);
+        window.reset();
+    }
+}
