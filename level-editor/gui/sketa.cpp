@@ -440,6 +440,11 @@ void TSketa::buildLayout()
             v->SetSelection(node);
         }
     };
+    // The drop highlight follows a click: no other row keeps it.
+    tvMap->OnMouseUp = [](TCustomTree2View* v, Qt::MouseButton b, Qt::KeyboardModifiers, int, int) {
+        if (b == Qt::LeftButton)
+            v->SetDropTarget(v->Selected());
+    };
     tvMap->OnDragOver = [this](TCustomTree2View* v, QObject* source, int, int y) {
         // Near the top or bottom edge the tree scrolls one item at a time, every 100 ms.
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -463,7 +468,11 @@ void TSketa::buildLayout()
         }
         Guarded([&] { TreeTemplateDrop(target, TemplateSource(source)); });
     };
-    tvMap->OnEndDrag = [this](TCustomTree2View*) { dragSource_ = nullptr; };
+    // The release that ends a drag is the click's release too: the highlight follows the selection.
+    tvMap->OnEndDrag = [this](TCustomTree2View* v) {
+        dragSource_ = nullptr;
+        v->SetDropTarget(v->Selected());
+    };
     tvMap->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tvMap, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         pmTreePopup();

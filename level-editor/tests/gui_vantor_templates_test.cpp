@@ -392,7 +392,9 @@ TEST(VantorTemplatePages, NoRowKeepsADropHighlightAfterADragOrAMoveTo)
     EXPECT_NE(ed.dragNode(s.tvMap, floor, s.tvMap, world), Qt::IgnoreAction);
     ASSERT_TRUE(s.pmMoveTo->isVisible());
     EXPECT_EQ(highlighted(s.tvMap), std::vector<std::string>{s.tvMap->Selected()->Text()});
-    s.tvMap->SetSelection(ed.mapNode("ceiling"));
+    // A click moves the highlight along with the selection.
+    ed.click(s.tvMap, ed.mapNode("ceiling"));
+    EXPECT_EQ(highlighted(s.tvMap), std::vector<std::string>{"ceiling"});
     s.pmMoveTo->trigger();
     QApplication::processEvents();
     ASSERT_EQ(s.Map().GetEntity(0)->BrushCount(), 2);
@@ -410,8 +412,12 @@ TEST(VantorTemplatePages, AFirstGroupIsSavedIntoAnEmptyLibrary)
     TTree2Node* room = ed.mapNode("start room");
     ASSERT_NE(room, nullptr);
     const QPoint empty = s.twGroupLoader->viewport()->rect().center();
+    s.tvMap->SetSelection(ed.mapNode("floor"));
     EXPECT_NE(ed.loop.drag(s.tvMap->viewport(), Editor::at(s.tvMap, room), s.twGroupLoader->viewport(), empty),
               Qt::IgnoreAction);
+    // The node the drag began on is selected and highlighted; the one selected before is not.
+    EXPECT_EQ(s.tvMap->Selected(), room);
+    EXPECT_EQ(s.tvMap->DropTarget(), room);
     EXPECT_TRUE(fs::exists(ed.program / "empty group/start room.qgp"));
     TTree2Node* node = Editor::find(s.twGroupLoader, "start room");
     ASSERT_NE(node, nullptr);
