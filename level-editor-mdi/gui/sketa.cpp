@@ -12,6 +12,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
+#include "level-editor/common/vcore/levelpath.h"
 #include "level-editor/common/vcore/drawsettings.h"
 #include "level-editor/common/vcore/mapsourceguard.h"
 #include "platform/qt/batch_console.h"
@@ -576,6 +577,8 @@ bool TSketa::ApplyProperties()
         ShowProperties(false, false);
         return false;
     }
+    // A value taken ends what an earlier refusal said.
+    SetStatus("");
     if (vantor::TTreeNodeRef* node = o->TreeNode()) {
         node->SetText(o->Name().empty() ? o->ClassName() : o->Name());
         // The renamed node takes its place among its siblings.
@@ -1374,7 +1377,12 @@ bool TSketa::SketaCreate()
     texView_->SetWadFiles(settings_.wadFiles);
     for (const std::string& error : texView_->OpenErrors())
         prompts_.message("Vantor", error, plat::PromptIcon::Warning);
-    texView_->SetCurrentPic(settings_.lastTex);
+    // The texture last used when the archives hold it, else their first ordinary one: most
+    // archives begin with a liquid ("*slime0"), and the browser starts at its first texture.
+    if (texView_->ArchiveOf(settings_.lastTex) && IsNormalTexture(settings_.lastTex))
+        texView_->SetCurrentPic(settings_.lastTex);
+    else
+        texView_->SetCurrentPic(texView_->FirstNormalTexture());
     for (int i = 0; i < ciColorCount; ++i)
         colors_[i] = settings_.colors[i];
     buffer_->SetBackColor(colors_[ciMapBackGround]);
@@ -1414,7 +1422,8 @@ void TSketa::SketaShow(const std::string& argument)
         name += ".Vantor";
     if (!plat::isAbsolutePath(plat::toSlashes(name)))
         name = (plat::programDir() / plat::toSlashes(name)).string();
-    const fs::path found = plat::resolveCaseInsensitive(name);
+    // A step back is taken, so the status line and the recent files name the file one way.
+    const fs::path found = plat::resolveCaseInsensitive(vantor::WithoutDotSteps(name));
     std::error_code ec;
     if (fs::is_regular_file(found, ec))
         OpenFile(found.string());

@@ -2,10 +2,15 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace vantor1 {
 
 namespace {
 const char* const alignProperty = "vantor1Align";
+// The size along the layout's axis a control asks for, and the one it was given last.
+const char* const wantedProperty = "vantor1AlignWanted";
+const char* const givenProperty = "vantor1AlignGiven";
 }
 
 void SetAlign(QWidget* w, TAlign align)
@@ -43,27 +48,72 @@ void TAlignLayout::setGeometry(const QRect& r)
     QLayout::setGeometry(r);
     QRect rest = r;
     QWidget* client = nullptr;
-    for (QLayoutItem* item : items_) {
-        QWidget* w = item->widget();
-        if (!w || w->isHidden())
+    auto shown = [](QLayoutItem* item) { return item->widget() && !item->widget()->isHidden(); };
+    // An edge control as large as a splitter drag made it gives way when the parent shrinks:
+    // the splitters after it along the same axis keep their size and the client its room, so
+    // neither the splitter nor the other side is pushed out of reach.
+    auto fitting = [&](std::size_t at, int size, int room, bool vertical) {
+        int later = kClientRoom;
+        for (std::size_t i = at + 1; i < items_.size(); ++i) {
+            auto* splitter = shown(items_[i]) ? qobject_cast<TJPSplitter*>(items_[i]->widget()) : nullptr;
+            if (!splitter)
+                continue;
+            const TAlign a = AlignOf(splitter);
+            if (vertical && (a == TAlign::alTop || a == TAlign::alBottom))
+                later += splitter->height();
+            else if (!vertical && (a == TAlign::alLeft || a == TAlign::alRight))
+                later += splitter->width();
+        }
+        return std::max(0, std::min(size, room - later));
+    };
+    // The size a control asks for is what it was given last, unless the program or a splitter
+    // has set another since: a control that gave way takes its size back as the parent grows.
+    auto wanted = [](QWidget* w, int now) {
+        const QVariant given = w->property(givenProperty);
+        const QVariant asked = w->property(wantedProperty);
+        return given.isValid() && asked.isValid() && given.toInt() == now ? asked.toInt() : now;
+    };
+    auto remember = [](QWidget* w, int asked, int given) {
+        w->setProperty(wantedProperty, asked);
+        w->setProperty(givenProperty, given);
+    };
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (!shown(items_[i]))
             continue;
+        QWidget* w = items_[i]->widget();
         switch (AlignOf(w)) {
-        case TAlign::alTop:
-            w->setGeometry(rest.left(), rest.top(), rest.width(), w->height());
-            rest.setTop(rest.top() + w->height());
+        case TAlign::alTop: {
+            const int asked = wanted(w, w->height());
+            const int h = fitting(i, asked, rest.height(), true);
+            remember(w, asked, h);
+            w->setGeometry(rest.left(), rest.top(), rest.width(), h);
+            rest.setTop(rest.top() + h);
             break;
-        case TAlign::alBottom:
-            w->setGeometry(rest.left(), rest.bottom() + 1 - w->height(), rest.width(), w->height());
-            rest.setBottom(rest.bottom() - w->height());
+        }
+        case TAlign::alBottom: {
+            const int asked = wanted(w, w->height());
+            const int h = fitting(i, asked, rest.height(), true);
+            remember(w, asked, h);
+            w->setGeometry(rest.left(), rest.bottom() + 1 - h, rest.width(), h);
+            rest.setBottom(rest.bottom() - h);
             break;
-        case TAlign::alLeft:
-            w->setGeometry(rest.left(), rest.top(), w->width(), rest.height());
-            rest.setLeft(rest.left() + w->width());
+        }
+        case TAlign::alLeft: {
+            const int asked = wanted(w, w->width());
+            const int wd = fitting(i, asked, rest.width(), false);
+            remember(w, asked, wd);
+            w->setGeometry(rest.left(), rest.top(), wd, rest.height());
+            rest.setLeft(rest.left() + wd);
             break;
-        case TAlign::alRight:
-            w->setGeometry(rest.right() + 1 - w->width(), rest.top(), w->width(), rest.height());
-            rest.setRight(rest.right() - w->width());
+        }
+        case TAlign::alRight: {
+            const int asked = wanted(w, w->width());
+            const int wd = fitting(i, asked, rest.width(), false);
+            remember(w, asked, wd);
+            w->setGeometry(rest.right() + 1 - wd, rest.top(), wd, rest.height());
+            rest.setRight(rest.right() - wd);
             break;
+        }
         case TAlign::alClient:
             client = w;
             break;

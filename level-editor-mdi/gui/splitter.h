@@ -30,6 +30,8 @@ public:
     QSize sizeHint() const override { return {200, 200}; }
     QSize minimumSize() const override { return {0, 0}; }
     void setGeometry(const QRect& r) override;
+    // What the client keeps at least when edge controls fill the parent.
+    static constexpr int kClientRoom = 20;
 
 private:
     std::vector<QLayoutItem*> items_;

@@ -356,6 +356,20 @@ TEST(Vantor1GroupFile, FilesThatHoldNoWholeGroupAreRefused)
                       "The group file \"" + (dir / c.name).string() + "\" is damaged: " + c.why);
         }
     }
+    // A count the group cannot have: the message names a group file, not a level file.
+    std::string negative = text;
+    const std::size_t count = negative.find("     //# Groups");
+    ASSERT_NE(count, std::string::npos);
+    negative.replace(negative.rfind('\n', count) + 1, count - negative.rfind('\n', count) - 1, "-1");
+    testsupport::writeText(dir / "negative.qgp", negative);
+    TQGroup back;
+    try {
+        back.LoadFromFile((dir / "negative.qgp").string(), {});
+        ADD_FAILURE() << "read";
+    } catch (const vantor::Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "The group file \"" + (dir / "negative.qgp").string() +
+                                             "\" is damaged (line 3): the count -1 is negative.");
+    }
 }
 
 TEST(Vantor1GroupFile, HeaderIsWrittenButNotChecked)

@@ -11,6 +11,7 @@
 #include "level-editor/common/vcore/numbers.h"
 
 #include "platform/core/files.h"
+#include "platform/core/paths.h"
 #include "platform/core/strings.h"
 
 namespace vantor1 {
@@ -1071,7 +1072,9 @@ int ReadCount(TTextFile& file, int linesEach)
 
 void LevelFileDamaged(const TTextFile& file, const std::string& why)
 {
-    throw Exception("The level file \"" + file.FileName() + "\" is damaged (line " +
+    // Group files share the level file's blocks: the message names the kind of file opened.
+    const bool group = plat::sameText(plat::extractFileExt(file.FileName()), ".qgp");
+    throw Exception(std::string(group ? "The group file \"" : "The level file \"") + file.FileName() + "\" is damaged (line " +
                     std::to_string(file.LineCounter()) + "): " + why + ".");
 }
 

@@ -99,7 +99,7 @@ TVec3 LevelVector(const std::string& text)
 std::string TLevelReader::Line()
 {
     if (file_.EndOfFile())
-        throw ELevelFileError("The level file \"" + file_.FileName() + "\" is damaged (line " +
+        throw ELevelFileError("The " + kind_ + " \"" + file_.FileName() + "\" is damaged (line " +
                               std::to_string(file_.LineCounter() + 1) +
                               "): the file ends before all of its objects are read.");
     return file_.ReadLn();
@@ -152,7 +152,7 @@ std::string TLevelReader::BlockStart(const std::string& word, const std::string&
 void TLevelReader::Damaged(const std::string& why) const
 {
     // The line just read is the one at fault.
-    throw ELevelFileError("The level file \"" + file_.FileName() + "\" is damaged (line " +
+    throw ELevelFileError("The " + kind_ + " \"" + file_.FileName() + "\" is damaged (line " +
                           std::to_string(file_.LineCounter()) + "): " + why + ".");
 }
 
@@ -525,7 +525,7 @@ void TQGroup::SaveToFile(const std::string& fileName)
 void TQGroup::LoadFromFile(const std::string& fileName, TProjectWindow* window)
 {
     TTextFile file(fileName, TTextFile::ModeRead);
-    TLevelReader reader(file, window);
+    TLevelReader reader(file, window, "group library file");
     // Read into a group of its own first: a damaged file leaves this one as it was.
     TQGroup fresh;
     const std::string header = reader.Line();

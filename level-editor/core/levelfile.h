@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace vantor {
 
@@ -29,7 +30,12 @@ public:
 
 class TLevelReader {
 public:
-    TLevelReader(TTextFile& file, TProjectWindow* window) : file_(file), window_(window) {}
+    // `kind` names the file in the messages of damage: a group library file shares the level
+    // file's blocks.
+    TLevelReader(TTextFile& file, TProjectWindow* window, std::string kind = "level file")
+        : file_(file), window_(window), kind_(std::move(kind))
+    {
+    }
 
     bool AtEnd() const { return file_.EndOfFile(); }
     // The next line; the end of the file here means the file is damaged.
@@ -52,6 +58,7 @@ public:
 private:
     TTextFile& file_;
     TProjectWindow* window_;
+    std::string kind_;
 };
 
 // A Q(key) Q(value) line taken apart.

@@ -398,7 +398,7 @@ bool TEntityLoader::TreeMouseDown(const TTemplateNode& node, TStatusSink* status
 
 bool TEntityLoader::TreeDragOver(const TQMovable* selected, const TTemplateNode* node) const
 {
-    return selected && node && selected->Kind() == TMovableKind::Entity;
+    return selected && selected->Kind() == TMovableKind::Entity;
 }
 
 bool TEntityLoader::TreeDragDrop(TQMovable& selected, TTemplateNode* node, plat::UserPrompts& prompts)
@@ -575,7 +575,7 @@ void TBrushLoader::DrawPreview(TFastGraphBuffer& buffer, TFrameSink* panel)
 
 bool TBrushLoader::TreeDragOver(const TQMovable* selected, const TTemplateNode* node) const
 {
-    return selected && node && selected->Kind() == TMovableKind::Brush;
+    return selected && selected->Kind() == TMovableKind::Brush;
 }
 
 bool TBrushLoader::TreeDragDrop(TQMovable& selected, TTemplateNode* node, plat::UserPrompts& prompts)
@@ -632,7 +632,7 @@ void TGroupLoader::LoadTemplate(TTemplateNode&, const std::string& path)
 
 bool TGroupLoader::TreeDragOver(const TQMovable* selected, const TTemplateNode* node) const
 {
-    return selected && node && selected->Kind() == TMovableKind::Group;
+    return selected && selected->Kind() == TMovableKind::Group;
 }
 
 bool TGroupLoader::TreeDragDrop(TQMovable& selected, TTemplateNode* node, plat::UserPrompts& prompts)

@@ -1,5 +1,7 @@
 #include "level-editor/gui/core_settings.h"
 
+#include "level-editor/common/vcore/levelpath.h"
+
 #include "platform/core/profile.h"
 #include "platform/core/paths.h"
 #include "platform/core/strings.h"
@@ -81,7 +83,7 @@ std::string CommandLineProject(const std::string& argument, const std::string& s
         name += ".Vantor";
     if (!plat::isAbsolutePath(name))
         name = plat::includeTrailingSlash(startDir) + name;
-    return name;
+    return WithoutDotSteps(name);
 }
 
 TSketaSettings ReadSketaSettings(const plat::ProfileFile& ini, int screenWidth, int screenHeight)

@@ -336,6 +336,9 @@ bool TPropertyPages::ApplyProperties()
         FillProperties(false, false);
         return false;
     }
+    // A value taken ends what an earlier refusal said.
+    if (status)
+        status("");
     if (nodeTextChanged)
         nodeTextChanged(object);
     FillProperties(false, false);

@@ -17,6 +17,7 @@
 #include "level-editor/common/vcore/mapsourceguard.h"
 #include "level-editor/common/vcore/numbers.h"
 #include "level-editor/common/vcore/palette.h"
+#include "level-editor/common/vcore/levelpath.h"
 #include "level-editor/common/vcore/textures.h"
 #include "level-editor/common/widgets/hinttree.h"
 #include "level-editor/common/widgets/menulist.h"
@@ -52,6 +53,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -174,6 +176,18 @@ QIcon modeImage(const std::string& name)
     }
     p.end();
     return QIcon(pm);
+}
+
+// Shows the texture list again with a current texture: the one wanted when the list holds it and
+// it is ordinary, else the list's first ordinary one. Showing the list starts at its first
+// texture, a special one ("*slime0") in most archives, so the choice comes after.
+void showTextures(TQuakeTextureViewer& view, const TTextureList& list, const std::string& wanted)
+{
+    view.Refresh();
+    if (list.Contains(wanted) && TTextureList::IsNormalTexture(wanted))
+        view.SetCurrentPic(wanted);
+    else if (const std::string first = list.FirstNormalTexture(); !first.empty())
+        view.SetCurrentPic(first);
 }
 
 } // namespace
@@ -303,11 +317,7 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
     if (SelectGame)
         SelectGame(settings_.LastGame);
     CheckGameRadio();
-    if (textures_->Contains(settings_.LastTex) && TTextureList::IsNormalTexture(settings_.LastTex))
-        TexView->SetCurrentPic(settings_.LastTex);
-    else if (!textures_->FirstNormalTexture().empty())
-        TexView->SetCurrentPic(textures_->FirstNormalTexture());
-    TexView->Refresh();
+    showTextures(*TexView, *textures_, settings_.LastTex);
 
     clipboard_.SetPasteScale(settings_.pasteScale);
     clipboard_.SetPasteRotation(settings_.pasteRotate);
@@ -430,6 +440,11 @@ void TSketa::buildLayout()
             v->SetSelection(node);
         }
     };
+    // The drop highlight follows a click: no other row keeps it.
+    tvMap->OnMouseUp = [](TCustomTree2View* v, Qt::MouseButton b, Qt::KeyboardModifiers, int, int) {
+        if (b == Qt::LeftButton)
+            v->SetDropTarget(v->Selected());
+    };
     tvMap->OnDragOver = [this](TCustomTree2View* v, QObject* source, int, int y) {
         // Near the top or bottom edge the tree scrolls one item at a time, every 100 ms.
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -453,7 +468,11 @@ void TSketa::buildLayout()
         }
         Guarded([&] { TreeTemplateDrop(target, TemplateSource(source)); });
     };
-    tvMap->OnEndDrag = [this](TCustomTree2View*) { dragSource_ = nullptr; };
+    // The release that ends a drag is the click's release too: the highlight follows the selection.
+    tvMap->OnEndDrag = [this](TCustomTree2View* v) {
+        dragSource_ = nullptr;
+        v->SetDropTarget(v->Selected());
+    };
     tvMap->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tvMap, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         pmTreePopup();
@@ -961,11 +980,7 @@ void TSketa::TexturesLoaded()
 {
     TexView->Suspend();
     TexView->SetTextureList(textures_.get());
-    // Showing the list again starts at its first texture, a special one ("*slime0") in most
-    // archives: the current texture is chosen once the list is shown, as at start-up.
-    TexView->Refresh();
-    if (!textures_->FirstNormalTexture().empty())
-        TexView->SetCurrentPic(textures_->FirstNormalTexture());
+    showTextures(*TexView, *textures_, {});
 }
 
 const TQBrush* TSketa::TemplateBrush(const std::string& name) { return brushLoader_->TemplateBrush(name); }
@@ -1047,14 +1062,21 @@ void TSketa::ApplyLayout(const TProjectLayout& layout)
     for (int i = 0; i < 4; ++i)
         if (panes_[i] && layout.display[i] >= 0 && layout.display[i] <= 6)
             panes_[i]->SetMode(static_cast<std::uint8_t>(layout.display[i]));
-    const int total = views_->height();
+    // The room the panes share leaves out the splitters' handles: a stored size given back
+    // with the handle counted in would shrink by the handle's width on every Open.
+    auto room = [](const QSplitter* s) {
+        const QList<int> sizes = s->sizes();
+        return std::accumulate(sizes.begin(), sizes.end(), 0);
+    };
+    const int total = room(views_);
     if (layout.window[0] > 0 && layout.window[0] < total)
         views_->setSizes({total - layout.window[0], layout.window[0]});
-    const int width = upper_->width();
-    if (layout.window[1] > 0 && layout.window[1] < width)
-        upper_->setSizes({layout.window[1], width - layout.window[1]});
-    if (layout.window[2] > 0 && layout.window[2] < width)
-        lower_->setSizes({layout.window[2], width - layout.window[2]});
+    const int upper = room(upper_);
+    if (layout.window[1] > 0 && layout.window[1] < upper)
+        upper_->setSizes({layout.window[1], upper - layout.window[1]});
+    const int lower = room(lower_);
+    if (layout.window[2] > 0 && layout.window[2] < lower)
+        lower_->setSizes({layout.window[2], lower - layout.window[2]});
 }
 
 TTemplateTreeAdapter::TTemplateTreeAdapter(THintTree* view, TQMoveableLoader& loader) : view_(view), loader_(loader)
@@ -1086,17 +1108,18 @@ void TSketa::wireTemplateTree(THintTree* tree, TQMoveableLoader& loader)
             pbBrushLoader->update();
     };
     // Only an object dragged from the map tree is saved: its selection is what the drop saves.
+    // Beside the nodes (an empty library has none) the drop goes to the library's own folder.
     tree->OnDragOver = [this, &loader](TCustomTree2View* v, QObject* source, int x, int y) {
         TTemplateNode* node = TTemplateTreeAdapter::NodeOf(v->GetNodeAt(x, y));
         bool accept = false;
-        if (source == tvMap && node)
+        if (source == tvMap)
             Guarded([&] { accept = loader.TreeDragOver(map_->SelectedObject(), node); });
         return accept;
     };
     tree->OnDragDrop = [this, &loader](TCustomTree2View* v, QObject* source, int x, int y) {
         TTemplateNode* node = TTemplateTreeAdapter::NodeOf(v->GetNodeAt(x, y));
         TQMovable* selected = map_->SelectedObject();
-        if (source != tvMap || !node || !selected || !loader.TreeDragOver(selected, node))
+        if (source != tvMap || !selected || !loader.TreeDragOver(selected, node))
             return;
         Guarded([&] { loader.TreeDragDrop(*selected, node, prompts_); });
     };
@@ -1261,7 +1284,7 @@ void TSketa::SketaShow(const std::string& commandLineFile)
     // A map source file named on the command line is imported.
     const std::string asGiven = plat::toSlashes(commandLineFile);
     if (plat::sameText(plat::extractFileExt(asGiven), ".map")) {
-        const std::string source = plat::isAbsolutePath(asGiven) ? asGiven : startDir + asGiven;
+        const std::string source = WithoutDotSteps(plat::isAbsolutePath(asGiven) ? asGiven : startDir + asGiven);
         mNewClick();
         if (std::filesystem::is_regular_file(source, ec))
             ImportMapFile(source);

@@ -274,7 +274,8 @@ TEST(BrushTemplates, DroppedBrushBecomesATemplate)
     TQGroup notABrush;
     EXPECT_FALSE(loader.TreeDragOver(&notABrush, node(loader, "gate")));
     EXPECT_TRUE(loader.TreeDragOver(&cube, node(loader, "gate")));
-    EXPECT_FALSE(loader.TreeDragOver(&cube, nullptr));
+    // Beside the nodes: the library's own folder, which an empty library offers alone.
+    EXPECT_TRUE(loader.TreeDragOver(&cube, nullptr));
 
     plat::ScriptedPrompts prompts;
     // Dropped on a file: saved into that file's folder, its case kept.

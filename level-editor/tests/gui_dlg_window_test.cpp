@@ -10,6 +10,7 @@
 #include "level-editor/common/widgets/hinttree.h"
 #include "level-editor/common/widgets/texviewer.h"
 #include "level-editor/common/widgets/tests/drag_loop.h"
+#include "level-editor/common/widgets/tests/wadbuilder.h"
 
 #include "level-editor/common/vcore/textures.h"
 #include "level-editor/common/widgets/texmanager.h"
@@ -139,6 +140,34 @@ std::string gameSection(int index, const std::string& name, const std::vector<st
 }
 
 } // namespace
+
+// At start the texture a mapper last used is current, or else the archive's first ordinary one:
+// most archives begin with a liquid ("*slime0"), and the first brush dropped would be slime.
+TEST(DialogsInWindow, StartMakesTheLastTextureCurrentElseTheFirstOrdinaryOne)
+{
+    testsupport::TempDir wads;
+    const fs::path wad = wads / "start.wad";
+    testsupport::writeBytes(wad, wadtest::buildWad({{"*slime0", 16, 16, 1},
+                                                   {"+0button", 16, 16, 2},
+                                                   {"sky4", 16, 16, 3},
+                                                   {"clip", 16, 16, 4},
+                                                   {"brick1", 16, 16, 5},
+                                                   {"wall2", 16, 16, 6}}));
+    struct Case {
+        const char* lastTex; // none: the key is missing
+        const char* current;
+    } const cases[] = {
+        {nullptr, "brick1"}, {"wall2", "wall2"}, {"brick1", "brick1"}, {"*slime0", "brick1"},
+        {"sky4", "brick1"},  {"clip", "brick1"}, {"gone", "brick1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastTex ? c.lastTex : "no LastTex");
+        DialogWindow d(std::string(c.lastTex ? "LastTex=" + std::string(c.lastTex) + "\r\n" : "") + "LastGame=0\r\n" +
+                       gameSection(0, "Quake", {wad.string()}));
+        EXPECT_EQ(d.w->TexView->CurrentPic(), c.current);
+        EXPECT_EQ(d.w->CurrentTexture(), c.current);
+    }
+}
 
 TEST(DialogsInWindow, DamagedArchivesAreNamedAndTheOthersLoad)
 {
@@ -784,6 +813,43 @@ struct MarkingWindow {
         tree->scrollToItem(node);
         return tree->visualItemRect(node).center();
     }
+    QLineEdit* openEditor()
+    {
+        for (QLineEdit* e : w->tvMap->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
+    // A rename box opened as a user does, by F2 on the selected node, with a new name typed but
+    // not yet confirmed. Where the selection has no name (the level's node) the box opens on the
+    // floor, the selection kept.
+    void openRename(const char* on = nullptr)
+    {
+        TTree2Node* node = w->tvMap->Selected();
+        if (on) {
+            w->tvMap->editItem(nodeIn(w->tvMap, on));
+        } else if (node && node->Data()) {
+            w->tvMap->setFocus();
+            QTest::keyClick(w->tvMap, Qt::Key_F2);
+        } else {
+            w->tvMap->editItem(nodeIn(w->tvMap, "floor"));
+        }
+        QApplication::processEvents();
+        QLineEdit* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->setText("typed");
+    }
+    // Whatever the command left, the box (if still open) confirms on a node that is there, and
+    // every node shows its object's name.
+    void endRename()
+    {
+        if (QLineEdit* editor = openEditor())
+            QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        for (TTree2Node* n = w->tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
+            if (auto* o = static_cast<TQMovable*>(n->Data()))
+                EXPECT_EQ(n->Text(), o->Name());
+    }
     void dragInTree(TCustomTree2View* from, const std::string& node, const std::string& target)
     {
         TTree2Node* n = nodeIn(from, node);
@@ -820,6 +886,9 @@ TEST(DialogsInWindow, EveryChangeMarksTheLevelAndNewAsks)
     struct Case {
         const char* command;
         std::function<void()> prepare, act;
+        // Where the rename box opens: the selected node, or this one (the node a drag starts on
+        // lies under a box opened on it).
+        const char* renamed = nullptr;
     };
     const std::vector<Case> cases = {
         {"Edit > Cut", [&] { m.select("floor"); }, [&] { editItem("Cu&t")->trigger(); }},
@@ -975,7 +1044,7 @@ TEST(DialogsInWindow, EveryChangeMarksTheLevelAndNewAsks)
              m.pickTemplate(w.tvEntity, "light");
              m.popup(w.pmEntityItem);
          },
-         [&] { m.dragInTree(w.tvMap, "light", "start room"); }},
+         [&] { m.dragInTree(w.tvMap, "light", "start room"); }, "floor"},
         {"brush template dropped on a view",
          [&] {
              m.select("");
@@ -1002,10 +1071,13 @@ TEST(DialogsInWindow, EveryChangeMarksTheLevelAndNewAsks)
     };
 
     const fs::path level = m.dir / "room.Vantor";
+    // Each command runs once as it is and once while a rename box is open in the map tree.
+    for (const bool renaming : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(std::string(c.command) + (renaming ? ", a rename open" : ""));
         m.prompts.answers = {plat::PromptAnswer::No};
         MarkingWindow::itemIn(w.mFile->actions(), "&New")->trigger();
+        w.pgLevel->setCurrentWidget(w.tsProp);
         QApplication::processEvents();
         ASSERT_FALSE(w.Map().Modified());
         c.prepare();
@@ -1013,10 +1085,14 @@ TEST(DialogsInWindow, EveryChangeMarksTheLevelAndNewAsks)
         MarkingWindow::itemIn(w.mFile->actions(), "Save &As...")->trigger();
         ASSERT_FALSE(w.Map().Modified());
         ASSERT_EQ(w.Map().FileName(), level.string());
+        if (renaming)
+            m.openRename(c.renamed);
 
         c.act();
         QApplication::processEvents();
         EXPECT_TRUE(w.Map().Modified());
+        if (renaming)
+            m.endRename();
         // New asks; Cancel keeps the level and its mark.
         const std::size_t asked = m.prompts.asked.size();
         m.prompts.answers = {plat::PromptAnswer::Cancel};
@@ -1061,6 +1137,7 @@ TEST(DialogsInWindow, TypedNumbersOutsideWhatTheLevelTakesAreRefusedAndNamed)
         {"floor", "tbsy", "abc", "size y must be", 512, 512, 16},
         {"floor", "tbsz", "0", "size z must be", 512, 512, 16},
         {"floor", "tbsz", "-16", "size z must be", 512, 512, 16},
+        {"floor", "tbsx", "1.5", "size x must be a size from 2 to 8192", 512, 512, 16},
         {"floor", "tbsx", "256", "", 256, 512, 16},
         {"floor", "tbtx", "1e300", "translate x must be", 0, 0, -8},
         {"floor", "tbty", "-4097", "translate y must be", 0, 0, -8},
@@ -1087,8 +1164,8 @@ TEST(DialogsInWindow, TypedNumbersOutsideWhatTheLevelTakesAreRefusedAndNamed)
         auto* field = w.findChild<QLineEdit*>(c.field);
         ASSERT_NE(field, nullptr);
         const QString shown = field->text();
+        // The refusal before stays on the status bar until a value is taken.
         w.Map().SetModified(false);
-        w.SetStatus("");
         typeInto(field, c.text);
         const char kind = c.field[2];
         const TVec3 v = kind == 'r' ? object->Rotation() : kind == 'h' ? object->Shear()

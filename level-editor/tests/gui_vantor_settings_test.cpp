@@ -163,6 +163,7 @@ TEST(VantorCommandLine, ExtensionAndFolderRules)
         {"Room.VANTOR", "/start/Room.VANTOR"},
         {"maps/room", "/start/maps/room.Vantor"},
         {"maps\\room", "/start/maps/room.Vantor"},
+        {"../maps/./room", "/maps/room.Vantor"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CommandLineProject(c.arg, "/start/"), c.expected) << c.arg;

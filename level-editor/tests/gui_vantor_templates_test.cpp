@@ -65,10 +65,11 @@ struct Editor {
     std::unique_ptr<TSketa> sketa;
     dragtest::DragLoop loop;
 
-    explicit Editor(const std::string& extraSetup = "")
+    explicit Editor(const std::string& extraSetup = "", const std::string& groupDir = "group")
     {
+        fs::create_directories(program / groupDir);
         testsupport::writeText(program / "VANTOR.INI", "[setup]\nRunOnce=1\nGroupDir=" +
-                                                          (program / "group").string() + "\n" + extraSetup);
+                                                          (program / groupDir).string() + "\n" + extraSetup);
         sketa = std::make_unique<TSketa>(program / "VANTOR.INI", prompts);
         // What the game change does with the game's entity folder.
         sketa->SetEntityFolder((program / "entity").string());
@@ -365,6 +366,64 @@ TEST(VantorTemplatePages, GroupSavedByDroppingItOnTheGroupTreeAndPlacedFromIt)
         EXPECT_FALSE(a->text().contains("Group Library", Qt::CaseInsensitive)) << a->text().toStdString();
 }
 
+// A drag leaves no row highlighted as a drop target: not the template a refused drag passed
+// over, not the group a node was dropped on, and after "move to" only the selected node.
+TEST(VantorTemplatePages, NoRowKeepsADropHighlightAfterADragOrAMoveTo)
+{
+    Editor ed;
+    TSketa& s = ed.s();
+    auto highlighted = [](TCustomTree2View* tree) {
+        std::vector<std::string> rows;
+        for (TTree2Node* n = tree->Items()->GetFirstNode(); n; n = n->GetNext())
+            if (n->DropTarget() || n->data(0, Qt::BackgroundRole).isValid())
+                rows.push_back(n->Text());
+        return rows;
+    };
+    ed.showPage(s.tsBrush);
+    TTree2Node* wedge = Editor::find(s.twBrushLoader, "wedge");
+    TTree2Node* doors = Editor::find(s.twBrushLoader, "doors");
+    ASSERT_TRUE(wedge && doors);
+    EXPECT_EQ(ed.dragNode(s.twBrushLoader, wedge, s.twBrushLoader, doors), Qt::IgnoreAction);
+    EXPECT_EQ(highlighted(s.twBrushLoader), std::vector<std::string>{});
+
+    TTree2Node* floor = ed.mapNode("floor");
+    TTree2Node* world = ed.mapNode("worldspawn");
+    ASSERT_TRUE(floor && world);
+    EXPECT_NE(ed.dragNode(s.tvMap, floor, s.tvMap, world), Qt::IgnoreAction);
+    ASSERT_TRUE(s.pmMoveTo->isVisible());
+    EXPECT_EQ(highlighted(s.tvMap), std::vector<std::string>{s.tvMap->Selected()->Text()});
+    // A click moves the highlight along with the selection.
+    ed.click(s.tvMap, ed.mapNode("ceiling"));
+    EXPECT_EQ(highlighted(s.tvMap), std::vector<std::string>{"ceiling"});
+    s.pmMoveTo->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(s.Map().GetEntity(0)->BrushCount(), 2);
+    EXPECT_EQ(highlighted(s.tvMap), std::vector<std::string>{s.tvMap->Selected()->Text()});
+}
+
+// The group library as installed is an empty folder: a group dropped on the empty tree is the
+// library's first entry, in its own folder.
+TEST(VantorTemplatePages, AFirstGroupIsSavedIntoAnEmptyLibrary)
+{
+    Editor ed("", "empty group");
+    TSketa& s = ed.s();
+    ed.showPage(s.tsGroup);
+    ASSERT_EQ(s.twGroupLoader->Items()->GetFirstNode(), nullptr);
+    TTree2Node* room = ed.mapNode("start room");
+    ASSERT_NE(room, nullptr);
+    const QPoint empty = s.twGroupLoader->viewport()->rect().center();
+    s.tvMap->SetSelection(ed.mapNode("floor"));
+    EXPECT_NE(ed.loop.drag(s.tvMap->viewport(), Editor::at(s.tvMap, room), s.twGroupLoader->viewport(), empty),
+              Qt::IgnoreAction);
+    // The node the drag began on is selected and highlighted; the one selected before is not.
+    EXPECT_EQ(s.tvMap->Selected(), room);
+    EXPECT_EQ(s.tvMap->DropTarget(), room);
+    EXPECT_TRUE(fs::exists(ed.program / "empty group/start room.qgp"));
+    TTree2Node* node = Editor::find(s.twGroupLoader, "start room");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetParent(), nullptr);
+}
+
 TEST(VantorTemplatePages, BrushPreviewDrawsTheSelectedTemplate)
 {
     Editor ed;
@@ -466,6 +525,8 @@ TEST(VantorTemplatePages, DamagedTemplatesAreReportedWhenClickedAndTheEditorGoes
         EXPECT_EQ(ed.prompts.asked[0].icon, plat::PromptIcon::Error) << c.name;
         EXPECT_FALSE(ed.prompts.asked[0].text.empty()) << c.name;
         EXPECT_NE(ed.prompts.asked[0].text.find(c.says), std::string::npos) << c.name << ": " << ed.prompts.asked[0].text;
+        if (c.tree == s.twGroupLoader)
+            EXPECT_EQ(ed.prompts.asked[0].text.rfind("The group library file \"", 0), 0u) << ed.prompts.asked[0].text;
         // Nothing is left to drag, and a drag from the damaged node places nothing.
         const int entities = s.Map().EntityCount();
         const int groups = s.Map().GroupCount();

@@ -996,6 +996,22 @@ TEST(VantorFiles, CommandLineRelativeNamesCountFromTheStartFolder)
         EXPECT_TRUE(prompts.asked.empty());
         s.Map().SetModified(false);
     }
+    {
+        // A step back is taken: the status line and the recent files name the file one way.
+        testsupport::ScopedCwd inMaps(work / "maps");
+        plat::ScriptedPrompts prompts;
+        TSketa s(w.dir / "VANTOR.INI", prompts);
+        s.SketaShow("../mylevel.vantor");
+        EXPECT_EQ(s.Map().FileName(), project);
+        EXPECT_EQ(s.StatusText(1), project);
+        ASSERT_TRUE(s.OpenFile(project));
+        const TCaseStringList& recent = s.RecentFiles().Entries();
+        ASSERT_GT(recent.Count(), 0);
+        EXPECT_EQ(recent[0], project);
+        for (int i = 1; i < recent.Count(); ++i)
+            EXPECT_EQ(recent[i].find("mylevel"), std::string::npos) << recent[i];
+        EXPECT_TRUE(prompts.asked.empty());
+    }
 }
 
 TEST(VantorFiles, ADamagedProjectIsReportedAndTheLevelStays)
@@ -1034,6 +1050,25 @@ TEST(VantorFiles, PaneModesKeepTheProjectFilesOrder)
     EXPECT_EQ(w.pane(1).Name(), "side");
     EXPECT_EQ(w.pane(2).Name(), "walkthru");
     EXPECT_EQ(w.pane(3).Name(), "front");
+}
+
+// The pane sizes a project stores come back as they were, however often it is opened.
+TEST(VantorFiles, PaneSizesStayThroughSaveAndOpen)
+{
+    Window w;
+    TSketa& s = *w.sketa;
+    const std::string project = (w.dir / "sizes.vantor").string();
+    s.Map().SetFileName(project);
+    ASSERT_TRUE(s.sbSaveClick());
+    QSize before[4];
+    for (int i = 0; i < 4; ++i)
+        before[i] = s.PanePanel(i)->size();
+    for (int open = 1; open <= 3; ++open) {
+        ASSERT_TRUE(s.OpenFile(project));
+        QApplication::processEvents();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(s.PanePanel(i)->size(), before[i]) << "pane " << i << " after Open " << open;
+    }
 }
 
 TEST(VantorFiles, FilesThatAreNoProjectAreRefusedAndNotSavedOver)

@@ -29,6 +29,7 @@
 #include <QTabBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTreeWidgetItemIterator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -95,6 +96,11 @@ QAction* itemOf(QMenu& menu, const QString& text)
 vantor::TTree2Node* nodeOf(const vantor::TQMovable* o)
 {
     return dynamic_cast<vantor::TTree2Node*>(o->TreeNode());
+}
+
+vantor::TQMovable* objectOf(const vantor::TTree2Node* node)
+{
+    return node ? static_cast<vantor::TQMovable*>(node->Data()) : nullptr;
 }
 
 struct CommandsTest : ::testing::Test {
@@ -1393,8 +1399,43 @@ TEST_F(CommandsTest, EveryChangeMarksTheLevelAndClosingAsks)
          }},
     };
 
+    auto openEditor = [&]() -> QLineEdit* {
+        for (QLineEdit* e : child->Tree()->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+    // A rename box opened as a user does, by F2 on the selected node, with a new name typed but
+    // not yet confirmed. Where the selection has no name (the level's node) the box opens on the
+    // floor, the selection kept.
+    auto openRename = [&] {
+        vantor::TTree2View* tree = child->Tree();
+        auto* node = dynamic_cast<vantor::TTree2Node*>(tree->currentItem());
+        if (node && objectOf(node)) {
+            tree->setFocus();
+            QTest::keyClick(tree, Qt::Key_F2);
+        } else {
+            tree->editItem(nodeOf(floor()));
+        }
+        QApplication::processEvents();
+        QLineEdit* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->setText("typed");
+    };
+    // Whatever the command left, the box (if still open) confirms on a node that is there, and
+    // every node shows its object's name.
+    auto endRename = [&] {
+        if (QLineEdit* editor = openEditor())
+            QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        for (QTreeWidgetItemIterator it(child->Tree()); *it; ++it)
+            if (vantor::TQMovable* o = objectOf(static_cast<vantor::TTree2Node*>(*it)))
+                EXPECT_EQ(static_cast<vantor::TTree2Node*>(*it)->Text(), o->Name().empty() ? o->ClassName() : o->Name());
+    };
+    // Each command runs once as it is and once while a rename box is open in the map tree.
+    for (const bool renaming : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(std::string(c.command) + (renaming ? ", a rename open" : ""));
         trigger("File/New");
         child = frame->ActiveChild();
         ASSERT_NE(child, nullptr);
@@ -1404,10 +1445,14 @@ TEST_F(CommandsTest, EveryChangeMarksTheLevelAndClosingAsks)
         trigger("File/Save As...");
         ASSERT_FALSE(map().Modified());
         ASSERT_EQ(map().FileName(), level.string());
+        if (renaming)
+            openRename();
 
         c.act();
         QApplication::processEvents();
         EXPECT_TRUE(map().Modified());
+        if (renaming)
+            endRename();
         // Closing asks; Cancel keeps the window, No closes it.
         const std::size_t asked = prompts.asked.size();
         prompts.answers = {plat::PromptAnswer::Cancel};

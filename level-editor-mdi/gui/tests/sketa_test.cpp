@@ -11,6 +11,7 @@
 #include "level-editor/common/widgets/attredit.h"
 #include "level-editor/common/widgets/menulist.h"
 #include "level-editor/common/widgets/tree2view.h"
+#include "level-editor/common/widgets/tests/wadbuilder.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -103,6 +104,43 @@ TEST(FrameStart, MissingGameProgramThatIsNotPickedEndsTheStart)
     TSketa frame(prompts, dir / "vantor1.INI");
     EXPECT_FALSE(frame.SketaCreate());
     EXPECT_EQ(prompts.chooserCaptions, (std::vector<std::string>{"Please Locate QUAKE.EXE..."}));
+}
+
+// At start the texture a mapper last used is current, or else the archives' first ordinary one:
+// most archives begin with a liquid ("*slime0"), and the first brush made would be slime.
+TEST(FrameStart, TheLastTextureIsCurrentElseTheFirstOrdinaryOne)
+{
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv programDir{"SUITE_PROGRAM_DIR", dir.path().string()};
+    fs::create_directories(dir / "quake");
+    testsupport::writeText(dir / "quake" / "QUAKE.EXE", "program");
+    dir.copyFixture("palette/palette.lmp", "palette.lmp");
+    const fs::path wad = dir / "start.wad";
+    testsupport::writeBytes(wad, wadtest::buildWad({{"*slime0", 16, 16, 1},
+                                                   {"+0button", 16, 16, 2},
+                                                   {"clip", 16, 16, 4},
+                                                   {"brick1", 16, 16, 5},
+                                                   {"wall2", 16, 16, 6}}));
+    struct Case {
+        const char* lastTex; // none: the key is missing
+        const char* current;
+    } const cases[] = {
+        {nullptr, "brick1"}, {"wall2", "wall2"}, {"*slime0", "brick1"}, {"clip", "brick1"}, {"gone", "brick1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastTex ? c.lastTex : "no LastTex");
+        testsupport::writeText(dir / "vantor1.INI",
+                               "[setup]\r\nQuakeLocation=" + (dir / "quake" / "QUAKE.EXE").string() +
+                                   "\r\n[wad]\r\nnum=1\r\nfile0=" + wad.string() + "\r\n" +
+                                   (c.lastTex ? "LastTex=" + std::string(c.lastTex) + "\r\n" : ""));
+        plat::ScriptedPrompts prompts;
+        TSketa frame(prompts, dir / "vantor1.INI");
+        ASSERT_TRUE(frame.SketaCreate());
+        frame.show();
+        frame.SketaShow("");
+        QApplication::processEvents();
+        EXPECT_EQ(frame.TexView()->CurrentPic(), c.current);
+    }
 }
 
 TEST_F(FrameTest, StartsWithoutLevelsAndCreatesTheMapsFolder)
@@ -206,6 +244,28 @@ TEST_F(FrameTest, CommandLineLevelIsLookedUpBesideTheProgram)
     frame->SketaShow("START.VANTOR");
     ASSERT_EQ(frame->ChildCount(), 1);
     EXPECT_EQ(fs::path(frame->ActiveMap()->FileName()).filename(), "start.Vantor");
+}
+
+// A step back on the command line is taken: the level, its window and the recent files name the
+// file one way, and opening it again adds no second entry.
+TEST_F(FrameTest, CommandLineLevelWithAStepBackIsNamedWithoutIt)
+{
+    fs::create_directories(dir / "maps");
+    const std::string level = (dir / "start.Vantor").string();
+    prompts.files = {level};
+    frame->mNewClick();
+    ASSERT_TRUE(frame->sbSaveClick());
+    frame->mCloseClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(frame->ChildCount(), 0);
+    frame->SketaShow("maps/../start");
+    ASSERT_EQ(frame->ChildCount(), 1);
+    EXPECT_EQ(frame->ActiveMap()->FileName(), level);
+    const vantor::TCaseStringList& recent = frame->mHist->Entries();
+    ASSERT_GT(recent.Count(), 0);
+    EXPECT_EQ(recent[0], level);
+    for (int i = 0; i < recent.Count(); ++i)
+        EXPECT_EQ(recent[i].find(".."), std::string::npos) << recent[i];
 }
 
 TEST_F(FrameTest, MissingCommandLineLevelGivesANewOne)
@@ -670,6 +730,7 @@ TEST_F(FrameTest, TypedNumbersOutsideWhatTheLevelTakesAreRefusedAndNamed)
         {floor, frame->tbsx, "1e30", "size x must be", Value::Scale, size},
         {floor, frame->tbsy, "abc", "size y must be", Value::Scale, size},
         {floor, frame->tbsz, "0", "size z must be", Value::Scale, size},
+        {floor, frame->tbsx, "1.5", "size x must be a size from 2 to 8192", Value::Scale, size},
         {floor, frame->tbsx, "300", "", Value::Scale, {300, size.y, size.z}},
         {floor, frame->tbtx, "1e300", "translate x must be", Value::Origin, origin},
         {floor, frame->tbtz, "abc", "", Value::Origin, {origin.x, origin.y, 0}}, // no number is 0
@@ -686,8 +747,8 @@ TEST_F(FrameTest, TypedNumbersOutsideWhatTheLevelTakesAreRefusedAndNamed)
         frame->TreeChange(dynamic_cast<vantor::TTree2Node*>(c.object->TreeNode()));
         ASSERT_EQ(map.SelectedObject(), c.object);
         const QString shown = c.field->text();
+        // The refusal before stays on the status bar until a value is taken.
         map.SetModified(false);
-        frame->SetStatus("");
         typeInto(c.field, c.text);
         const TVec3 v = c.value == Value::Scale      ? c.object->Scale()
                         : c.value == Value::Origin   ? c.object->Origin()
@@ -701,6 +762,7 @@ TEST_F(FrameTest, TypedNumbersOutsideWhatTheLevelTakesAreRefusedAndNamed)
             EXPECT_EQ(c.field->text(), shown) << "the shown value is back";
             EXPECT_FALSE(map.Modified());
         } else {
+            EXPECT_EQ(frame->StatusText(0), "");
             EXPECT_TRUE(map.Modified());
         }
     }

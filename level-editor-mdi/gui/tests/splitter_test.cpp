@@ -120,3 +120,48 @@ TEST(JPSplitter, ControlSettersRefuseSelfAndDuplicatesAndForgetFreedControls)
     f.splitter->SetOrientation(TOrientation::soHorizontal);
     EXPECT_EQ(f.splitter->cursor().shape(), Qt::SplitVCursor);
 }
+
+// A splitter dragged far, then a smaller parent: the first control gives way, so the splitter
+// and the second control stay within reach; as the parent grows again it takes its size back.
+TEST(JPSplitter, AControlDraggedLargeGivesWayWhenTheParentShrinks)
+{
+    for (TOrientation o : {TOrientation::soHorizontal, TOrientation::soVertical}) {
+        SCOPED_TRACE(o == TOrientation::soHorizontal ? "horizontal" : "vertical");
+        Form f(o);
+        const bool horizontal = o == TOrientation::soHorizontal;
+        f.drag(1000);
+        ASSERT_EQ(f.firstSize(), 346);
+        // 200 along the axis: the header keeps 30, the splitter 4 and the second control 20.
+        if (horizontal)
+            f.parent.resize(300, 200);
+        else
+            f.parent.resize(200, 300);
+        f.parent.layout()->activate();
+        EXPECT_EQ(f.firstSize(), 146);
+        const QRect inside = f.parent.rect();
+        EXPECT_TRUE(inside.contains(f.splitter->geometry())) << "the splitter can still be reached";
+        const int secondSize = horizontal ? f.second->height() : f.second->width();
+        EXPECT_EQ(secondSize, TAlignLayout::kClientRoom);
+        EXPECT_EQ(horizontal ? f.header->height() : f.header->width(), 30);
+        f.drag(-50);
+        EXPECT_EQ(f.firstSize(), 96);
+        if (horizontal)
+            f.parent.resize(300, 400);
+        else
+            f.parent.resize(400, 300);
+        f.parent.layout()->activate();
+        EXPECT_EQ(f.firstSize(), 96) << "the size the last drag chose";
+        f.drag(1000);
+        if (horizontal)
+            f.parent.resize(300, 200);
+        else
+            f.parent.resize(200, 300);
+        f.parent.layout()->activate();
+        if (horizontal)
+            f.parent.resize(300, 400);
+        else
+            f.parent.resize(400, 300);
+        f.parent.layout()->activate();
+        EXPECT_EQ(f.firstSize(), 346);
+    }
+}

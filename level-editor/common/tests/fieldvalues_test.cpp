@@ -30,9 +30,10 @@ TEST(FieldValues, EachKindTakesItsRangeAndRefusesTheRest)
         {K::Coordinate, "4096.5", {}}, {K::Coordinate, "1e300", {}}, {K::Coordinate, "1e400", {}},
         {K::Coordinate, "abc", 0}, {K::Coordinate, "", 0}, {K::Coordinate, "inf", 0}, {K::Coordinate, "-0", 0},
         // Sizes: no number, zero, a mirror or more than the world are refused.
-        {K::Size, "64", 64}, {K::Size, "0.4", 0.4}, {K::Size, "8192", 8192}, {K::Size, "1e30", {}},
+        // Below 2 a brush would be made 2 thick: that is refused, as the message says.
+        {K::Size, "64", 64}, {K::Size, "2", 2}, {K::Size, "2.5", 2.5}, {K::Size, "8192", 8192}, {K::Size, "1e30", {}},
         {K::Size, "8192.01", {}}, {K::Size, "0", {}}, {K::Size, "-64", {}}, {K::Size, "abc", {}},
-        {K::Size, "", {}}, {K::Size, "0.001", {}},
+        {K::Size, "", {}}, {K::Size, "0.001", {}}, {K::Size, "0.4", {}}, {K::Size, "1.99", {}},
         // Group size factors.
         {K::GroupSize, "2", 2}, {K::GroupSize, "0.5", 0.5}, {K::GroupSize, "128", 128}, {K::GroupSize, "1e308", {}},
         {K::GroupSize, "0.000", {}}, {K::GroupSize, "-1", {}}, {K::GroupSize, "abc", {}},

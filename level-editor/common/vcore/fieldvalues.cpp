@@ -25,7 +25,8 @@ const TFieldRule& ruleOf(TFieldKind kind)
     constexpr double i32hi = double(std::numeric_limits<std::int32_t>::max());
     static const TFieldRule coordinate{-kWorldExtent, kWorldExtent, false, 0.0, true,
                                        "a number from -4096 to 4096"};
-    static const TFieldRule size{0.01, 2 * kWorldExtent, false, std::nullopt, false, "a size from 0.01 to 8192"};
+    // A brush is never thinner than 2 units: a smaller size is refused, not quietly made 2.
+    static const TFieldRule size{2, 2 * kWorldExtent, false, std::nullopt, false, "a size from 2 to 8192"};
     static const TFieldRule groupSize{0.001, 128, false, std::nullopt, false, "a size factor from 0.001 to 128"};
     static const TFieldRule angle{-inf, inf, false, 0.0, true, "a number of degrees"};
     static const TFieldRule shear{-64, 64, false, 0.0, true, "a number from -64 to 64"};

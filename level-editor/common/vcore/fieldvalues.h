@@ -18,7 +18,7 @@ constexpr double kWorldExtent = 4096;
 
 enum class TFieldKind {
     Coordinate,   // a position: -4096..4096; no number gives 0
-    Size,         // a brush's size: 0.01..8192 either way; no number is refused
+    Size,         // a brush's size: 2..8192; no number is refused
     GroupSize,    // a group's size factor (1 = unchanged): 0.001..128 either way; no number is refused
     Angle,        // degrees, any finite number; no number gives 0
     Shear,        // -64..64; no number gives 0

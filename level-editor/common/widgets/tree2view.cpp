@@ -44,17 +44,31 @@ const char* const kDragFormat = "application/x-vantor-tree-node";
 class TTree2EditDelegate : public QStyledItemDelegate {
 public:
     explicit TTree2EditDelegate(TCustomTree2View* view) : QStyledItemDelegate(view), view_(view) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        view_->editor_ = editor;
+        return editor;
+    }
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
         auto* line = qobject_cast<QLineEdit*>(editor);
         TTree2Node* node = nodeOf(view_->itemFromIndex(index));
-        // A tree being cleared drops an open editor: its node, and maybe the node's object, go.
-        if (!line || !node || view_->Items()->Clearing())
+        if (!line || !node || node->Deleting())
             return;
         std::string text = stext(line->text());
-        if (view_->OnEdited)
-            view_->OnEdited(view_, node, text);
-        node->SetText(text);
+        // The program may sort or change nodes as the name is taken: that is this edit's own end.
+        const bool committing = view_->committing_;
+        view_->committing_ = true;
+        try {
+            if (view_->OnEdited)
+                view_->OnEdited(view_, node, text);
+            node->SetText(text);
+        } catch (...) {
+            view_->committing_ = committing;
+            throw;
+        }
+        view_->committing_ = committing;
     }
 
 private:
@@ -74,8 +88,10 @@ TTree2Node::~TTree2Node()
     // A node deleted with its parent (or by clearing) leaves the parent alone; children of a
     // node being deleted are marked before they go, so none looks at a parent that is gone.
     bool parentGoing = deleting_;
-    deleting_ = true;
     TCustomTree2View* view = TreeView();
+    if (view && !view->destroying_ && !parentGoing && !owner_->Clearing())
+        view->dropEditor();
+    deleting_ = true;
     if (view && !view->destroying_ && !parentGoing && !owner_->Clearing()) {
         QTreeWidgetItem* p = QTreeWidgetItem::parent();
         if (p && p->childCount() == 1 && p->child(0) == this)
@@ -283,6 +299,7 @@ bool TTree2Node::CustomSort(const TCompare& compare, long user)
     TCustomTree2View* view = TreeView();
     if (!view)
         return false;
+    view->dropEditor();
     view->sortCompare_ = &compare;
     view->sortUser_ = user;
     sortChildren(0, Qt::AscendingOrder);
@@ -310,6 +327,7 @@ bool TTree2Node::operator<(const QTreeWidgetItem& other) const
 
 TTree2Node* TTree2Nodes::insert(QTreeWidgetItem* parent, const std::string& text, void* data)
 {
+    owner_->dropEditor();
     auto* node = new TTree2Node(this, text, data);
     if (!owner_->ReadOnly())
         node->setFlags(node->flags() | Qt::ItemIsEditable);
@@ -365,6 +383,7 @@ void TTree2Nodes::EndUpdate()
 
 void TTree2Nodes::Clear()
 {
+    owner_->dropEditor();
     ++clearingCount_;
     try {
         owner_->clear();
@@ -421,7 +440,7 @@ TCustomTree2View::TCustomTree2View(QWidget* parent) : QTreeWidget(parent), nodes
     verticalScrollBar()->installEventFilter(this);
     connect(this, &QTreeWidget::itemExpanded, this, &TCustomTree2View::itemExpandedByView);
     connect(this, &QTreeWidget::itemCollapsed, this, &TCustomTree2View::itemCollapsedByView);
-    connect(this, &QTreeWidget::currentItemChanged, this, &TCustomTree2View::currentChanged);
+    connect(this, &QTreeWidget::currentItemChanged, this, &TCustomTree2View::currentNodeChanged);
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) {
         if (OnClick)
             OnClick(this);
@@ -432,10 +451,29 @@ TCustomTree2View::~TCustomTree2View()
 {
     // Nodes go while the view is whole, so OnDeletion still frees their payloads.
     OnChange = nullptr;
-    disconnect(this, &QTreeWidget::currentItemChanged, this, &TCustomTree2View::currentChanged);
+    disconnect(this, &QTreeWidget::currentItemChanged, this, &TCustomTree2View::currentNodeChanged);
+    dropEditor();
     ++nodes_.clearingCount_;
     clear();
     destroying_ = true;
+}
+
+void TCustomTree2View::dropEditor()
+{
+    if (committing_ || !editor_ || state() != EditingState)
+        return;
+    QWidget* editor = editor_;
+    editor_ = nullptr;
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TCustomTree2View::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // The view takes an open edit when the current node moves; only a user's click may move
+    // it so. A move by the program (or by a node going) ends the edit without its text.
+    if (!userSelects_)
+        dropEditor();
+    QTreeWidget::currentChanged(current, previous);
 }
 
 void TCustomTree2View::nodeDestroyed(TTree2Node* node)
@@ -444,6 +482,8 @@ void TCustomTree2View::nodeDestroyed(TTree2Node* node)
         dyingCurrent_ = node;
     if (dropTarget_ == node)
         dropTarget_ = nullptr;
+    if (dropTargetBeforeDrag_ == node)
+        dropTargetBeforeDrag_ = nullptr;
     if (OnDeletion)
         OnDeletion(this, node);
 }
@@ -511,7 +551,7 @@ void TCustomTree2View::itemCollapsedByView(QTreeWidgetItem* item)
         OnCollapsed(this, node);
 }
 
-void TCustomTree2View::currentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
+void TCustomTree2View::currentNodeChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
 {
     if (destroying_)
         return;
@@ -623,6 +663,7 @@ int TCustomTree2View::compareNodes(TTree2Node* a, TTree2Node* b) const
 
 bool TCustomTree2View::CustomSort(const TTree2Node::TCompare& compare, long user)
 {
+    dropEditor();
     sortCompare_ = &compare;
     sortUser_ = user;
     // One sort of every level: the top level, then every node's children.
@@ -671,6 +712,7 @@ void TCustomTree2View::SortChildren(TTreeNodeRef* parent)
         node->CustomSort(nullptr, 0);
         return;
     }
+    dropEditor();
     TTree2Node::TCompare none;
     sortCompare_ = &none;
     invisibleRootItem()->sortChildren(0, Qt::AscendingOrder);
@@ -704,13 +746,32 @@ bool TCustomTree2View::DragOverAt(QObject* source, int x, int y)
     return OnDragOver ? OnDragOver(this, source, x, y) : false;
 }
 
+void TCustomTree2View::dragEntered()
+{
+    if (dragOver_)
+        return;
+    dragOver_ = true;
+    dropTargetBeforeDrag_ = dropTarget_;
+}
+
+void TCustomTree2View::dragEnded()
+{
+    SetDropTarget(dragOver_ ? dropTargetBeforeDrag_ : nullptr);
+    dragOver_ = false;
+    dropTargetBeforeDrag_ = nullptr;
+}
+
 void TCustomTree2View::dragEnterEvent(QDragEnterEvent* event)
 {
     QPoint p = event->position().toPoint();
-    if (DragOverAt(DragSource(*event), p.x(), p.y()))
+    dragEntered();
+    if (DragOverAt(DragSource(*event), p.x(), p.y())) {
         event->acceptProposedAction();
-    else
+    } else {
+        // A refused drag brings no further moves and no leave: no row keeps its highlight.
         event->ignore();
+        dragEnded();
+    }
 }
 
 void TCustomTree2View::dragMoveEvent(QDragMoveEvent* event)
@@ -725,7 +786,7 @@ void TCustomTree2View::dragMoveEvent(QDragMoveEvent* event)
 void TCustomTree2View::dragLeaveEvent(QDragLeaveEvent* event)
 {
     // No row keeps the drop highlight once the drag has gone elsewhere.
-    SetDropTarget(nullptr);
+    dragEnded();
     QTreeWidget::dragLeaveEvent(event);
 }
 
@@ -734,6 +795,8 @@ void TCustomTree2View::dropEvent(QDropEvent* event)
     // The program decides what a drop means; the view never moves its own items.
     QPoint p = event->position().toPoint();
     event->acceptProposedAction();
+    // The highlight the drag moved goes back first; the drop may then select another node.
+    dragEnded();
     if (OnDragDrop)
         OnDragDrop(this, DragSource(*event), p.x(), p.y());
 }
@@ -746,6 +809,7 @@ bool TCustomTree2View::eventFilter(QObject* watched, QEvent* event)
         case QEvent::DragMove: {
             auto* e = static_cast<QDragMoveEvent*>(event);
             QPoint p = viewport()->mapFromGlobal(verticalScrollBar()->mapToGlobal(e->position().toPoint()));
+            dragEntered();
             if (DragOverAt(DragSource(*e), p.x(), p.y()) || event->type() == QEvent::DragEnter)
                 // The bar takes every drag in: a refused enter would bring it no further moves,
                 // and the tree would scroll once at most. Over no node a drop there does nothing.
@@ -755,12 +819,13 @@ bool TCustomTree2View::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         case QEvent::DragLeave:
-            SetDropTarget(nullptr);
+            dragEnded();
             return true;
         case QEvent::Drop: {
             auto* e = static_cast<QDropEvent*>(event);
             QPoint p = viewport()->mapFromGlobal(verticalScrollBar()->mapToGlobal(e->position().toPoint()));
             e->acceptProposedAction();
+            dragEnded();
             if (OnDragDrop)
                 OnDragDrop(this, DragSource(*e), p.x(), p.y());
             return true;
@@ -793,10 +858,13 @@ void TCustomTree2View::mousePressEvent(QMouseEvent* event)
     // A click that would select another node asks first; a refused one selects nothing.
     TTree2Node* target = nodeOf(itemAt(at));
     bool onButton = target && (GetHitTestInfoAt(at.x(), at.y()) & (1u << htOnButton));
-    if (target && !onButton && !askChanging(target))
+    if (target && !onButton && !askChanging(target)) {
         event->accept();
-    else
+    } else {
+        userSelects_ = true;
         QTreeWidget::mousePressEvent(event);
+        userSelects_ = false;
+    }
     if (OnMouseDown) {
         QPoint p = event->position().toPoint();
         OnMouseDown(this, event->button(), event->modifiers(), p.x(), p.y());

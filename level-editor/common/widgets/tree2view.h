@@ -7,6 +7,7 @@
 #include "level-editor/common/vcore/treeref.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <cstdint>
@@ -210,6 +211,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     friend class TTree2Node;
@@ -217,17 +219,27 @@ private:
     friend class TTree2EditDelegate;
     void itemExpandedByView(QTreeWidgetItem* item);
     void itemCollapsedByView(QTreeWidgetItem* item);
-    void currentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void currentNodeChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     bool askChanging(TTree2Node* node);
     bool askExpanding(TTree2Node* node);
     bool askCollapsing(TTree2Node* node);
     void nodeDestroyed(TTree2Node* node);
     int compareNodes(TTree2Node* a, TTree2Node* b) const;
     void scrollStep(int y);
+    // Closes an open in-place editor without taking its text. Every change of the nodes
+    // (removal, insertion, sorting, clearing, selection by the program) comes here first: the
+    // node being renamed, or its object, may not outlive the change.
+    void dropEditor();
+    void dragEntered();
+    void dragEnded();
 
     TTree2Nodes nodes_;
     std::vector<QIcon> images_;
     TTree2Node* dropTarget_ = nullptr;
+    // While a drag is over the tree: where the drop highlight was before it came, and where it
+    // goes back to when the drag drops, leaves or is refused.
+    bool dragOver_ = false;
+    TTree2Node* dropTargetBeforeDrag_ = nullptr;
     // The current node while it is being destroyed: the view names it as the previous item
     // once only its Qt part is left.
     QTreeWidgetItem* dyingCurrent_ = nullptr;
@@ -238,6 +250,11 @@ private:
     const TTree2Node::TCompare* sortCompare_ = nullptr;
     long sortUser_ = 0;
     bool destroying_ = false;
+    // The in-place editor last opened; set while its text is written to its node.
+    QPointer<QWidget> editor_;
+    bool committing_ = false;
+    // Set while the user's mouse press moves the selection: that change takes the edit.
+    bool userSelects_ = false;
 };
 
 class TTree2View : public TCustomTree2View {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -464,6 +465,87 @@ TEST(Tree2View, InPlaceEditingAsksFirstAndHandsTheTextToOnEdited)
     QApplication::processEvents(); // the editor commits through a queued call
     EXPECT_EQ(edited, "renamed");
     EXPECT_EQ(t.b->Text(), "renamed!");
+}
+
+// Every change of the nodes ends an open edit without its text: the node, or what it stands
+// for, may not outlive the change. The user's own click on another node still takes the text.
+TEST(Tree2View, AnOpenEditEndsBeforeTheNodesChange)
+{
+    struct Change {
+        const char* what;
+        std::function<void(SmallTree&)> make;
+    } const changes[] = {
+        {"the edited node deleted", [](SmallTree& t) { t.a1->Delete(); }},
+        {"its parent deleted", [](SmallTree& t) { t.a->Delete(); }},
+        {"another node deleted", [](SmallTree& t) { t.b1->Delete(); }},
+        {"a node added", [](SmallTree& t) { t.tree.Items()->AddChildObject(t.b, "b2", nullptr); }},
+        {"siblings sorted", [](SmallTree& t) { t.a->CustomSort(nullptr, 0); }},
+        {"the tree sorted", [](SmallTree& t) { t.tree.CustomSort(nullptr, 0); }},
+        {"the tree cleared", [](SmallTree& t) { t.tree.Items()->Clear(); }},
+        {"another node selected", [](SmallTree& t) { t.tree.SetSelection(t.b1); }},
+        {"selection moved by Qt", [](SmallTree& t) { t.tree.setCurrentItem(t.b); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        SmallTree t;
+        t.tree.show();
+        int edits = 0;
+        t.tree.OnEdited = [&](TCustomTree2View*, TTree2Node*, std::string&) { ++edits; };
+        t.tree.SetSelection(t.a1);
+        ASSERT_TRUE(t.a1->EditText());
+        auto* editor = t.tree.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText("typed");
+        c.make(t);
+        QApplication::processEvents();
+        EXPECT_EQ(edits, 0);
+        for (QLineEdit* e : t.tree.viewport()->findChildren<QLineEdit*>())
+            EXPECT_FALSE(e->isVisible()) << "the edit is still open";
+    }
+    // A click on another node is the user's own end of the edit: the text is taken.
+    SmallTree t;
+    t.tree.show();
+    t.tree.Items()->GetFirstNode()->Expand(true);
+    std::string edited;
+    t.tree.OnEdited = [&](TCustomTree2View*, TTree2Node*, std::string& text) { edited = text; };
+    t.tree.SetSelection(t.a1);
+    ASSERT_TRUE(t.a1->EditText());
+    auto* editor = t.tree.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("typed");
+    QTest::mouseClick(t.tree.viewport(), Qt::LeftButton, {}, t.tree.visualItemRect(t.b).center());
+    QApplication::processEvents();
+    EXPECT_EQ(edited, "typed");
+    EXPECT_EQ(t.a1->Text(), "typed");
+}
+
+// A refused drag brings no leave: the row it passed over loses its highlight at once; a drop
+// puts the highlight back where the drag found it before the program hears of the drop.
+TEST(Tree2View, ARefusedOrDroppedDragLeavesTheHighlightWhereItWas)
+{
+    SmallTree t;
+    t.tree.show();
+    t.tree.Items()->GetFirstNode()->Expand(true);
+    QMimeData mime;
+    const QPoint overB = t.tree.visualItemRect(t.b).center();
+    t.tree.OnDragOver = [](TCustomTree2View*, QObject*, int, int) { return false; };
+    QDragEnterEvent refused(overB, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t.tree.viewport(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_EQ(t.tree.DropTarget(), nullptr);
+
+    t.tree.SetSelection(t.a1);
+    TTree2Node* highlightAtDrop = nullptr;
+    t.tree.OnDragOver = [](TCustomTree2View*, QObject*, int, int) { return true; };
+    t.tree.OnDragDrop = [&](TCustomTree2View* v, QObject*, int, int) { highlightAtDrop = v->DropTarget(); };
+    QDragEnterEvent enter(overB, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t.tree.viewport(), &enter);
+    ASSERT_EQ(t.tree.DropTarget(), t.b);
+    QDropEvent drop(overB, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t.tree.viewport(), &drop);
+    EXPECT_EQ(highlightAtDrop, t.a1);
+    EXPECT_EQ(t.tree.DropTarget(), t.a1);
+    EXPECT_FALSE(t.b->data(0, Qt::BackgroundRole).isValid());
 }
 
 TEST(Tree2View, NodeAtPointAndHitTests)
