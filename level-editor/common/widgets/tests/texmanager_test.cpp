@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -153,6 +154,31 @@ TEST(TextureManager, EveryColumnShowsWhole)
         EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i)) << i;
     EXPECT_LE(header->sectionViewportPosition(2) + header->sectionSize(2), lv->viewport()->width())
         << "\"occurs\" is cut off";
+}
+
+// Clicks on the headers with the mouse: a sort moves no header, so clicks at the places the
+// headers had at first keep reaching the same columns.
+TEST(TextureManager, ASortMovesNoHeaderFromUnderThePointer)
+{
+    Fixture f;
+    f.dialog->show();
+    QApplication::processEvents();
+    QHeaderView* header = f.dialog->lvTextures->header();
+    std::vector<int> starts;
+    for (int i = 0; i < 3; ++i)
+        starts.push_back(header->sectionViewportPosition(i));
+    const struct {
+        int column;
+        int sort;
+    } clicks[] = {{2, 2}, {3, 3}, {3, -3}, {2, 2}, {1, 1}, {3, 3}, {1, 1}, {1, -1}};
+    for (const auto& c : clicks) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(starts[std::size_t(c.column - 1)] + 3, header->height() / 2));
+        QApplication::processEvents();
+        EXPECT_EQ(f.dialog->SortState(), c.sort) << "click on column " << c.column;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(header->sectionViewportPosition(i), starts[std::size_t(i)]) << i;
+    }
 }
 
 TEST(TextureManager, SelectingALineShowsItsTextureInTheBrowser)
