@@ -107,11 +107,17 @@ protected:
     {
         if (e->type() == QEvent::Hide && qobject_cast<QDialog*>(o) && static_cast<QWidget*>(o)->isWindow()) {
             QPointer<QWidget> frame = frame_;
-            QTimer::singleShot(0, frame_, [frame] {
+            QPointer<QWidget> closed = static_cast<QWidget*>(o);
+            QTimer::singleShot(0, frame_, [frame, closed] {
                 QWidget* active = QApplication::activeWindow();
-                if (frame && frame->isVisible() && !QApplication::activeModalWidget() &&
-                    (!active || !active->isVisible()))
-                    frame->activateWindow();
+                if (!frame || !frame->isVisible() || QApplication::activeModalWidget() || (active && active->isVisible()))
+                    return;
+                // A window of its own that the dialog opened (the build's console) keeps the keys.
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top != frame && top != closed && !top->parentWidget() && top->isVisible() &&
+                        (top->windowType() == Qt::Window || top->windowType() == Qt::Dialog))
+                        return;
+                frame->activateWindow();
             });
         }
         return false;
@@ -1320,9 +1326,20 @@ bool TSketa::eventFilter(QObject* o, QEvent* e)
 {
     // A press or a key inside the level windows: an activation it brings is the user's.
     if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
-        o->isWidgetType() && mdiArea->isAncestorOf(static_cast<QWidget*>(o)) && !userInArea_) {
-        userInArea_ = true;
-        QTimer::singleShot(0, this, [this] { userInArea_ = false; });
+        o->isWidgetType() && mdiArea->isAncestorOf(static_cast<QWidget*>(o))) {
+        if (!userInArea_) {
+            userInArea_ = true;
+            QTimer::singleShot(0, this, [this] { userInArea_ = false; });
+        }
+        // A press into another level's window (its panes take no focus, so the area would not
+        // switch) makes that level the active one before the press acts on it.
+        if (e->type() == QEvent::MouseButtonPress)
+            for (QWidget* w = static_cast<QWidget*>(o); w && w != mdiArea; w = w->parentWidget())
+                if (auto* child = qobject_cast<TfMdi*>(w)) {
+                    if (child != active_)
+                        SetActiveChild(child);
+                    break;
+                }
     }
     if (e->type() == QEvent::MouseButtonPress) {
         if (o == status_[2]) {

@@ -636,8 +636,11 @@ TEST_F(CommandsTest, MovingByDragAndByF3StaysInItsWindow)
     EXPECT_EQ(otherRoom->Brushes().Count(), otherBrushes);
     EXPECT_EQ(box->Brushes().Count(), 2);
 
-    // Deleting the target clears it.
-    frame->mdiArea->setActiveSubWindow(frame->mdiArea->subWindowList().first());
+    // Deleting the target clears it. The first window comes back through the Window menu.
+    frame->RefreshWindowMenu();
+    for (QAction* a : frame->mWindow->actions())
+        if (a->property("childWindow").toBool() && a->text().startsWith("&1 "))
+            a->trigger();
     ASSERT_EQ(frame->ActiveChild(), child);
     EXPECT_EQ(frame->MoveTarget(), box);
     select(child, box);

@@ -6,6 +6,7 @@
 #include "level-editor-mdi/gui/sketa.h"
 #include "level-editor-mdi/v1core/map.h"
 
+#include "level-editor/common/draw/qt/paintpanel.h"
 #include "level-editor/common/widgets/attredit.h"
 #include "level-editor/common/widgets/tree2view.h"
 
@@ -289,4 +290,29 @@ TEST_F(LevelsFrame, NoSaveWritesOverALevelAnotherWindowHolds)
     EXPECT_NE(prompts.asked[0].text.find("open in another window"), std::string::npos) << prompts.asked[0].text;
     EXPECT_EQ(testsupport::readText(levelA), aBefore);
     EXPECT_TRUE(imported->Map().Modified());
+}
+
+// The user's own choices of level: an entry of the Window menu, and a click into a window of
+// the tiled levels. Each becomes the level shown, and commands follow it.
+TEST_F(LevelsFrame, TheWindowMenuAndAClickChooseTheLevel)
+{
+    TfMdi* a = open(levelA);
+    TfMdi* c = open(levelC);
+    ASSERT_TRUE(a && c);
+    expectShown(c);
+    frame->RefreshWindowMenu();
+    for (QAction* item : frame->mWindow->actions())
+        if (item->property("childWindow").toBool() && item->text().endsWith("a.Vantor"))
+            item->trigger();
+    expectShown(a);
+    trigger("Group/New Group");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(a->Map().Modified());
+    EXPECT_FALSE(c->Map().Modified());
+
+    trigger("Window/Tile");
+    QApplication::processEvents();
+    QTest::mouseClick(c->dpTop, Qt::LeftButton, Qt::NoModifier, c->dpTop->rect().center());
+    QTest::qWait(20);
+    expectShown(c);
 }

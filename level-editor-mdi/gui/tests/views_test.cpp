@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,14 @@ TEST_F(ViewsFrame, ClosingTheFrameDuringABuildLetsTheBuildFinish)
     }));
     EXPECT_LE((console->frameGeometry().center() - frame->frameGeometry().center()).manhattanLength(), 2)
         << "centred on the frame";
+    // In front of the frame and kept there: transient for the frame as a dialog-type window (on
+    // X11 the window manager learns the transient parent only of such a window), and active
+    // once the build dialog has gone.
+    EXPECT_EQ(console->windowType(), Qt::Dialog);
+    ASSERT_NE(console->windowHandle(), nullptr);
+    EXPECT_EQ(console->windowHandle()->transientParent(), frame->windowHandle());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == console.data(); }, 2000))
+        << "the console has the keys";
     // While the batch runs, Escape leaves the console open and Close is not offered.
     QTest::keyClick(console, Qt::Key_Escape);
     EXPECT_TRUE(console->isVisible());
