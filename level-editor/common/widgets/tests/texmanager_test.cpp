@@ -162,8 +162,9 @@ TEST(TextureManager, ASortMovesNoHeaderFromUnderThePointer)
 {
     Fixture f;
     f.dialog->show();
-    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.dialog.get()));
     QHeaderView* header = f.dialog->lvTextures->header();
+    ASSERT_GT(header->height(), 4);
     std::vector<int> starts;
     for (int i = 0; i < 3; ++i)
         starts.push_back(header->sectionViewportPosition(i));
@@ -172,8 +173,10 @@ TEST(TextureManager, ASortMovesNoHeaderFromUnderThePointer)
         int sort;
     } clicks[] = {{2, 2}, {3, 3}, {3, -3}, {2, 2}, {1, 1}, {3, 3}, {1, 1}, {1, -1}};
     for (const auto& c : clicks) {
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(starts[std::size_t(c.column - 1)] + 3, header->height() / 2));
+        // Clear of the section edges, where a press grabs the edge to resize.
+        const QPoint at(starts[std::size_t(c.column - 1)] + 12, header->height() / 2);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QApplication::processEvents();
         EXPECT_EQ(f.dialog->SortState(), c.sort) << "click on column " << c.column;
         for (int i = 0; i < 3; ++i)
