@@ -6,21 +6,18 @@
 
 namespace vantor1 {
 
-std::filesystem::path HelpFile()
+std::filesystem::path HelpFile(const std::string& name)
 {
     const std::filesystem::path dir = plat::resolveCaseInsensitive(plat::programDir() / "help");
-    return plat::fixedFileIn(dir, "Vantor.Hlp");
+    return plat::fixedFileIn(dir, name);
 }
 
-bool ShowHelp(plat::UserPrompts* prompts, const std::string& caption)
+bool ShowHelp(plat::UserPrompts* prompts, const std::string& caption, const std::string& name)
 {
-    const std::filesystem::path file = HelpFile();
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec) && plat::openDocument(file.string()))
-        return true;
-    if (prompts)
-        prompts->message(caption, "Cannot open the help file " + file.string(), plat::PromptIcon::Warning);
-    return false;
+    const std::optional<std::string> failure = plat::openHelpFile(HelpFile(name).string());
+    if (failure && prompts)
+        prompts->message(caption, *failure, plat::PromptIcon::Warning);
+    return !failure;
 }
 
 } // namespace vantor1

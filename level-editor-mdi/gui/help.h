@@ -10,9 +10,10 @@ class UserPrompts;
 
 namespace vantor1 {
 
-std::filesystem::path HelpFile();
+// A help file of the program's "help" folder ("Vantor.Hlp" unless named).
+std::filesystem::path HelpFile(const std::string& name = "Vantor.Hlp");
 // True when the help file was handed to the desktop; otherwise `prompts` (when given) shows
-// "Cannot open the help file ..." under `caption`.
-bool ShowHelp(plat::UserPrompts* prompts, const std::string& caption);
+// "Cannot open the help file ..." and why under `caption`.
+bool ShowHelp(plat::UserPrompts* prompts, const std::string& caption, const std::string& name = "Vantor.Hlp");
 
 } // namespace vantor1

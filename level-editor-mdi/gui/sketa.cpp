@@ -108,11 +108,17 @@ protected:
     {
         if (e->type() == QEvent::Hide && qobject_cast<QDialog*>(o) && static_cast<QWidget*>(o)->isWindow()) {
             QPointer<QWidget> frame = frame_;
-            QTimer::singleShot(0, frame_, [frame] {
+            QPointer<QWidget> closed = static_cast<QWidget*>(o);
+            QTimer::singleShot(0, frame_, [frame, closed] {
                 QWidget* active = QApplication::activeWindow();
-                if (frame && frame->isVisible() && !QApplication::activeModalWidget() &&
-                    (!active || !active->isVisible()))
-                    frame->activateWindow();
+                if (!frame || !frame->isVisible() || QApplication::activeModalWidget() || (active && active->isVisible()))
+                    return;
+                // A window of its own that the dialog opened (the build's console) keeps the keys.
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top != frame && top != closed && !top->parentWidget() && top->isVisible() &&
+                        (top->windowType() == Qt::Window || top->windowType() == Qt::Dialog))
+                        return;
+                frame->activateWindow();
             });
         }
         return false;
@@ -229,10 +235,7 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
     mdiArea->setObjectName("mdiArea");
     row->addWidget(mdiArea, 1);
     setCentralWidget(central);
-    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
-        if (auto* child = sub ? qobject_cast<TfMdi*>(sub->widget()) : nullptr)
-            child->mdiActivate();
-    });
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) { subWindowActivated(sub); });
 
     const int widths[5] = {384, 228, 72, 72, 50};
     for (int i = 0; i < 5; ++i) {
@@ -244,6 +247,7 @@ TSketa::TSketa(plat::UserPrompts& prompts, fs::path iniFile, QWidget* parent)
         statusBar()->addWidget(status_[i], i == 0 ? 1 : 0);
     }
     new TFocusReturn(this);
+    qApp->installEventFilter(this);
     // A press on the grid or snap panel switches it.
     status_[2]->installEventFilter(this);
     status_[3]->installEventFilter(this);
@@ -638,8 +642,13 @@ void TSketa::DeleteSelection()
     if (moveTarget_ && !map->Contains(moveTarget_))
         ClearMoveTarget(ActiveChild());
     map->SetModified(true);
-    brPropPanel->hide();
-    enPropPanel->hide();
+    // The tree has selected the next node: the map's selection and the property page follow it.
+    vantor::TTree2Node* next = ActiveChild() && ActiveChild()->Tree() ? ActiveChild()->Tree()->Selected() : nullptr;
+    if (next) {
+        TreeChange(next);
+        return;
+    }
+    ShowProperties(true, false);
     RedrawViews();
 }
 
@@ -997,6 +1006,9 @@ QImage toolGlyph(const QString& name)
     QPainter p(&image);
     const QColor ink(0, 0, 0), paper(255, 255, 255), blue(40, 80, 200), yellow(230, 190, 60), green(30, 150, 40),
         red(200, 40, 40), brown(150, 100, 40), grey(120, 120, 120);
+    // The line pictures are drawn dark: at rest a button shows its picture in grey, where light
+    // colours all become the button's highlight and vanish.
+    const QColor darkBlue(20, 40, 150), darkRed(150, 30, 30), darkGrey(60, 60, 60);
     p.setPen(ink);
     auto page = [&](int x, int y, int w, int h) {
         p.setBrush(paper);
@@ -1051,29 +1063,29 @@ QImage toolGlyph(const QString& name)
         p.drawLine(12, 1, 12, 7);
         p.drawLine(9, 4, 15, 4);
     } else if (name == "sbGrid") {
-        p.setPen(grey);
+        p.setPen(darkGrey);
         for (int i = 2; i <= 14; i += 4) {
             p.drawLine(i, 1, i, 14);
             p.drawLine(1, i, 14, i);
         }
     } else if (name == "sbScale") {
         p.setBrush(Qt::NoBrush);
-        p.setPen(blue);
+        p.setPen(QPen(darkBlue, 2));
         p.drawRect(2, 5, 8, 8);
-        p.setPen(QPen(red, 2));
+        p.setPen(QPen(darkRed, 2));
         p.drawLine(8, 7, 14, 1);
         p.drawLine(10, 1, 14, 1);
         p.drawLine(14, 1, 14, 5);
     } else if (name == "sbRot") {
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(blue, 2));
+        p.setPen(QPen(darkBlue, 2));
         p.drawArc(2, 2, 11, 11, 30 * 16, 270 * 16);
-        p.setPen(QPen(red, 2));
+        p.setPen(QPen(darkRed, 2));
         p.drawLine(12, 1, 12, 6);
         p.drawLine(12, 6, 7, 6);
     } else if (name == "sbShear") {
         p.setBrush(QColor(120, 170, 230));
-        p.setPen(blue);
+        p.setPen(QPen(darkBlue, 2));
         const QPoint corners[4] = {QPoint(1, 13), QPoint(9, 13), QPoint(14, 3), QPoint(6, 3)};
         p.drawPolygon(corners, 4);
     }
@@ -1209,18 +1221,8 @@ void TSketa::buildMenus()
     help->addAction("&About", this, [this] { mAboutClick(); });
     help->addAction("Context Sensitive", QKeySequence("F1"), this, [this] { mContextHelpClick(); });
     help->addAction("Topics", this, [this] { ShowHelp(&prompts_, "Vantor"); });
-    help->addAction("&Tutorial", this, [this] {
-        const fs::path file = plat::fixedFileIn(plat::resolveCaseInsensitive(plat::programDir() / "help"), "Tutor.Hlp");
-        std::error_code ec;
-        if (!fs::is_regular_file(file, ec) || !plat::openDocument(file.string()))
-            prompts_.message("Vantor", "Cannot open the help file " + file.string(), plat::PromptIcon::Warning);
-    });
-    help->addAction("Primer", this, [this] {
-        const fs::path file = plat::fixedFileIn(plat::resolveCaseInsensitive(plat::programDir() / "help"), "primer.hlp");
-        std::error_code ec;
-        if (!fs::is_regular_file(file, ec) || !plat::openDocument(file.string()))
-            prompts_.message("Vantor", "Cannot open the help file " + file.string(), plat::PromptIcon::Warning);
-    });
+    help->addAction("&Tutorial", this, [this] { ShowHelp(&prompts_, "Vantor", "Tutor.Hlp"); });
+    help->addAction("Primer", this, [this] { ShowHelp(&prompts_, "Vantor", "primer.hlp"); });
 }
 
 int TSketa::HelpContextOfFocus() const
@@ -1325,6 +1327,23 @@ void TSketa::shareDrawSettings()
 
 bool TSketa::eventFilter(QObject* o, QEvent* e)
 {
+    // A press or a key inside the level windows: an activation it brings is the user's.
+    if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
+        o->isWidgetType() && mdiArea->isAncestorOf(static_cast<QWidget*>(o))) {
+        if (!userInArea_) {
+            userInArea_ = true;
+            QTimer::singleShot(0, this, [this] { userInArea_ = false; });
+        }
+        // A press into another level's window (its panes take no focus, so the area would not
+        // switch) makes that level the active one before the press acts on it.
+        if (e->type() == QEvent::MouseButtonPress)
+            for (QWidget* w = static_cast<QWidget*>(o); w && w != mdiArea; w = w->parentWidget())
+                if (auto* child = qobject_cast<TfMdi*>(w)) {
+                    if (child != active_)
+                        SetActiveChild(child);
+                    break;
+                }
+    }
     if (e->type() == QEvent::MouseButtonPress) {
         if (o == status_[2]) {
             SetGrid(!gridOn_);
@@ -1484,10 +1503,58 @@ void TSketa::closeEvent(QCloseEvent* e)
 
 TfMdi* TSketa::ActiveChild() const
 {
-    QMdiSubWindow* sub = mdiArea->currentSubWindow();
-    if (!sub && !mdiArea->subWindowList().isEmpty())
-        sub = mdiArea->subWindowList().last();
-    return sub ? qobject_cast<TfMdi*>(sub->widget()) : nullptr;
+    if (active_ && subWindowOf(active_))
+        return active_;
+    // None chosen yet, or it has just closed: the level on top.
+    const QList<QMdiSubWindow*> stack = mdiArea->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (auto* child = qobject_cast<TfMdi*>((*it)->widget()); child && !(*it)->isHidden())
+            return child;
+    return nullptr;
+}
+
+QMdiSubWindow* TSketa::subWindowOf(const TfMdi* child) const
+{
+    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        if (sub->widget() == child)
+            return sub;
+    return nullptr;
+}
+
+void TSketa::SetActiveChild(TfMdi* child)
+{
+    QMdiSubWindow* sub = child ? subWindowOf(child) : nullptr;
+    if (!sub)
+        return;
+    active_ = child;
+    sub->raise();
+    if (mdiArea->activeSubWindow() != sub)
+        mdiArea->setActiveSubWindow(sub);
+    if (shownChild_ != child) {
+        shownChild_ = child;
+        child->mdiActivate();
+    }
+}
+
+void TSketa::subWindowActivated(QMdiSubWindow* sub)
+{
+    auto* child = sub ? qobject_cast<TfMdi*>(sub->widget()) : nullptr;
+    // None: the frame lost the focus, and the level shown stays the active one.
+    if (!child || child == active_)
+        return;
+    // The user's choice: a click or Ctrl+Tab in the area (the Window menu sets it itself), or the
+    // area's pick after the active level has closed.
+    if (userInArea_ || !active_) {
+        SetActiveChild(child);
+        return;
+    }
+    // The area on its own going back to a level it had activated before (the frame activated
+    // again after a dialog or a file chooser): the level shown stays the active one.
+    QPointer<TfMdi> keep = active_.data();
+    QTimer::singleShot(0, this, [this, keep] {
+        if (keep && keep == active_.data())
+            SetActiveChild(keep);
+    });
 }
 
 TQMap* TSketa::ActiveMap() const
@@ -1571,8 +1638,7 @@ TfMdi* TSketa::mNewClick()
     expandFirstNode(child, true);
     child->PlaceWalkCameras();
     sub->showMaximized();
-    mdiArea->setActiveSubWindow(sub);
-    child->mdiActivate();
+    SetActiveChild(child);
     RedrawViews();
     return child;
 }
@@ -1632,8 +1698,7 @@ bool TSketa::OpenFile(const std::string& fileName)
     child->Map().FillTree(*child->Tree());
     expandFirstNode(child, false);
     sub->showMaximized();
-    mdiArea->setActiveSubWindow(sub);
-    child->mdiActivate();
+    SetActiveChild(child);
     status_[1]->setText(QString::fromStdString(fileName));
     mHist->Add(fileName);
     RedrawViews();
@@ -1664,8 +1729,7 @@ bool TSketa::ImportMap(const std::string& fileName)
     child->Map().FillTree(*child->Tree());
     expandFirstNode(child, false);
     sub->showMaximized();
-    mdiArea->setActiveSubWindow(sub);
-    child->mdiActivate();
+    SetActiveChild(child);
     RedrawViews();
     return true;
 }
@@ -1695,7 +1759,8 @@ bool TSketa::exportTo(TfMdi* child, const std::string& fileName, const std::stri
         PrepareWad(child->Map(), archives, plat::writableProgramDir(), &status);
         child->Map().ExportMap(fileName, visibleOnly);
         record.Note(fileName);
-        SetStatus(plat::lowerCase(fileName) + suffix + (kept.empty() ? "" : " The original is kept as " + kept + "."));
+        // The name as it is: on this system case tells files apart.
+        SetStatus(fileName + suffix + (kept.empty() ? "" : " The original is kept as " + kept + "."));
         if (archives.empty())
             WarnNoTextures();
         done = true;
@@ -1794,6 +1859,41 @@ bool TSketa::mayReplace(std::string& file)
     return false;
 }
 
+TfMdi* TSketa::otherWindowHolding(const TfMdi* child, const std::string& fileName) const
+{
+    std::error_code ec;
+    const fs::path wanted = fs::absolute(fileName, ec).lexically_normal();
+    for (QMdiSubWindow* sub : mdiArea->subWindowList()) {
+        auto* other = qobject_cast<TfMdi*>(sub->widget());
+        if (!other || other == child || sub->isHidden())
+            continue;
+        const std::string held = other->Map().FileName();
+        if (plat::sameText(plat::extractFileName(held), "untitled.vantor"))
+            continue;
+        // A name that differs only in case counts: a save asks to replace such a file.
+        const fs::path heldPath = fs::absolute(held, ec).lexically_normal();
+        if (heldPath == wanted || fs::equivalent(heldPath, wanted, ec) ||
+            (heldPath.parent_path() == wanted.parent_path() &&
+             plat::sameText(heldPath.filename().string(), wanted.filename().string())))
+            return other;
+    }
+    return nullptr;
+}
+
+bool TSketa::refuseHeldFile(const TfMdi* child, const std::string& fileName)
+{
+    if (!otherWindowHolding(child, fileName))
+        return false;
+    // Two windows under one name: the later save would replace the other's level unasked.
+    prompts_.message("Vantor",
+                     "Cannot save to " + fileName +
+                         ": that level is open in another window. Close that window first or save under "
+                         "another name.",
+                     plat::PromptIcon::Warning);
+    SetStatus("save cancelled: " + fileName + " is open in another window");
+    return true;
+}
+
 bool TSketa::SaveChild(TfMdi* child)
 {
     if (!child)
@@ -1802,7 +1902,7 @@ bool TSketa::SaveChild(TfMdi* child)
     if (!plat::sameText(plat::extractFileName(name), "untitled.vantor")) {
         // An imported level is named beside its map source, where another level may already be.
         std::string target = name;
-        if (name != child->SavedName() && !mayReplace(target))
+        if (name != child->SavedName() && (refuseHeldFile(child, target) || !mayReplace(target)))
             return false;
         if (target != name)
             nameChild(child, target);
@@ -1813,11 +1913,14 @@ bool TSketa::SaveChild(TfMdi* child)
     if (!chosen)
         return false;
     std::string fileName = *chosen;
+    if (plat::extractFileExt(fileName).empty())
+        fileName += ".Vantor";
+    if (refuseHeldFile(child, fileName))
+        return false;
     // The dialog asked about the name as typed, not the one with the extension added, nor
     // about a file whose name differs only in case.
     std::error_code ec;
-    if (plat::extractFileExt(fileName).empty()) {
-        fileName += ".Vantor";
+    if (fileName != *chosen) {
         if (!mayReplace(fileName))
             return false;
     } else if (!fs::exists(fileName, ec) && !mayReplace(fileName)) {
@@ -1858,14 +1961,25 @@ bool TSketa::mSaveAsClick()
 
 void TSketa::mCloseClick()
 {
-    if (QMdiSubWindow* sub = mdiArea->currentSubWindow())
+    if (QMdiSubWindow* sub = subWindowOf(ActiveChild()))
         sub->close();
 }
 
-void TSketa::ChildClosing(TfMdi*)
+void TSketa::ChildClosing(TfMdi* child)
 {
     if (mdiArea->subWindowList().size() < 2)
         pgLevel->hide();
+    if (child != active_)
+        return;
+    // The level on top becomes the active one once this window has gone, also where the area
+    // picks none (the frame inactive).
+    active_ = nullptr;
+    shownChild_ = nullptr;
+    QTimer::singleShot(0, this, [this] {
+        if (!active_)
+            if (TfMdi* next = ActiveChild())
+                SetActiveChild(next);
+    });
 }
 
 void TSketa::ChildActivated(TfMdi* child)
@@ -1949,6 +2063,19 @@ bool TSketa::SketaKeyPress(QChar key)
         return true;
     }
     return false;
+}
+
+void TSketa::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    // Back from a dialog: the area takes the active level as its own again.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && active_) {
+        QPointer<TfMdi> keep = active_.data();
+        QTimer::singleShot(0, this, [this, keep] {
+            if (keep && keep == active_.data() && mdiArea->activeSubWindow() != subWindowOf(keep))
+                SetActiveChild(keep);
+        });
+    }
 }
 
 void TSketa::keyPressEvent(QKeyEvent* e)

@@ -70,7 +70,12 @@ public:
     // The first show: opens the command line's level, or a new one when it names no file.
     void SketaShow(const std::string& argument);
 
+    // The level shown: every command, the tree panel, the property pages and the status bar
+    // work on it. Set only through SetActiveChild.
     TfMdi* ActiveChild() const;
+    // Makes a level the active one: its window on top, its tree, its file name and its
+    // selection in the frame.
+    void SetActiveChild(TfMdi* child);
     TQMap* ActiveMap() const;
     int ChildCount() const;
     void SetStatus(const std::string& text);
@@ -167,6 +172,8 @@ public:
     vantor::TFastGraphBuffer& WireBuffer() override { return *buffer_; }
     std::uint32_t Color(int element) const override { return colors_[element]; }
     bool GridOn() const override { return gridOn_; }
+    // Drags snap while both the grid and snapping are on, as in the level editor.
+    std::int32_t SnapGrid() const override { return gridOn_ && snapOn_ ? gridSize_ : 0; }
     int LabelMode() const override { return settings_.labels; }
     const TTexturePictures* Pictures() const override;
     bool SaveChild(TfMdi* child) override;
@@ -269,6 +276,7 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -281,6 +289,10 @@ private:
     void buildToolBar();
     void SketaDestroy();
     bool saveTo(TfMdi* child, const std::string& fileName);
+    // Another open window whose level is that file, if any.
+    TfMdi* otherWindowHolding(const TfMdi* child, const std::string& fileName) const;
+    // True (and said) when another window holds the file a save would write.
+    bool refuseHeldFile(const TfMdi* child, const std::string& fileName);
     // Asks before a save replaces a file that is there, also one whose name differs only in
     // case; false (and a status text) on No. On Yes `file` names the file that is there.
     bool mayReplace(std::string& file);
@@ -292,6 +304,9 @@ private:
     void replaceLoneUntitled();
     bool exportTo(TfMdi* child, const std::string& fileName, const std::string& suffix, bool visibleOnly);
     QMdiSubWindow* addChild(TfMdi* child, const std::string& title);
+    QMdiSubWindow* subWindowOf(const TfMdi* child) const;
+    // The area activated a window: the user's choice, or its going back to an earlier one.
+    void subWindowActivated(QMdiSubWindow* sub);
     // A child window whose map reads with the frame's templates.
     TfMdi* newChild();
     void expandFirstNode(TfMdi* child, bool allLevels);
@@ -333,6 +348,10 @@ private:
     QPointer<QObject> moveChild_;
     vantor::TQMovable* moveTarget_ = nullptr;
     QPointer<TfMdi> integChild_;
+    // The active level, and the one whose tree and file name the frame shows.
+    QPointer<TfMdi> active_, shownChild_;
+    // A press or key in the level windows is being handled.
+    bool userInArea_ = false;
 };
 
 } // namespace vantor1

@@ -894,8 +894,13 @@ void TSketa::RefreshWindowMenu()
         QAction* a = mWindow->addAction(QString("&%1 %2").arg(++n).arg(sub->windowTitle()));
         a->setProperty("childWindow", true);
         a->setCheckable(true);
-        a->setChecked(sub == mdiArea->activeSubWindow());
-        connect(a, &QAction::triggered, this, [this, sub] { mdiArea->setActiveSubWindow(sub); });
+        auto* child = qobject_cast<TfMdi*>(sub->widget());
+        a->setChecked(child && child == ActiveChild());
+        QPointer<TfMdi> chosen = child;
+        connect(a, &QAction::triggered, this, [this, chosen] {
+            if (chosen)
+                SetActiveChild(chosen);
+        });
     }
 }
 

@@ -214,6 +214,9 @@ void TVPic::vPicMouseDown(int button, unsigned shift, int x, int y)
     if (selected && !selected->IsWorldspawn()) {
         dragOperation_ = 1;
         pressTurn_ = handle.Rotation().z;
+        // Every level's handle takes the frame's snapping when a drag starts.
+        const std::int32_t snap = host_ ? host_->SnapGrid() : 0;
+        handle.SetSnap(snap > 0, snap > 0 ? snap : handle.GridSize());
         handle.SetCamera(&camera_);
         if (handle.HandleAt(x, y, viewAxis) && panel_) {
             QImage frame = viewBitmap_;
@@ -376,8 +379,12 @@ void TVPic::vPicMouseUp(int, unsigned, int, int)
     if (panel_)
         panel_->unsetCursor();
     vantor::RastelSystemSpeed();
-    if (child_)
+    // The whole child window is drawn again: the other panes show the object where it went.
+    if (child_) {
         child_->update();
+        for (vantor::TPaintPanel* p : child_->findChildren<vantor::TPaintPanel*>())
+            p->update();
+    }
     if (panel_)
         panel_->update();
 }

@@ -32,6 +32,8 @@ public:
     // The colour of one of the twelve elements (TColorIndex), Windows layout.
     virtual std::uint32_t Color(int element) const = 0;
     virtual bool GridOn() const = 0;
+    // The grid size sizing-handle drags snap to, or 0 while they do not snap.
+    virtual std::int32_t SnapGrid() const { return 0; }
     virtual int LabelMode() const = 0;
     // The texture pictures of the textured view (none: that view draws nothing but the grid).
     virtual const TTexturePictures* Pictures() const = 0;

@@ -16,17 +16,17 @@ TEST(Vantor1BuildBatch, LinesFollowTheChoices)
         Lines expected;
     } const cases[] = {
         {{0, 0, 0, 3, false, false},
-         {"@copy /lv/maps/e1m1.bsp C:\\Quake\\id1\\maps", "@copy /lv/maps/e1m1.pts C:\\Quake\\id1\\maps", "pause"}},
+         {"@copy /lv/maps/e1m1.bsp C:\\Quake\\id1\\maps", "@if exist /lv/maps/e1m1.pts copy /lv/maps/e1m1.pts C:\\Quake\\id1\\maps", "pause"}},
         {{1, 1, 1, 0, false, false},
          {"qBSP  /lv/maps/e1m1", "light /lv/maps/e1m1", "vis   /lv/maps/e1m1",
-          "@copy /lv/maps/e1m1.bsp C:\\Quake\\id1\\maps", "@copy /lv/maps/e1m1.pts C:\\Quake\\id1\\maps", "pause"}},
+          "@copy /lv/maps/e1m1.bsp C:\\Quake\\id1\\maps", "@if exist /lv/maps/e1m1.pts copy /lv/maps/e1m1.pts C:\\Quake\\id1\\maps", "pause"}},
         {{2, 2, 2, 4, true, false},
          {"qBSP -onlyents /lv/maps/e1m1", "light -extra /lv/maps/e1m1", "vis   -fast -level 4 /lv/maps/e1m1",
-          "@copy /lv/maps/e1m1.bsp C:\\Quake\\id1\\maps", "@copy /lv/maps/e1m1.pts C:\\Quake\\id1\\maps", "pause",
+          "@copy /lv/maps/e1m1.bsp C:\\Quake\\id1\\maps", "@if exist /lv/maps/e1m1.pts copy /lv/maps/e1m1.pts C:\\Quake\\id1\\maps", "pause",
           "c:", "cd \\Quake\\", "C:\\Quake\\quake.exe +map e1m1 -width 640"}},
         {{0, 0, 1, 2, false, false},
          {"vis   -level 2 /lv/maps/e1m1", "@copy /lv/maps/e1m1.bsp C:\\Quake\\id1\\maps",
-          "@copy /lv/maps/e1m1.pts C:\\Quake\\id1\\maps", "pause"}},
+          "@if exist /lv/maps/e1m1.pts copy /lv/maps/e1m1.pts C:\\Quake\\id1\\maps", "pause"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BuildBatchLines(c.choices, "  /lv/maps/e1m1.map \t", "C:\\Quake\\quake.exe", "-width 640"), c.expected);
@@ -145,8 +145,14 @@ TEST(Vantor1Settings, StartRoomTexturesAreCorrectedAtOnce)
 TEST(Vantor1BuildBatch, TheLinesRunInTheInterpreterWhateverTheFolderNames)
 {
     // The last game was set up by an older version, which named its maps folder in capitals.
-    for (const auto& [folder, gameMaps] : {std::pair{"maps", "id1/maps"}, std::pair{"my maps & more", "id1/maps"},
-                                           std::pair{"older", "ID1/MAPS"}}) {
+    // A level without a leak has no point file: its copy is skipped and the build ends well.
+    struct Case {
+        const char* folder;
+        const char* gameMaps;
+        bool leak;
+    };
+    for (const auto& [folder, gameMaps, leak] : {Case{"maps", "id1/maps", true}, Case{"my maps & more", "id1/maps", true},
+                                                 Case{"older", "ID1/MAPS", true}, Case{"no leak", "id1/maps", false}}) {
         SCOPED_TRACE(folder);
         testsupport::TempDir dir;
         const std::filesystem::path maps = dir / folder, game = dir / folder / "quake dir";
@@ -154,7 +160,8 @@ TEST(Vantor1BuildBatch, TheLinesRunInTheInterpreterWhateverTheFolderNames)
         std::filesystem::create_directories(game / gameMaps);
         testsupport::writeText(maps / "e1m1.map", "map");
         testsupport::writeText(maps / "e1m1.bsp", "bsp");
-        testsupport::writeText(maps / "e1m1.pts", "pts");
+        if (leak)
+            testsupport::writeText(maps / "e1m1.pts", "pts");
         // A stand-in compiler that notes how many words it was given and the first, and, as the
         // real one, reads exactly the named file (".map" added to a name without extension).
         testsupport::writeText(dir / "qbsp", "#!/bin/sh\necho \"$#:$1\" >> args.txt\n"
@@ -167,12 +174,18 @@ TEST(Vantor1BuildBatch, TheLinesRunInTheInterpreterWhateverTheFolderNames)
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         plat::BatchInterpreter interpreter(dir.path(), {in, out, out});
-        interpreter.runFile(batch.filename().string(), {});
+        const int exitCode = interpreter.runFile(batch.filename().string(), {});
         ::close(in);
         ::close(out);
+        EXPECT_EQ(exitCode, 0) << testsupport::readText(dir / "out.txt");
         EXPECT_EQ(testsupport::readText(dir / "args.txt"), "1:" + (maps / "e1m1").string() + "\n");
         EXPECT_EQ(testsupport::readText(game / gameMaps / "e1m1.bsp"), "bsp");
-        EXPECT_EQ(testsupport::readText(game / gameMaps / "e1m1.pts"), "pts");
+        if (leak)
+            EXPECT_EQ(testsupport::readText(game / gameMaps / "e1m1.pts"), "pts");
+        else
+            EXPECT_FALSE(std::filesystem::exists(game / gameMaps / "e1m1.pts"));
+        EXPECT_EQ(testsupport::readText(dir / "out.txt").find("cannot find"), std::string::npos)
+            << testsupport::readText(dir / "out.txt");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(game), {}), 1) << "no second maps folder";
         EXPECT_FALSE(std::filesystem::exists(dir / "more")) << "the \"&\" started a second command";
     }

@@ -78,7 +78,10 @@ std::vector<std::string> BuildBatchLines(const TBuildChoices& c, const std::stri
     else if (c.vis == 2)
         lines.push_back("vis   -fast " + level + qb);
     lines.push_back("@copy " + BatchWord(b + ".bsp") + " " + BatchWord(g + "id1\\maps"));
-    lines.push_back("@copy " + BatchWord(b + ".pts") + " " + BatchWord(g + "id1\\maps"));
+    // The compiler writes a point file only on a leak: without one the copy would fail and
+    // the build end in an error.
+    lines.push_back("@if exist " + BatchWord(b + ".pts") + " copy " + BatchWord(b + ".pts") + " " +
+                    BatchWord(g + "id1\\maps"));
     lines.push_back("pause");
     if (c.runQuake) {
         std::string folder = folderOf(quakeLocation);

@@ -47,13 +47,10 @@ bool StartDetached(const std::vector<std::string>& argv, const fs::path& dir)
 bool ShowVantorHelp(plat::UserPrompts* prompts, const std::string& caption)
 {
     const fs::path dir = plat::resolveCaseInsensitive(plat::programDir() / "help");
-    const fs::path file = plat::fixedFileIn(dir, "Vantor.Hlp");
-    std::error_code ec;
-    if (fs::is_regular_file(file, ec) && plat::openDocument(file.string()))
-        return true;
-    if (prompts)
-        prompts->message(caption, "Cannot open the help file " + file.string(), plat::PromptIcon::Warning);
-    return false;
+    const std::optional<std::string> failure = plat::openHelpFile(plat::fixedFileIn(dir, "Vantor.Hlp").string());
+    if (failure && prompts)
+        prompts->message(caption, *failure, plat::PromptIcon::Warning);
+    return !failure;
 }
 
 namespace {

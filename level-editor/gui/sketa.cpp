@@ -661,9 +661,9 @@ void TSketa::buildMenus()
     item(mHelp, "&About", [this] { mAboutClick(); });
     const std::string programDir = plat::includeTrailingSlash(plat::programDir().string());
     auto help = [this, programDir](const char* file) {
-        const std::string path = programDir + file;
-        if (!std::filesystem::exists(path) || !plat::openDocument(path))
-            SetStatus(path + " not found");
+        // A file that is there but finds no program to open it is not called missing.
+        if (const std::optional<std::string> failure = plat::openHelpFile(programDir + file))
+            SetStatus(*failure);
     };
     item(mHelp, "Context Sensitive", [help] { help("vantor.hlp"); }, QKeySequence("F1"));
     item(mHelp, "Topics", [help] { help("vantor.hlp"); });

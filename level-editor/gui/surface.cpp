@@ -189,13 +189,10 @@ void TfSurface::cbResetClick()
 bool TfSurface::ShowHelp()
 {
     std::filesystem::path dir = plat::resolveCaseInsensitive(plat::programDir() / "help");
-    std::filesystem::path file = plat::fixedFileIn(dir, "Vantor.Hlp");
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec) && plat::openDocument(file.string()))
-        return true;
-    if (prompts_)
-        prompts_->message("surface properties", "Cannot open the help file " + file.string(), plat::PromptIcon::Warning);
-    return false;
+    const std::optional<std::string> failure = plat::openHelpFile(plat::fixedFileIn(dir, "Vantor.Hlp").string());
+    if (failure && prompts_)
+        prompts_->message("surface properties", *failure, plat::PromptIcon::Warning);
+    return !failure;
 }
 
 void TfSurface::keyPressEvent(QKeyEvent* event)

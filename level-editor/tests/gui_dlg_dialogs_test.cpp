@@ -621,5 +621,15 @@ TEST(BuildDialog, F1WithoutAHelpFileIsReported)
     TFBuild dialog(f.env);
     QTest::keyClick(&dialog, Qt::Key_F1);
     ASSERT_EQ(f.prompts.asked.size(), 1u);
-    EXPECT_EQ(f.prompts.asked[0].text, "Cannot open the help file " + (f.prog / "help/Vantor.Hlp").string());
+    const std::string file = (f.prog / "help/Vantor.Hlp").string();
+    EXPECT_EQ(f.prompts.asked[0].text, "Cannot open the help file " + file + ": the file does not exist.");
+    // There, but no program to open it: said so, not called missing.
+    std::filesystem::create_directories(f.prog / "help");
+    testsupport::writeText(f.prog / "help/Vantor.Hlp", "help");
+    std::filesystem::create_directories(f.prog / "no programs");
+    testsupport::ScopedEnv path("PATH", (f.prog / "no programs").string());
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    ASSERT_EQ(f.prompts.asked.size(), 2u);
+    EXPECT_EQ(f.prompts.asked[1].text.rfind("Cannot open the help file " + file + ": no program to open it", 0), 0u)
+        << f.prompts.asked[1].text;
 }

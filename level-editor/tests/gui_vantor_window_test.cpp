@@ -14,6 +14,7 @@
 #include "level-editor/common/widgets/lineprompt.h"
 #include "level-editor/common/widgets/menulist.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -1596,4 +1597,30 @@ TEST(VantorWindow, ClosingWithAPasteBoxFocusedRunsNoHandlerOfTheWindow)
     w.sketa->Map().SetModified(false);
     w.sketa.reset();
     EXPECT_FALSE(stillConnected);
+}
+
+// Help opens its file with the desktop's opener: a file that is there but that no program can
+// open is not called missing, and the status bar says which of the two it is.
+TEST(VantorWindow, HelpSaysWhyItsFileDidNotOpen)
+{
+    testsupport::TempDir prog;
+    testsupport::ScopedEnv programDir("SUITE_PROGRAM_DIR", prog.path().string());
+    testsupport::writeText(prog / "vantor.hlp", "help");
+    std::filesystem::create_directories(prog / "no programs");
+    testsupport::ScopedEnv path("PATH", (prog / "no programs").string());
+    Window w;
+    auto helpItem = [&](const QString& text) {
+        for (QAction* a : w.sketa->mHelp->actions())
+            if (QString(a->text()).remove('&') == text)
+                return a;
+        ADD_FAILURE() << text.toStdString();
+        return static_cast<QAction*>(nullptr);
+    };
+    helpItem("Topics")->trigger();
+    const std::string shown = w.sketa->StatusText(0);
+    EXPECT_EQ(shown.rfind("Cannot open the help file " + (prog / "vantor.hlp").string() + ": ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("no program to open it"), std::string::npos) << shown;
+    helpItem("Tutorial")->trigger();
+    EXPECT_EQ(w.sketa->StatusText(0),
+              "Cannot open the help file " + (prog / "Tutor.Hlp").string() + ": the file does not exist.");
 }

@@ -21,7 +21,13 @@
 
 namespace plat {
 
-BatchConsole::BatchConsole(QWidget* owner) : QWidget(nullptr, Qt::Window), owner_(owner ? owner->window() : nullptr)
+// A dialog-type window: on X11 only such a window carries its transient parent to the window
+// manager, which then keeps it above the window it was opened for (a plain window opened behind
+// that window under openbox). It keeps the buttons of a window of its own.
+BatchConsole::BatchConsole(QWidget* owner)
+    : QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                           Qt::WindowCloseButtonHint),
+      owner_(owner ? owner->window() : nullptr)
 {
     setObjectName("BatchConsole");
     output = new QPlainTextEdit(this);
@@ -166,6 +172,9 @@ void BatchConsole::showEvent(QShowEvent* event)
         move(frame.topLeft());
     }
     followOwner(owner_ && owner_->isVisible());
+    // A new console is what the user looks at next: in front, with the keys (for "pause").
+    raise();
+    activateWindow();
 }
 
 bool BatchConsole::eventFilter(QObject* watched, QEvent* event)

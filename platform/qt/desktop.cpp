@@ -41,6 +41,13 @@ std::string openDocumentFailure(const std::string& target)
     return "the desktop's opener \"xdg-open\" found no program for it";
 }
 
+std::optional<std::string> openHelpFile(const std::string& file)
+{
+    if (openDocument(file))
+        return std::nullopt;
+    return "Cannot open the help file " + file + ": " + openDocumentFailure(file) + ".";
+}
+
 bool openInTextEditor(const std::string& path)
 {
     QString file = QString::fromLocal8Bit(path.data(), qsizetype(path.size()));

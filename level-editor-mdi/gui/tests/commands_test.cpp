@@ -330,6 +330,13 @@ TEST_F(CommandsTest, ToolButtonsShowPicturesGreyUntilThePointerIsOverThem)
         if (b->Style() & bsUnfocusedColoured)
             continue;
         const QImage rest = b->grab().toImage();
+        // The grey picture is seen at rest: enough of it stands out from the button's face.
+        const int face = qGray(rest.pixel(1, 1));
+        int seen = 0;
+        for (int y = 0; y < rest.height(); ++y)
+            for (int x = 0; x < rest.width(); ++x)
+                seen += std::abs(qGray(rest.pixel(x, y)) - face) >= 64;
+        EXPECT_GE(seen, 16) << "the picture at rest is almost invisible";
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(b->mapToGlobal(QPoint(5, 5))));
         QApplication::sendEvent(b, &enter);
         const QImage over = b->grab().toImage();
@@ -635,8 +642,11 @@ TEST_F(CommandsTest, MovingByDragAndByF3StaysInItsWindow)
     EXPECT_EQ(otherRoom->Brushes().Count(), otherBrushes);
     EXPECT_EQ(box->Brushes().Count(), 2);
 
-    // Deleting the target clears it.
-    frame->mdiArea->setActiveSubWindow(frame->mdiArea->subWindowList().first());
+    // Deleting the target clears it. The first window comes back through the Window menu.
+    frame->RefreshWindowMenu();
+    for (QAction* a : frame->mWindow->actions())
+        if (a->property("childWindow").toBool() && a->text().startsWith("&1 "))
+            a->trigger();
     ASSERT_EQ(frame->ActiveChild(), child);
     EXPECT_EQ(frame->MoveTarget(), box);
     select(child, box);
@@ -1075,7 +1085,7 @@ TEST_F(CommandsTest, FileEditWindowAndHelpMenus)
     EXPECT_EQ(map.FileName(), level.string());
     trigger("File/Export...");
     EXPECT_TRUE(fs::exists(dir / "Hall.map"));
-    EXPECT_EQ(frame->StatusText(0), plat::lowerCase((dir / "Hall.map").string()) + " exported.");
+    EXPECT_EQ(frame->StatusText(0), (dir / "Hall.map").string() + " exported.") << "the name keeps its case";
     const fs::path other = dir / "other.map";
     prompts.files = {other.string()};
     trigger("File/Export As...");
@@ -1471,4 +1481,57 @@ TEST_F(CommandsTest, EveryChangeMarksTheLevelAndClosingAsks)
         prompts.files.clear();
         frame->sbModeClick(0);
     }
+}
+
+// Help opens its files with the desktop's opener: a file that is there but that no program can
+// open is not called missing; a missing one is.
+TEST_F(CommandsTest, HelpSaysWhyItsFileDidNotOpen)
+{
+    fs::create_directories(dir / "help");
+    testsupport::writeText(dir / "help" / "Vantor.Hlp", "help");
+    testsupport::writeText(dir / "help" / "Tutor.Hlp", "help");
+    fs::create_directories(dir / "no programs");
+    testsupport::ScopedEnv path("PATH", (dir / "no programs").string());
+    for (const auto& [item, file] : {std::pair{"Help/Topics", "Vantor.Hlp"}, std::pair{"Help/Tutorial", "Tutor.Hlp"}}) {
+        SCOPED_TRACE(item);
+        prompts.asked.clear();
+        trigger(item);
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        const std::string& text = prompts.asked[0].text;
+        EXPECT_EQ(text.rfind("Cannot open the help file " + (dir / "help" / file).string() + ": ", 0), 0u) << text;
+        EXPECT_NE(text.find("no program to open it"), std::string::npos) << text;
+    }
+    prompts.asked.clear();
+    trigger("Help/Primer");
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text,
+              "Cannot open the help file " + (dir / "help" / "primer.hlp").string() + ": the file does not exist.");
+}
+
+// Delete from the Edit menu and from the tree's pop-up: the node the tree selects next is the
+// level's selection, and its property page shows its values.
+TEST_F(CommandsTest, DeleteLeavesTheNextNodeSelectedWithItsProperties)
+{
+    TfMdi* child = frame->mNewClick();
+    TQGroup* room = child->Map().Groups()[0];
+    for (const char* way : {"menu", "pop-up"}) {
+        SCOPED_TRACE(way);
+        ASSERT_GE(room->Brushes().Count(), 2);
+        TQBrush* gone = room->Brushes().GetBrush(0);
+        select(child, gone);
+        ASSERT_EQ(child->Map().SelectedObject(), gone);
+        if (std::string(way) == "menu")
+            trigger("Edit/Delete");
+        else
+            popup("delete");
+        vantor::TTree2Node* next = child->Tree()->Selected();
+        ASSERT_NE(next, nullptr);
+        auto* shown = static_cast<vantor::TQMovable*>(next->Data());
+        ASSERT_NE(shown, nullptr) << next->Text();
+        EXPECT_EQ(child->Map().SelectedObject(), shown);
+        const bool entity = shown->Kind() == vantor::TMovableKind::Entity;
+        EXPECT_FALSE((entity ? frame->enPropPanel : frame->brPropPanel)->isHidden()) << "the page shows";
+        EXPECT_EQ((entity ? frame->tbEName : frame->tbBName)->text().toStdString(), shown->Name());
+    }
+    child->Map().SetModified(false);
 }

@@ -154,7 +154,7 @@ TEST_F(KeepWorkTest, ImportThenExportTwiceKeepsTheOriginalMapSource)
         EXPECT_EQ(prompts.asked[i].buttons, plat::PromptButtons::Ok) << prompts.asked[i].text;
     EXPECT_EQ(testsupport::readText(dir / "Sealing.~ma"), first);
     EXPECT_EQ(testsupport::readText(kept), original);
-    EXPECT_EQ(frame->StatusText(0), plat::lowerCase(source.string()) + " exported.");
+    EXPECT_EQ(frame->StatusText(0), source.string() + " exported.");
 }
 
 TEST_F(KeepWorkTest, ADamagedLevelFileIsReportedAndTheOpenLevelStays)

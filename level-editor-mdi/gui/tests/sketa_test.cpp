@@ -405,7 +405,7 @@ TEST_F(FrameTest, ImportExportAndRevert)
     prompts.files = {out.string()};
     ASSERT_TRUE(frame->mExportAsClick());
     EXPECT_TRUE(fs::exists(out));
-    EXPECT_EQ(frame->StatusText(0), plat::lowerCase(out.string()) + " exported");
+    EXPECT_EQ(frame->StatusText(0), out.string() + " exported");
     EXPECT_EQ(prompts.asked.back().text, noTextures);
 
     // A missing source file opens nothing.

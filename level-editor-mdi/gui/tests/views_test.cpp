@@ -14,7 +14,9 @@
 #include "platform/qt/batch_console.h"
 #include "testsupport/testsupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenuBar>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -24,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +205,109 @@ TEST_F(ViewsFrame, TheCentreHandleMovesAnUnrotatedObject)
     EXPECT_DOUBLE_EQ(wall->Origin().z, before.z);
 }
 
+namespace {
+
+// Counts the paints a widget gets.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+QAction* menuItem(QMainWindow& w, const QString& menu, const QString& item)
+{
+    for (QAction* m : w.menuBar()->actions())
+        if (QString(m->text()).remove('&') == menu && m->menu())
+            for (QAction* a : m->menu()->actions())
+                if (QString(a->text()).remove('&') == item)
+                    return a;
+    return nullptr;
+}
+
+} // namespace
+
+// Grid on, snap on, grid 64 from the Grid menu: dragging the centre handle or a corner handle
+// in a plan pane lands on the grid, as in the level editor, and after the drag the other two
+// plan panes are drawn again with the object where it went.
+TEST_F(ViewsFrame, SnapToGridSnapsHandleDragsAndTheOtherPanesFollow)
+{
+    TfMdi* child = newLevel();
+    ASSERT_NE(child, nullptr);
+    QAction* gridOn = menuItem(*frame, "Grid", "Grid On");
+    QAction* snap = menuItem(*frame, "Grid", "Snap To Grid");
+    ASSERT_TRUE(gridOn && snap);
+    if (!frame->GridIsOn())
+        gridOn->trigger();
+    if (!frame->SnapOn())
+        snap->trigger();
+    frame->SetGridSize(64);
+    ASSERT_EQ(frame->StatusText(2), "grid: 64");
+    ASSERT_EQ(frame->StatusText(3), "snap: on");
+
+    TQGroup* room = child->Map().Groups()[0];
+    vantor::TQMovable* wall = nullptr;
+    for (int i = 0; i < room->Brushes().Count(); ++i)
+        if (room->Brushes().GetBrush(i)->Name() == "west wall")
+            wall = room->Brushes().GetBrush(i);
+    ASSERT_NE(wall, nullptr);
+    child->Tree()->setCurrentItem(dynamic_cast<vantor::TTree2Node*>(wall->TreeNode()));
+    QApplication::processEvents();
+    // The wall in the middle of the top pane, small enough for its corners to be near it.
+    child->CenterOn(wall);
+    child->Top().Camera().SetParallelScale(0.1);
+    child->dpTop->repaint();
+    ASSERT_EQ(child->Map().SelectedObject(), wall);
+    auto handleAt = [&](int i) {
+        Vertex v = child->Map().SizingHandle().WorldPoint(i);
+        child->Top().Camera().Update();
+        child->Top().Camera().Project(v);
+        return QPoint(int(std::lround(v.x)), int(std::lround(v.y)));
+    };
+    auto onGrid = [](double v) { return std::fmod(std::abs(v), 64.0) == 0; };
+
+    PaintCount front, side;
+    child->dpFront->installEventFilter(&front);
+    child->dpSide->installEventFilter(&side);
+    // The centre handle, 40 pixels to the right: 40 units unsnapped, onto the grid snapped.
+    const TVec3 before = wall->Origin();
+    const QPoint centre = handleAt(0);
+    paneMouse(child->dpTop, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+    paneMouse(child->dpTop, QEvent::MouseMove, centre + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+    QApplication::processEvents();
+    front.paints = side.paints = 0;
+    paneMouse(child->dpTop, QEvent::MouseButtonRelease, centre + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_EQ(child->Map().SizingHandle().ActiveHandle(), 0);
+    EXPECT_TRUE(onGrid(wall->Origin().x)) << wall->Origin().x;
+    EXPECT_TRUE(onGrid(wall->Origin().y)) << wall->Origin().y;
+    EXPECT_LE(std::abs(wall->Origin().x - (before.x + 40)), 32);
+    EXPECT_DOUBLE_EQ(wall->Origin().z, before.z) << "the top pane leaves the height alone";
+    EXPECT_GT(front.paints, 0) << "the front pane shows the moved wall";
+    EXPECT_GT(side.paints, 0) << "the side pane shows the moved wall";
+
+    // A handle on the box's edge, dragged outwards, scales onto the grid as well.
+    child->dpTop->repaint();
+    const TVec3 scale = wall->Scale();
+    const QPoint corner = handleAt(5);
+    paneDrag(child->dpTop, Qt::LeftButton, Qt::NoModifier, corner, {corner.x() > handleAt(0).x() ? 40 : -40, 0});
+    EXPECT_GE(child->Map().SizingHandle().ActiveHandle(), 5) << "a handle on the box's edge";
+    EXPECT_GT(wall->Scale().x, scale.x);
+    // The face that was dragged lands on a grid line; the other stays where it was.
+    const double low = wall->Origin().x - wall->Scale().x / 2, high = wall->Origin().x + wall->Scale().x / 2;
+    EXPECT_TRUE(onGrid(low) || onGrid(high)) << "faces at " << low << " and " << high;
+
+    // Snap off: the same drag moves exactly as far as the pointer.
+    snap->trigger();
+    ASSERT_EQ(frame->StatusText(3), "snap: off");
+    child->dpTop->repaint();
+    const TVec3 unsnapped = wall->Origin();
+    paneDrag(child->dpTop, Qt::LeftButton, Qt::NoModifier, handleAt(0), {40, 0});
+    EXPECT_DOUBLE_EQ(wall->Origin().x - unsnapped.x, 40);
+}
+
 // The texture-mapped page drawn again without a change (an expose, a dialog closing over it)
 // shows the same pixels each time.
 TEST_F(ViewsFrame, AnUnchangedTexturedViewDrawnAgainShowsTheSamePixels)
@@ -270,6 +376,14 @@ TEST_F(ViewsFrame, ClosingTheFrameDuringABuildLetsTheBuildFinish)
     }));
     EXPECT_LE((console->frameGeometry().center() - frame->frameGeometry().center()).manhattanLength(), 2)
         << "centred on the frame";
+    // In front of the frame and kept there: transient for the frame as a dialog-type window (on
+    // X11 the window manager learns the transient parent only of such a window), and active
+    // once the build dialog has gone.
+    EXPECT_EQ(console->windowType(), Qt::Dialog);
+    ASSERT_NE(console->windowHandle(), nullptr);
+    EXPECT_EQ(console->windowHandle()->transientParent(), frame->windowHandle());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == console.data(); }, 2000))
+        << "the console has the keys";
     // While the batch runs, Escape leaves the console open and Close is not offered.
     QTest::keyClick(console, Qt::Key_Escape);
     EXPECT_TRUE(console->isVisible());
@@ -310,8 +424,9 @@ TEST_F(ViewsFrame, ClosingTheFrameDuringABuildLetsTheBuildFinish)
     // After its loop the program takes its frame down.
     frame.reset();
     EXPECT_NE(transcript.find("qbsp read " + (dir / "maps" / "Room.map").string()), std::string::npos) << transcript;
-    // The point file copy fails on a level without a leak, as it does with the real compilers.
-    EXPECT_NE(transcript.find("The batch ended with exit code"), std::string::npos) << transcript;
+    // The level has no leak, so no point file: the build ends well.
+    EXPECT_NE(transcript.find("The batch ended with exit code 0."), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("cannot find"), std::string::npos) << transcript;
     EXPECT_TRUE(closeOffered);
     EXPECT_TRUE(console.isNull()) << "Escape closed the console";
     EXPECT_TRUE(fs::exists(dir / "quake" / "id1" / "maps" / "Room.bsp")) << transcript;

@@ -139,11 +139,29 @@ void TfTextureManager::FillList()
 void TfTextureManager::fitColumns()
 {
     // Every column, "occurs" and its sort mark included, shows whole: the list is never
-    // narrower than its columns.
+    // narrower than its columns. The widths leave room for either sort mark on every caption,
+    // so a sort moves no header from under the pointer.
+    QTreeWidgetItem* header = lvTextures->headerItem();
+    const int columns = lvTextures->columnCount();
+    std::vector<QString> captions;
+    std::vector<int> widths(std::size_t(columns), 0);
+    for (int i = 0; i < columns; ++i)
+        captions.push_back(header->text(i));
+    for (const char* mark : {"", " ^", " v"}) {
+        for (int i = 0; i < columns; ++i) {
+            QString caption = captions[std::size_t(i)];
+            if (const int blank = caption.indexOf(' '); blank >= 0)
+                caption.truncate(blank);
+            header->setText(i, caption + mark);
+            lvTextures->resizeColumnToContents(i);
+            widths[std::size_t(i)] = std::max(widths[std::size_t(i)], lvTextures->columnWidth(i));
+        }
+    }
     int total = 0;
-    for (int i = 0; i < lvTextures->columnCount(); ++i) {
-        lvTextures->resizeColumnToContents(i);
-        total += lvTextures->columnWidth(i);
+    for (int i = 0; i < columns; ++i) {
+        header->setText(i, captions[std::size_t(i)]);
+        lvTextures->setColumnWidth(i, widths[std::size_t(i)]);
+        total += widths[std::size_t(i)];
     }
     const int frame = 2 * lvTextures->frameWidth();
     const int bar = lvTextures->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lvTextures);
@@ -240,7 +258,6 @@ void TfTextureManager::applySort()
         if (!current.isEmpty() && item->text(0) == current)
             lvTextures->setCurrentItem(item);
     }
-    fitColumns();
     filling_ = wasFilling;
 }
 

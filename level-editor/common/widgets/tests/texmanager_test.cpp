@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -159,6 +160,40 @@ TEST(TextureManager, EveryColumnShowsWhole)
         EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i)) << i;
     EXPECT_LE(header->sectionViewportPosition(2) + header->sectionSize(2), lv->viewport()->width())
         << "\"occurs\" is cut off";
+}
+
+// Clicks on the headers with the mouse, at the places on the screen the headers had at first: a
+// sort moves no header (nor the list), so each click keeps reaching the same column.
+TEST(TextureManager, ASortMovesNoHeaderFromUnderThePointer)
+{
+    Fixture f;
+    f.level.faces.push_back({"a_texture_with_a_long_name", 7});
+    f.dialog->FillList();
+    f.dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.dialog.get()));
+    QHeaderView* header = f.dialog->lvTextures->header();
+    ASSERT_GT(header->height(), 4);
+    auto screenStarts = [&] {
+        std::vector<int> starts;
+        for (int i = 0; i < 3; ++i)
+            starts.push_back(header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(i), 0)).x());
+        return starts;
+    };
+    const std::vector<int> starts = screenStarts();
+    const struct {
+        int column;
+        int sort;
+    } clicks[] = {{2, 2}, {3, 3}, {3, -3}, {2, 2}, {1, 1}, {3, 3}, {1, 1}, {1, -1}};
+    for (const auto& c : clicks) {
+        // Clear of the section edges, where a press grabs the edge to resize.
+        const QPoint at = header->viewport()->mapFromGlobal(
+            QPoint(starts[std::size_t(c.column - 1)] + 12, header->viewport()->mapToGlobal(QPoint(0, 0)).y() + 5));
+        QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+        EXPECT_EQ(f.dialog->SortState(), c.sort) << "click on column " << c.column;
+        EXPECT_EQ(screenStarts(), starts);
+    }
 }
 
 TEST(TextureManager, SelectingALineShowsItsTextureInTheBrowser)
