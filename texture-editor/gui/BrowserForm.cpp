@@ -932,7 +932,7 @@ bool TFormBrowser::UpdateFromEditor(TfEditorForm* editor)
 {
     if (!Editors.contains(editor))
         return false;
-    ReplaceGraphicAt(editor->EntryIndex, CopyItem(editor->GetMyGraphic()));
+    ReplaceGraphic(editor->EntryIndex, CopyItem(editor->GetMyGraphic()));
     UpdateActions();
     return true;
 }
@@ -1063,15 +1063,7 @@ void TFormBrowser::RenameGraphic(const std::string& oldId, const std::string& ne
     SetModified(true);
 }
 
-void TFormBrowser::ReplaceGraphic(const std::string& id, std::unique_ptr<TSubFlatGraphic> item)
-{
-    const int index = IndexOfId(id);
-    if (index < 0)
-        throw EDappenError("TFormBrowser.ReplaceGraphic error : " + id + " not found.");
-    ReplaceGraphicAt(index, std::move(item));
-}
-
-void TFormBrowser::ReplaceGraphicAt(int index, std::unique_ptr<TSubFlatGraphic> item)
+void TFormBrowser::ReplaceGraphic(int index, std::unique_ptr<TSubFlatGraphic> item)
 {
     if (auto* mip = dynamic_cast<TMipMapGraphic*>(item.get()))
         mip->ShowMainOnly();

@@ -113,9 +113,8 @@ public:
 
     void AddEntry(std::unique_ptr<TSubFlatGraphic> item, std::string id);
     void RenameGraphic(const std::string& oldId, const std::string& newId);
-    void ReplaceGraphic(const std::string& id, std::unique_ptr<TSubFlatGraphic> item);
     // The entry at that place takes the item, whatever other entries share its id.
-    void ReplaceGraphicAt(int index, std::unique_ptr<TSubFlatGraphic> item);
+    void ReplaceGraphic(int index, std::unique_ptr<TSubFlatGraphic> item);
 
     void EditCopyClick();
     void EditPasteClick();
