@@ -12,6 +12,7 @@
 #include "orvik/foundation/core/TextStrm.h"
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
+#include "platform/core/utf8.h"
 
 namespace orvik {
 
@@ -351,16 +352,6 @@ namespace {
 // A track name holds at most 16 characters and ends in the channel's suffix (" mx"), so the
 // object part has 13 at most.
 constexpr std::size_t TrackObjectPartLength = 16 - 3;
-
-// The first n bytes of a name, not ending inside a UTF-8 character.
-std::string cutName(const std::string& name, std::size_t n)
-{
-    if (name.size() <= n)
-        return name;
-    while (n > 0 && (std::uint8_t(name[n]) & 0xC0) == 0x80)
-        --n;
-    return name.substr(0, n);
-}
 } // namespace
 
 std::vector<std::string> TrackObjectNames(const TMDLObjectList& objects)
@@ -377,12 +368,12 @@ std::vector<std::string> TrackObjectNames(const TMDLObjectList& objects)
     }
     for (int i = 0; i < objects.Count(); ++i) {
         const std::string& name = objects.Objects(i)->Name;
-        std::string part = cutName(name, TrackObjectPartLength);
+        std::string part = plat::cutUtf8(name, TrackObjectPartLength);
         auto taken = owner.find(plat::lowerCase(part));
         if (taken != owner.end() && taken->second != i) {
             for (int k = 2;; ++k) {
                 const std::string suffix = "~" + std::to_string(k);
-                part = cutName(name, TrackObjectPartLength - suffix.size()) + suffix;
+                part = plat::cutUtf8(name, TrackObjectPartLength - suffix.size()) + suffix;
                 if (!owner.count(plat::lowerCase(part)))
                     break;
             }
@@ -419,7 +410,7 @@ std::string trackObjectName(const TMDLObject& object, const std::vector<std::str
     if (object.Model() && object.Index() >= 0 && i < parts.size() &&
         object.Model()->Objects->Objects(int(i)) == &object)
         return parts[i];
-    return cutName(object.Name, TrackObjectPartLength);
+    return plat::cutUtf8(object.Name, TrackObjectPartLength);
 }
 
 std::vector<std::string> modelTrackObjectNames(const TMDLObject& object)

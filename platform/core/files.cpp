@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/utf8.h"
+
 namespace fs = std::filesystem;
 
 namespace plat {
@@ -105,13 +107,7 @@ TempFile createTempBeside(const fs::path& target)
     // A short head of the target's name shows whose file it is; the whole name plus a suffix
     // would not fit when the target's name is near the limit of 255 bytes.
     std::string head = target.filename().string();
-    if (head.size() > kTempNameHead) {
-        std::size_t cut = kTempNameHead;
-        // Never cut inside a UTF-8 character.
-        while (cut > 0 && (static_cast<unsigned char>(head[cut]) & 0xC0) == 0x80)
-            --cut;
-        head.resize(cut);
-    }
+    head = cutUtf8(head, kTempNameHead);
     std::string tmpl = (dir / ("." + head + ".XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');

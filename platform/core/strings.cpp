@@ -1,4 +1,5 @@
 #include "platform/core/strings.h"
+#include "platform/core/utf8.h"
 
 namespace plat {
 
@@ -67,6 +68,28 @@ std::string trimRight(std::string_view s)
 }
 
 std::string trim(std::string_view s) { return trimRight(trimLeft(s)); }
+
+std::string cutUtf8(std::string_view s, std::size_t maxBytes)
+{
+    if (s.size() <= maxBytes)
+        return std::string(s);
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    // The lead byte of the character the cut falls in, at most three bytes back.
+    std::size_t lead = maxBytes;
+    while (lead > 0 && maxBytes - lead < 3 && (at(lead) & 0xC0) == 0x80)
+        --lead;
+    if (lead == maxBytes)
+        return std::string(s.substr(0, maxBytes));
+    const unsigned char c = at(lead);
+    const std::size_t length = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
+    bool whole = length > 1 && lead + length <= s.size();
+    for (std::size_t i = lead + 1; whole && i < lead + length; ++i)
+        whole = (at(i) & 0xC0) == 0x80;
+    // Only a real UTF-8 character that runs past the cut is left out whole.
+    if (whole && lead + length > maxBytes)
+        return std::string(s.substr(0, lead));
+    return std::string(s.substr(0, maxBytes));
+}
 
 std::vector<std::string> split(std::string_view s, char sep)
 {

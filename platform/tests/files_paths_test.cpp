@@ -1,6 +1,7 @@
 #include "platform/core/files.h"
 #include "platform/core/paths.h"
 #include "platform/core/strings.h"
+#include "platform/core/utf8.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -196,6 +197,29 @@ TEST(Strings, CaseFoldingKeepsEightBitBytes)
     EXPECT_EQ(plat::trim(" \t x y \r\n"), "x y");
     EXPECT_EQ(plat::replaceAll("<FILE> <file>", "<file>", "e1m1", true), "e1m1 e1m1");
     EXPECT_EQ(plat::split("a||b", '|').size(), 3u);
+}
+
+TEST(Strings, CutsKeepUtf8CharactersWholeAndOtherBytesAsTheyStand)
+{
+    struct Case {
+        std::string in;
+        std::size_t max;
+        std::string out;
+    };
+    for (const Case& c : {
+             Case{"short", 16, "short"},
+             Case{"abcdefghijklmnopq", 16, "abcdefghijklmnop"},
+             Case{"abcdefghijklmno\xC3\xA4z", 16, "abcdefghijklmno"},          // a two-byte letter across the cut
+             Case{"abcdefghijklmn\xC3\xA4z", 16, "abcdefghijklmn\xC3\xA4"},   // one that ends at it
+             Case{"abcdefghijklm\xE2\x82\xACz", 15, "abcdefghijklm"},      // three bytes, cut after the second
+             Case{"abcdefghijklm\xF0\x9F\x98\x80", 16, "abcdefghijklm"},   // four bytes
+             Case{"abcdefghijklmno\xE4\xB5z", 16, "abcdefghijklmno\xE4"},   // Latin-1: no character to keep whole
+             Case{"\xB5\xB5\xB5\xB5\xB5", 2, "\xB5\xB5"},
+         }) {
+        const std::string got = plat::cutUtf8(c.in, c.max);
+        EXPECT_EQ(got, c.out) << c.in;
+        EXPECT_LE(got.size(), c.max);
+    }
 }
 
 TEST(Paths, ResolveCaseInsensitiveMatchesEachMissingPart)

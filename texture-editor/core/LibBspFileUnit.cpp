@@ -44,12 +44,11 @@ void TQuickBspFile::Clear()
     Lumps.FreeItems();
 }
 
-TMemoryStream* TQuickBspFile::GetEntryStream(const std::string& id)
+TMemoryStream* TQuickBspFile::GetEntryStreamAt(int index)
 {
-    int i = IndexOf(id);
-    if (i < 0)
+    if (index < 0 || index >= Entries.Count())
         return nullptr;
-    TMemoryStream* s = Entry(i)->Stream.get();
+    TMemoryStream* s = Entry(index)->Stream.get();
     if (s)
         s->SetPosition(0);
     return s;
@@ -203,13 +202,24 @@ void TQuickBspFile::Replace(const std::string& id, std::int32_t typeCode, std::u
 {
     if (!EntryExists(id))
         throw EDappenError("TQucikBspFile.Replace error : File does not contains an entry with id : " + id);
+    const int i = IndexOf(id);
+    ReplaceAt(i, typeCode, std::move(stream));
+    // Replaced by id, the entry takes the id as given.
+    Entry(i)->Id = id;
+}
+
+void TQuickBspFile::ReplaceAt(int index, std::int32_t typeCode, std::unique_ptr<TMemoryStream> stream)
+{
+    if (index < 0 || index >= Entries.Count())
+        throw EDappenError("TQucikBspFile.Replace error : File does not contains an entry number " +
+                           std::to_string(index));
     if (typeCode != etMipTexture)
         throw EDappenError("TQucikBspFile.Replace error : Can only replace with entries of type MipMap");
     if (!stream)
         stream = std::make_unique<TMemoryStream>();
     if (stream->Size() > INT32_MAX)
         throw EDappenError("TQucikBspFile.Replace error : Entry too large");
-    auto* e = Entry(IndexOf(id));
+    auto* e = Entry(index);
     // The level names its textures by the name inside the data, and the engine treats some
     // names apart ("*water", "sky", "+0button"): a texture put in place of one keeps that one's
     // 16-byte name field as it was. An empty slot has no name to keep.
@@ -219,7 +229,6 @@ void TQuickBspFile::Replace(const std::string& id, std::int32_t typeCode, std::u
         std::copy_n(e->Stream->Data().begin(), kNameField, stream->Data().begin());
     e->Stream = std::shared_ptr<TMemoryStream>(std::move(stream));
     e->Size = static_cast<std::int32_t>(e->Stream->Size());
-    e->Id = id;
     e->TypeCode = typeCode;
 }
 

@@ -39,8 +39,9 @@ public:
     ~TQuickBspFile() override;
 
     void Clear() override;
-    TMemoryStream* GetEntryStream(const std::string& id) override;
+    TMemoryStream* GetEntryStreamAt(int index) override;
     void Replace(const std::string& id, std::int32_t typeCode, std::unique_ptr<TMemoryStream> stream) override;
+    void ReplaceAt(int index, std::int32_t typeCode, std::unique_ptr<TMemoryStream> stream) override;
     void LoadFromStream(TMemoryStream& stream) override;
     void SaveToStream(TMemoryStream& stream) override;
     TLibFileCapabilities Capabilities() const override;

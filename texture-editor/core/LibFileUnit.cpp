@@ -1,6 +1,8 @@
 #include "texture-editor/core/LibFileUnit.h"
 
+#include "platform/core/files.h"
 #include "platform/core/strings.h"
+#include "platform/core/utf8.h"
 
 namespace dappen {
 
@@ -24,8 +26,7 @@ void TLibInternalDirFile::NormalizeId(std::string& id)
 {
     if (id.empty())
         id = "Unnamed";
-    if (id.size() > 16)
-        id.resize(16);
+    id = plat::cutUtf8(id, 16);
     for (char& c : id)
         if (c == ' ')
             c = '_';
@@ -53,11 +54,15 @@ std::unique_ptr<TMyList<TLibFileEntryInfo>> TLibInternalDirFile::GetEntryList() 
 
 std::unique_ptr<TLibFileEntryInfo> TLibInternalDirFile::GetEntryInfo(const std::string& id) const
 {
-    int i = IndexOf(id);
-    if (i < 0)
+    return GetEntryInfoAt(IndexOf(id));
+}
+
+std::unique_ptr<TLibFileEntryInfo> TLibInternalDirFile::GetEntryInfoAt(int index) const
+{
+    if (index < 0 || index >= Entries.Count())
         return nullptr;
     auto copy = std::make_unique<TLibFileEntryInfo>();
-    copy->Assign(*Entries[i]);
+    copy->Assign(*Entries[index]);
     return copy;
 }
 
@@ -79,12 +84,18 @@ void TLibInternalDirFile::Rename(const std::string& oldId, std::string& newId)
 
 void TLibInternalDirFile::LoadFromFile(const std::filesystem::path& fileName)
 {
+    // Only what is not there is "not found": a folder or a pipe is named for what it is, by the
+    // shared open, which refuses it before a byte is read.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec))
+    if (!std::filesystem::exists(fileName, ec))
         throw EDappenError(std::string("TLibInternalDirFile.LoadFromFile error : File not found ") + MsgBreak +
                            fileName.string());
     TMemoryStream stream;
-    stream.LoadFromFile(fileName);
+    try {
+        stream.LoadFromFile(fileName);
+    } catch (const plat::FileError& e) {
+        throw EDappenError(std::string("TLibInternalDirFile.LoadFromFile error : ") + e.what());
+    }
     LoadFromStream(stream);
 }
 

@@ -156,6 +156,14 @@ public:
         throw EAbstractError();
     }
     virtual void Rename(const std::string& /*oldId*/, std::string& /*newId*/) { throw EAbstractError(); }
+    // The same by place in the directory: two entries may share an id (a compiled level may hold
+    // two textures of one name), and each is reached by its own place. Out of range: nullptr.
+    virtual std::unique_ptr<TLibFileEntryInfo> GetEntryInfoAt(int /*index*/) const { throw EAbstractError(); }
+    virtual TMemoryStream* GetEntryStreamAt(int /*index*/) { throw EAbstractError(); }
+    virtual void ReplaceAt(int /*index*/, std::int32_t /*typeCode*/, std::unique_ptr<TMemoryStream> /*stream*/)
+    {
+        throw EAbstractError();
+    }
     virtual void WriteFile(const std::filesystem::path& /*fileName*/) { throw EAbstractError(); }
     virtual void LoadFromFile(const std::filesystem::path& /*fileName*/) { throw EAbstractError(); }
     virtual void LoadFromStream(TMemoryStream& /*stream*/) { throw EAbstractError(); }
@@ -178,6 +186,9 @@ public:
     std::vector<std::string> GetIdList() const override;
     std::unique_ptr<TMyList<TLibFileEntryInfo>> GetEntryList() const override;
     std::unique_ptr<TLibFileEntryInfo> GetEntryInfo(const std::string& id) const override;
+    std::unique_ptr<TLibFileEntryInfo> GetEntryInfoAt(int index) const override;
+    // The first entry of that id; GetEntryStreamAt gives an entry's own stream at position 0.
+    TMemoryStream* GetEntryStream(const std::string& id) override { return GetEntryStreamAt(IndexOf(id)); }
     bool EntryExists(const std::string& id) const override;
     void Rename(const std::string& oldId, std::string& newId) override;
     void LoadFromFile(const std::filesystem::path& fileName) override;

@@ -162,22 +162,20 @@ std::unique_ptr<TMyList<TLibFileEntryInfo>> TQuickWadFile::GetEntryList() const
     return list;
 }
 
-std::unique_ptr<TLibFileEntryInfo> TQuickWadFile::GetEntryInfo(const std::string& id) const
+std::unique_ptr<TLibFileEntryInfo> TQuickWadFile::GetEntryInfoAt(int index) const
 {
-    int i = IndexOf(id);
-    if (i < 0)
+    if (index < 0 || index >= Entries.Count())
         return nullptr;
     auto copy = std::make_unique<TQuickWadEntryInfo>();
-    copy->Assign(*Entries[i]);
+    copy->Assign(*Entries[index]);
     return copy;
 }
 
-TMemoryStream* TQuickWadFile::GetEntryStream(const std::string& id)
+TMemoryStream* TQuickWadFile::GetEntryStreamAt(int index)
 {
-    int i = IndexOf(id);
-    if (i < 0)
+    if (index < 0 || index >= Entries.Count())
         return nullptr;
-    TMemoryStream* s = Entry(i)->Stream.get();
+    TMemoryStream* s = Entry(index)->Stream.get();
     if (s)
         s->SetPosition(0);
     return s;
@@ -216,10 +214,21 @@ void TQuickWadFile::Replace(const std::string& id, std::int32_t typeCode, std::u
 {
     if (!EntryExists(id))
         throw EDappenError("TQuickWadFile.Replace error : File does not contains an entry with id : " + id);
-    // Built aside first so that a failure leaves the entry as it was.
+    const int i = IndexOf(id);
+    ReplaceAt(i, typeCode, std::move(stream));
+    // Replaced by id, the entry takes the id as given.
+    Entry(i)->Id = id;
+}
+
+void TQuickWadFile::ReplaceAt(int index, std::int32_t typeCode, std::unique_ptr<TMemoryStream> stream)
+{
+    if (index < 0 || index >= Entries.Count())
+        throw EDappenError("TQuickWadFile.Replace error : File does not contains an entry number " +
+                           std::to_string(index));
+    auto* e = Entry(index);
+    // Built aside first so that a failure leaves the entry as it was; the entry keeps its id.
     TQuickWadEntryInfo fresh;
-    FillNewEntry(fresh, id, typeCode, std::move(stream));
-    auto* e = Entry(IndexOf(id));
+    FillNewEntry(fresh, e->Id, typeCode, std::move(stream));
     e->Stream.reset();
     e->Assign(fresh);
 }

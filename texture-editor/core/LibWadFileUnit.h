@@ -46,10 +46,11 @@ public:
     virtual void ReadDirectory(TMemoryStream& stream, std::int64_t start, std::int32_t count);
 
     std::unique_ptr<TMyList<TLibFileEntryInfo>> GetEntryList() const override;
-    std::unique_ptr<TLibFileEntryInfo> GetEntryInfo(const std::string& id) const override;
-    TMemoryStream* GetEntryStream(const std::string& id) override;
+    std::unique_ptr<TLibFileEntryInfo> GetEntryInfoAt(int index) const override;
+    TMemoryStream* GetEntryStreamAt(int index) override;
     void Add(std::string& id, std::int32_t typeCode, std::unique_ptr<TMemoryStream> stream) override;
     void Replace(const std::string& id, std::int32_t typeCode, std::unique_ptr<TMemoryStream> stream) override;
+    void ReplaceAt(int index, std::int32_t typeCode, std::unique_ptr<TMemoryStream> stream) override;
     void Remove(const std::string& id) override;
     void LoadFromStream(TMemoryStream& stream) override;
     void SaveToStream(TMemoryStream& stream) override;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/utf8.h"
+
 namespace dappen {
 
 TMipMapGraphic::~TMipMapGraphic()
@@ -225,8 +227,9 @@ void TMipMapGraphic::SetFlat(int index, std::unique_ptr<TFlatGraphic> flat)
 void TMipMapGraphic::SetName(const std::string& text)
 {
     Name.fill(0);
-    for (std::size_t i = 0; i < text.size() && i < Name.size(); ++i)
-        Name[i] = text[i] == ' ' ? '_' : text[i];
+    const std::string cut = plat::cutUtf8(text, Name.size());
+    for (std::size_t i = 0; i < cut.size(); ++i)
+        Name[i] = cut[i] == ' ' ? '_' : cut[i];
 }
 
 std::string TMipMapGraphic::GetName() const

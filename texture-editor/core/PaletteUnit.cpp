@@ -3,16 +3,23 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/core/files.h"
+
 namespace dappen {
 
 void TSubBaseStreamHandler::LoadFromFile(const std::filesystem::path& fileName)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec))
+    if (!std::filesystem::exists(fileName, ec))
         throw EDappenError("TBaseStreamHandler.LoadFromFile error : " + fileName.string() + " not found.");
-    // Read only: a read-only palette loads like any other.
+    // Read only: a read-only palette loads like any other. A folder or a pipe is refused by the
+    // shared open, which says what it is.
     TMemoryStream stream;
-    stream.LoadFromFile(fileName);
+    try {
+        stream.LoadFromFile(fileName);
+    } catch (const plat::FileError& e) {
+        throw EDappenError(std::string("TBaseStreamHandler.LoadFromFile error : ") + e.what());
+    }
     LoadFromStream(stream);
 }
 
@@ -121,6 +128,11 @@ bool ToInt(const std::string& s, long long& v)
 void TMy256Palette::LoadFromStream(TMemoryStream& stream)
 {
     const std::int64_t start = stream.Position();
+    // A raw palette is 768 bytes; a shorter one is named for what it lacks.
+    if (stream.Remaining() < 768 &&
+        (stream.Remaining() < 8 || std::memcmp(stream.Data().data() + start, "JASC-PAL", 8) != 0))
+        throw EReadError("TMy256Palette.LoadFromStream error : the palette holds " +
+                         std::to_string(stream.Remaining()) + " bytes, a palette of 256 colours needs 768");
     char head[8];
     stream.ReadBuffer(head, 8);
     std::string marker(head, strnlen(head, 8));

@@ -613,15 +613,15 @@ void TFormBrowser::FillListsFromWadFile()
     if (!streams && !caps.Contains(lcExportEntry))
         throw EDappenError("Error : The supplied library file does not support exporting.");
     // The entry's data at position 0; exported copies are kept in `holder`.
-    auto entryData = [&](const std::string& id, std::unique_ptr<TMemoryStream>& holder) -> TMemoryStream* {
+    auto entryData = [&](int index, std::unique_ptr<TMemoryStream>& holder) -> TMemoryStream* {
         if (streams) {
-            TMemoryStream* s = LibFile->GetEntryStream(id);
+            TMemoryStream* s = LibFile->GetEntryStreamAt(index);
             if (s)
                 s->SetPosition(0);
             return s;
         }
         holder = std::make_unique<TMemoryStream>();
-        LibFile->ExportEntry(id, *holder);
+        LibFile->ExportEntry(EntryInfos->Items(index)->Id, *holder);
         holder->SetPosition(0);
         return holder.get();
     };
@@ -630,8 +630,8 @@ void TFormBrowser::FillListsFromWadFile()
         if (!EntryInfos)
             return;
         if (Settings.UseWadPalette != 0) {
-            for (TLibFileEntryInfo* info : *EntryInfos) {
-                if (info->TypeCode != etPalette)
+            for (int i = 0; i < EntryInfos->Count(); ++i) {
+                if (EntryInfos->Items(i)->TypeCode != etPalette)
                     continue;
                 if (Settings.UseWadPalette != 1 &&
                     MessageDlg("The file contains a palette item. Would you like to use this for the color "
@@ -639,11 +639,20 @@ void TFormBrowser::FillListsFromWadFile()
                                plat::PromptButtons::YesNo) != plat::PromptAnswer::Yes)
                     continue;
                 std::unique_ptr<TMemoryStream> holder;
-                TMemoryStream* s = entryData(info->Id, holder);
+                TMemoryStream* s = entryData(i, holder);
                 if (!s)
                     break;
+                // A palette entry that cannot be read leaves the default palette; the archive
+                // still opens.
                 TPaletteGraphic temp;
-                temp.LoadFromStream(*s);
+                try {
+                    temp.LoadFromStream(*s);
+                } catch (const EDappenError& e) {
+                    ShowMessage("The palette item \"" + EntryInfos->Items(i)->Id +
+                                "\" of this file cannot be read: " + e.what() + MsgBreak +
+                                "Dappen shows the file with the default palette instead.");
+                    break;
+                }
                 SetPalette(temp.GetPalette());
                 break;
             }
@@ -666,7 +675,7 @@ void TFormBrowser::FillListsFromWadFile()
             item->SetPalette(Palette);
             try {
                 std::unique_ptr<TMemoryStream> holder;
-                TMemoryStream* s = entryData(info->Id, holder);
+                TMemoryStream* s = entryData(i, holder);
                 if (!s)
                     throw EDappenError("no data");
                 item->LoadFromStream(*s);
@@ -799,10 +808,12 @@ int TFormBrowser::IndexOfId(const std::string& id) const
     return -1;
 }
 
-TfEditorForm* TFormBrowser::EditorFor(const std::string& id) const
+TfEditorForm* TFormBrowser::EditorFor(int index) const
 {
+    if (index < 0)
+        return nullptr;
     for (TfEditorForm* e : Editors)
-        if (e->Id == id)
+        if (e->EntryIndex == index)
             return e;
     return nullptr;
 }
@@ -825,7 +836,7 @@ void TFormBrowser::UpdateActions()
                                                        std::to_string(item->Height) + ")"));
         }
         wanted |= 0xB400u;
-        if (EditorFor(info->Id))
+        if (EditorFor(SelectedIndex()))
             wanted &= ~0xA000u;
         const bool copyable = dynamic_cast<TFlatSizeGraphic*>(item) || dynamic_cast<TMipMapGraphic*>(item) ||
                               dynamic_cast<TPaletteGraphic*>(item);
@@ -921,7 +932,7 @@ bool TFormBrowser::UpdateFromEditor(TfEditorForm* editor)
 {
     if (!Editors.contains(editor))
         return false;
-    ReplaceGraphic(editor->Id, CopyItem(editor->GetMyGraphic()));
+    ReplaceGraphic(editor->EntryIndex, CopyItem(editor->GetMyGraphic()));
     UpdateActions();
     return true;
 }
@@ -943,8 +954,9 @@ void TFormBrowser::AddEntry(std::unique_ptr<TSubFlatGraphic> item, std::string i
 {
     if (!LibFile || !Items || !EntryInfos)
         throw EDappenError("TFormBrowser.AddEntry error : No lib file assigned");
-    if (id.empty())
-        id = "Unnamed";
+    // The id as the library will store it (blanks, length), so that one that only differs from
+    // an entry beyond its 16th byte gets the fallback name too.
+    TLibInternalDirFile::NormalizeId(id);
     if (LibFile->EntryExists(id)) {
         id = "Unnamed";
         for (int n = 1; LibFile->EntryExists(id); ++n)
@@ -1015,15 +1027,15 @@ void TFormBrowser::RenameGraphic(const std::string& oldId, const std::string& ne
     try {
         LibFile->Rename(oldId, storedId);
         renamed = true;
-        newInfo = LibFile->GetEntryInfo(storedId);
+        newInfo = LibFile->GetEntryInfoAt(index);
         if (auto* mip = dynamic_cast<TMipMapGraphic*>(Items->Items(index))) {
             mip->SetName(storedId);
             if (LibFile->Capabilities().Contains(lcReplace)) {
                 auto stream = std::make_unique<TMemoryStream>();
                 mip->SaveToStream(*stream);
                 stream->SetPosition(0);
-                LibFile->Replace(storedId, oldInfo->TypeCode, std::move(stream));
-                newInfo = LibFile->GetEntryInfo(storedId);
+                LibFile->ReplaceAt(index, oldInfo->TypeCode, std::move(stream));
+                newInfo = LibFile->GetEntryInfoAt(index);
             } else {
                 ShowMessage("Warning : Changes in naming may not be reflected in MipMap");
             }
@@ -1045,19 +1057,18 @@ void TFormBrowser::RenameGraphic(const std::string& oldId, const std::string& ne
     }
     delete EntryInfos->Extract(index);
     EntryInfos->Insert(index, newInfo.release());
-    if (TfEditorForm* e = EditorFor(oldId))
+    if (TfEditorForm* e = EditorFor(index))
         e->SetId(storedId);
     DrawGrid1->viewport()->update();
     SetModified(true);
 }
 
-void TFormBrowser::ReplaceGraphic(const std::string& id, std::unique_ptr<TSubFlatGraphic> item)
+void TFormBrowser::ReplaceGraphic(int index, std::unique_ptr<TSubFlatGraphic> item)
 {
     if (auto* mip = dynamic_cast<TMipMapGraphic*>(item.get()))
         mip->ShowMainOnly();
-    const int index = IndexOfId(id);
-    if (index < 0)
-        throw EDappenError("TFormBrowser.ReplaceGraphic error : " + id + " not found.");
+    if (!EntryInfos || !Items || index < 0 || index >= EntryInfos->Count() || index >= Items->Count())
+        throw EDappenError("TFormBrowser.ReplaceGraphic error : entry " + std::to_string(index + 1) + " not found.");
     std::int32_t type;
     if (dynamic_cast<TMipMapGraphic*>(item.get()))
         type = etMipTexture;
@@ -1075,7 +1086,7 @@ void TFormBrowser::ReplaceGraphic(const std::string& id, std::unique_ptr<TSubFla
     TSubFlatGraphic* oldItem = Items->Extract(index);
     Items->Insert(index, newItem);
     try {
-        LibFile->Replace(id, type, std::move(stream));
+        LibFile->ReplaceAt(index, type, std::move(stream));
     } catch (...) {
         Items->Extract(index);
         Items->Insert(index, oldItem);
@@ -1084,7 +1095,7 @@ void TFormBrowser::ReplaceGraphic(const std::string& id, std::unique_ptr<TSubFla
     }
     std::unique_ptr<TLibFileEntryInfo> info;
     try {
-        info = LibFile->GetEntryInfo(id);
+        info = LibFile->GetEntryInfoAt(index);
         if (!info)
             throw EDappenError("no info");
     } catch (...) {
@@ -1094,7 +1105,7 @@ void TFormBrowser::ReplaceGraphic(const std::string& id, std::unique_ptr<TSubFla
             auto old = std::make_unique<TMemoryStream>();
             oldItem->SaveToStream(*old);
             old->SetPosition(0);
-            LibFile->Replace(id, EntryInfos->Items(index)->TypeCode, std::move(old));
+            LibFile->ReplaceAt(index, EntryInfos->Items(index)->TypeCode, std::move(old));
         } catch (...) {
         }
         Items->Extract(index);
@@ -1146,7 +1157,7 @@ void TFormBrowser::EditDeleteClick()
     if (index < 0)
         return;
     const std::string id = EntryInfos->Items(index)->Id;
-    if (TfEditorForm* e = EditorFor(id)) {
+    if (TfEditorForm* e = EditorFor(index)) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(e->parentWidget()))
             if (sub->mdiArea())
                 sub->mdiArea()->setActiveSubWindow(sub);
@@ -1160,6 +1171,10 @@ void TFormBrowser::EditDeleteClick()
     } catch (...) {
         throw EDappenError(LongFailure("TFormBrowser.EditDeleteClick", CurrentReason()));
     }
+    // The entries after it move up one place, and their editors with them.
+    for (TfEditorForm* e : Editors)
+        if (e->EntryIndex > index)
+            --e->EntryIndex;
     DrawGrid1->Col = DrawGrid1->Row = -1;
     DrawGrid1->viewport()->update();
     LayoutGrid();
@@ -1174,7 +1189,7 @@ void TFormBrowser::EditViewDetailedClick()
     if (index < 0)
         return;
     const std::string id = EntryInfos->Items(index)->Id;
-    if (TfEditorForm* e = EditorFor(id)) {
+    if (TfEditorForm* e = EditorFor(index)) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(e->parentWidget()))
             if (sub->mdiArea())
                 sub->mdiArea()->setActiveSubWindow(sub);
@@ -1191,6 +1206,7 @@ void TFormBrowser::EditViewDetailedClick()
             sub = MainForm->AddChild(editor);
         editor->SetPalette(Palette);
         editor->SetLibName(windowTitle().toLocal8Bit().toStdString());
+        editor->EntryIndex = index;
         editor->SetId(id);
         auto copy = CopyItem(*item);
         const bool console = copy->ClassName() == "TFlatGraphic";
@@ -1244,7 +1260,7 @@ void TFormBrowser::EditSaveAsClick()
         ShowMessage("TFormBrowser.EditSaveAsClick : didn't find any info");
         return;
     }
-    if (TfEditorForm* e = EditorFor(info->Id)) {
+    if (TfEditorForm* e = EditorFor(SelectedIndex())) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(e->parentWidget()))
             if (sub->mdiArea())
                 sub->mdiArea()->setActiveSubWindow(sub);

@@ -107,12 +107,14 @@ public:
     TLibFileEntryInfo* SelectedInfo() const;
     TSubFlatGraphic* SelectedItem() const;
     bool SelectIndex(int index);
-    TfEditorForm* EditorFor(const std::string& id) const;
+    // The editor open on the entry at that place, or nullptr.
+    TfEditorForm* EditorFor(int index) const;
     int IndexOfId(const std::string& id) const;
 
     void AddEntry(std::unique_ptr<TSubFlatGraphic> item, std::string id);
     void RenameGraphic(const std::string& oldId, const std::string& newId);
-    void ReplaceGraphic(const std::string& id, std::unique_ptr<TSubFlatGraphic> item);
+    // The entry at that place takes the item, whatever other entries share its id.
+    void ReplaceGraphic(int index, std::unique_ptr<TSubFlatGraphic> item);
 
     void EditCopyClick();
     void EditPasteClick();

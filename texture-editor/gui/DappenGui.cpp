@@ -154,6 +154,10 @@ TGuiHooks QtHooks()
         FitTitle(dlg, dlg.findChild<QLineEdit*>());
         if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;
+        // A text left as it was is the value's own bytes, also where they are no UTF-8 and the
+        // field shows a stand-in character.
+        if (dlg.textValue() == Q(value))
+            return value;
         return S(dlg.textValue());
     };
     h.ChooseColor = [](const QColor& initial) -> std::optional<QColor> {

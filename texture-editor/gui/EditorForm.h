@@ -48,6 +48,9 @@ public:
     std::unique_ptr<TSubFlatGraphic> MyGraphic;
     TMy256Palette* Palette = nullptr;
     std::string Id, LibName;
+    // The browser entry this editor shows, by its place: ids need not be unique (a compiled
+    // level may hold two textures of one name). The browser keeps it current.
+    int EntryIndex = -1;
     bool Modified = false, ReadOnly = false;
     int Zoom = 1;
     std::uint32_t EnabledActions = 0, HiddenActions = 0;

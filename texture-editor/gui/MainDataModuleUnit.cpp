@@ -1,5 +1,7 @@
 #include "texture-editor/gui/MainDataModuleUnit.h"
 
+#include <cstdlib>
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -40,9 +42,85 @@ void SaveBitmapToFile(const TBitmap& bitmap, const std::string& fileName)
     plat::writeFileAtomic(fileName, bytes.constData(), std::size_t(bytes.size()));
 }
 
+namespace {
+
+std::uint32_t Le32(const QByteArray& b, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData()) + at;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+std::uint16_t Le16(const QByteArray& b, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData()) + at;
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+
+// What is missing from a picture file that the decoder would accept anyway, filling the rest
+// with whatever it likes: a BMP shorter than its rows, a JPEG cut before its end marker. Empty
+// when the file is whole as far as its own header tells (other formats' decoders refuse a cut
+// file themselves).
+std::string MissingPart(const QByteArray& b)
+{
+    const qsizetype size = b.size();
+    if (size >= 2 && b.startsWith("BM")) {
+        if (size < 26)
+            return "the file ends inside its header";
+        const std::uint32_t offBits = Le32(b, 10);
+        const std::uint32_t infoSize = Le32(b, 14);
+        if (qsizetype(14) + infoSize > size)
+            return "the file ends inside its header";
+        std::uint64_t width, height, bpp, compression = 0, imageSize = 0;
+        if (infoSize == 12) {
+            width = Le16(b, 18);
+            height = Le16(b, 20);
+            bpp = Le16(b, 24);
+        } else if (infoSize >= 40) {
+            width = std::uint64_t(std::abs(std::int64_t(std::int32_t(Le32(b, 18)))));
+            height = std::uint64_t(std::abs(std::int64_t(std::int32_t(Le32(b, 22)))));
+            bpp = Le16(b, 28);
+            compression = Le32(b, 30);
+            imageSize = Le32(b, 34);
+        } else {
+            return {};
+        }
+        std::uint64_t need;
+        if (compression == 0 || compression == 3 || compression == 6) // rows as they stand
+            need = std::uint64_t(offBits) + (width * bpp + 31) / 32 * 4 * height;
+        else // run-length coded: the header gives the coded size
+            need = std::uint64_t(offBits) + imageSize;
+        if (need > std::uint64_t(size))
+            return "the file ends after " + std::to_string(size) + " bytes, its picture needs " +
+                   std::to_string(need);
+        return {};
+    }
+    if (size >= 3 && b.startsWith("\xFF\xD8\xFF")) {
+        // Scan data never holds the end marker, so it must follow the last scan's start.
+        const qsizetype scan = b.lastIndexOf("\xFF\xDA");
+        const qsizetype end = b.lastIndexOf("\xFF\xD9");
+        if (scan < 0 || end < scan)
+            return "the file ends before the end of its picture data";
+    }
+    return {};
+}
+
+} // namespace
+
 TBitmap LoadBitmapFromFile(const std::string& fileName)
 {
-    QImageReader reader(QString::fromLocal8Bit(fileName.c_str()));
+    // Through the shared open, so that a pipe or a device is refused before it can block; the
+    // decoder gets the bytes.
+    QByteArray bytes;
+    try {
+        const auto data = plat::readFile(fileName);
+        bytes = QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+    } catch (const plat::FileError& e) {
+        throw EDappenError("Could not read the bitmap " + fileName + " : " + e.what());
+    }
+    if (const std::string missing = MissingPart(bytes); !missing.empty())
+        throw EDappenError("Could not read the bitmap " + fileName + " : " + missing);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     const QImage img = reader.read();
     if (img.isNull())

@@ -8,6 +8,7 @@
 
 #include "platform/core/prompts.h"
 #include "platform/qt/single_instance.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/testsupport.h"
 
@@ -281,6 +282,30 @@ TEST_F(PemroseGui, DamagedFilesGetAMessageAndChangeNothing)
     dlg->OnFileOpen();
     EXPECT_TRUE(askedAbout("bad.bmp"));
     EXPECT_EQ(dlg->texture()->name(), "lavatest");
+}
+
+TEST_F(PemroseGui, PipesNamedAsTexturesArchivesOrBitmapsAreRefusedThroughOpen)
+{
+    // Each writer hands over a good file once a reader opens its pipe: a reader that waited
+    // would load it.
+    dlg->OnInitDialog();
+    ASSERT_TRUE(dlg->LoadWal(testsupport::fixture("wal/lavatest.wal").string()));
+    auto text = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    const auto bmp = test::makeBmp(8, 8, 24, {}, [](int x, int) { return std::uint32_t(x * 30); });
+    for (const auto& [name, data] :
+         {std::pair{"pipe.wal", text(testsupport::readBytes(testsupport::fixture("wal/lavatest.wal")))},
+          std::pair{"pipe.pak", text(testsupport::readBytes(testsupport::fixture("pak/idpak.pak")))},
+          std::pair{"pipe.bmp", text(bmp)}}) {
+        SCOPED_TRACE(name);
+        testsupport::NamedPipe pipe(work / name, data);
+        prompts.asked.clear();
+        choose(pipe.path());
+        dlg->OnFileOpen();
+        EXPECT_TRUE(askedAbout(name));
+        EXPECT_TRUE(askedAbout("it is not a regular file"));
+        EXPECT_EQ(dlg->texture()->name(), "lavatest");
+        EXPECT_EQ(dlg->pakView(), nullptr);
+    }
 }
 
 TEST_F(PemroseGui, ArchiveOpensAsTreeAndTexturesComeFromIt)

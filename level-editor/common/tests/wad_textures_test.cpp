@@ -5,6 +5,7 @@
 #include "level-editor/common/vcore/wad.h"
 
 #include "platform/core/bytes.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
 #include <filesystem>
@@ -108,6 +109,26 @@ TEST(Wad, FixtureArchivesLoad)
     EXPECT_EQ(copy.width, 7); // not copied
 
     EXPECT_EQ(TQWadFile(fx("wad/hintskip.wad")).Count(), 4);
+}
+
+TEST(Wad, AnArchiveSwappedForAPipeIsRefusedWhenAnEntryIsRead)
+{
+    // Entries are read from the file when a texture is wanted; by then another program may have
+    // put a pipe in its place. Its writer hands over the archive: a reader that waited gets it.
+    testsupport::TempDir dir;
+    const auto path = dir.copyFixture("wad/cr8_czg.wad");
+    TQWadFile wad(path.string());
+    const auto whole = testsupport::readBytes(path);
+    std::filesystem::remove(path);
+    // The head of it, up to the entry read, fits the pipe's buffer.
+    testsupport::NamedPipe pipe(path, std::string(whole.begin(), whole.begin() + 32768));
+    std::vector<std::uint8_t> data;
+    try {
+        wad.ReadEntry(2, data);
+        ADD_FAILURE() << "read " << data.size() << " bytes through a pipe";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("it is not a regular file"), std::string::npos) << e.what();
+    }
 }
 
 TEST(Wad, DamagedArchivesAreRefusedWithAMessage)

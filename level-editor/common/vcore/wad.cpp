@@ -8,8 +8,10 @@
 #include "platform/core/files.h"
 #include "platform/core/paths.h"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 #include <memory>
 #include <set>
@@ -210,18 +212,30 @@ bool TQWadFile::ReadEntry(int index, std::vector<std::uint8_t>& dest) const
     const TWadDirObject* e = GetEntry(index);
     if (!e)
         return false;
-    std::ifstream in(fileName_, std::ios::binary);
-    if (!in)
-        throw plat::FileError("Cannot open file \"" + fileName_ + "\"");
-    in.seekg(0, std::ios::end);
-    std::uint64_t fileSize = static_cast<std::uint64_t>(in.tellg());
+    // Opened anew through the shared open: the file may have been swapped for a pipe meanwhile.
+    const int fd = plat::openRegularFile(fileName_);
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw plat::FileError("Cannot read file \"" + fileName_ + "\": " + plat::systemErrorText(errno));
+    std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
     std::uint64_t off = static_cast<std::uint64_t>(e->offset), size = static_cast<std::uint64_t>(e->sizeInFile);
     if (e->offset < 0 || e->sizeInFile < 0 || off > fileSize || size > fileSize - off)
         throw Exception(fileName_ + ": entry " + inQuotes(e->name) + " lies outside the file (it has changed since it was opened)");
     std::vector<std::uint8_t> buf(static_cast<std::size_t>(size));
-    in.seekg(static_cast<std::streamoff>(off));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(buf.data()), static_cast<std::streamsize>(size)))
-        throw plat::FileError("Cannot read file \"" + fileName_ + "\"");
+    for (std::uint64_t done = 0; done < size;) {
+        const ssize_t n = ::pread(fd, buf.data() + done, static_cast<std::size_t>(size - done),
+                                  static_cast<off_t>(off + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw plat::FileError("Cannot read file \"" + fileName_ + "\"" +
+                                  (n < 0 ? ": " + plat::systemErrorText(errno) : std::string(": it is shorter than before")));
+        done += static_cast<std::uint64_t>(n);
+    }
     dest = std::move(buf);
     return true;
 }

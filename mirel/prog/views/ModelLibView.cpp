@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <fstream>
+#include <climits>
 #include <map>
 #include <set>
 
@@ -17,6 +17,7 @@
 #include "mirel/prog/views/ModelViewOptions.h"
 #include "mirel/prog/views/MotionLibView.h"
 #include "orvik/foundation/core/StrUtils.h"
+#include "platform/core/files.h"
 #include "platform/core/paths.h"
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"
@@ -124,22 +125,28 @@ bool TLibraryViewer::IsListedFolder(const std::string& name)
 
 std::string TLibraryViewer::FileTitle(const std::string& titleFile)
 {
-    std::ifstream in(titleFile, std::ios::binary);
-    std::string line;
-    if (in && std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return line;
+    std::string text;
+    try {
+        text = plat::readTextFile(titleFile);
+    } catch (const plat::FileError&) {
+        return ExtractFileBaseName(titleFile);
     }
-    return ExtractFileBaseName(titleFile);
+    std::string line = text.substr(0, text.find('\n'));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
 }
 
 QIcon TLibraryViewer::PictureIcon(const std::string& pictureFile) const
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(pictureFile, ec))
+    // The bytes come through the shared open (a pipe is refused, not waited on); Qt decodes them.
+    QImage image;
+    try {
+        const auto data = plat::readFile(pictureFile);
+        image.loadFromData(data.data(), int(std::min<std::size_t>(data.size(), INT_MAX)));
+    } catch (const plat::FileError&) {
         return {};
-    QImage image(QString::fromStdString(pictureFile));
+    }
     if (image.isNull())
         return {};
     // The lower-left pixel's colour is transparent.

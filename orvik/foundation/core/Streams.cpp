@@ -183,9 +183,17 @@ TFileStream::TFileStream(const std::filesystem::path& fileName, std::uint16_t mo
             throw EFCreateError("Cannot create file \"" + fileName.string() + "\": " + plat::systemErrorText(errno));
         return;
     }
+    if ((mode & 0x0F) == fmOpenRead) {
+        // Through the shared open: a pipe or a device is refused before a read can wait on it.
+        try {
+            fd_ = plat::openRegularFile(fileName);
+        } catch (const plat::FileError& e) {
+            throw EFOpenError(e.what());
+        }
+        return;
+    }
     int flags;
     switch (mode & 0x0F) {
-    case fmOpenRead: flags = O_RDONLY; break;
     case fmOpenWrite: flags = O_WRONLY; break;
     case fmOpenReadWrite: flags = O_RDWR; break;
     default: throw EFOpenError("Cannot open file \"" + fileName.string() + "\": invalid mode");

@@ -40,6 +40,7 @@
 #include "orvik/hub/MDLEdit.h"
 #include "platform/core/registry.h"
 #include "mirel/prog/app/tests/app_test_support.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
 using namespace mirel;
@@ -307,6 +308,23 @@ TEST_F(MainWindowTest, FailedLoadLeavesNothingToOverwrite)
     EXPECT_EQ(testsupport::readBytes(bad), before);
     EXPECT_TRUE(std::find(w.FileDialogs->Entries().begin(), w.FileDialogs->Entries().end(), bad.string()) ==
                 w.FileDialogs->Entries().end());
+}
+
+TEST_F(MainWindowTest, APipeNamedAsAModelIsRefusedNotWaitedOn)
+{
+    // The writer hands over the whole armor model once a reader opens the pipe: a reader that
+    // waited would load it.
+    TModelViewer& w = start();
+    const int triangles = hub().Model->Triangles->Count();
+    const auto model = testsupport::readBytes(armor);
+    testsupport::NamedPipe pipe(temp / "pipe.mdl", std::string(model.begin(), model.end()));
+    prompts.files = {pipe.path().string()};
+    w.OpenModel1->trigger();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("it is not a regular file")) << errors[0].toStdString();
+    EXPECT_EQ(hub().Model->Triangles->Count(), triangles);
+    EXPECT_TRUE(w.FileDialogs->FileName().empty());
+    errors.clear();
 }
 
 TEST_F(MainWindowTest, NativeFilesNeedNoNewNameOtherFormatsDo)
