@@ -22,7 +22,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QFileSystemModel>
 #include <QScrollBar>
 #include <QTreeView>
@@ -126,8 +126,8 @@ struct Program {
     std::vector<std::string> shown() const
     {
         std::vector<std::string> r;
-        for (int i = 0; i < run.lb_LogWinView->count(); ++i)
-            r.push_back(run.lb_LogWinView->item(i)->text().toStdString());
+        for (int i = 0; i < run.LineCount(); ++i)
+            r.push_back(run.LineText(i).toStdString());
         return r;
     }
     std::string shownText() const
@@ -476,7 +476,7 @@ TEST(TolvGui, BatchThatCannotBeWrittenRunsNothing)
         << p.prompts.asked[0].text;
     EXPECT_EQ(p.prompts.asked[0].icon, plat::PromptIcon::Error);
     EXPECT_FALSE(p.main.isVisible());
-    EXPECT_EQ(p.run.lb_LogWinView->count(), 0);
+    EXPECT_EQ(p.run.LineCount(), 0);
     EXPECT_FALSE(fs::exists(tree.t + "/game.log"));
 }
 
@@ -496,7 +496,7 @@ TEST(TolvGui, ConsoleModeRunsTheBatchInATerminal)
         p.main.ConsoleMode1->trigger();
         p.pressOk([] {});
         EXPECT_FALSE(p.main.isVisible());
-        EXPECT_EQ(p.run.lb_LogWinView->count(), 0) << "the run window is not used";
+        EXPECT_EQ(p.run.LineCount(), 0) << "the run window is not used";
         EXPECT_TRUE(p.prompts.asked.empty());
     }
     for (int i = 0; i < 500 && !fs::exists(tree.t + "/game.log"); ++i)
@@ -567,14 +567,64 @@ TEST(TolvGui, RunLogShowsLongLinesWholeWithAScrollBar)
     const std::string longLine = "qbsp: " + std::string(400, 'x') + " end";
     p.run.AppendOutput("short\r\n" + longLine + "\r\nshort again\r\n");
     QApplication::processEvents();
-    QListWidget* view = p.run.lb_LogWinView;
-    ASSERT_EQ(view->count(), 4);
-    ASSERT_EQ(view->item(1)->text().toStdString(), longLine);
-    const int needed = view->fontMetrics().horizontalAdvance(view->item(1)->text());
-    EXPECT_GE(view->visualItemRect(view->item(1)).width(), needed) << "the line is cut";
+    QListView* view = p.run.lb_LogWinView;
+    ASSERT_EQ(p.run.LineCount(), 4);
+    ASSERT_EQ(p.run.LineText(1).toStdString(), longLine);
+    const QModelIndex line = view->model()->index(1, 0);
+    const int needed = view->fontMetrics().horizontalAdvance(p.run.LineText(1));
+    EXPECT_GE(view->visualRect(line).width(), needed) << "the line is cut";
     EXPECT_GT(view->horizontalScrollBar()->maximum(), 0) << "no horizontal scroll bar";
     EXPECT_EQ(view->textElideMode(), Qt::ElideNone);
+    EXPECT_EQ(view->currentIndex().row(), 3) << "the last line is selected";
     p.run.hide();
+}
+
+// A line of thousands of characters that arrives in pieces of any size, split inside its
+// characters of several bytes and around its tabs, shows as the same line fed in one piece,
+// is measured whole and is drawn to its end.
+TEST(TolvGui, RunLogLineInPiecesShowsAsWhole)
+{
+    BuildTree tree;
+    std::string longLine;
+    for (int i = 0; longLine.size() < 6000; ++i)
+        longLine += "w\xC3\xA4nd " + std::to_string(i) + (i % 7 == 0 ? "\t" : "") + "\xE2\x82\xAC";
+    longLine += "ENDMARK";
+    for (std::size_t piece : {std::size_t(1), std::size_t(2), std::size_t(7), std::size_t(4096), longLine.size()}) {
+        Program p({"/opt/tolv/tolvh2"});
+        p.run.resize(676, 372);
+        p.run.show();
+        p.run.AppendOutput("first\r\n");
+        for (std::size_t at = 0; at < longLine.size(); at += piece)
+            p.run.AppendOutput(longLine.substr(at, piece));
+        QApplication::processEvents();
+        ASSERT_EQ(p.run.LineCount(), 2) << piece;
+        const QString expected = QString::fromLocal8Bit(ExpandTabs(longLine).c_str());
+        EXPECT_EQ(p.run.LineText(1), expected) << "pieces of " << piece;
+        // Its end, as the pieces stop: then the line is ended.
+        p.run.AppendOutput("\r\nlast");
+        QApplication::processEvents();
+        ASSERT_EQ(p.run.LineCount(), 3);
+        EXPECT_EQ(p.run.LineText(1), expected) << "pieces of " << piece;
+        EXPECT_EQ(p.run.LineText(2), "last");
+
+        QListView* view = p.run.lb_LogWinView;
+        const QModelIndex line = view->model()->index(1, 0);
+        const int needed = view->fontMetrics().horizontalAdvance(expected);
+        EXPECT_GE(view->visualRect(line).width(), needed) << "the line is cut, pieces of " << piece;
+        EXPECT_LE(view->visualRect(line).width(), needed + needed / 50 + 40) << "far wider than the line";
+        // Scrolled to its end, the line's last characters are drawn (dark on light).
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        const QRect r = view->visualRect(line);
+        const QImage shot = view->viewport()->grab().toImage();
+        int dark = 0;
+        const int from = std::max(0, r.right() - view->fontMetrics().horizontalAdvance("ENDMARK") - 10);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = from; x < std::min(shot.width(), r.right()); ++x)
+                dark += qGray(shot.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 20) << "the end of the line is not drawn, pieces of " << piece;
+        p.run.hide();
+    }
 }
 
 TEST(TolvGui, FolderDialogShowsTheChosenFolder)
