@@ -33,6 +33,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QSet>
 
 #include <csignal>
 #include <cstdlib>
@@ -658,6 +659,84 @@ TEST(TolvGui, FolderDialogShowsTheChosenFolder)
     EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(index))) << "the chosen folder is not in view";
     EXPECT_EQ(p.selectPath.lbl_GameName->text().toStdString(), "zz");
     p.selectPath.reject();
+}
+
+// A click in the folder list highlights the folder under the pointer and leaves the list
+// where it is, so that OK takes the folder the user sees highlighted.
+TEST(TolvGui, FolderDialogClickKeepsTheListStillAndOkTakesTheHighlightedFolder)
+{
+    BuildTree tree;
+    // Every one of these is a valid folder for maps ("MAPS" in any case).
+    const std::string data1 = tree.t + "/h2/data1";
+    std::vector<std::string> variants;
+    for (int bits = 0; bits < 16; ++bits) {
+        std::string name = "maps";
+        for (int i = 0; i < 4; ++i)
+            if (bits & (1 << i))
+                name[std::size_t(i)] = char(std::toupper(static_cast<unsigned char>(name[std::size_t(i)])));
+        variants.push_back(data1 + "/" + name);
+        fs::create_directories(variants.back());
+    }
+    Program p({"/opt/tolv/tolvh2"});
+    p.main.Model().values.outputDir = data1 + "/MAPS";
+    QTreeView* list = p.selectPath.RzDirectoryListBox1;
+    auto* model = static_cast<QFileSystemModel*>(list->model());
+    QStringList loaded;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, [&](const QString& path) { loaded << path; });
+    p.selectPath.show();
+    QElapsedTimer clock;
+    clock.start();
+    const QString top = QString::fromStdString(tree.t), h2 = QString::fromStdString(tree.t + "/h2"),
+                  d1 = QString::fromStdString(data1);
+    while (!(loaded.contains(top) && loaded.contains(h2) && loaded.contains(d1)) && clock.elapsed() < 10000)
+        QTest::qWait(20);
+    for (int i = 0; i < 5; ++i)
+        QTest::qWait(20);
+
+    // The lowest other folder for maps in view.
+    QModelIndex target;
+    for (const auto& v : variants) {
+        QModelIndex i = model->index(QString::fromStdString(v));
+        if (i.isValid() && i != list->currentIndex() && list->viewport()->rect().contains(list->visualRect(i)) &&
+            (!target.isValid() || list->visualRect(i).top() > list->visualRect(target).top()))
+            target = i;
+    }
+    ASSERT_TRUE(target.isValid()) << "no other folder in view";
+    const int scrolled = list->verticalScrollBar()->value();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(target).center());
+    for (int i = 0; i < 5; ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled) << "the list moved under the click";
+    EXPECT_EQ(list->currentIndex(), target);
+    QSet<QPersistentModelIndex> highlighted;
+    for (const QModelIndex& i : list->selectionModel()->selectedIndexes())
+        highlighted.insert(i.siblingAtColumn(0));
+    EXPECT_EQ(highlighted, QSet<QPersistentModelIndex>{QPersistentModelIndex(target)}) << "another folder is highlighted";
+    EXPECT_EQ(p.selectPath.lbl_MapPath->text(), model->filePath(target));
+    p.selectPath.btn_OK->click();
+    EXPECT_TRUE(p.prompts.asked.empty()) << p.prompts.asked.front().text;
+    EXPECT_EQ(p.main.Model().values.outputDir, model->filePath(target).toStdString());
+}
+
+// Debug opens the batch in a text editor; with none installed, and no desktop opener, the user
+// is told why nothing opened.
+TEST(TolvGui, DebugSaysWhenNoProgramCanOpenTheBatch)
+{
+    BuildTree tree;
+    Program p({"/opt/tolv/tolvh2", tree.map, tree.game, tree.out, "game2"});
+    p.main.show();
+    p.main.Debug1->trigger();
+    testsupport::TempDir emptyBin;
+    setEnv("PATH", emptyBin.path().string());
+    testsupport::ScopedEnv editor("SUITE_TEXT_EDITOR", std::nullopt);
+    p.pressOk([] {});
+    EXPECT_FALSE(p.main.isVisible());
+    EXPECT_TRUE(fs::exists(tree.prog + "/TOLVBUILD.BAT"));
+    ASSERT_EQ(p.prompts.asked.size(), 1u);
+    const std::string text = p.prompts.asked[0].text;
+    EXPECT_NE(text.find("no program to open it is installed"), std::string::npos) << text;
+    EXPECT_NE(text.find(tree.prog + "/TOLVBUILD.BAT"), std::string::npos) << text;
+    EXPECT_EQ(p.run.LineCount(), 0) << "the run window is not used";
 }
 
 TEST(TolvGui, MainWindowIsFixedWithoutTitleBarButtons)
