@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "texture-editor/gui/BrowserForm.h"
@@ -569,8 +570,16 @@ void TfEditorForm::closeEvent(QCloseEvent* e)
             Modified = false;
         }
     }
-    if (OwnerBrowser)
+    if (OwnerBrowser) {
         OwnerBrowser->RemoveEditor(this);
+        // Its own browser comes to the front, not the child that was active before the editor
+        // (Ctrl+S would then save another library). The frame picks a child once this window
+        // is gone, so the browser is brought forward after that.
+        QTimer::singleShot(0, OwnerBrowser.data(), [browser = OwnerBrowser] {
+            if (browser)
+                BringForward(browser);
+        });
+    }
     e->accept();
 }
 
