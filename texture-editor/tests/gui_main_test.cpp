@@ -645,22 +645,25 @@ TEST(DappenKeys, ClosedEditorGivesTheFrontToItsOwnBrowser)
     Session s;
     s.main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(s.main));
-    std::filesystem::copy_file(testsupport::fixture("wad/hintskip.wad"), s.dir.path() / "other.wad");
-    TFormBrowser* own = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
-    TFormBrowser* other = s.Open(s.dir.path() / "other.wad");
+    std::filesystem::copy_file(testsupport::fixture("wad/hintskip.wad"), s.dir.path() / "own.wad");
+    TFormBrowser* other = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    TFormBrowser* own = s.Open(s.dir.path() / "own.wad");
     ASSERT_NE(own, other);
-    for (int way = 0; way < 2; ++way) {
-        SCOPED_TRACE(way == 0 ? "File > Close" : "the sub-window's close");
+    for (int way = 0; way < 4; ++way) {
+        SCOPED_TRACE((way % 2 == 0 ? "File > Close" : "the sub-window's close") +
+                     std::string(way < 2 ? "" : ", after a visit to the other library"));
         s.main->MdiArea->setActiveSubWindow(SubOf(own));
         ASSERT_TRUE(own->SelectIndex(0));
         own->EditViewDetailedClick();
         TfEditorForm* e = s.ActiveEditor();
         ASSERT_NE(e, nullptr);
-        // The user works in the other library a moment, then comes back to the editor.
-        s.main->MdiArea->setActiveSubWindow(SubOf(other));
-        s.main->MdiArea->setActiveSubWindow(SubOf(e));
+        if (way >= 2) {
+            // The user works in the other library a moment, then comes back to the editor.
+            s.main->MdiArea->setActiveSubWindow(SubOf(other));
+            s.main->MdiArea->setActiveSubWindow(SubOf(e));
+        }
         QPointer<TfEditorForm> guard(e);
-        if (way == 0)
+        if (way % 2 == 0)
             e->FileClose->trigger();
         else
             SubOf(e)->close();
@@ -689,24 +692,25 @@ TEST(DappenMainWindow, ChildOpenedBesideAMaximisedOneFillsTheFrame)
     const QSize area = s.main->MdiArea->viewport()->size();
     ASSERT_EQ(SubOf(first)->size(), area);
 
-    // A browser (File > Open), then an editor (View Detailed).
-    std::filesystem::copy_file(testsupport::fixture("wad/hintskip.wad"), s.dir.path() / "other.wad");
-    TFormBrowser* second = s.Open(s.dir.path() / "other.wad");
-    ASSERT_TRUE(second->SelectIndex(0));
-    second->EditViewDetailedClick();
-    TfEditorForm* e = s.ActiveEditor();
-    ASSERT_NE(e, nullptr);
-    QApplication::processEvents();
-    for (QWidget* child : {static_cast<QWidget*>(second), static_cast<QWidget*>(e)}) {
+    // A browser (File > Open), then an editor (View Detailed), each as it opens.
+    auto fillsTheFrame = [&](QWidget* child) {
         SCOPED_TRACE(child->metaObject()->className());
-        QMdiSubWindow* sub = SubOf(child);
-        s.main->MdiArea->setActiveSubWindow(sub);
         QApplication::processEvents();
+        QMdiSubWindow* sub = SubOf(child);
+        EXPECT_EQ(s.main->MdiArea->activeSubWindow(), sub);
         EXPECT_TRUE(sub->isMaximized());
         EXPECT_EQ(sub->geometry(), QRect(QPoint(0, 0), area));
         EXPECT_EQ(child->width(), sub->contentsRect().width());
         EXPECT_GE(child->height(), child->minimumSizeHint().height());
-    }
+    };
+    std::filesystem::copy_file(testsupport::fixture("wad/hintskip.wad"), s.dir.path() / "other.wad");
+    TFormBrowser* second = s.Open(s.dir.path() / "other.wad");
+    fillsTheFrame(second);
+    ASSERT_TRUE(second->SelectIndex(0));
+    second->EditViewDetailedClick();
+    TfEditorForm* e = s.ActiveEditor();
+    ASSERT_NE(e, nullptr);
+    fillsTheFrame(e);
     // Restored, the editor takes the size it opens with beside normal windows.
     SubOf(e)->showNormal();
     QApplication::processEvents();
