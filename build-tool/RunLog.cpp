@@ -26,6 +26,28 @@ std::string ChunkText(const std::uint8_t* buffer, std::size_t count)
     return std::string(reinterpret_cast<const char*>(buffer), n);
 }
 
+namespace {
+
+// Appends a run without line ends to a line whose tabs are expanded already: each tab lands
+// where ExpandTabs of the whole line puts it, and the work is that of the run alone (a line
+// that arrives in many pieces must not be gone over again for each).
+void AppendExpanded(std::string& line, std::string_view run)
+{
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t tab = run.find('\t', from);
+        if (tab == std::string_view::npos) {
+            line.append(run.substr(from));
+            return;
+        }
+        line.append(run.substr(from, tab - from));
+        line.append(8 - line.size() % 8, ' ');
+        from = tab + 1;
+    }
+}
+
+} // namespace
+
 void TRunLog::AppendOutput(std::string_view text)
 {
     if (items.empty()) {
@@ -50,7 +72,7 @@ void TRunLog::AppendOutput(std::string_view text)
         std::size_t end = text.find_first_of("\r\n", i);
         if (end == std::string_view::npos)
             end = text.size();
-        items.back() = ExpandTabs(items.back() + std::string(text.substr(i, end - i)));
+        AppendExpanded(items.back(), text.substr(i, end - i));
         i = end;
     }
 }

@@ -91,8 +91,8 @@ Tfrm_SelectPath::Tfrm_SelectPath(TBuildValues& values, QWidget* parent)
     connect(btn_Help, &QPushButton::clicked, this, &Tfrm_SelectPath::btn_HelpClick);
     connect(RzDirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& index) {
-                if (index.isValid())
-                    SetFolder(fsModel_->filePath(index));
+                if (index.isValid() && !showing_)
+                    FolderPicked(fsModel_->filePath(index));
             });
     // The folders are read and sorted in the background: folders above the chosen one that
     // arrive after the choice move it down, so it is brought into view again.
@@ -135,6 +135,7 @@ void Tfrm_SelectPath::FormActivate()
 
 void Tfrm_SelectPath::SetFolder(const QString& folder)
 {
+    keepInView_ = true;
     if (folder == folder_ && !lbl_MapPath->text().isEmpty())
         return;
     folder_ = folder;
@@ -143,13 +144,29 @@ void Tfrm_SelectPath::SetFolder(const QString& folder)
     RzDirectoryListBox1Change();
 }
 
+void Tfrm_SelectPath::FolderPicked(const QString& folder)
+{
+    // Scrolling now would move another folder under the pointer while the button is still
+    // down, and the list would highlight that one.
+    keepInView_ = false;
+    if (folder == folder_)
+        return;
+    folder_ = folder;
+    lbl_MapPath->setText(folder_);
+    RzDirectoryListBox1Change();
+}
+
 void Tfrm_SelectPath::ShowFolderInList()
 {
+    if (!keepInView_)
+        return;
     QModelIndex index = fsModel_->index(folder_);
     if (!index.isValid())
         return;
+    showing_ = true;
     if (RzDirectoryListBox1->currentIndex() != index)
         RzDirectoryListBox1->setCurrentIndex(index);
+    showing_ = false;
     // Opens the folders above it and brings it into view.
     RzDirectoryListBox1->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }

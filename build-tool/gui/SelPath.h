@@ -44,8 +44,11 @@ protected:
 private:
     void FormActivate();
     void RzDirectoryListBox1Change();
-    // Selects the chosen folder in the list and scrolls it into view.
+    // Selects the chosen folder in the list and scrolls it into view (a folder set from outside
+    // the list only: one the user picked there is where the user clicked).
     void ShowFolderInList();
+    // The user picked a folder in the list: it becomes the folder, and the list stays still.
+    void FolderPicked(const QString& folder);
     plat::UserPrompts& Prompts() { return prompts_ ? *prompts_ : ownPrompts_; }
 
     TBuildValues& values_;
@@ -54,6 +57,8 @@ private:
     QFileSystemModel* fsModel_ = nullptr;
     QString folder_;
     bool validPath_ = false;
+    bool keepInView_ = true; // the folder was set from outside the list
+    bool showing_ = false;   // the list's current folder is being set from here
 };
 
 } // namespace tolvh2

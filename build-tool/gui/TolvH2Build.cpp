@@ -391,7 +391,9 @@ void Tfrm_Main::RunBatch()
 {
     if (model_.switches.debug) {
         if (!plat::openInTextEditor(model_.values.batchFile))
-            ShowWarning(Prompts(), "Can not open the batch file in a text editor.\r" + model_.values.batchFile);
+            ShowWarning(Prompts(), "Can not open the batch file in a text editor: " +
+                                       plat::openDocumentFailure(model_.values.batchFile) + ".\r" +
+                                       model_.values.batchFile);
     } else if (model_.switches.consoleMode) {
         RunInConsole();
     } else if (run_) {

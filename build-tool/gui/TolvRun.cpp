@@ -12,10 +12,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -34,21 +37,36 @@ Tfrm_TolvRunLogWin::Tfrm_TolvRunLogWin(TBuildValues& values, QWidget* parent)
     setSizeGripEnabled(true);
     resize(676, 372);
 
-    lb_LogWinView = new QListWidget(this);
+    lb_LogWinView = new QListView(this);
     lb_LogWinView->setObjectName("lb_LogWinView");
     QFont font("Courier New");
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setBold(true);
     lb_LogWinView->setFont(font);
-    // Long lines are shown whole, with a horizontal scroll bar: every item is measured (with
-    // uniform sizes the first, short line would set the width of all and cut the rest).
-    lb_LogWinView->setUniformItemSizes(false);
+    lb_LogWinView->setSelectionMode(QAbstractItemView::SingleSelection);
+    lb_LogWinView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lb_LogWinView->setTextElideMode(Qt::ElideNone);
     lb_LogWinView->setWordWrap(false);
     lb_LogWinView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lb_LogWinView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    lb_LogWinView->setStyleSheet("QListWidget { color: black; } QListWidget::item { height: 14px; }");
+    lb_LogWinView->setStyleSheet("QListView { color: black; }");
+    // Long lines are shown whole, with a horizontal scroll bar: every item is as wide as the
+    // widest line, which the lines keep measured as they grow.
+    lines_ = new TRunLogLines(this);
+    lb_LogWinView->setModel(lines_);
+    lb_LogWinView->setItemDelegate(new TRunLogDelegate(*lines_, lb_LogWinView));
+    lb_LogWinView->setUniformItemSizes(true);
+    {
+        // The room an item leaves beside its text, as the style lays items out.
+        QStyleOptionViewItem opt;
+        opt.initFrom(lb_LogWinView);
+        opt.font = lb_LogWinView->font();
+        opt.features = QStyleOptionViewItem::HasDisplay;
+        opt.text = QStringLiteral("x");
+        const QSize probe = lb_LogWinView->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), lb_LogWinView);
+        lines_->SetFont(lb_LogWinView->font(), std::max(0, probe.width() - QFontMetrics(opt.font).horizontalAdvance(opt.text)));
+    }
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
@@ -112,7 +130,7 @@ void Tfrm_TolvRunLogWin::StartRun()
     if (redirector_->IsActive())
         return;
     log_.Clear();
-    lb_LogWinView->clear();
+    lines_->Clear();
     std::string folder = values_.workFolder.empty() ? values_.programFolder : values_.workFolder;
     try {
         redirector_->SetCommandLine("\"" + values_.batchFile + "\"");
@@ -161,18 +179,11 @@ void Tfrm_TolvRunLogWin::DataHandler(const std::uint8_t* buffer, std::size_t cou
 void Tfrm_TolvRunLogWin::AppendOutput(const std::string& text)
 {
     edt_LogWinInput->clear();
-    int before = lb_LogWinView->count();
+    const int before = lines_->rowCount();
     log_.AppendOutput(text);
-    // Only the last item and the new ones change.
-    int from = before > 0 ? before - 1 : 0;
-    for (int i = from; i < static_cast<int>(log_.items.size()); ++i) {
-        QString line = QString::fromLocal8Bit(log_.items[static_cast<std::size_t>(i)].c_str());
-        if (i < lb_LogWinView->count())
-            lb_LogWinView->item(i)->setText(line);
-        else
-            lb_LogWinView->addItem(line);
-    }
-    lb_LogWinView->setCurrentRow(lb_LogWinView->count() - 1);
+    // Only the last line and the new ones change.
+    lines_->Update(log_, before > 0 ? before - 1 : 0);
+    lb_LogWinView->setCurrentIndex(lines_->index(lines_->rowCount() - 1));
     lb_LogWinView->scrollToBottom();
 }
 

@@ -5,6 +5,7 @@
 #include "build-tool/BuildModel.h"
 #include "build-tool/Redirect.h"
 #include "build-tool/RunLog.h"
+#include "build-tool/gui/RunLogView.h"
 #include "build-tool/gui/TolvPrompts.h"
 
 #include <QDialog>
@@ -12,7 +13,7 @@
 #include <memory>
 
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QFrame;
 
 namespace tolvh2 {
@@ -33,7 +34,10 @@ public:
 
     TRedirector& Redirector() { return *redirector_; }
     const TRunLog& Log() const { return log_; }
-    QListWidget* lb_LogWinView = nullptr;
+    // The lines as the list shows them.
+    int LineCount() const { return lines_->rowCount(); }
+    QString LineText(int row) const { return lines_->Text(row); }
+    QListView* lb_LogWinView = nullptr;
     QFrame* Panel1 = nullptr;
     QLineEdit* edt_LogWinInput = nullptr;
 
@@ -62,6 +66,7 @@ private:
     TQtMainThreadCaller caller_;
     std::unique_ptr<TRedirector> redirector_;
     TRunLog log_;
+    TRunLogLines* lines_ = nullptr;
     std::ofstream logFile_;
     bool runPending_ = false;
     bool warningUp_ = false; // the close warning is shown

@@ -22,7 +22,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QFileSystemModel>
 #include <QScrollBar>
 #include <QTreeView>
@@ -33,6 +33,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QSet>
 
 #include <csignal>
 #include <cstdlib>
@@ -126,8 +127,8 @@ struct Program {
     std::vector<std::string> shown() const
     {
         std::vector<std::string> r;
-        for (int i = 0; i < run.lb_LogWinView->count(); ++i)
-            r.push_back(run.lb_LogWinView->item(i)->text().toStdString());
+        for (int i = 0; i < run.LineCount(); ++i)
+            r.push_back(run.LineText(i).toStdString());
         return r;
     }
     std::string shownText() const
@@ -476,7 +477,7 @@ TEST(TolvGui, BatchThatCannotBeWrittenRunsNothing)
         << p.prompts.asked[0].text;
     EXPECT_EQ(p.prompts.asked[0].icon, plat::PromptIcon::Error);
     EXPECT_FALSE(p.main.isVisible());
-    EXPECT_EQ(p.run.lb_LogWinView->count(), 0);
+    EXPECT_EQ(p.run.LineCount(), 0);
     EXPECT_FALSE(fs::exists(tree.t + "/game.log"));
 }
 
@@ -496,7 +497,7 @@ TEST(TolvGui, ConsoleModeRunsTheBatchInATerminal)
         p.main.ConsoleMode1->trigger();
         p.pressOk([] {});
         EXPECT_FALSE(p.main.isVisible());
-        EXPECT_EQ(p.run.lb_LogWinView->count(), 0) << "the run window is not used";
+        EXPECT_EQ(p.run.LineCount(), 0) << "the run window is not used";
         EXPECT_TRUE(p.prompts.asked.empty());
     }
     for (int i = 0; i < 500 && !fs::exists(tree.t + "/game.log"); ++i)
@@ -567,14 +568,64 @@ TEST(TolvGui, RunLogShowsLongLinesWholeWithAScrollBar)
     const std::string longLine = "qbsp: " + std::string(400, 'x') + " end";
     p.run.AppendOutput("short\r\n" + longLine + "\r\nshort again\r\n");
     QApplication::processEvents();
-    QListWidget* view = p.run.lb_LogWinView;
-    ASSERT_EQ(view->count(), 4);
-    ASSERT_EQ(view->item(1)->text().toStdString(), longLine);
-    const int needed = view->fontMetrics().horizontalAdvance(view->item(1)->text());
-    EXPECT_GE(view->visualItemRect(view->item(1)).width(), needed) << "the line is cut";
+    QListView* view = p.run.lb_LogWinView;
+    ASSERT_EQ(p.run.LineCount(), 4);
+    ASSERT_EQ(p.run.LineText(1).toStdString(), longLine);
+    const QModelIndex line = view->model()->index(1, 0);
+    const int needed = view->fontMetrics().horizontalAdvance(p.run.LineText(1));
+    EXPECT_GE(view->visualRect(line).width(), needed) << "the line is cut";
     EXPECT_GT(view->horizontalScrollBar()->maximum(), 0) << "no horizontal scroll bar";
     EXPECT_EQ(view->textElideMode(), Qt::ElideNone);
+    EXPECT_EQ(view->currentIndex().row(), 3) << "the last line is selected";
     p.run.hide();
+}
+
+// A line of thousands of characters that arrives in pieces of any size, split inside its
+// characters of several bytes and around its tabs, shows as the same line fed in one piece,
+// is measured whole and is drawn to its end.
+TEST(TolvGui, RunLogLineInPiecesShowsAsWhole)
+{
+    BuildTree tree;
+    std::string longLine;
+    for (int i = 0; longLine.size() < 6000; ++i)
+        longLine += "w\xC3\xA4nd " + std::to_string(i) + (i % 7 == 0 ? "\t" : "") + "\xE2\x82\xAC";
+    longLine += "ENDMARK";
+    for (std::size_t piece : {std::size_t(1), std::size_t(2), std::size_t(7), std::size_t(4096), longLine.size()}) {
+        Program p({"/opt/tolv/tolvh2"});
+        p.run.resize(676, 372);
+        p.run.show();
+        p.run.AppendOutput("first\r\n");
+        for (std::size_t at = 0; at < longLine.size(); at += piece)
+            p.run.AppendOutput(longLine.substr(at, piece));
+        QApplication::processEvents();
+        ASSERT_EQ(p.run.LineCount(), 2) << piece;
+        const QString expected = QString::fromLocal8Bit(ExpandTabs(longLine).c_str());
+        EXPECT_EQ(p.run.LineText(1), expected) << "pieces of " << piece;
+        // Its end, as the pieces stop: then the line is ended.
+        p.run.AppendOutput("\r\nlast");
+        QApplication::processEvents();
+        ASSERT_EQ(p.run.LineCount(), 3);
+        EXPECT_EQ(p.run.LineText(1), expected) << "pieces of " << piece;
+        EXPECT_EQ(p.run.LineText(2), "last");
+
+        QListView* view = p.run.lb_LogWinView;
+        const QModelIndex line = view->model()->index(1, 0);
+        const int needed = view->fontMetrics().horizontalAdvance(expected);
+        EXPECT_GE(view->visualRect(line).width(), needed) << "the line is cut, pieces of " << piece;
+        EXPECT_LE(view->visualRect(line).width(), needed + needed / 50 + 40) << "far wider than the line";
+        // Scrolled to its end, the line's last characters are drawn (dark on light).
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        const QRect r = view->visualRect(line);
+        const QImage shot = view->viewport()->grab().toImage();
+        int dark = 0;
+        const int from = std::max(0, r.right() - view->fontMetrics().horizontalAdvance("ENDMARK") - 10);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = from; x < std::min(shot.width(), r.right()); ++x)
+                dark += qGray(shot.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 20) << "the end of the line is not drawn, pieces of " << piece;
+        p.run.hide();
+    }
 }
 
 TEST(TolvGui, FolderDialogShowsTheChosenFolder)
@@ -608,6 +659,84 @@ TEST(TolvGui, FolderDialogShowsTheChosenFolder)
     EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(index))) << "the chosen folder is not in view";
     EXPECT_EQ(p.selectPath.lbl_GameName->text().toStdString(), "zz");
     p.selectPath.reject();
+}
+
+// A click in the folder list highlights the folder under the pointer and leaves the list
+// where it is, so that OK takes the folder the user sees highlighted.
+TEST(TolvGui, FolderDialogClickKeepsTheListStillAndOkTakesTheHighlightedFolder)
+{
+    BuildTree tree;
+    // Every one of these is a valid folder for maps ("MAPS" in any case).
+    const std::string data1 = tree.t + "/h2/data1";
+    std::vector<std::string> variants;
+    for (int bits = 0; bits < 16; ++bits) {
+        std::string name = "maps";
+        for (int i = 0; i < 4; ++i)
+            if (bits & (1 << i))
+                name[std::size_t(i)] = char(std::toupper(static_cast<unsigned char>(name[std::size_t(i)])));
+        variants.push_back(data1 + "/" + name);
+        fs::create_directories(variants.back());
+    }
+    Program p({"/opt/tolv/tolvh2"});
+    p.main.Model().values.outputDir = data1 + "/MAPS";
+    QTreeView* list = p.selectPath.RzDirectoryListBox1;
+    auto* model = static_cast<QFileSystemModel*>(list->model());
+    QStringList loaded;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, [&](const QString& path) { loaded << path; });
+    p.selectPath.show();
+    QElapsedTimer clock;
+    clock.start();
+    const QString top = QString::fromStdString(tree.t), h2 = QString::fromStdString(tree.t + "/h2"),
+                  d1 = QString::fromStdString(data1);
+    while (!(loaded.contains(top) && loaded.contains(h2) && loaded.contains(d1)) && clock.elapsed() < 10000)
+        QTest::qWait(20);
+    for (int i = 0; i < 5; ++i)
+        QTest::qWait(20);
+
+    // The lowest other folder for maps in view.
+    QModelIndex target;
+    for (const auto& v : variants) {
+        QModelIndex i = model->index(QString::fromStdString(v));
+        if (i.isValid() && i != list->currentIndex() && list->viewport()->rect().contains(list->visualRect(i)) &&
+            (!target.isValid() || list->visualRect(i).top() > list->visualRect(target).top()))
+            target = i;
+    }
+    ASSERT_TRUE(target.isValid()) << "no other folder in view";
+    const int scrolled = list->verticalScrollBar()->value();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(target).center());
+    for (int i = 0; i < 5; ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled) << "the list moved under the click";
+    EXPECT_EQ(list->currentIndex(), target);
+    QSet<QPersistentModelIndex> highlighted;
+    for (const QModelIndex& i : list->selectionModel()->selectedIndexes())
+        highlighted.insert(i.siblingAtColumn(0));
+    EXPECT_EQ(highlighted, QSet<QPersistentModelIndex>{QPersistentModelIndex(target)}) << "another folder is highlighted";
+    EXPECT_EQ(p.selectPath.lbl_MapPath->text(), model->filePath(target));
+    p.selectPath.btn_OK->click();
+    EXPECT_TRUE(p.prompts.asked.empty()) << p.prompts.asked.front().text;
+    EXPECT_EQ(p.main.Model().values.outputDir, model->filePath(target).toStdString());
+}
+
+// Debug opens the batch in a text editor; with none installed, and no desktop opener, the user
+// is told why nothing opened.
+TEST(TolvGui, DebugSaysWhenNoProgramCanOpenTheBatch)
+{
+    BuildTree tree;
+    Program p({"/opt/tolv/tolvh2", tree.map, tree.game, tree.out, "game2"});
+    p.main.show();
+    p.main.Debug1->trigger();
+    testsupport::TempDir emptyBin;
+    setEnv("PATH", emptyBin.path().string());
+    testsupport::ScopedEnv editor("SUITE_TEXT_EDITOR", std::nullopt);
+    p.pressOk([] {});
+    EXPECT_FALSE(p.main.isVisible());
+    EXPECT_TRUE(fs::exists(tree.prog + "/TOLVBUILD.BAT"));
+    ASSERT_EQ(p.prompts.asked.size(), 1u);
+    const std::string text = p.prompts.asked[0].text;
+    EXPECT_NE(text.find("no program to open it is installed"), std::string::npos) << text;
+    EXPECT_NE(text.find(tree.prog + "/TOLVBUILD.BAT"), std::string::npos) << text;
+    EXPECT_EQ(p.run.LineCount(), 0) << "the run window is not used";
 }
 
 TEST(TolvGui, MainWindowIsFixedWithoutTitleBarButtons)

@@ -56,3 +56,25 @@ TEST(TolvRunLog, LogTextIsEveryItemWithCrLf)
     log.Clear();
     EXPECT_EQ(log.LogText(), "");
 }
+
+// A line that arrives in pieces of any size, cut anywhere (between a CR and its LF, around
+// tabs), gives the lines the same output gives in one piece.
+TEST(TolvRunLog, PiecesOfAnySizeGiveTheLinesOfTheWhole)
+{
+    std::string output;
+    for (int i = 0; i < 40; ++i)
+        output += "ab\tc" + std::string(std::size_t(i % 9), 'x') + "\t" + std::to_string(i) + (i % 5 == 4 ? "\r\n" : "");
+    output += "\r50%\r\n\n\ttail";
+    TRunLog whole;
+    whole.AppendOutput(output);
+    ASSERT_GT(whole.items.size(), 5u);
+    for (std::size_t piece = 1; piece <= 64; ++piece) {
+        TRunLog log;
+        for (std::size_t at = 0; at < output.size(); at += piece)
+            log.AppendOutput(std::string_view(output).substr(at, piece));
+        EXPECT_EQ(log.items, whole.items) << "pieces of " << piece;
+    }
+    // The line as ExpandTabs gives it for the whole text of the line.
+    std::string first = output.substr(0, output.find('\r'));
+    EXPECT_EQ(whole.items[0], ExpandTabs(first));
+}

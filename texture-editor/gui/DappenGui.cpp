@@ -285,11 +285,16 @@ std::int32_t ColorToStored(const QColor& color)
 
 QImage ImageFromBitmap(const TBitmap& bitmap)
 {
-    QImage img(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
-    for (int y = 0; y < bitmap.Height(); ++y) {
+    return ImageFromBitmap(bitmap, QRect(0, 0, bitmap.Width(), bitmap.Height()));
+}
+
+QImage ImageFromBitmap(const TBitmap& bitmap, const QRect& part)
+{
+    QImage img(part.width(), part.height(), QImage::Format_RGB32);
+    for (int y = 0; y < part.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            const TRGBQuad c = bitmap.Pixel(x, y);
+        for (int x = 0; x < part.width(); ++x) {
+            const TRGBQuad c = bitmap.Pixel(part.left() + x, part.top() + y);
             line[x] = qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
         }
     }
@@ -314,10 +319,27 @@ void TQtCanvas::StretchDraw(const TRect& rect, const TBitmap& bitmap)
 {
     if (bitmap.Empty() || RectWidth(rect) <= 0 || RectHeight(rect) <= 0)
         return;
+    const QRect target(rect.Left, rect.Top, RectWidth(rect), RectHeight(rect));
+    const int bw = bitmap.Width(), bh = bitmap.Height();
     // Nearest pixel, as the platform's stretched copy does.
     painter_.save();
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter_.drawImage(QRect(rect.Left, rect.Top, RectWidth(rect), RectHeight(rect)), ImageFromBitmap(bitmap));
+    if (!exposed_.isNull() && target.width() % bw == 0 && target.height() % bh == 0) {
+        // Each pixel covers a whole kx x ky block: the pixels whose blocks meet the exposed part
+        // are drawn block for block where the whole picture would have put them.
+        const QRect shown = target & exposed_;
+        if (!shown.isEmpty()) {
+            const int kx = target.width() / bw, ky = target.height() / bh;
+            const int x0 = (shown.left() - target.left()) / kx, y0 = (shown.top() - target.top()) / ky;
+            const int x1 = (shown.right() - target.left()) / kx, y1 = (shown.bottom() - target.top()) / ky;
+            const QRect part(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+            painter_.drawImage(QRect(target.left() + x0 * kx, target.top() + y0 * ky, part.width() * kx,
+                                     part.height() * ky),
+                               ImageFromBitmap(bitmap, part));
+        }
+    } else {
+        painter_.drawImage(target, ImageFromBitmap(bitmap));
+    }
     painter_.restore();
 }
 

@@ -102,17 +102,22 @@ QColor ColorFromStored(std::int32_t value);
 std::int32_t ColorToStored(const QColor& color);
 
 QImage ImageFromBitmap(const TBitmap& bitmap);
+// The part `part` of a bitmap (inside it) as an image.
+QImage ImageFromBitmap(const TBitmap& bitmap, const QRect& part);
 TBitmap BitmapFromImage(const QImage& image);
 
-// Items draw on the screen through this.
+// Items draw on the screen through this. Given the part of the window that is to be painted
+// (`exposed`), a picture stretched by a whole factor is converted and drawn for that part only:
+// a scroll step of a large zoomed picture then costs what the strip it uncovers costs.
 class TQtCanvas : public TCanvas {
 public:
-    explicit TQtCanvas(QPainter& painter) : painter_(painter) {}
+    explicit TQtCanvas(QPainter& painter, const QRect& exposed = QRect()) : painter_(painter), exposed_(exposed) {}
     void StretchDraw(const TRect& rect, const TBitmap& bitmap) override;
     void FillRect(const TRect& rect, TRGBQuad color) override;
 
 private:
     QPainter& painter_;
+    QRect exposed_; // null: all of it
 };
 
 // The five registered formats as MIME types of our own, each with its palette beside it

@@ -8,9 +8,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "texture-editor/gui/BrowserForm.h"
@@ -51,10 +53,10 @@ TPaintBox::TPaintBox(TfEditorForm* owner, QWidget* parent) : QWidget(parent), ow
     setObjectName("PaintBox");
 }
 
-void TPaintBox::paintEvent(QPaintEvent*)
+void TPaintBox::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    owner_->Paint(p);
+    owner_->Paint(p, e->rect());
 }
 
 void TPaintBox::contextMenuEvent(QContextMenuEvent* e)
@@ -478,11 +480,11 @@ void TfEditorForm::RefreshDisplay()
             a->setChecked(true);
 }
 
-void TfEditorForm::Paint(QPainter& painter)
+void TfEditorForm::Paint(QPainter& painter, const QRect& exposed)
 {
     if (!MyGraphic)
         return;
-    TQtCanvas canvas(painter);
+    TQtCanvas canvas(painter, exposed);
     try {
         if (ViewTiled->isChecked()) {
             const TBitmap* bmp = nullptr;
@@ -492,6 +494,9 @@ void TfEditorForm::Paint(QPainter& painter)
             for (int r = 0; r < Settings.TileVerticalCount; ++r)
                 for (int c = 0; c < Settings.TileHorizontalCount; ++c) {
                     const TRect rect{c * tw, r * th, (c + 1) * tw, (r + 1) * th};
+                    // A tile outside the part to be painted costs nothing.
+                    if (!exposed.isNull() && !exposed.intersects(QRect(rect.Left, rect.Top, tw, th)))
+                        continue;
                     if (bmp)
                         canvas.StretchDraw(rect, *bmp);
                     else
@@ -565,8 +570,16 @@ void TfEditorForm::closeEvent(QCloseEvent* e)
             Modified = false;
         }
     }
-    if (OwnerBrowser)
+    if (OwnerBrowser) {
         OwnerBrowser->RemoveEditor(this);
+        // Its own browser comes to the front, not the child that was active before the editor
+        // (Ctrl+S would then save another library). The frame picks a child once this window
+        // is gone, so the browser is brought forward after that.
+        QTimer::singleShot(0, OwnerBrowser.data(), [browser = OwnerBrowser] {
+            if (browser)
+                BringForward(browser);
+        });
+    }
     e->accept();
 }
 

@@ -87,7 +87,8 @@ public:
     void UpdateMainToolBar();
     void FormActivate();
     void CloseWindow();
-    void Paint(QPainter& painter);
+    // Paints the view; `exposed` is the part to be painted (null: all of it).
+    void Paint(QPainter& painter, const QRect& exposed = QRect());
     QSize DisplaySize() const;
 
     void CopyGraphicClick();

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMdiArea>
@@ -266,6 +267,15 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
             b->FormActivate();
         else if (auto* e = qobject_cast<TfEditorForm*>(sub->widget()))
             e->FormActivate();
+    });
+    // Paste follows the system clipboard at once, whichever program filled it.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        for (QMdiSubWindow* sub : MdiArea->subWindowList()) {
+            if (auto* b = qobject_cast<TFormBrowser*>(sub->widget()))
+                b->UpdateActions();
+            else if (auto* e = qobject_cast<TfEditorForm*>(sub->widget()))
+                e->UpdatePasteAction();
+        }
     });
     // Coming back to the program runs the active child's activation again.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {

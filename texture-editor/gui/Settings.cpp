@@ -313,6 +313,12 @@ void TWinRestorer::RestoreWindow(QWidget& form, TWinRestorerSet set) const
         width = std::max(width, need.width());
         height = std::max(height, need.height());
     }
+    // A child that fills the frame (maximised) or is an icon is drawn by the frame: bounds set on
+    // it would draw it in the corner at that size while it still counts as maximised. A child
+    // about to become one gets its bounds first, as the ones it comes back to when restored.
+    const auto frameDrawn = [&w] { return !w.isWindow() && (w.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)); };
+    if ((set & wrState) && (state == 1 || state == 3) && !w.isWindow() && !frameDrawn())
+        w.setGeometry(left, top, width, height);
     if (set & wrState) {
         switch (state) {
         case 1: w.setWindowState((w.windowState() & ~(Qt::WindowMaximized)) | Qt::WindowMinimized); break;
@@ -328,7 +334,7 @@ void TWinRestorer::RestoreWindow(QWidget& form, TWinRestorerSet set) const
         // area there; once the window manager has framed it, the frame goes where asked.
         if (QWindow* handle = w.windowHandle(); handle && handle->frameMargins().isNull())
             new FramePlacer(w, QPoint(left, top));
-    } else {
+    } else if (!frameDrawn()) {
         w.setGeometry(left, top, width, height);
     }
 }

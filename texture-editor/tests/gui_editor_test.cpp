@@ -1,4 +1,6 @@
 // The editor window: zoom, tiling, paste and load with the placing dialogs, resample, update.
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include "texture-editor/core/MipMapGraphicUnit.h"
@@ -382,4 +384,59 @@ TEST(DappenEditor, AFailedUpdateLeavesTheLibraryAndTheEditorAsTheyWere)
     EXPECT_EQ(b->Items->Items(0), shown);
     EXPECT_EQ(b->LibFile->GetEntryStream(b->EntryInfos->Items(0)->Id)->Data(), before);
     EXPECT_EQ(b->ModifiedPanel->text(), "");
+}
+
+// The tiled view shows every tile pixel for pixel: at zoom z, view pixel (x, y) is pixel
+// ((x mod w z) / z, (y mod h z) / z) of the main level, also where a scroll step has painted
+// only the part that came into view.
+TEST(DappenEditor, TiledViewShowsEachPixelOfEachTile)
+{
+    Session s;
+    const int w = 40, h = 24;
+    auto [b, e] = OpenEditor(s, {{"wall", 'D', MipBytes("wall", w, h, Pattern)}});
+    ASSERT_NE(e, nullptr);
+    e->SetZoom(3);
+    e->ViewTiled->trigger();
+    QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(e->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->resize(260, 220);
+    QApplication::processEvents();
+    ASSERT_EQ(e->PaintBox->size(), QSize(3 * 3 * w, 3 * 3 * h));
+    auto* mip = dynamic_cast<TMipMapGraphic*>(e->MyGraphic.get());
+    ASSERT_NE(mip, nullptr);
+    const TBitmap& level = mip->GetLevelBitmap(0);
+    auto expected = [&](int x, int y) {
+        const TRGBQuad c = level.Pixel((x % (w * 3)) / 3, (y % (h * 3)) / 3);
+        return qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    };
+    auto check = [&](const char* when) {
+        // What the window shows (its backing store), not a fresh rendering.
+        QWidget* port = e->ScrollBox1->viewport();
+        const QImage window = s.main->screen()->grabWindow(s.main->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shot = window.copy(QRect(port->mapTo(s.main, QPoint(0, 0)), port->size()));
+        ASSERT_EQ(shot.size(), port->size());
+        const QPoint at = e->PaintBox->pos(); // the view's origin in the viewport
+        int wrong = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const int vx = x - at.x(), vy = y - at.y();
+                if (vx < 0 || vy < 0 || vx >= e->PaintBox->width() || vy >= e->PaintBox->height())
+                    continue;
+                wrong += shot.pixel(x, y) != expected(vx, vy);
+            }
+        EXPECT_EQ(wrong, 0) << when;
+    };
+    check("at the start");
+    // Scroll steps down and to the right: only the strips that come into view are painted anew.
+    for (int i = 0; i < 5; ++i) {
+        e->ScrollBox1->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        e->ScrollBox1->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QApplication::processEvents();
+    }
+    ASSERT_GT(e->ScrollBox1->verticalScrollBar()->value(), 0);
+    check("after scroll steps");
+    e->ScrollBox1->verticalScrollBar()->setValue(e->ScrollBox1->verticalScrollBar()->maximum());
+    e->ScrollBox1->horizontalScrollBar()->setValue(e->ScrollBox1->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    check("at the far corner");
 }

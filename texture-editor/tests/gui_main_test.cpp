@@ -1,4 +1,5 @@
 #include <QPlainTextEdit>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QFontMetrics>
 #include <QTextLayout>
@@ -625,4 +626,135 @@ TEST(DappenDialogs, CreateItemSizesShowTheWholeNumber)
     });
     b->EditNew->trigger();
     EXPECT_TRUE(shown);
+}
+
+namespace {
+
+QMdiSubWindow* SubOf(QWidget* child)
+{
+    return qobject_cast<QMdiSubWindow*>(child->parentWidget());
+}
+
+} // namespace
+
+// When an editor closes, its own browser comes to the front, not the child that was active
+// before it: Ctrl+S then saves the library the editor belonged to. Closed through its File
+// menu and through the sub-window's close.
+TEST(DappenKeys, ClosedEditorGivesTheFrontToItsOwnBrowser)
+{
+    Session s;
+    s.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.main));
+    std::filesystem::copy_file(testsupport::fixture("wad/hintskip.wad"), s.dir.path() / "own.wad");
+    TFormBrowser* other = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    TFormBrowser* own = s.Open(s.dir.path() / "own.wad");
+    ASSERT_NE(own, other);
+    for (int way = 0; way < 4; ++way) {
+        SCOPED_TRACE((way % 2 == 0 ? "File > Close" : "the sub-window's close") +
+                     std::string(way < 2 ? "" : ", after a visit to the other library"));
+        s.main->MdiArea->setActiveSubWindow(SubOf(own));
+        ASSERT_TRUE(own->SelectIndex(0));
+        own->EditViewDetailedClick();
+        TfEditorForm* e = s.ActiveEditor();
+        ASSERT_NE(e, nullptr);
+        if (way >= 2) {
+            // The user works in the other library a moment, then comes back to the editor.
+            s.main->MdiArea->setActiveSubWindow(SubOf(other));
+            s.main->MdiArea->setActiveSubWindow(SubOf(e));
+        }
+        QPointer<TfEditorForm> guard(e);
+        if (way % 2 == 0)
+            e->FileClose->trigger();
+        else
+            SubOf(e)->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); })) << "the editor did not close";
+        QApplication::processEvents();
+        EXPECT_EQ(s.ActiveBrowser(), own);
+
+        own->SetModified(true);
+        other->SetModified(true);
+        Type(s, Qt::Key_S);
+        EXPECT_FALSE(own->Modified) << "Ctrl+S did not save the editor's library";
+        EXPECT_TRUE(other->Modified) << "Ctrl+S saved another library";
+        other->SetModified(false);
+    }
+}
+
+// A child opened while another is maximised opens maximised too, filling the frame, and when
+// restored gets the stored size, not 256 x 256 drawn in the corner of a maximised frame.
+TEST(DappenMainWindow, ChildOpenedBesideAMaximisedOneFillsTheFrame)
+{
+    Session s;
+    s.main->resize(900, 640);
+    TFormBrowser* first = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    SubOf(first)->showMaximized();
+    QApplication::processEvents();
+    const QSize area = s.main->MdiArea->viewport()->size();
+    ASSERT_EQ(SubOf(first)->size(), area);
+
+    // A browser (File > Open), then an editor (View Detailed), each as it opens.
+    auto fillsTheFrame = [&](QWidget* child) {
+        SCOPED_TRACE(child->metaObject()->className());
+        QApplication::processEvents();
+        QMdiSubWindow* sub = SubOf(child);
+        EXPECT_EQ(s.main->MdiArea->activeSubWindow(), sub);
+        EXPECT_TRUE(sub->isMaximized());
+        EXPECT_EQ(sub->geometry(), QRect(QPoint(0, 0), area));
+        EXPECT_EQ(child->width(), sub->contentsRect().width());
+        EXPECT_GE(child->height(), child->minimumSizeHint().height());
+    };
+    std::filesystem::copy_file(testsupport::fixture("wad/hintskip.wad"), s.dir.path() / "other.wad");
+    TFormBrowser* second = s.Open(s.dir.path() / "other.wad");
+    fillsTheFrame(second);
+    ASSERT_TRUE(second->SelectIndex(0));
+    second->EditViewDetailedClick();
+    TfEditorForm* e = s.ActiveEditor();
+    ASSERT_NE(e, nullptr);
+    fillsTheFrame(e);
+    // Restored, the editor takes the size it opens with beside normal windows.
+    SubOf(e)->showNormal();
+    QApplication::processEvents();
+    EXPECT_FALSE(SubOf(e)->isMaximized());
+    EXPECT_GE(e->width(), e->minimumSizeHint().width());
+    EXPECT_GE(e->height(), e->minimumSizeHint().height());
+    EXPECT_LT(SubOf(e)->width(), area.width());
+}
+
+// Paste becomes available as soon as something is put on the system clipboard by any program,
+// in the active browser and editor and on the frame's tool bar, without a click first.
+TEST(DappenClipboard, PasteFollowsTheSystemClipboard)
+{
+    Session s;
+    TQtClipboard system;
+    Hooks().Clipboard = &system;
+    QGuiApplication::clipboard()->clear();
+    QApplication::processEvents();
+    TFormBrowser* b = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    ASSERT_TRUE(b->SelectIndex(0));
+    EXPECT_FALSE(b->EditPaste->isEnabled());
+    EXPECT_FALSE(s.main->fb_sb_EditPaste->isEnabled());
+
+    // Another program puts a picture there.
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(picture);
+    QApplication::processEvents();
+    EXPECT_TRUE(b->EditPaste->isEnabled());
+    EXPECT_TRUE(s.main->fb_sb_EditPaste->isEnabled());
+
+    b->EditViewDetailedClick();
+    TfEditorForm* e = s.ActiveEditor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->EditPaste->isEnabled());
+    QGuiApplication::clipboard()->setText("only text");
+    QApplication::processEvents();
+    EXPECT_FALSE(e->EditPaste->isEnabled()) << "text is nothing to paste";
+    EXPECT_FALSE(s.main->ef_sb_EditPaste->isEnabled());
+    QGuiApplication::clipboard()->setImage(picture);
+    QApplication::processEvents();
+    EXPECT_TRUE(e->EditPaste->isEnabled());
+    EXPECT_TRUE(s.main->ef_sb_EditPaste->isEnabled());
+    EXPECT_TRUE(b->EditPaste->isEnabled()) << "the browser behind follows too";
+    Hooks().Clipboard = &s.clipboard;
+    QGuiApplication::clipboard()->clear();
 }

@@ -239,8 +239,19 @@ void CPakViewDlg::storeTexture(const std::string& fullName, const std::vector<st
         archive_.deleteFile(textureEntry_, false);
     textureEntry_ = nullptr;
     AddFile(fullName, data);
-    if (PakFolder* folder = selectedFolder(); folder && !folder->entries.empty())
-        textureEntry_ = folder->entries.back().get();
+    PakFolder* folder = selectedFolder();
+    if (!folder || folder->entries.empty())
+        return;
+    textureEntry_ = folder->entries.back().get();
+    // The list highlights the entry that now holds the texture, as it did the one it replaced.
+    for (int row = 0; row < list_->count(); ++row)
+        if (pointerOf<CPakEntry>(list_->item(row)->data(kPointerRole)) == textureEntry_) {
+            updating_ = true;
+            list_->setCurrentRow(row);
+            updating_ = false;
+            listSelection_ = row;
+            break;
+        }
 }
 
 void CPakViewDlg::OnTreeSelChanged()

@@ -450,6 +450,35 @@ TEST_F(PemroseGui, PropertiesReplaceOnlyTheTexturesOwnEntry)
     EXPECT_TRUE(b.findEntry("textures/e1u1/brlava.wal"));
 }
 
+// After Properties the list highlights the entry that holds the texture, so that a second
+// Properties, a Delete or an Extract acts on the entry the user sees as the texture.
+TEST_F(PemroseGui, PropertiesHighlightTheEntryTheyStored)
+{
+    dlg->OnInitDialog();
+    dlg->show();
+    ASSERT_TRUE(dlg->LoadPak(testsupport::fixture("pak/idpak.pak").string()));
+    CPakViewDlg* view = dlg->pakView();
+    view->tree()->setCurrentItem(findItem(view->tree(), {"textures", "e1u1"}));
+    ASSERT_EQ(listTexts(view->fileList()), (QStringList{"brlava.wal", "box1_3.wal"}));
+    ASSERT_EQ(view->fileList()->currentRow(), 0);
+
+    propertiesThroughTheWindow(dlg.get(), "e1u1/floor");
+    ASSERT_EQ(listTexts(view->fileList()), (QStringList{"box1_3.wal", "floor.wal"}));
+    ASSERT_TRUE(view->fileList()->currentItem());
+    EXPECT_EQ(view->fileList()->currentItem()->text(), "floor.wal");
+    EXPECT_EQ(view->selectedEntry(), view->archive().findEntry("textures/e1u1/floor.wal"));
+    EXPECT_EQ(dlg->texture()->name(), "e1u1/floor") << "the highlight does not load another texture";
+
+    // The second texture of the list, stored under its own name: it moves to the end, and so
+    // does the highlight.
+    view->fileList()->setCurrentRow(0);
+    ASSERT_EQ(dlg->texture()->name(), "e1u1/box1_3");
+    propertiesThroughTheWindow(dlg.get());
+    ASSERT_EQ(listTexts(view->fileList()), (QStringList{"floor.wal", "box1_3.wal"}));
+    EXPECT_EQ(view->fileList()->currentItem()->text(), "box1_3.wal");
+    EXPECT_EQ(dlg->texture()->name(), "e1u1/box1_3");
+}
+
 TEST_F(PemroseGui, NamesThatLeadOutsideTheArchiveAreRefusedAndReported)
 {
     dlg->OnInitDialog();

@@ -2,11 +2,8 @@
 // node per brush, and deleting single brushes from a full group.
 #include "level-editor/common/widgets/tree2view.h"
 
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
 
 using namespace vantor;
@@ -75,13 +72,3 @@ static void BM_DeleteBrushFromFullGroup(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DeleteBrushFromFullGroup);
-
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
