@@ -16,6 +16,8 @@ packages=(
   imagemagick netpbm giflib-tools python3-pil
   # assimp: the peer the model-loading benchmark compares with (built only when found)
   libassimp-dev
+  # the real map compiler (../shared/peers/map-compiler/qbsp) that judges exported maps needs it
+  libtbb12
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang-14 libclang-rt-14-dev llvm-14)
