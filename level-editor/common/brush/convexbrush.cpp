@@ -692,6 +692,22 @@ std::vector<TQPlane> TConvexBrush::PlanesForExport() const
     return out;
 }
 
+void TConvexBrush::RefuseFaceWithoutTexture() const
+{
+    for (int i = 0; i < planes_.Count(); ++i) {
+        const std::string& texture = planes_.Get(i)->Texture();
+        if (texture.find_first_not_of(" \t") != std::string::npos)
+            continue;
+        std::string owner;
+        if (parent_ && !parent_->Name().empty())
+            owner = " in \"" + parent_->Name() + "\"";
+        else if (parent_ && !parent_->ClassName().empty())
+            owner = " in \"" + parent_->ClassName() + "\"";
+        throw Exception("The brush \"" + name_ + "\"" + owner + " has a face without a texture (\"" +
+                        planes_.Get(i)->Name() + "\"): give it a texture, then export again. Nothing was exported.");
+    }
+}
+
 TVec3 TConvexBrush::EntityBoxCentre(const TQMovable&) const { return {0, 0, 0}; }
 
 void TConvexBrush::Draw(TCamera& camera, std::int32_t colour, TFastGraphBuffer& buffer)
