@@ -1097,3 +1097,37 @@ TEST(Vantor1MapSource, AFaceWithoutATextureStopsTheExportNamingTheBrush)
     EXPECT_EQ(testsupport::readText(out), "old");
     EXPECT_FALSE(fs::exists(dir / "room.~ma"));
 }
+
+// A level file gives back every number as the very double it held: the corners of the turned
+// brushes of a real map and their sizes and places, not six decimals of them.
+TEST(Vantor1LevelFile, ReopenedLevelHoldsTheVeryNumbersSaved)
+{
+    TempDir dir;
+    TQMap map;
+    map.ImportMap(testsupport::fixture("map/testrotators.map").string());
+    map.SaveToFile((dir / "level.vantor").string());
+    TQMap reopened;
+    ASSERT_TRUE(reopened.LoadFromFile((dir / "level.vantor").string()));
+    ASSERT_EQ(reopened.Entities().Count(), map.Entities().Count());
+    int numbers = 0;
+    auto same = [](const vantor::TVec3& a, const vantor::TVec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    auto text = [](const vantor::TVec3& v) { return vantor::FloatToStrExact(v.x) + " " + vantor::FloatToStrExact(v.y) + " " + vantor::FloatToStrExact(v.z); };
+    for (int e = 0; e < map.Entities().Count(); ++e) {
+        TQBrushList& before = map.Entities()[e]->Brushes();
+        TQBrushList& after = reopened.Entities()[e]->Brushes();
+        ASSERT_EQ(before.Count(), after.Count());
+        for (int b = 0; b < before.Count(); ++b) {
+            const TQBrush* x = before.GetBrush(b);
+            const TQBrush* y = after.GetBrush(b);
+            EXPECT_TRUE(same(x->Scale(), y->Scale())) << text(x->Scale()) << " / " << text(y->Scale());
+            EXPECT_TRUE(same(x->Origin(), y->Origin())) << text(x->Origin()) << " / " << text(y->Origin());
+            ASSERT_EQ(x->VertexCount(), y->VertexCount());
+            for (int k = 0; k < x->VertexCount(); ++k, ++numbers)
+                EXPECT_TRUE(same(vantor::VertexPosition(x->GetVertex(k)), vantor::VertexPosition(y->GetVertex(k))))
+                    << "entity " << e << " brush " << b << " vertex " << k << ": "
+                    << text(vantor::VertexPosition(x->GetVertex(k))) << " / "
+                    << text(vantor::VertexPosition(y->GetVertex(k)));
+        }
+    }
+    EXPECT_GT(numbers, 100);
+}
