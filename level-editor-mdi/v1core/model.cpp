@@ -7,6 +7,7 @@
 #include "level-editor/common/draw/core/camera.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
 
+#include "level-editor/common/brush/world.h"
 #include "level-editor/common/vcore/fieldvalues.h"
 #include "level-editor/common/vcore/helpers.h"
 #include "level-editor/common/vcore/numbers.h"
@@ -122,33 +123,18 @@ TMovableKind KindOf(const TQMovable* object)
     return object->Kind();
 }
 
-namespace {
-
-std::string brushLeavesWorld(TQBrush& b)
-{
-    if (b.Changed())
-        b.ApplyTransforms();
-    for (int k = 0; k < b.VertexCount(); ++k) {
-        const std::string where = OutsideWorld(VertexPosition(b.GetWorkingVertex(k)));
-        if (!where.empty())
-            return "the brush \"" + b.Name() + "\" reaches " + where;
-    }
-    return {};
-}
-
-} // namespace
 
 std::string LeavesWorld(TQMovable& object)
 {
     std::string where;
     switch (KindOf(&object)) {
     case TMovableKind::Brush:
-        return brushLeavesWorld(static_cast<TQBrush&>(object));
+        return BrushLeavesWorld(static_cast<TQBrush&>(object));
     case TMovableKind::Entity: {
         auto& e = static_cast<TQEntity&>(object);
         for (TQBrush* b : e.Brushes())
             if (where.empty())
-                where = brushLeavesWorld(*b);
+                where = BrushLeavesWorld(*b);
         if (where.empty() && e.Brushes().Count() == 0) {
             where = OutsideWorld(e.GetAbsoluteOrigin());
             if (!where.empty())
@@ -160,7 +146,7 @@ std::string LeavesWorld(TQMovable& object)
         auto& g = static_cast<TQGroup&>(object);
         for (TQBrush* b : g.Brushes())
             if (where.empty())
-                where = brushLeavesWorld(*b);
+                where = BrushLeavesWorld(*b);
         for (TQEntity* e : g.Entities())
             if (where.empty())
                 where = LeavesWorld(*e);

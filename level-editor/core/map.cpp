@@ -1,5 +1,6 @@
 #include "level-editor/core/map.h"
 
+#include "level-editor/common/brush/world.h"
 #include "level-editor/common/vcore/fieldvalues.h"
 
 #include "level-editor/common/vcore/drawsettings.h"
@@ -488,32 +489,17 @@ void TQMap::DrawPointFile(TCamera& camera, TFastGraphBuffer& buffer)
     }
 }
 
-namespace {
-
-std::string brushLeavesWorld(TQBrush& b)
-{
-    if (b.Changed())
-        b.ApplyTransforms();
-    for (int k = 0; k < b.VertexCount(); ++k) {
-        const std::string where = OutsideWorld(VertexPosition(b.GetWorkingVertex(k)));
-        if (!where.empty())
-            return "the brush \"" + b.Name() + "\" reaches " + where;
-    }
-    return {};
-}
-
-} // namespace
 
 std::string LeavesWorld(TQMovable& object)
 {
     std::string where;
     switch (object.Kind()) {
     case TMovableKind::Brush:
-        return brushLeavesWorld(static_cast<TQBrush&>(object));
+        return BrushLeavesWorld(static_cast<TQBrush&>(object));
     case TMovableKind::Entity: {
         auto& e = static_cast<TQEntity&>(object);
         for (int i = 0; i < e.BrushCount() && where.empty(); ++i)
-            where = brushLeavesWorld(*e.GetBrush(i));
+            where = BrushLeavesWorld(*e.GetBrush(i));
         if (where.empty() && e.BrushCount() == 0) {
             where = OutsideWorld(e.GetAbsoluteOrigin());
             if (!where.empty())
@@ -524,7 +510,7 @@ std::string LeavesWorld(TQMovable& object)
     case TMovableKind::Group: {
         auto& g = static_cast<TQGroup&>(object);
         for (int i = 0; i < g.BrushCount() && where.empty(); ++i)
-            where = brushLeavesWorld(*g.GetBrush(i));
+            where = BrushLeavesWorld(*g.GetBrush(i));
         for (int i = 0; i < g.EntityCount() && where.empty(); ++i)
             where = LeavesWorld(*g.GetEntity(i));
         for (int i = 0; i < g.GroupCount() && where.empty(); ++i)

@@ -583,6 +583,23 @@ TQEntity* entityOfClass(TQMap& map, const std::string& name)
     return nullptr;
 }
 
+// The first start of a Quake installation with the starter library, its palette and sample WAD
+// beside the program and the game program at `game`: welcome OK; Quake yes (its program
+// chosen), Hexen II no, Quake II no; the switch to the compilers on PATH yes.
+void firstStartWithTheStarterLibrary(Road& r, const fs::path& game)
+{
+    installLibrary(r.prog);
+    r.tmp.copyFixture("palette/palette.lmp");
+    fs::copy_file(r.tmp / "palette.lmp", r.prog / "quake/qpal.lmp");
+    fs::copy_file(r.tmp.copyFixture("wad/cr8_czg.wad"), r.prog / "quake/vantorsampq.wad");
+    fs::create_directories(game);
+    script(game / "quakespasm", "echo \"$PWD $@\" > \"$0.args\"\n");
+    r.prompts.answers = {plat::PromptAnswer::Ok, plat::PromptAnswer::Yes, plat::PromptAnswer::No,
+                         plat::PromptAnswer::No, plat::PromptAnswer::Yes};
+    r.prompts.files.push_back((game / "quakespasm").string());
+    r.start();
+}
+
 } // namespace
 
 // A Quake mapper on this system: the game program has no extension, the build tool the
@@ -592,20 +609,8 @@ TQEntity* entityOfClass(TQMap& map, const std::string& name)
 TEST(MapperRoad, QuakeWithCompilersOnPathAndTheStarterLibrary)
 {
     Road r;
-    installLibrary(r.prog);
-    // What the installation ships beside the program for Quake: its palette and sample WAD.
-    r.tmp.copyFixture("palette/palette.lmp");
-    fs::copy_file(r.tmp / "palette.lmp", r.prog / "quake/qpal.lmp");
-    fs::copy_file(r.tmp.copyFixture("wad/cr8_czg.wad"), r.prog / "quake/vantorsampq.wad");
     const fs::path game = r.tmp / "games/quake";
-    fs::create_directories(game);
-    script(game / "quakespasm", "echo \"$PWD $@\" > \"$0.args\"\n");
-
-    // Welcome OK; Quake yes (its program chosen), Hexen II no, Quake II no; the switch yes.
-    r.prompts.answers = {plat::PromptAnswer::Ok, plat::PromptAnswer::Yes, plat::PromptAnswer::No,
-                         plat::PromptAnswer::No, plat::PromptAnswer::Yes};
-    r.prompts.files.push_back((game / "quakespasm").string());
-    r.start();
+    firstStartWithTheStarterLibrary(r, game);
     ASSERT_FALSE(r.prompts.openFilters.empty());
     EXPECT_EQ(r.prompts.openFilters[0].rfind("ALL Files (*.*)|*.*|", 0), 0u) << "every file is offered first";
     const auto switchQuestion = std::find_if(r.prompts.asked.begin(), r.prompts.asked.end(), [](const auto& a) {
@@ -768,24 +773,14 @@ TEST(MapperRoad, AMissingCompilerIsNamed)
     EXPECT_FALSE(fs::exists(game / "id1/maps/room1.bsp"));
 }
 
-// A brush added through the map tree's pop-up ("new > brush" on a group and on an entity) gets
+// A brush added through the map tree's pop-up ("new > brush" on a group and on worldspawn) gets
 // the current texture on every face, as the drops give it, and the level exports to map source
 // the real compiler builds. A face left without a texture stops the export with the brush named
 // and the file on disk as it was.
 TEST(MapperRoad, TheTreesPopUpGivesANewBrushTheCurrentTexture)
 {
     Road r;
-    installLibrary(r.prog);
-    r.tmp.copyFixture("palette/palette.lmp");
-    fs::copy_file(r.tmp / "palette.lmp", r.prog / "quake/qpal.lmp");
-    fs::copy_file(r.tmp.copyFixture("wad/cr8_czg.wad"), r.prog / "quake/vantorsampq.wad");
-    const fs::path game = r.tmp / "games/quake";
-    fs::create_directories(game);
-    script(game / "quakespasm", "exit 0\n");
-    r.prompts.answers = {plat::PromptAnswer::Ok, plat::PromptAnswer::Yes, plat::PromptAnswer::No,
-                         plat::PromptAnswer::No, plat::PromptAnswer::Yes};
-    r.prompts.files.push_back((game / "quakespasm").string());
-    r.start();
+    firstStartWithTheStarterLibrary(r, r.tmp / "games/quake");
     ASSERT_EQ(r.w->currentGame, 0);
     ASSERT_GT(r.w->TextureList().TextureCount(), 0);
     trigger(r.w->mFile, "&New");

@@ -1,4 +1,6 @@
 #include "level-editor/common/brush/convexbrush.h"
+#include "level-editor/common/brush/world.h"
+#include "level-editor/common/vcore/fieldvalues.h"
 
 #include "level-editor/common/vcore/checker.h"
 #include "level-editor/common/vcore/drawsettings.h"
@@ -690,6 +692,18 @@ std::vector<TQPlane> TConvexBrush::PlanesForExport() const
         }
     }
     return out;
+}
+
+std::string BrushLeavesWorld(TConvexBrush& b)
+{
+    if (b.Changed())
+        b.ApplyTransforms();
+    for (int k = 0; k < b.VertexCount(); ++k) {
+        const std::string where = OutsideWorld(VertexPosition(b.GetWorkingVertex(k)));
+        if (!where.empty())
+            return "the brush \"" + b.Name() + "\" reaches " + where;
+    }
+    return {};
 }
 
 void TConvexBrush::RefuseFaceWithoutTexture() const
