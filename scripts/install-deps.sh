@@ -20,6 +20,8 @@ packages=(
   fonts-noto-mono
   # assimp: the peer the model-loading benchmark compares with (built only when found)
   libassimp-dev
+  # the real map compiler (../shared/peers/map-compiler/qbsp) that judges exported maps needs it
+  libtbb12
 )
 tests=0
 for arg in "$@"; do

@@ -554,7 +554,11 @@ bool TSketa::ApplyProperties()
     using vantor::TFieldKind;
     const vantor::TMovableKind kind = KindOf(o);
     // Every number is read before anything changes: a refused one leaves the object as it was,
-    // and the panel shows it again.
+    // and the panel shows it again. So does a change that would carry something out of the world.
+    const std::string oldName = o->Name();
+    const TVec3 oldScale = o->Scale(), oldRotation = o->Rotation(), oldOrigin = o->Origin(), oldShear = o->Shear();
+    // What lay outside already (an imported level) may still be changed.
+    const bool wasInside = LeavesWorld(*o).empty();
     try {
         if (kind == vantor::TMovableKind::Entity) {
             const TVec3 origin = vec(tbEtx, tbEty, tbEtz, TFieldKind::Coordinate, "translate");
@@ -575,6 +579,17 @@ bool TSketa::ApplyProperties()
             o->SetOrigin(origin);
             if (brush)
                 o->SetShear(shear);
+        }
+        if (const std::string where = wasInside ? LeavesWorld(*o) : std::string(); !where.empty()) {
+            o->SetName(oldName);
+            o->SetOrigin(oldOrigin);
+            if (kind != vantor::TMovableKind::Entity) {
+                o->SetScale(oldScale);
+                o->SetRotation(oldRotation);
+                if (kind == vantor::TMovableKind::Brush)
+                    o->SetShear(oldShear);
+            }
+            throw vantor::EFieldError("Refused: " + where + ", outside the world (-4096 to 4096 on each axis).");
         }
     } catch (const vantor::EFieldError& e) {
         SetStatus(e.what());

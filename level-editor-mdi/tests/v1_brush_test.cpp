@@ -176,8 +176,8 @@ TEST(Vantor1Brush, FaceWithoutThreeDistinctPointsIsLeftOut)
 {
     auto b = box({0, 0, 0}, {10, 10, 10});
     b->ApplyTransforms();
-    // Face 0 squeezed so that its rounded vertices give only two distinct points.
-    const TVec3 squeezed[4] = {{0, 0, 0}, {0.3, 0, 0}, {0.0004, 0.0003, 0}, {9, 9, 9}};
+    // Face 0 squeezed so that its vertices give only two distinct points.
+    const TVec3 squeezed[4] = {{0, 0, 0}, {0.0003, 0, 0}, {0.0004, 0.0003, 0}, {9, 9, 9}};
     for (int j = 0; j < 4; ++j) {
         vantor::Vertex v = b->GetFaceVertex(0, j);
         vantor::SetVertexPosition(v, squeezed[j]);

@@ -3,6 +3,7 @@
 #include "level-editor-mdi/tests/v1_support.h"
 
 #include "testsupport/map_source.h"
+#include "testsupport/mapcompiler.h"
 #include "testsupport/testsupport.h"
 #include "level-editor/common/vcore/errors.h"
 #include "level-editor/common/vcore/numbers.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 #include <sys/stat.h>
@@ -918,4 +920,228 @@ TEST(Vantor1MapSource, LeftOutBrushesAndOriginsNotTakenAreNamed)
                   ": the origin \"abc 16 32\" is not three numbers from -4096 to 4096 (what is not reads 0)\n"
               "line " + std::to_string(entityLine + 6) +
                   ": the origin \"1e300 0 0\" is not three numbers from -4096 to 4096 (what is not reads 0)");
+}
+
+namespace {
+
+// A 64 x 64 floor from z 10 to z 10.4: rounded to whole numbers, its top and bottom fall on one
+// plane and its sides on none.
+const char* const kSliverSource = "{\n\"classname\" \"worldspawn\"\n"
+                                  "{\n( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) floor 0 0 0 1 1\n"
+                                  "( 64 0 0 ) ( 64 0 1 ) ( 64 1 0 ) floor 0 0 0 1 1\n"
+                                  "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) floor 0 0 0 1 1\n"
+                                  "( 0 64 0 ) ( 1 64 0 ) ( 0 64 1 ) floor 0 0 0 1 1\n"
+                                  "( 0 0 10 ) ( 1 0 10 ) ( 0 1 10 ) floor 0 0 0 1 1\n"
+                                  "( 0 0 10.4 ) ( 0 1 10.4 ) ( 1 0 10.4 ) floor 0 0 0 1 1\n}\n"
+                                  // Sealing room around it, for the compiler.
+                                  "{\n( -128 0 0 ) ( -128 1 0 ) ( -128 0 1 ) wall 0 0 0 1 1\n"
+                                  "( 192 0 0 ) ( 192 0 1 ) ( 192 1 0 ) wall 0 0 0 1 1\n"
+                                  "( 0 -128 0 ) ( 0 -128 1 ) ( 1 -128 0 ) wall 0 0 0 1 1\n"
+                                  "( 0 192 0 ) ( 1 192 0 ) ( 0 192 1 ) wall 0 0 0 1 1\n"
+                                  "( 0 0 -16 ) ( 1 0 -16 ) ( 0 1 -16 ) wall 0 0 0 1 1\n"
+                                  "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) wall 0 0 0 1 1\n}\n"
+                                  "}\n"
+                                  "{\n\"classname\" \"info_player_start\"\n\"origin\" \"32 32 48\"\n}\n";
+
+// Each brush of the exported text has six faces on six planes, and a point inside the sliver
+// lies inside a brush while points just above and below it do not.
+void expectSliverKept(const std::string& text)
+{
+    namespace ms = testsupport::mapsource;
+    const auto brushes = ms::AllBrushes(ms::ParseSource(text));
+    ASSERT_FALSE(brushes.empty());
+    for (const auto& b : brushes) {
+        EXPECT_EQ(b.planes.size(), 6u) << text;
+        for (std::size_t i = 0; i < b.planes.size(); ++i)
+            for (std::size_t j = i + 1; j < b.planes.size(); ++j) {
+                const ms::Plane3 p = ms::PlaneOf(b.planes[i].p);
+                EXPECT_FALSE(ms::SamePlane(p, b.planes[j].p, 0.01) ||
+                             ms::SamePlane(ms::PlaneOf({b.planes[j].p[2], b.planes[j].p[1], b.planes[j].p[0]}),
+                                           b.planes[i].p, 0.01))
+                    << "faces " << i << " and " << j << " lie on one plane:\n" << text;
+            }
+    }
+    auto covered = [&](double z) {
+        for (const auto& b : brushes)
+            if (ms::BrushContains(b, {32, 32, z}))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(covered(10.2));
+    EXPECT_FALSE(covered(10.6));
+    EXPECT_FALSE(covered(9.8));
+}
+
+} // namespace
+
+// A brush thinner than a unit keeps all six faces on its planes through import, export, a level
+// file and subtraction; the real compiler reads it without a duplicate plane.
+TEST(Vantor1MapSource, ASliverKeepsItsSixFaces)
+{
+    TempDir dir;
+    testsupport::writeText(dir / "sliver.map", kSliverSource);
+    TQMap map;
+    map.ImportMap((dir / "sliver.map").string());
+    ASSERT_EQ(v1test::totalBrushes(map), 2);
+    map.ExportMap((dir / "out.map").string(), false);
+    const std::string fresh = testsupport::readText(dir / "out.map");
+    {
+        SCOPED_TRACE("imported");
+        expectSliverKept(fresh);
+    }
+
+    // Saved and reopened: the same text, to the last digit.
+    map.SaveToFile((dir / "level.vantor").string());
+    TQMap reopened;
+    ASSERT_TRUE(reopened.LoadFromFile((dir / "level.vantor").string()));
+    reopened.ExportMap((dir / "again.map").string(), false);
+    EXPECT_EQ(testsupport::readText(dir / "again.map"), fresh);
+
+    // Cut out of a whole block by a negative brush above it: the piece left is the sliver.
+    const std::string block = "{\n\"classname\" \"worldspawn\"\n"
+                              "{\n( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) floor 0 0 0 1 1\n"
+                              "( 64 0 0 ) ( 64 0 1 ) ( 64 1 0 ) floor 0 0 0 1 1\n"
+                              "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) floor 0 0 0 1 1\n"
+                              "( 0 64 0 ) ( 1 64 0 ) ( 0 64 1 ) floor 0 0 0 1 1\n"
+                              "( 0 0 10 ) ( 1 0 10 ) ( 0 1 10 ) floor 0 0 0 1 1\n"
+                              "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) floor 0 0 0 1 1\n}\n"
+                              "{\n( -8 0 0 ) ( -8 1 0 ) ( -8 0 1 ) cut 0 0 0 1 1\n"
+                              "( 72 0 0 ) ( 72 0 1 ) ( 72 1 0 ) cut 0 0 0 1 1\n"
+                              "( 0 -8 0 ) ( 0 -8 1 ) ( 1 -8 0 ) cut 0 0 0 1 1\n"
+                              "( 0 72 0 ) ( 1 72 0 ) ( 0 72 1 ) cut 0 0 0 1 1\n"
+                              "( 0 0 10.4 ) ( 1 0 10.4 ) ( 0 1 10.4 ) cut 0 0 0 1 1\n"
+                              "( 0 0 80 ) ( 0 1 80 ) ( 1 0 80 ) cut 0 0 0 1 1\n}\n}\n";
+    testsupport::writeText(dir / "block.map", block);
+    TQMap cut;
+    cut.ImportMap((dir / "block.map").string());
+    ASSERT_EQ(v1test::totalBrushes(cut), 2);
+    cut.Entities().First()->Brushes().GetBrush(1)->SetNegative(true);
+    cut.ExportMap((dir / "cut.map").string(), false);
+    {
+        SCOPED_TRACE("subtracted");
+        expectSliverKept(testsupport::readText(dir / "cut.map"));
+    }
+
+    SUITE_NEED_QBSP();
+    const auto run = testsupport::runQbsp(dir / "out.map", testsupport::QbspGame::Quake, 30);
+    EXPECT_FALSE(run.duplicatePlane) << run.output;
+    EXPECT_TRUE(run.ok()) << run.output;
+    EXPECT_EQ(run.brushes, 2) << run.output;
+    std::cout << "sliver: qbsp " << run.brushes << " brushes, " << run.uniquePlanes << " unique planes\n";
+}
+
+// Numbers of a level file are checked as the same numbers typed into the fields are: one the
+// level cannot take refuses the file, named with its line and its field, and the open level
+// stays as it was.
+TEST(Vantor1LevelFile, NumbersNoFieldWouldTakeAreRefusedWithLineAndField)
+{
+    TempDir dir;
+    TQMap source;
+    fillLevel(source);
+    const std::string good = (dir / "good.vantor").string();
+    source.SaveToFile(good);
+    const std::string text = testsupport::readText(good);
+    struct Case {
+        const char* find;
+        const char* replace;
+        const char* says;
+    } cases[] = {
+        {"\"odd\" \"32 16 8\"", "\"odd\" \"1e30 16 8\"", "brush \"odd\" size x must be a size from 0.01 to 8192, not \"1e30\""},
+        {"\"pillars\" \"32 64 64\"", "\"pillars\" \"32 nan 64\"", "group \"pillars\" scale y must be a scale"},
+        {"    //entity count", "abc    //entity count", "the count must be a whole number from 0 to 2147483647, not \"abc\""},
+        {"\r\n-0.500000 0.500000 -0.500000\r\n", "\r\n-0.500000 1e30 -0.500000\r\n", "brush \"odd\" vertex 0 y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replace);
+        std::string damaged = text;
+        std::size_t at = damaged.find(c.find);
+        ASSERT_NE(at, std::string::npos);
+        if (std::string(c.find).rfind("    //", 0) == 0)
+            at = damaged.rfind('\n', at) + 1, damaged.replace(at, damaged.find(' ', at) - at, "abc");
+        else
+            damaged.replace(at, std::string(c.find).size(), c.replace);
+        if (c.find[0] == '\r')
+            at += 2;
+        const std::size_t line = std::count(damaged.begin(), damaged.begin() + std::ptrdiff_t(at), '\n') + 1;
+        const std::string path = (dir / "damaged.vantor").string();
+        testsupport::writeText(path, damaged);
+        TQMap map;
+        fillLevel(map);
+        TQEntity* world = map.Entities().First();
+        map.SetModified(true);
+        try {
+            map.LoadFromFile(path);
+            ADD_FAILURE() << "a damaged file was read";
+        } catch (const vantor::Exception& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(path), std::string::npos) << what;
+            EXPECT_NE(what.find("(line " + std::to_string(line) + ")"), std::string::npos) << what;
+            EXPECT_NE(what.find(c.says), std::string::npos) << what;
+        }
+        EXPECT_EQ(map.Entities().First(), world);
+        EXPECT_TRUE(map.Modified());
+    }
+    TQMap map;
+    EXPECT_TRUE(map.LoadFromFile(good));
+}
+
+// Map source needs a texture name on every face: a face without one would be a line no compiler
+// reads. The export stops, naming the brush and its owner, and the file on disk stays as it was.
+TEST(Vantor1MapSource, AFaceWithoutATextureStopsTheExportNamingTheBrush)
+{
+    TempDir dir;
+    TQMap map;
+    fillLevel(map);
+    auto bare = std::make_unique<TQBrush>();
+    bare->MakeCube();
+    bare->SetName("bare");
+    bare->SetScale({64, 64, 64});
+    bare->GetPlane(3)->SetTexture("metal");
+    map.Entities().First()->AddBrush(bare.release());
+    const std::string out = (dir / "room.map").string();
+    testsupport::writeText(out, "old");
+    try {
+        map.ExportMap(out, false);
+        ADD_FAILURE() << "exported";
+    } catch (const vantor::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("The brush \"bare\" in \"worldspawn\" has a face without a texture"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(testsupport::readText(out), "old");
+    EXPECT_FALSE(fs::exists(dir / "room.~ma"));
+}
+
+// A level file gives back every number as the very double it held: the corners of the turned
+// brushes of a real map and their sizes and places, not six decimals of them.
+TEST(Vantor1LevelFile, ReopenedLevelHoldsTheVeryNumbersSaved)
+{
+    TempDir dir;
+    TQMap map;
+    map.ImportMap(testsupport::fixture("map/testrotators.map").string());
+    map.SaveToFile((dir / "level.vantor").string());
+    TQMap reopened;
+    ASSERT_TRUE(reopened.LoadFromFile((dir / "level.vantor").string()));
+    ASSERT_EQ(reopened.Entities().Count(), map.Entities().Count());
+    int numbers = 0;
+    auto same = [](const vantor::TVec3& a, const vantor::TVec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    auto text = [](const vantor::TVec3& v) { return vantor::FloatToStrExact(v.x) + " " + vantor::FloatToStrExact(v.y) + " " + vantor::FloatToStrExact(v.z); };
+    for (int e = 0; e < map.Entities().Count(); ++e) {
+        TQBrushList& before = map.Entities()[e]->Brushes();
+        TQBrushList& after = reopened.Entities()[e]->Brushes();
+        ASSERT_EQ(before.Count(), after.Count());
+        for (int b = 0; b < before.Count(); ++b) {
+            const TQBrush* x = before.GetBrush(b);
+            const TQBrush* y = after.GetBrush(b);
+            EXPECT_TRUE(same(x->Scale(), y->Scale())) << text(x->Scale()) << " / " << text(y->Scale());
+            EXPECT_TRUE(same(x->Origin(), y->Origin())) << text(x->Origin()) << " / " << text(y->Origin());
+            ASSERT_EQ(x->VertexCount(), y->VertexCount());
+            for (int k = 0; k < x->VertexCount(); ++k, ++numbers)
+                EXPECT_TRUE(same(vantor::VertexPosition(x->GetVertex(k)), vantor::VertexPosition(y->GetVertex(k))))
+                    << "entity " << e << " brush " << b << " vertex " << k << ": "
+                    << text(vantor::VertexPosition(x->GetVertex(k))) << " / "
+                    << text(vantor::VertexPosition(y->GetVertex(k)));
+        }
+    }
+    EXPECT_GT(numbers, 100);
 }

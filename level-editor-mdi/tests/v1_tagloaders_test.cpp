@@ -69,6 +69,13 @@ TEST(Vantor1TagBrushLoader, DamagedFilesAreRefusedWithTheirName)
     outOfRange.replace(outOfRange.find("vList=6 7 5 4"), 13, "vList=6 7 5 99");
     std::string notANumber = cubeTemplate("nan", "x");
     notANumber.replace(notANumber.find("vList=3 7 6 2"), 13, "vList=3 x 6 2");
+    // Sizes no size field takes: placed, they would reach far out of the world.
+    std::string huge = cubeTemplate("huge", "x");
+    huge.replace(huge.find("scale=16 16 16"), 14, "scale=1e30 16 16");
+    std::string nanScale = cubeTemplate("nanscale", "x");
+    nanScale.replace(nanScale.find("scale=16 16 16"), 14, "scale=nan");
+    std::string farCorner = cubeTemplate("far", "x");
+    farCorner.replace(farCorner.find("v7=0.5 0.5 0.5"), 14, "v7=0.5 0.5 1e30");
     struct Case {
         const char* file;
         std::string text;
@@ -79,6 +86,9 @@ TEST(Vantor1TagBrushLoader, DamagedFilesAreRefusedWithTheirName)
         {"three.qbt", threeFaces, "it has 3 faces, and a brush needs at least four"},
         {"range.qbt", outOfRange, "face 1 names vertex 99, which it does not hold"},
         {"nan.qbt", notANumber, "face 2 holds a vertex number that is no whole number"},
+        {"huge.qbt", huge, "[brushdef] scale x must be a size from 0.01 to 8192, not \"1e30\""},
+        {"nanscale.qbt", nanScale, "[brushdef] scale x must be a size from 0.01 to 8192, not \"nan\""},
+        {"far.qbt", farCorner, "[vertices] v7 must be three numbers from -8192 to 8192, not \"0.5 0.5 1e30\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -163,21 +163,45 @@ std::string scaleText(double s) { return FormatFixedSignificant(s, 10, 6); }
 
 } // namespace
 
+namespace {
+
+struct RoundedFace {
+    TVec3 p[3];
+    TVec3 normal; // unit length
+    double distance = 0;
+};
+
+// Two faces on one plane, facing either way.
+bool samePlane(const RoundedFace& a, const RoundedFace& b)
+{
+    const double c = DotProduct(a.normal, b.normal);
+    if (std::fabs(c) < 1 - 1e-9)
+        return false;
+    return std::fabs(a.distance - (c > 0 ? b.distance : -b.distance)) < 1e-6;
+}
+
+} // namespace
+
 void TQBrush::ExportMap(std::vector<std::string>& lines) const
 {
+    RefuseFaceWithoutTexture();
     lines.push_back("{   // " + Name());
-    for (int i = 0; i < FaceCount() && i < PlaneCount(); ++i) {
+    // Of the rounded vertices, the three in face order spanning the largest triangle that still
+    // faces the plane's way: the first three distinct ones may lie on one line, which the
+    // compilers refuse.
+    const int faces = std::min(FaceCount(), PlaneCount());
+    std::vector<RoundedFace> rounded;
+    std::vector<int> written;
+    bool keepsShape = true;
+    for (int i = 0; i < faces; ++i) {
         const int count = FaceVertexCount(i);
         if (count < 3)
             continue;
-        // Of the rounded vertices, the three in face order spanning the largest triangle that
-        // still faces the plane's way: the first three distinct ones may lie on one line, which
-        // the compilers refuse. A face with no such three is left out.
         std::vector<TVec3> v;
         for (int j = 0; j < count; ++j)
             v.push_back(VertexPosition(GetFaceVertexRounded(i, j)));
         const TVec3 normal = GetPlane(i)->Normal();
-        TVec3 p[3];
+        RoundedFace face;
         double best = 0;
         for (int a = 0; a < count; ++a)
             for (int b = a + 1; b < count; ++b)
@@ -186,19 +210,50 @@ void TQBrush::ExportMap(std::vector<std::string>& lines) const
                     const double area = VectorLength(n);
                     if (area > best + 1e-9 && DotProduct(n, normal) > 0) {
                         best = area;
-                        p[0] = v[a];
-                        p[1] = v[b];
-                        p[2] = v[c];
+                        face.p[0] = v[a];
+                        face.p[1] = v[b];
+                        face.p[2] = v[c];
+                        face.normal = ScaleVector(n, 1.0 / area);
                     }
                 }
-        if (best == 0)
+        written.push_back(i);
+        if (best == 0) {
+            keepsShape = false;
             continue;
+        }
+        face.distance = DotProduct(face.normal, face.p[1]);
+        for (const RoundedFace& other : rounded)
+            keepsShape = keepsShape && !samePlane(face, other);
+        rounded.push_back(face);
+    }
+    // A brush thinner than a unit somewhere (z 10 to 10.4) loses faces to rounding, or gets two
+    // on one plane, which the compilers choke on: it is written through its exact corners.
+    std::vector<TQPlane> exact;
+    if (!keepsShape)
+        exact = PlanesForExport();
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        const TQPlane* plane = GetPlane(written[k]);
         std::string line;
-        for (const TVec3& v : p)
-            line += " ( " + std::to_string(static_cast<long long>(v.x)) + " " +
-                    std::to_string(static_cast<long long>(v.y)) + " " +
-                    std::to_string(static_cast<long long>(v.z)) + " ) ";
-        const TQPlane* plane = GetPlane(i);
+        if (keepsShape) {
+            for (const TVec3& p : rounded[k].p)
+                line += " ( " + std::to_string(static_cast<long long>(p.x)) + " " +
+                        std::to_string(static_cast<long long>(p.y)) + " " +
+                        std::to_string(static_cast<long long>(p.z)) + " ) ";
+        } else {
+            const TQPlane& e = exact[static_cast<std::size_t>(written[k])];
+            // A face without three distinct corners is left out, as it always was.
+            std::vector<TVec3> distinct;
+            for (int j = 0; j < FaceVertexCount(written[k]) && distinct.size() < 3; ++j) {
+                const TVec3 c = VertexPosition(GetFaceVertex(written[k], j));
+                if (std::none_of(distinct.begin(), distinct.end(), [&](const TVec3& d) { return VectorsEqual(c, d); }))
+                    distinct.push_back(c);
+            }
+            if (distinct.size() < 3)
+                continue;
+            for (int j = 0; j < 3; ++j)
+                line += " ( " + CoordToStrExact(e.Point(j).x) + " " + CoordToStrExact(e.Point(j).y) + " " +
+                        CoordToStrExact(e.Point(j).z) + " ) ";
+        }
         line += plane->Texture();
         line += " " + std::to_string(plane->xOffset) + " " + std::to_string(plane->yOffset) + " " +
                 std::to_string(plane->rotation) + " " + scaleText(plane->XScale()) + " " +

@@ -554,7 +554,6 @@ bool TQMap::LoadFromFile(const std::string& fileName, const std::function<void()
 
 void TQMap::ExportMap(const std::string& fileName, bool visibleOnly)
 {
-    mapFileName_ = fileName;
     std::vector<std::string> lines;
     // Worldspawn carries every group's brushes.
     TQEntity* world = Worldspawn();
@@ -578,6 +577,8 @@ void TQMap::ExportMap(const std::string& fileName, bool visibleOnly)
         text += l + "\r\n";
     KeepBackup(fileName, ".~ma");
     plat::writeFileAtomic(fileName, text);
+    // Only a map that was written becomes the map's own.
+    mapFileName_ = fileName;
 }
 
 namespace {

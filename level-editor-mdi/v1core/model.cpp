@@ -7,6 +7,8 @@
 #include "level-editor/common/draw/core/camera.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
 
+#include "level-editor/common/brush/world.h"
+#include "level-editor/common/vcore/fieldvalues.h"
 #include "level-editor/common/vcore/helpers.h"
 #include "level-editor/common/vcore/numbers.h"
 
@@ -33,10 +35,34 @@ std::string nextQuoted(std::string& line)
 // and read their lines as something else.
 int countOf(const TTextFile& file, const std::string& word)
 {
-    const int n = StrToIntDef(word, 0);
-    if (n < 0)
+    if (!word.empty() && word[0] == '-' && StrToIntDef(word, 0) < 0)
         LevelFileDamaged(file, "the count " + word + " is negative");
-    return n;
+    // No number at all would read the rest of the file as something else.
+    try {
+        return static_cast<int>(FieldValue(word, TFieldKind::Count, "the count"));
+    } catch (const EFieldError& e) {
+        std::string why = e.what();
+        why.pop_back();
+        LevelFileDamaged(file, why);
+    }
+}
+
+// Three numbers of the line just read, checked as typed ones of the kind are; one that is not
+// refuses the file, naming the line and the field.
+TVec3 checkedVector(const TTextFile& file, const std::string& text, TFieldKind kind, const std::string& caption)
+{
+    try {
+        return FieldVectorText(text, kind, caption);
+    } catch (const EFieldError& e) {
+        std::string why = e.what();
+        why.pop_back();
+        LevelFileDamaged(file, why);
+    }
+}
+
+std::string brushField(const TQBrush& brush, const char* field)
+{
+    return "brush \"" + brush.Name() + "\" " + field;
 }
 
 void checkCount(const TTextFile& file, std::int64_t n, int linesEach)
@@ -96,6 +122,43 @@ TMovableKind KindOf(const TQMovable* object)
     if (dynamic_cast<const TQEntity*>(object))
         return TMovableKind::Entity;
     return object->Kind();
+}
+
+
+std::string LeavesWorld(TQMovable& object)
+{
+    std::string where;
+    switch (KindOf(&object)) {
+    case TMovableKind::Brush:
+        return BrushLeavesWorld(static_cast<TQBrush&>(object));
+    case TMovableKind::Entity: {
+        auto& e = static_cast<TQEntity&>(object);
+        for (TQBrush* b : e.Brushes())
+            if (where.empty())
+                where = BrushLeavesWorld(*b);
+        if (where.empty() && e.Brushes().Count() == 0) {
+            where = OutsideWorld(e.GetAbsoluteOrigin());
+            if (!where.empty())
+                where = "the entity \"" + e.DisplayName() + "\" lies at " + where;
+        }
+        return where;
+    }
+    case TMovableKind::Group: {
+        auto& g = static_cast<TQGroup&>(object);
+        for (TQBrush* b : g.Brushes())
+            if (where.empty())
+                where = BrushLeavesWorld(*b);
+        for (TQEntity* e : g.Entities())
+            if (where.empty())
+                where = LeavesWorld(*e);
+        for (TQGroup* sub : g.Groups())
+            if (where.empty())
+                where = LeavesWorld(*sub);
+        return where;
+    }
+    default:
+        return {};
+    }
 }
 
 // ---- attribute ----
@@ -548,7 +611,7 @@ void TQEntity::ReadOldBlock(TTextFile& file, const TReadContext& context)
     if (box) {
         auto b = std::make_unique<TQBrush>();
         b->MakeCube();
-        b->SetScale(vectorOr0(boxLine));
+        b->SetScale(checkedVector(file, boxLine, TFieldKind::Size, "entity \"" + Name() + "\" box size"));
         SetBoundsBox(b.release());
     }
     readBrushes(this, nullptr, file, context, true);
@@ -803,8 +866,8 @@ bool TQGroup::Contains(const TQMovable* object) const
 
 void TQGroup::WriteBlock(TTextFile& file)
 {
-    file.WriteLn("Group   { " + QuoteStr(BoolToYN(visible_)) + QuoteStr(Name()) + QuoteStr(VectorToStr(scale_)) +
-                 QuoteStr(VectorToStr(rotation_)) + QuoteStr(VectorToStr(origin_)));
+    file.WriteLn("Group   { " + QuoteStr(BoolToYN(visible_)) + QuoteStr(Name()) + QuoteStr(VectorToStrExact(scale_)) +
+                 QuoteStr(VectorToStrExact(rotation_)) + QuoteStr(VectorToStrExact(origin_)));
     file.WriteLn(std::to_string(groups_.Count()) + "     //# Groups");
     for (TQGroup* g : groups_)
         g->WriteBlock(file);
@@ -822,9 +885,10 @@ void TQGroup::ReadBlock(TTextFile& file, const TReadContext& context)
     std::string line = firstLineValues(file);
     const bool visible = YNToBool(nextQuoted(line));
     SetName(nextQuoted(line));
-    SetScale(vectorOr0(nextQuoted(line)));
-    SetRotation(vectorOr0(nextQuoted(line)));
-    SetOrigin(vectorOr0(nextQuoted(line)));
+    const std::string what = "group \"" + Name() + "\" ";
+    SetScale(checkedVector(file, nextQuoted(line), TFieldKind::GroupScale, what + "scale"));
+    SetRotation(checkedVector(file, nextQuoted(line), TFieldKind::Angle, what + "rotate"));
+    SetOrigin(checkedVector(file, nextQuoted(line), TFieldKind::Coordinate, what + "translate"));
     className_ = "group";
     int n = ReadCount(file);
     for (int i = 0; i < n; ++i) {
@@ -847,9 +911,10 @@ void TQGroup::ReadOldBlock(TTextFile& file, const TReadContext& context)
 {
     const bool visible = !lastIsN(Trim(file.ReadLn()));
     SetName(Trim(file.ReadLn()));
-    SetScale(vectorOr0(file.ReadLn()));
-    SetRotation(vectorOr0(file.ReadLn()));
-    SetOrigin(vectorOr0(file.ReadLn()));
+    const std::string what = "group \"" + Name() + "\" ";
+    SetScale(checkedVector(file, file.ReadLn(), TFieldKind::GroupScale, what + "scale"));
+    SetRotation(checkedVector(file, file.ReadLn(), TFieldKind::Angle, what + "rotate"));
+    SetOrigin(checkedVector(file, file.ReadLn(), TFieldKind::Coordinate, what + "translate"));
     className_ = "group";
     int n = ReadCount(file);
     for (int i = 0; i < n; ++i) {
@@ -912,9 +977,9 @@ void WriteBrushBlock(TQBrush& brush, TTextFile& file)
 {
     const bool custom = AnsiLowerCase(brush.ClassName()) == "custom";
     file.WriteLn("Brush { " + QuoteStr(BoolToYN(brush.Visible())) + QuoteStr(brush.ClassName()) +
-                 QuoteStr(brush.Name()) + QuoteStr(VectorToStr(brush.Scale())) +
-                 QuoteStr(VectorToStr(brush.Rotation())) + QuoteStr(VectorToStr(brush.Origin())) +
-                 QuoteStr(VectorToStr(brush.Shear())) + QuoteStr(BoolToYN(brush.Negative())));
+                 QuoteStr(brush.Name()) + QuoteStr(VectorToStrExact(brush.Scale())) +
+                 QuoteStr(VectorToStrExact(brush.Rotation())) + QuoteStr(VectorToStrExact(brush.Origin())) +
+                 QuoteStr(VectorToStrExact(brush.Shear())) + QuoteStr(BoolToYN(brush.Negative())));
     if (custom) {
         file.WriteInt(brush.VertexCount());
         for (int k = 0; k < brush.VertexCount(); ++k)
@@ -925,7 +990,7 @@ void WriteBrushBlock(TQBrush& brush, TTextFile& file)
         const TQPlane* p = brush.GetPlane(i);
         file.WriteLn(QuoteStr(p->Name()) + QuoteStr(p->Texture()) + std::to_string(p->xOffset) + " " +
                      std::to_string(p->yOffset) + " " + std::to_string(p->rotation) + " " +
-                     FloatToStr(p->XScale()) + " " + FloatToStr(p->YScale()) + " ");
+                     FloatToStrExact(p->XScale()) + " " + FloatToStrExact(p->YScale()) + " ");
         if (custom && i < brush.FaceCount()) {
             std::string line = std::to_string(brush.FaceVertexCount(i)) + " ";
             for (int j = 0; j < brush.FaceVertexCount(i); ++j)
@@ -938,13 +1003,24 @@ void WriteBrushBlock(TQBrush& brush, TTextFile& file)
 
 namespace {
 
-void readFaceValues(TQPlane& plane, std::string& line)
+void readFaceValues(const TTextFile& file, TQPlane& plane, std::string& line)
 {
-    plane.xOffset = NextInt(line);
-    plane.yOffset = NextInt(line);
-    plane.rotation = NextInt(line);
-    plane.SetXScale(doubleOr(line, 0));
-    plane.SetYScale(doubleOr(line, 0));
+    auto next = [&](TFieldKind kind, const char* field) {
+        std::string word;
+        NextWord(line, word);
+        try {
+            return FieldValue(word, kind, "face \"" + plane.Name() + "\" " + field);
+        } catch (const EFieldError& e) {
+            std::string why = e.what();
+            why.pop_back();
+            LevelFileDamaged(file, why);
+        }
+    };
+    plane.xOffset = static_cast<std::int32_t>(next(TFieldKind::TextureShift, "texture offset h"));
+    plane.yOffset = static_cast<std::int32_t>(next(TFieldKind::TextureShift, "texture offset v"));
+    plane.rotation = static_cast<std::int32_t>(next(TFieldKind::WholeAngle, "texture rotate"));
+    plane.SetXScale(next(TFieldKind::Scale, "texture scale h"));
+    plane.SetYScale(next(TFieldKind::Scale, "texture scale v"));
 }
 
 // The geometry of a non-custom brush: its template, or a unit cube.
@@ -1018,10 +1094,10 @@ bool ReadBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& context
     brush.SetVisible(YNToBool(nextQuoted(line)));
     brush.SetClassName(nextQuoted(line));
     brush.SetName(nextQuoted(line));
-    brush.SetScale(vectorOr0(nextQuoted(line)));
-    brush.SetRotation(vectorOr0(nextQuoted(line)));
-    brush.SetOrigin(vectorOr0(nextQuoted(line)));
-    brush.SetShear(vectorOr0(nextQuoted(line)));
+    brush.SetScale(checkedVector(file, nextQuoted(line), TFieldKind::Size, brushField(brush, "size")));
+    brush.SetRotation(checkedVector(file, nextQuoted(line), TFieldKind::Angle, brushField(brush, "rotate")));
+    brush.SetOrigin(checkedVector(file, nextQuoted(line), TFieldKind::Coordinate, brushField(brush, "translate")));
+    brush.SetShear(checkedVector(file, nextQuoted(line), TFieldKind::Shear, brushField(brush, "shear")));
     const std::string neg = AnsiLowerCase(nextQuoted(line));
     brush.SetNegative(!neg.empty() && neg[0] == 'y');
     const bool custom = AnsiLowerCase(brush.ClassName()) == "custom";
@@ -1029,7 +1105,8 @@ bool ReadBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& context
     if (custom) {
         const int n = ReadCount(file);
         for (int k = 0; k < n; ++k)
-            brush.AddVertex(MakeVertex(vectorOr0(file.ReadLn())));
+            brush.AddVertex(MakeVertex(checkedVector(file, file.ReadLn(), TFieldKind::Corner,
+                                                     brushField(brush, "vertex ") + std::to_string(k))));
     } else {
         templateGeometry(brush, context);
     }
@@ -1040,7 +1117,7 @@ bool ReadBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& context
             TQPlane plane;
             plane.SetName(nextQuoted(face));
             plane.SetTexture(nextQuoted(face));
-            readFaceValues(plane, face);
+            readFaceValues(file, plane, face);
             TIntegerCollection list = readIndexLine(file);
             if (!facePlane(brush, plane, list)) {
                 valid = false;
@@ -1052,7 +1129,7 @@ bool ReadBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& context
             TQPlane* plane = brush.GetPlane(i);
             plane->SetName(nextQuoted(face));
             plane->SetTexture(nextQuoted(face));
-            readFaceValues(*plane, face);
+            readFaceValues(file, *plane, face);
         }
     }
     file.ReadLn();
@@ -1084,15 +1161,16 @@ bool ReadOldBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& cont
     brush.SetVisible(!lastIsN(Trim(file.ReadLn())));
     brush.SetName(Trim(file.ReadLn()));
     brush.SetClassName(Trim(file.ReadLn()));
-    brush.SetScale(vectorOr0(file.ReadLn()));
-    brush.SetRotation(vectorOr0(file.ReadLn()));
-    brush.SetOrigin(vectorOr0(file.ReadLn()));
+    brush.SetScale(checkedVector(file, file.ReadLn(), TFieldKind::Size, brushField(brush, "size")));
+    brush.SetRotation(checkedVector(file, file.ReadLn(), TFieldKind::Angle, brushField(brush, "rotate")));
+    brush.SetOrigin(checkedVector(file, file.ReadLn(), TFieldKind::Coordinate, brushField(brush, "translate")));
     const bool custom = AnsiLowerCase(brush.ClassName()) == "custom";
     bool valid = true;
     if (custom) {
         const int n = ReadCount(file);
         for (int k = 0; k < n; ++k)
-            brush.AddVertex(MakeVertex(vectorOr0(file.ReadLn())));
+            brush.AddVertex(MakeVertex(checkedVector(file, file.ReadLn(), TFieldKind::Corner,
+                                                     brushField(brush, "vertex ") + std::to_string(k))));
     } else {
         templateGeometry(brush, context);
     }
@@ -1105,7 +1183,7 @@ bool ReadOldBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& cont
             TQPlane plane;
             plane.SetName(name);
             plane.SetTexture(texture);
-            readFaceValues(plane, values);
+            readFaceValues(file, plane, values);
             TIntegerCollection list = readIndexLine(file);
             if (!facePlane(brush, plane, list)) {
                 valid = false;
@@ -1117,7 +1195,7 @@ bool ReadOldBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& cont
             TQPlane* plane = brush.GetPlane(i);
             plane->SetName(name);
             plane->SetTexture(texture);
-            readFaceValues(*plane, values);
+            readFaceValues(file, *plane, values);
         }
     }
     file.ReadLn();

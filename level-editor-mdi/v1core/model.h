@@ -184,6 +184,10 @@ private:
 
 // Brush, Entity or Group for this edition's map objects (Other for none).
 vantor::TMovableKind KindOf(const vantor::TQMovable* object);
+// Where the object, with all it holds, leaves the games' world (-4096..4096 on each axis): "the
+// brush \"floor\" reaches x = 262208"; "" when it stays inside. An edit whose result leaves the
+// world is refused as a typed value outside its range is.
+std::string LeavesWorld(vantor::TQMovable& object);
 
 // Brush blocks of the earlier and the earliest layout.
 void WriteBrushBlock(TQBrush& brush, TTextFile& file);

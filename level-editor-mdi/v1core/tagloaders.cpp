@@ -1,5 +1,9 @@
 #include "level-editor-mdi/v1core/tagloaders.h"
 
+#include "level-editor/common/vcore/fieldvalues.h"
+
+#include <cmath>
+
 #include "level-editor-mdi/v1core/inifile.h"
 
 #include "level-editor/common/vcore/helpers.h"
@@ -197,14 +201,30 @@ std::unique_ptr<TQBrush> TTagBrushLoader::LoadBrush(const TQIniFile& ini)
     const std::string name = ini.readString("brushdef", "name", "xxx");
     brush->SetName(name);
     brush->SetClassName(name);
-    const TVec3 scale = ini.ReadVector("brushdef", "scale", {32, 32, 32});
+    // Checked as a typed size is: the brush would otherwise be placed as large as the number says.
+    TVec3 scale{32, 32, 32};
+    const std::string scaleText = Trim(ini.readString("brushdef", "scale", ""));
+    try {
+        if (!scaleText.empty())
+            scale = FieldVectorText(scaleText, TFieldKind::Size, "[brushdef] scale");
+    } catch (const EFieldError& e) {
+        std::string why = e.what();
+        why.pop_back();
+        fail(why);
+    }
     // Counts are held to what the file actually has.
     const int vertices = std::min(ini.readInteger("brushdef", "vertices", 0),
                                   static_cast<int>(ini.keys("vertices").size()));
     const int faces = std::min(ini.readInteger("brushdef", "faces", 0), static_cast<int>(ini.sections().size()));
     for (int k = 0; k < vertices; ++k) {
         Vertex v{};
-        ini.ReadVertex("vertices", "v" + std::to_string(k), v);
+        const std::string key = "v" + std::to_string(k);
+        ini.ReadVertex("vertices", key, v);
+        const TVec3 p = VertexPosition(v);
+        for (double c : {p.x, p.y, p.z})
+            if (!(std::fabs(c) <= 2 * kWorldExtent))
+                fail("[vertices] " + key + " must be three numbers from -8192 to 8192, not \"" +
+                     ini.readString("vertices", key, "") + "\"");
         brush->AddVertex(v);
     }
     for (int f = 0; f < faces; ++f) {

@@ -131,11 +131,38 @@ std::int32_t TLevelReader::Count()
     std::string line = Trim(Line());
     std::string word;
     NextWord(line, word);
-    const std::int32_t n = StrToIntDef(word, 0);
-    // A negative count would silently drop the objects that follow it.
-    if (n < 0)
+    // A negative count would silently drop the objects that follow it, and no number at all
+    // would read the rest of the file as something else.
+    if (!word.empty() && word[0] == '-' && StrToIntDef(word, 0) < 0)
         Damaged("the count " + word + " is negative");
-    return n;
+    return static_cast<std::int32_t>(Number(word, TFieldKind::Count, "the count"));
+}
+
+namespace {
+std::string withoutStop(std::string text)
+{
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+} // namespace
+
+TVec3 TLevelReader::Vector(const std::string& text, TFieldKind kind, const std::string& caption) const
+{
+    try {
+        return FieldVectorText(text, kind, caption);
+    } catch (const EFieldError& e) {
+        Damaged(withoutStop(e.what()));
+    }
+}
+
+double TLevelReader::Number(const std::string& word, TFieldKind kind, const std::string& field) const
+{
+    try {
+        return FieldValue(word, kind, field);
+    } catch (const EFieldError& e) {
+        Damaged(withoutStop(e.what()));
+    }
 }
 
 std::string TLevelReader::BlockStart(const std::string& word, const std::string& what)
@@ -164,10 +191,10 @@ void TQBrush::WriteBlock(TTextFile& file)
     file.WriteLn("Brush { ");
     file.WriteLn(quotedLine("flags", BoolToYN(visible_) + BoolToYN(negative_)));
     file.WriteLn(quotedLine("name", name_));
-    file.WriteLn(quotedLine("scl", VectorToStr(scale_)));
-    file.WriteLn(quotedLine("rot", VectorToStr(rotation_)));
-    file.WriteLn(quotedLine("ori", VectorToStr(origin_)));
-    file.WriteLn(quotedLine("shr", VectorToStr(shear_)));
+    file.WriteLn(quotedLine("scl", VectorToStrExact(scale_)));
+    file.WriteLn(quotedLine("rot", VectorToStrExact(rotation_)));
+    file.WriteLn(quotedLine("ori", VectorToStrExact(origin_)));
+    file.WriteLn(quotedLine("shr", VectorToStrExact(shear_)));
     file.WriteInt(VertexCount());
     for (int k = 0; k < VertexCount(); ++k)
         file.WriteVector(VertexPosition(local_.GetVertex(k)));
@@ -177,7 +204,7 @@ void TQBrush::WriteBlock(TTextFile& file)
         const TQPlane* p = planes_.Get(i);
         std::string line = QuoteStr(oneLine(p->Name())) + QuoteStr(oneLine(p->Texture())) +
                            std::to_string(p->xOffset) + " " + std::to_string(p->yOffset) + " " +
-                           std::to_string(p->rotation) + " " + FloatToStr(p->XScale()) + " " + FloatToStr(p->YScale()) + " ";
+                           std::to_string(p->rotation) + " " + FloatToStrExact(p->XScale()) + " " + FloatToStrExact(p->YScale()) + " ";
         line += std::to_string(FaceVertexCount(i)) + " ";
         for (int j = 0; j < FaceVertexCount(i); ++j)
             line += std::to_string(FaceVertexIndex(i, j)) + " ";
@@ -211,7 +238,7 @@ void readFaceList(TLevelReader& reader, std::string& line, int vertexCount, TInt
 }
 
 // The face line's plane fields: plane name, texture, offsets, rotation and scales.
-void readPlaneFields(std::string& line, TQPlane& plane)
+void readPlaneFields(const TLevelReader& reader, std::string& line, TQPlane& plane)
 {
     std::string name, texture;
     NextQuoted(line, name);
@@ -219,11 +246,21 @@ void readPlaneFields(std::string& line, TQPlane& plane)
     plane.SetName(name);
     plane.SetTexture(texture);
     plane.flags = plane.contents = plane.value = 0;
-    plane.xOffset = NextInt(line);
-    plane.yOffset = NextInt(line);
-    plane.rotation = NextInt(line);
-    plane.SetXScale(NextLevelNumber(line));
-    plane.SetYScale(NextLevelNumber(line));
+    auto next = [&](TFieldKind kind, const char* field) {
+        std::string word;
+        NextWord(line, word);
+        return reader.Number(word, kind, "face \"" + name + "\" " + field);
+    };
+    plane.xOffset = static_cast<std::int32_t>(next(TFieldKind::TextureShift, "texture offset h"));
+    plane.yOffset = static_cast<std::int32_t>(next(TFieldKind::TextureShift, "texture offset v"));
+    plane.rotation = static_cast<std::int32_t>(next(TFieldKind::WholeAngle, "texture rotate"));
+    plane.SetXScale(next(TFieldKind::Scale, "texture scale h"));
+    plane.SetYScale(next(TFieldKind::Scale, "texture scale v"));
+}
+
+std::string brushField(const std::string& name, const char* field)
+{
+    return "brush \"" + name + "\" " + field;
 }
 
 std::int32_t readItemCount(TLevelReader& reader, const char* what)
@@ -244,19 +281,20 @@ void TQBrush::ReadBlock(TLevelReader& reader)
     SetVisible(YNToBool(flags.substr(0, 1)));
     SetNegative(flags.size() > 1 && YNToBool(flags.substr(1, 1)));
     name_ = reader.Value();
-    SetScale(LevelVector(reader.Value()));
-    SetRotation(LevelVector(reader.Value()));
-    SetOrigin(LevelVector(reader.Value()));
-    SetShear(LevelVector(reader.Value()));
+    SetScale(reader.Vector(reader.Value(), TFieldKind::Size, brushField(name_, "size")));
+    SetRotation(reader.Vector(reader.Value(), TFieldKind::Angle, brushField(name_, "rotate")));
+    SetOrigin(reader.Vector(reader.Value(), TFieldKind::Coordinate, brushField(name_, "translate")));
+    SetShear(reader.Vector(reader.Value(), TFieldKind::Shear, brushField(name_, "shear")));
     className_ = "custom";
     const std::int32_t vertices = readItemCount(reader, "vertices");
     for (std::int32_t k = 0; k < vertices; ++k)
-        AddVertex(MakeVertex(LevelVector(reader.Line())));
+        AddVertex(MakeVertex(reader.Vector(reader.Line(), TFieldKind::Corner,
+                                           brushField(name_, "vertex ") + std::to_string(k))));
     const std::int32_t faces = readItemCount(reader, "faces");
     for (std::int32_t i = 0; i < faces; ++i) {
         std::string line = Trim(reader.Line());
         TQPlane* plane = AddNewPlane();
-        readPlaneFields(line, *plane);
+        readPlaneFields(reader, line, *plane);
         TIntegerCollection list;
         readFaceList(reader, line, VertexCount(), list);
         AddFace(list);
@@ -290,11 +328,16 @@ void TQBrush::ReadOldBlock(TLevelReader& reader)
     NextQuoted(line, origin);
     NextQuoted(line, shear);
     NextQuoted(line, negative);
+    const TVec3 scaleValue = reader.Vector(scale, TFieldKind::Size, brushField(name_, "size"));
+    const TVec3 rotationValue = reader.Vector(rotation, TFieldKind::Angle, brushField(name_, "rotate"));
+    const TVec3 originValue = reader.Vector(origin, TFieldKind::Coordinate, brushField(name_, "translate"));
+    const TVec3 shearValue = reader.Vector(shear, TFieldKind::Shear, brushField(name_, "shear"));
     const bool custom = plat::lowerCase(cls) == "custom";
     if (custom) {
         const std::int32_t vertices = readItemCount(reader, "vertices");
         for (std::int32_t k = 0; k < vertices; ++k)
-            AddVertex(MakeVertex(LevelVector(reader.Line())));
+            AddVertex(MakeVertex(reader.Vector(reader.Line(), TFieldKind::Corner,
+                                               brushField(name_, "vertex ") + std::to_string(k))));
     } else {
         TProjectWindow* window = reader.Window();
         const TQBrush* shape = window ? window->TemplateBrush(cls) : nullptr;
@@ -314,10 +357,10 @@ void TQBrush::ReadOldBlock(TLevelReader& reader)
         }
     }
     className_ = cls;
-    SetScale(LevelVector(scale));
-    SetRotation(LevelVector(rotation));
-    SetOrigin(LevelVector(origin));
-    SetShear(LevelVector(shear));
+    SetScale(scaleValue);
+    SetRotation(rotationValue);
+    SetOrigin(originValue);
+    SetShear(shearValue);
     SetVisible(visible);
     SetNegative(!negative.empty() && (negative[0] == 'y' || negative[0] == 'Y'));
     const std::int32_t faces = readItemCount(reader, "faces");
@@ -329,7 +372,7 @@ void TQBrush::ReadOldBlock(TLevelReader& reader)
         else if (i < PlaneCount())
             plane = GetPlane(i);
         if (plane)
-            readPlaneFields(face, *plane);
+            readPlaneFields(reader, face, *plane);
         if (custom) {
             std::string indices = Trim(reader.Line());
             TIntegerCollection list;
@@ -352,11 +395,11 @@ void TQEntity::WriteBlock(TTextFile& file)
     file.WriteLn("Ent {  ");
     file.WriteLn(quotedLine("flags", BoolToYN(visible_) + BoolToYN(brushEntity_) + BoolToYN(exportOrigin_)));
     file.WriteLn(quotedLine("name", DisplayName()));
-    file.WriteLn(quotedLine("origin", VectorToStr(origin_)));
+    file.WriteLn(quotedLine("origin", VectorToStrExact(origin_)));
     // Without a box the bounds are written as none: stale values would give it a box again.
     const TVec3 zero{0, 0, 0};
-    file.WriteLn(quotedLine("boundmin", VectorToStr(box_ ? boundMin_ : zero)));
-    file.WriteLn(quotedLine("boundmax", VectorToStr(box_ ? boundMax_ : zero)));
+    file.WriteLn(quotedLine("boundmin", VectorToStrExact(box_ ? boundMin_ : zero)));
+    file.WriteLn(quotedLine("boundmax", VectorToStrExact(box_ ? boundMax_ : zero)));
     file.WriteLn(countLine(AttributeCount(), "    //# attr"));
     for (const TQAttribute* a : attributes_)
         file.WriteLn(quotedLine(a->key, a->value));
@@ -374,9 +417,10 @@ void TQEntity::ReadBlock(TLevelReader& reader)
     brushEntity_ = flags[1] == 'Y' || flags[1] == 'y';
     exportOrigin_ = flags[2] == 'Y' || flags[2] == 'y';
     name_ = reader.Value();
-    SetOrigin(LevelVector(reader.Value()));
-    const TVec3 lo = LevelVector(reader.Value());
-    const TVec3 hi = LevelVector(reader.Value());
+    const std::string what = "entity \"" + name_ + "\" ";
+    SetOrigin(reader.Vector(reader.Value(), TFieldKind::Coordinate, what + "translate"));
+    const TVec3 lo = reader.Vector(reader.Value(), TFieldKind::Coordinate, what + "bounds min");
+    const TVec3 hi = reader.Vector(reader.Value(), TFieldKind::Coordinate, what + "bounds max");
     SetBounds(lo, hi);
     const std::int32_t attributes = reader.Count();
     for (std::int32_t i = 0; i < attributes; ++i) {
@@ -414,7 +458,7 @@ void TQEntity::ReadOldBlock(TLevelReader& reader)
         TQAttribute a;
         KeyValue(reader.Line(), a.key, a.value);
         if (plat::lowerCase(a.key) == "origin")
-            SetOrigin(LevelVector(a.value));
+            SetOrigin(reader.Vector(a.value, TFieldKind::Coordinate, "entity \"" + name + "\" origin"));
         else
             AddAttribute(a);
     }
@@ -434,9 +478,9 @@ void TQGroup::WriteBlock(TTextFile& file)
     file.WriteLn("Grp { ");
     file.WriteLn(quotedLine("vis", BoolToYN(visible_)));
     file.WriteLn(quotedLine("name", name_));
-    file.WriteLn(quotedLine("scl", VectorToStr(scale_)));
-    file.WriteLn(quotedLine("rot", VectorToStr(rotation_)));
-    file.WriteLn(quotedLine("ori", VectorToStr(origin_)));
+    file.WriteLn(quotedLine("scl", VectorToStrExact(scale_)));
+    file.WriteLn(quotedLine("rot", VectorToStrExact(rotation_)));
+    file.WriteLn(quotedLine("ori", VectorToStrExact(origin_)));
     file.WriteLn(countLine(GroupCount(), "     //# grps"));
     for (TQGroup* g : groups_)
         g->WriteBlock(file);
@@ -480,9 +524,10 @@ void TQGroup::ReadBlock(TLevelReader& reader)
     reader.BlockStart("Grp", "a group (\"Grp {\")");
     SetVisible(YNToBool(reader.Value()));
     name_ = reader.Value();
-    SetScale(LevelVector(reader.Value()));
-    SetRotation(LevelVector(reader.Value()));
-    SetOrigin(LevelVector(reader.Value()));
+    const std::string what = "group \"" + name_ + "\" ";
+    SetScale(reader.Vector(reader.Value(), TFieldKind::GroupScale, what + "scale"));
+    SetRotation(reader.Vector(reader.Value(), TFieldKind::Angle, what + "rotate"));
+    SetOrigin(reader.Vector(reader.Value(), TFieldKind::Coordinate, what + "translate"));
     className_ = "group";
     readMembers(reader, &TQGroup::ReadBlock, [this](TQGroup* g) { AddGroup(g); });
     readMembers(reader, &TQBrush::ReadBlock, [this](TQBrush* b) { AddBrush(b); });
@@ -504,9 +549,10 @@ void TQGroup::ReadOldBlock(TLevelReader& reader)
     NextQuoted(line, origin);
     SetVisible(!lastLetterHidden(visible));
     name_ = name;
-    SetScale(LevelVector(scale));
-    SetRotation(LevelVector(rotation));
-    SetOrigin(LevelVector(origin));
+    const std::string what = "group \"" + name_ + "\" ";
+    SetScale(reader.Vector(scale, TFieldKind::GroupScale, what + "scale"));
+    SetRotation(reader.Vector(rotation, TFieldKind::Angle, what + "rotate"));
+    SetOrigin(reader.Vector(origin, TFieldKind::Coordinate, what + "translate"));
     className_ = "group";
     readMembers(reader, &TQGroup::ReadOldBlock, [this](TQGroup* g) { AddGroup(g); });
     readMembers(reader, &TQBrush::ReadOldBlock, [this](TQBrush* b) { AddBrush(b); });

@@ -2,6 +2,7 @@
 // Reading the level project file and the group library file: a positional reader over the
 // lines of the file. Numbers that do not parse read as 0; a file that ends before its counted
 // objects are complete, or whose brushes name vertices they do not have, is damaged.
+#include "level-editor/common/vcore/fieldvalues.h"
 #include "level-editor/core/map.h"
 #include "level-editor/common/vcore/errors.h"
 #include "level-editor/common/vcore/textfile.h"
@@ -42,8 +43,12 @@ public:
     std::string Line();
     // The value of a Q(key) Q(value) line.
     std::string Value();
-    // The leading number of a count line (a negative count is damage).
+    // The leading number of a count line (a negative count, or none, is damage).
     std::int32_t Count();
+    // Numbers of the file checked as typed ones of the kind are; one that is not refuses the
+    // file, naming the line just read and the field.
+    TVec3 Vector(const std::string& text, TFieldKind kind, const std::string& caption) const;
+    double Number(const std::string& word, TFieldKind kind, const std::string& field) const;
     // The first line of a block, trimmed; refused unless its first word is `word` (`what`
     // names the block in the message).
     std::string BlockStart(const std::string& word, const std::string& what);

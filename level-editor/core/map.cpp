@@ -1,5 +1,8 @@
 #include "level-editor/core/map.h"
 
+#include "level-editor/common/brush/world.h"
+#include "level-editor/common/vcore/fieldvalues.h"
+
 #include "level-editor/common/vcore/drawsettings.h"
 #include "platform/core/paths.h"
 #include "platform/core/strings.h"
@@ -483,6 +486,39 @@ void TQMap::DrawPointFile(TCamera& camera, TFastGraphBuffer& buffer)
         camera.Project(v);
         buffer.MoveTo(v.x, v.y);
         buffer.LineTo(v.x, v.y);
+    }
+}
+
+
+std::string LeavesWorld(TQMovable& object)
+{
+    std::string where;
+    switch (object.Kind()) {
+    case TMovableKind::Brush:
+        return BrushLeavesWorld(static_cast<TQBrush&>(object));
+    case TMovableKind::Entity: {
+        auto& e = static_cast<TQEntity&>(object);
+        for (int i = 0; i < e.BrushCount() && where.empty(); ++i)
+            where = BrushLeavesWorld(*e.GetBrush(i));
+        if (where.empty() && e.BrushCount() == 0) {
+            where = OutsideWorld(e.GetAbsoluteOrigin());
+            if (!where.empty())
+                where = "the entity \"" + e.DisplayName() + "\" lies at " + where;
+        }
+        return where;
+    }
+    case TMovableKind::Group: {
+        auto& g = static_cast<TQGroup&>(object);
+        for (int i = 0; i < g.BrushCount() && where.empty(); ++i)
+            where = BrushLeavesWorld(*g.GetBrush(i));
+        for (int i = 0; i < g.EntityCount() && where.empty(); ++i)
+            where = LeavesWorld(*g.GetEntity(i));
+        for (int i = 0; i < g.GroupCount() && where.empty(); ++i)
+            where = LeavesWorld(*g.GetGroup(i));
+        return where;
+    }
+    default:
+        return {};
     }
 }
 

@@ -202,4 +202,9 @@ private:
     TProjectLayout layout_;
 };
 
+// Where the object, with all it holds, leaves the games' world (-4096..4096 on each axis): "the
+// brush \"floor\" reaches x = 262208"; "" when it stays inside. An edit whose result leaves the
+// world is refused as a typed value outside its range is.
+std::string LeavesWorld(TQMovable& object);
+
 } // namespace vantor

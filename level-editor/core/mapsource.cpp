@@ -25,21 +25,6 @@ namespace {
 
 std::string coord(double v) { return std::to_string(RoundCoord(v)); }
 
-// The shortest fixed-point text that reads back as exactly `v` (compilers do not all read
-// exponents).
-std::string exactCoord(double v)
-{
-    // What is left of arithmetic on whole numbers ("495.99999999999994") is written whole.
-    const double whole = std::round(v);
-    if (std::fabs(v - whole) <= 1e-9 * std::max(1.0, std::fabs(v)))
-        v = whole;
-    if (v == 0)
-        return "0";
-    char buf[400];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return ec == std::errc() ? std::string(buf, end) : coord(v);
-}
-
 // True when the points `p` lie on the plane through `q` (within what floating point leaves).
 bool onPlane(const TVec3 (&q)[3], const TVec3 (&p)[3])
 {
@@ -98,8 +83,8 @@ std::string MapFaceLine(const TQPlane& plane, const TMapSourceGame& game)
         snapped.Get3Points(q[0], q[1], q[2]);
         const bool same = snapped.PointsSet() && onPlane(q, p);
         for (const TVec3& v : same ? q : p)
-            line += " ( " + (same ? coord(v.x) : exactCoord(v.x)) + " " + (same ? coord(v.y) : exactCoord(v.y)) +
-                    " " + (same ? coord(v.z) : exactCoord(v.z)) + " ) ";
+            line += " ( " + (same ? coord(v.x) : CoordToStrExact(v.x)) + " " + (same ? coord(v.y) : CoordToStrExact(v.y)) +
+                    " " + (same ? coord(v.z) : CoordToStrExact(v.z)) + " ) ";
     }
     line += plane.Texture();
     line += " " + std::to_string(plane.xOffset) + " " + std::to_string(plane.yOffset) + " " +
@@ -128,6 +113,7 @@ void TQBrush::ExportMap(std::vector<std::string>& lines, bool visibleOnly, const
         return;
     if (changed_)
         ApplyTransforms();
+    RefuseFaceWithoutTexture();
     lines.push_back("{   // " + name_);
     for (const TQPlane& plane : PlanesForExport())
         lines.push_back(MapFaceLine(plane, game));
@@ -182,7 +168,6 @@ void TQGroup::ExportEntities(std::vector<std::string>& lines, bool visibleOnly, 
 
 bool TQMap::ExportMap(const std::string& fileName, bool visibleOnly, const TMapSourceGame& game)
 {
-    mapFileName_ = fileName;
     std::vector<std::string> lines;
     // Entity 0 is worldspawn in every map the editor makes; an imported file may start with
     // another entity, which a visible-only export can leave out entirely.
@@ -206,6 +191,8 @@ bool TQMap::ExportMap(const std::string& fileName, bool visibleOnly, const TMapS
         file.WriteLn(l);
     KeepBackupOf(fileName, ".~ma");
     file.Save();
+    // Only a map that was written becomes the map's own.
+    mapFileName_ = fileName;
     return true;
 }
 

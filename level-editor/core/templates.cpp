@@ -1,5 +1,7 @@
 #include "level-editor/core/templates.h"
 
+#include "level-editor/common/vcore/fieldvalues.h"
+
 #include "level-editor/common/vcore/drawsettings.h"
 #include "platform/core/files.h"
 #include "platform/core/paths.h"
@@ -480,7 +482,15 @@ std::unique_ptr<TQBrush> ReadBrushTemplate(const TQIniFile& ini)
     const std::string name = ini.readString("BrushDef", "Name", "xxx");
     brush->SetName(name);
     brush->SetClassName(name);
-    brush->SetScale(ini.ReadVector("BrushDef", "Scale", {32, 32, 32}));
+    // Checked as a typed size is: the brush would otherwise be placed as large as the number says.
+    const std::string scale = Trim(ini.readString("BrushDef", "Scale", ""));
+    try {
+        brush->SetScale(scale.empty() ? TVec3{32, 32, 32} : FieldVectorText(scale, TFieldKind::Size, "[BrushDef] Scale"));
+    } catch (const EFieldError& e) {
+        std::string why = e.what();
+        why.pop_back();
+        fail(why);
+    }
     const std::int32_t n = ini.readInteger("BrushDef", "Vertices", 0);
     const std::int32_t m = ini.readInteger("BrushDef", "Faces", 0);
     if (n < 0 || n > kMaxTemplateItems || m < 0 || m > kMaxTemplateItems)
@@ -500,9 +510,13 @@ std::unique_ptr<TQBrush> ReadBrushTemplate(const TQIniFile& ini)
                     p.x = NextDouble(s);
                     p.y = NextDouble(s);
                     p.z = NextDouble(s);
-                    v = MakeVertex(p);
+                    v = MakeVertex(FieldVectorText(kv.second, TFieldKind::Corner, "[vertices] " + key));
                 } catch (const EConvertError&) {
                     fail("vertex " + key + " is not three numbers");
+                } catch (const EFieldError& e) {
+                    std::string why = e.what();
+                    why.pop_back();
+                    fail(why);
                 }
                 break;
             }

@@ -296,7 +296,12 @@ bool TPropertyPages::ApplyProperties()
     if (!object)
         return false;
     // Every number is read before anything changes: a refused one leaves the object as it was,
-    // and the panel shows it again.
+    // and the panel shows it again. So does a change that would carry something out of the world.
+    const std::string oldName = object->Name();
+    const TVec3 oldScale = object->Scale(), oldRotation = object->Rotation(), oldOrigin = object->Origin(),
+                oldShear = object->Shear();
+    // What lay outside already (an imported level) may still be changed.
+    const bool wasInside = LeavesWorld(*object).empty();
     try {
         switch (object->Kind()) {
         case TMovableKind::Brush: {
@@ -329,6 +334,17 @@ bool TPropertyPages::ApplyProperties()
         }
         default:
             return false;
+        }
+        if (const std::string where = wasInside ? LeavesWorld(*object) : std::string(); !where.empty()) {
+            object->SetName(oldName);
+            object->SetOrigin(oldOrigin);
+            if (object->Kind() != TMovableKind::Entity) {
+                object->SetScale(oldScale);
+                object->SetRotation(oldRotation);
+                if (object->Kind() == TMovableKind::Brush)
+                    object->SetShear(oldShear);
+            }
+            throw EFieldError("Refused: " + where + ", outside the world (-4096 to 4096 on each axis).");
         }
     } catch (const EFieldError& e) {
         if (status)

@@ -699,11 +699,10 @@ void TSketa::buildMenus()
         AddObjectNode(e, o && o->Kind() == TMovableKind::Group ? o : nullptr);
     });
     pmBrushItem = item(pmNew, "brush", [this] {
-        const TQBrush* t = CurrentBrushTemplate();
         TQMovable* o = objectOf(tvMap->Selected());
-        if (!t || !o || o->Kind() == TMovableKind::Brush)
+        if (!CurrentBrushTemplate() || !o || o->Kind() == TMovableKind::Brush)
             return;
-        TQBrush* b = CopyBrush(*t);
+        TQBrush* b = NewTemplateBrush();
         attachToParent(b, o);
         b->SetOrigin({0, 0, 0});
         map_->SetModified(true);
@@ -2203,8 +2202,7 @@ void TSketa::TreeTemplateDrop(TTree2Node* target, TemplateKind kind)
                                : o->Kind() == TMovableKind::Brush ? o->Parent() : o;
         if (!parent)
             return;
-        TQBrush* b = CopyBrush(*t);
-        b->SetAllTextures(CurrentTexture());
+        TQBrush* b = NewTemplateBrush();
         attachToParent(b, parent);
         b->SetOrigin({0, 0, 0});
         map_->SetModified(true);

@@ -61,6 +61,16 @@ TAxisLabels AxisLabels(std::int32_t labelMode)
     }
 }
 
+TQBrush* TVPicHost::NewTemplateBrush() const
+{
+    const TQBrush* t = CurrentBrushTemplate();
+    if (!t)
+        return nullptr;
+    TQBrush* b = CopyBrush(*t);
+    b->SetAllTextures(CurrentTexture());
+    return b;
+}
+
 TVPic::TVPic(TQMap& map) : map_(map)
 {
     camera_.SetWidth(120);
@@ -515,8 +525,7 @@ void TVPic::vPicDragDrop(TPaintPanel*, QObject* source, int, int)
         }
         if (!container)
             return;
-        TQBrush* brush = CopyBrush(*tmpl);
-        brush->SetAllTextures(host_->CurrentTexture());
+        TQBrush* brush = host_->NewTemplateBrush();
         map_.SetModified(true);
         if (container->Kind() == TMovableKind::Group)
             static_cast<TQGroup*>(container)->AddBrush(brush);

@@ -39,6 +39,9 @@ public:
     virtual bool AssignEntityTemplate(TQEntity& entity) const = 0;
     virtual const TQGroup* CurrentGroupTemplate() const = 0;
     virtual std::string CurrentTexture() const = 0;
+    // A new brush of the current template with the current texture on every face, for every
+    // way of adding one (pop-up, drops on the tree and the panes); none without a template.
+    TQBrush* NewTemplateBrush() const;
     // Adds the object's node under the container's node (none: under the root) and selects it.
     virtual void AddObjectNode(TQMovable* object, TQMovable* container) = 0;
     // Runs a drop: the window shows an error it raises instead of letting it end the program.

@@ -5,12 +5,14 @@
 #include "level-editor/common/vcore/errors.h"
 
 #include "level-editor/core/mapsource.h"
+#include "testsupport/mapcompiler.h"
 #include "platform/core/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 
 using namespace vantor;
@@ -734,4 +736,107 @@ TEST(LevelFile, ReopenedProjectExportsTheFreshImportsPlanes)
         EXPECT_GT(wholeFaces, 10);
         EXPECT_EQ(uniquePlanes(again), uniquePlanes(fresh));
     }
+}
+
+// Every number of a level file reads back as the very double it was: a reopened level exports
+// the very text of its fresh import, and the real compiler finds the same planes in both.
+TEST(LevelFile, ReopenedProjectExportsTheVeryMapItsImportExported)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "cut.map", kCutCornerBoxes);
+    struct Case {
+        fs::path source;
+        testsupport::QbspGame game;
+    };
+    for (const Case& c : {Case{dir / "cut.map", testsupport::QbspGame::Quake},
+                          Case{testsupport::fixture("map/testrotators.map"), testsupport::QbspGame::Quake},
+                          Case{testsupport::fixture("map/stairsteptest.map"), testsupport::QbspGame::Quake},
+                          Case{testsupport::fixture("map/q2_seal_empty_rooms.map"), testsupport::QbspGame::Quake2}}) {
+        SCOPED_TRACE(c.source.filename().string());
+        plat::ScriptedPrompts prompts;
+        TQMap map;
+        map.ImportMap(c.source.string(), &prompts);
+        ASSERT_TRUE(prompts.asked.empty());
+        const TMapSourceGame game{c.game == testsupport::QbspGame::Quake2 ? "Quake II" : "Quake", false, nullptr};
+        ASSERT_TRUE(map.ExportMap((dir / "fresh.map").string(), false, game));
+        map.SaveToFile((dir / "level.vantor").string());
+        TQMap reopened;
+        ASSERT_TRUE(reopened.LoadFromFile((dir / "level.vantor").string()));
+        ASSERT_TRUE(reopened.ExportMap((dir / "again.map").string(), false, game));
+        EXPECT_EQ(testsupport::readText(dir / "again.map"), testsupport::readText(dir / "fresh.map"));
+
+        SUITE_NEED_QBSP();
+        const auto fresh = testsupport::runQbsp(dir / "fresh.map", c.game);
+        const auto again = testsupport::runQbsp(dir / "again.map", c.game);
+        ASSERT_TRUE(fresh.ok()) << fresh.output;
+        ASSERT_TRUE(again.ok()) << again.output;
+        EXPECT_GT(fresh.uniquePlanes, 0);
+        EXPECT_EQ(again.uniquePlanes, fresh.uniquePlanes);
+        EXPECT_EQ(again.brushes, fresh.brushes);
+        std::cout << c.source.filename().string() << ": qbsp unique planes, fresh import " << fresh.uniquePlanes
+                  << ", after Save and Open " << again.uniquePlanes << "\n";
+    }
+}
+
+// Numbers of a level file are checked as the same numbers typed into the fields are: one the
+// level cannot take refuses the file, named with its line and its field, and the open level
+// stays as it was.
+TEST(LevelFile, NumbersNoFieldWouldTakeAreRefusedWithLineAndField)
+{
+    testsupport::TempDir dir;
+    TQMap source;
+    source.NewMap("sky1", "floor1", "wall1");
+    const std::string good = (dir / "good.vantor").string();
+    source.SaveToFile(good);
+    const std::vector<std::string> lines = Lines(testsupport::readText(good));
+    // The line `n` after the first one that begins with `start` becomes `text`.
+    auto changed = [&](const std::string& start, int n, const std::string& text, std::size_t& at) {
+        at = 0;
+        while (at < lines.size() && lines[at].rfind(start, 0) != 0)
+            ++at;
+        at += static_cast<std::size_t>(n);
+        std::string out;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            out += (i == at ? text : lines[i]) + "\r\n";
+        return out;
+    };
+    struct Case {
+        const char* start;
+        int offset;
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"\"name\" \"floor\"", 1, "\"scl\" \"1e30 512 16\" ", "brush \"floor\" size x must be a size from 0.01 to 8192, not \"1e30\""},
+        {"\"name\" \"floor\"", 3, "\"ori\" \"0 0 -5000\" ", "brush \"floor\" translate z must be a number from -4096 to 4096, not \"-5000\""},
+        {"\"name\" \"floor\"", 2, "\"rot\" \"0 1e400 0\" ", "rotate y"},
+        {"\"name\" \"start room\"", 1, "\"scl\" \"64 0 64\" ", "group \"start room\" scale y"},
+        {"\"name\" \"floor\"", 6, "1e30 0.5 0.5", "brush \"floor\" vertex 0 x"},
+        {"VANTOR LEVEL", 4, "abc    //#ents", "the count must be a whole number from 0 to 2147483647, not \"abc\""},
+        {"\"name\" \"info_player_start\"", 1, "\"origin\" \"99999 0 0\" ", "translate x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::size_t at = 0;
+        const std::string path = (dir / "damaged.vantor").string();
+        testsupport::writeText(path, changed(c.start, c.offset, c.text, at));
+        TQMap map;
+        map.NewMap("a", "b", "c");
+        TQEntity* world = map.GetEntity(0);
+        map.SetModified(true);
+        try {
+            map.LoadFromFile(path);
+            ADD_FAILURE() << "read";
+        } catch (const ELevelFileError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(path), std::string::npos) << what;
+            EXPECT_NE(what.find("(line " + std::to_string(at + 1) + ")"), std::string::npos) << what;
+            EXPECT_NE(what.find(c.says), std::string::npos) << what;
+        }
+        EXPECT_EQ(map.GetEntity(0), world);
+        EXPECT_EQ(map.GroupCount(), 1);
+        EXPECT_TRUE(map.Modified());
+    }
+    // The file as written still opens.
+    TQMap map;
+    EXPECT_TRUE(map.LoadFromFile(good));
 }

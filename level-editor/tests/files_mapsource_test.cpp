@@ -834,6 +834,7 @@ TEST(MapSourceExport, VisibleOnlyOriginsAndBackup)
     door->AddAttribute(TQAttribute("origin", "1 2 3"));
     door->AddBrush(new TQBrush);
     door->GetBrush(0)->MakeCube();
+    door->GetBrush(0)->SetAllTextures("door");
     door->GetBrush(0)->SetScale({16, 16, 16});
     door->SetOrigin({100, 0, 0});
     door->SetExportOrigin(true);
@@ -842,6 +843,7 @@ TEST(MapSourceExport, VisibleOnlyOriginsAndBackup)
     auto hidden = std::make_unique<TQBrush>();
     hidden->MakeCube();
     hidden->SetName("secret");
+    hidden->SetAllTextures("w");
     hidden->SetScale({8, 8, 8});
     hidden->SetVisible(false);
     map.GetEntity(0)->AddBrush(hidden.release());
@@ -1007,4 +1009,48 @@ TEST(MapSourceImport, LeftOutBrushesAndOriginsNotTakenAreNamed)
                   ": the origin \"abc 16 32\" is not three numbers from -4096 to 4096 (what is not reads 0)\n"
               "line " + std::to_string(entityLine + 6) +
                   ": the origin \"1e300 0 0\" is not three numbers from -4096 to 4096 (what is not reads 0)");
+}
+
+// Map source needs a texture name on every face: a face without one would be a line no compiler
+// reads. The export stops, naming the brush and its owner, and the file on disk stays as it was;
+// a negative brush without a texture would give its faces to what it cuts and is refused too.
+TEST(MapSourceExport, AFaceWithoutATextureStopsTheExportNamingTheBrush)
+{
+    testsupport::TempDir dir;
+    const std::string out = (dir / "room.map").string();
+    const TMapSourceGame game{"Quake", false, nullptr};
+    for (const bool negative : {false, true}) {
+        SCOPED_TRACE(negative ? "negative" : "positive");
+        TQMap map;
+        map.NewMap("sky1", "floor1", "wall1");
+        TQGroup* room = map.GetGroup(0);
+        TQBrush* bare = CopyBrush(*room->GetBrush(0));
+        bare->SetName("bare");
+        bare->SetAllTextures("");
+        bare->SetScale({64, 64, 64});
+        bare->SetOrigin({0, 0, negative ? 0 : 64});
+        bare->SetNegative(negative);
+        room->AddBrush(bare);
+        testsupport::writeText(out, "old");
+        fs::remove(dir / "room.~ma");
+        try {
+            map.ExportMap(out, false, game);
+            ADD_FAILURE() << "exported";
+        } catch (const Exception& e) {
+            const std::string what = e.what();
+            if (!negative)
+                EXPECT_NE(what.find("The brush \"bare\" in \"start room\" has a face without a texture"),
+                          std::string::npos)
+                    << what;
+            else
+                EXPECT_NE(what.find("in \"start room\" has a face without a texture"), std::string::npos) << what;
+        }
+        EXPECT_EQ(testsupport::readText(out), "old");
+        EXPECT_FALSE(fs::exists(dir / "room.~ma"));
+        EXPECT_NE(map.MapFileName(), out) << "a map not written is not the map's own";
+        // Given a texture, it exports.
+        bare->SetAllTextures("wall1");
+        EXPECT_TRUE(map.ExportMap(out, false, game));
+        EXPECT_EQ(map.MapFileName(), out);
+    }
 }

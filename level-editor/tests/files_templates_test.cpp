@@ -539,3 +539,61 @@ TEST(GroupTemplates, SaveSelectAndReplace)
 }
 
 } // namespace
+
+// A template's size and corners are checked as typed ones are: a size no field takes is refused
+// with the file and the key, and nothing is placed from it.
+TEST(BrushTemplates, SizesNoFieldWouldTakeAreRefused)
+{
+    testsupport::TempDir dir;
+    TQBrush cube;
+    cube.MakeCube();
+    cube.SetName("cube");
+    cube.SetScale({64, 64, 64});
+    const std::string good = (dir / "cube.qbt").string();
+    cube.SaveTemplate(good);
+    const std::string text = testsupport::readText(good);
+    const std::size_t at = text.find("Scale=");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = text.find('\n', at);
+    auto withScale = [&](const std::string& line) { return text.substr(0, at) + line + text.substr(end); };
+    struct Case {
+        std::string line;
+        const char* says; // empty: read
+        double x;
+    } const cases[] = {
+        {"Scale=1e30 64 64", "[BrushDef] Scale x must be a size from 0.01 to 8192, not \"1e30\"", 0},
+        {"Scale=nan", "[BrushDef] Scale x must be a size from 0.01 to 8192, not \"nan\"", 0},
+        {"Scale=64 -5 64", "[BrushDef] Scale y must be a size", 0},
+        {"Scale=", "", 32},
+        {"Scale=8192 1 1", "", 8192},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string file = (dir / "sized.qbt").string();
+        testsupport::writeText(file, withScale(c.line));
+        if (*c.says == 0) {
+            EXPECT_DOUBLE_EQ(ReadBrushTemplate(file)->Scale().x, c.x);
+            continue;
+        }
+        try {
+            ReadBrushTemplate(file);
+            ADD_FAILURE() << "read";
+        } catch (const Exception& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(file), std::string::npos) << what;
+            EXPECT_NE(what.find(c.says), std::string::npos) << what;
+        }
+    }
+    // A corner far outside its box.
+    std::string far = text;
+    const std::size_t v0 = far.find("v0=");
+    far.replace(v0, far.find('\n', v0) - v0, "v0=-0.5 1e30 -0.5");
+    testsupport::writeText(dir / "far.qbt", far);
+    try {
+        ReadBrushTemplate((dir / "far.qbt").string());
+        ADD_FAILURE() << "read";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("[vertices] v0 y must be a number from -8192 to 8192"), std::string::npos)
+            << e.what();
+    }
+}

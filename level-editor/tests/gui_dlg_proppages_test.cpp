@@ -240,3 +240,50 @@ TEST(PropertyPages, EntityAttributes)
     EXPECT_EQ(p.page.lbAttributes->currentRow(), before - 1);
     testsupport::saveScreenshot(&p.page, testsupport::screenshotDir() + "/vantor_properties_entity.png");
 }
+
+// A typed value within its field's range whose result leaves the world (a brush 4097 wide in a
+// group 128 times its size reaches x = 262208) is refused and named as an out-of-range value is:
+// the object stays as it was and the field shows its value again.
+TEST(PropertyPages, ATypedValueThatCarriesABrushOutOfTheWorldIsRefused)
+{
+    Pages p;
+    auto* g = new TQGroup();
+    g->SetName("huge");
+    g->SetScale({128 * 64, 64, 64});
+    auto* b = new TQBrush();
+    b->MakeCube();
+    b->SetName("slab");
+    b->SetAllTextures("wall");
+    b->SetScale({16, 16, 16});
+    g->AddBrush(b);
+    p.map.AddGroup(g);
+    ASSERT_TRUE(LeavesWorld(*g).empty());
+    p.select(b);
+    p.map.SetModified(false);
+    p.type(p.page.tbsx, "4097", p.page.tbsy);
+    EXPECT_EQ(b->Scale().x, 16);
+    EXPECT_EQ(p.page.tbsx->text(), "16");
+    EXPECT_FALSE(p.map.Modified());
+    ASSERT_FALSE(p.statuses.empty());
+    EXPECT_NE(p.statuses.back().find("the brush \"slab\" reaches x = "), std::string::npos) << p.statuses.back();
+    EXPECT_NE(p.statuses.back().find("outside the world"), std::string::npos) << p.statuses.back();
+
+    // 64 wide reaches 4096, the world's edge: taken; 65 not.
+    p.type(p.page.tbsx, "64", p.page.tbsy);
+    EXPECT_EQ(b->Scale().x, 64);
+    p.type(p.page.tbsx, "65", p.page.tbsy);
+    EXPECT_EQ(b->Scale().x, 64);
+    // The group's own size: the brush inside it is carried along and checked too.
+    p.select(g);
+    p.type(p.page.tbsx, "100", p.page.tbsy);
+    EXPECT_EQ(g->Scale().x, 100 * 64);
+    b->SetScale({200, 16, 16});
+    p.select(g);
+    p.type(p.page.tbsx, "50", p.page.tbsy);
+    EXPECT_EQ(g->Scale().x, 50 * 64) << "200 x 50 / 2 = 5000 from a group already outside: taken";
+    b->SetScale({64, 16, 16});
+    p.select(g);
+    p.type(p.page.tbsx, "128", p.page.tbsy);
+    EXPECT_EQ(g->Scale().x, 128 * 64);
+    p.map.SetModified(false);
+}

@@ -1142,7 +1142,9 @@ TEST(DialogsInWindow, TypedNumbersOutsideWhatTheLevelTakesAreRefusedAndNamed)
         {"floor", "tbtx", "1e300", "translate x must be", 0, 0, -8},
         {"floor", "tbty", "-4097", "translate y must be", 0, 0, -8},
         {"floor", "tbtz", "abc", "", 0, 0, 0}, // no number is 0, as it always was
-        {"floor", "tbtx", "4096", "", 4096, 0, 0},
+        {"floor", "tbtx", "3968", "", 3968, 0, 0},
+        // In range, but the floor 256 wide would reach beyond the world's edge.
+        {"floor", "tbtx", "4096", "Refused: the brush \"floor\" reaches x = 4224, outside the world", 3968, 0, 0},
         {"floor", "tbrx", "1e400", "rotate x must be", 0, 0, 0},
         {"floor", "tbhy", "1e300", "shear y must be", 0, 0, 0},
         {"floor", "tbhy", "0.5", "", 0, 0.5, 0},
@@ -1175,7 +1177,8 @@ TEST(DialogsInWindow, TypedNumbersOutsideWhatTheLevelTakesAreRefusedAndNamed)
         EXPECT_DOUBLE_EQ(v.z, c.z);
         if (*c.refusal) {
             EXPECT_EQ(w.StatusText(0).rfind(c.refusal, 0), 0u) << w.StatusText(0);
-            EXPECT_NE(w.StatusText(0).find(std::string("\"") + c.text + "\""), std::string::npos);
+            if (std::string(c.refusal).rfind("Refused:", 0) != 0)
+                EXPECT_NE(w.StatusText(0).find(std::string("\"") + c.text + "\""), std::string::npos);
             EXPECT_EQ(field->text(), shown) << "the shown value is back";
             EXPECT_FALSE(w.Map().Modified());
         } else {

@@ -16,6 +16,8 @@
 #include "platform/core/profile.h"
 #include "platform/core/strings.h"
 #include "platform/qt/batch_console.h"
+#include "testsupport/map_source.h"
+#include "testsupport/mapcompiler.h"
 #include "testsupport/testsupport.h"
 #include "level-editor/common/vcore/textures.h"
 #include "level-editor/common/widgets/hinttree.h"
@@ -581,6 +583,23 @@ TQEntity* entityOfClass(TQMap& map, const std::string& name)
     return nullptr;
 }
 
+// The first start of a Quake installation with the starter library, its palette and sample WAD
+// beside the program and the game program at `game`: welcome OK; Quake yes (its program
+// chosen), Hexen II no, Quake II no; the switch to the compilers on PATH yes.
+void firstStartWithTheStarterLibrary(Road& r, const fs::path& game)
+{
+    installLibrary(r.prog);
+    r.tmp.copyFixture("palette/palette.lmp");
+    fs::copy_file(r.tmp / "palette.lmp", r.prog / "quake/qpal.lmp");
+    fs::copy_file(r.tmp.copyFixture("wad/cr8_czg.wad"), r.prog / "quake/vantorsampq.wad");
+    fs::create_directories(game);
+    script(game / "quakespasm", "echo \"$PWD $@\" > \"$0.args\"\n");
+    r.prompts.answers = {plat::PromptAnswer::Ok, plat::PromptAnswer::Yes, plat::PromptAnswer::No,
+                         plat::PromptAnswer::No, plat::PromptAnswer::Yes};
+    r.prompts.files.push_back((game / "quakespasm").string());
+    r.start();
+}
+
 } // namespace
 
 // A Quake mapper on this system: the game program has no extension, the build tool the
@@ -590,20 +609,8 @@ TQEntity* entityOfClass(TQMap& map, const std::string& name)
 TEST(MapperRoad, QuakeWithCompilersOnPathAndTheStarterLibrary)
 {
     Road r;
-    installLibrary(r.prog);
-    // What the installation ships beside the program for Quake: its palette and sample WAD.
-    r.tmp.copyFixture("palette/palette.lmp");
-    fs::copy_file(r.tmp / "palette.lmp", r.prog / "quake/qpal.lmp");
-    fs::copy_file(r.tmp.copyFixture("wad/cr8_czg.wad"), r.prog / "quake/vantorsampq.wad");
     const fs::path game = r.tmp / "games/quake";
-    fs::create_directories(game);
-    script(game / "quakespasm", "echo \"$PWD $@\" > \"$0.args\"\n");
-
-    // Welcome OK; Quake yes (its program chosen), Hexen II no, Quake II no; the switch yes.
-    r.prompts.answers = {plat::PromptAnswer::Ok, plat::PromptAnswer::Yes, plat::PromptAnswer::No,
-                         plat::PromptAnswer::No, plat::PromptAnswer::Yes};
-    r.prompts.files.push_back((game / "quakespasm").string());
-    r.start();
+    firstStartWithTheStarterLibrary(r, game);
     ASSERT_FALSE(r.prompts.openFilters.empty());
     EXPECT_EQ(r.prompts.openFilters[0].rfind("ALL Files (*.*)|*.*|", 0), 0u) << "every file is offered first";
     const auto switchQuestion = std::find_if(r.prompts.asked.begin(), r.prompts.asked.end(), [](const auto& a) {
@@ -764,4 +771,82 @@ TEST(MapperRoad, AMissingCompilerIsNamed)
     EXPECT_NE(said.find("The build stopped"), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(game / "quakespasm.args")) << "the game does not start after a failed build";
     EXPECT_FALSE(fs::exists(game / "id1/maps/room1.bsp"));
+}
+
+// A brush added through the map tree's pop-up ("new > brush" on a group and on worldspawn) gets
+// the current texture on every face, as the drops give it, and the level exports to map source
+// the real compiler builds. A face left without a texture stops the export with the brush named
+// and the file on disk as it was.
+TEST(MapperRoad, TheTreesPopUpGivesANewBrushTheCurrentTexture)
+{
+    Road r;
+    firstStartWithTheStarterLibrary(r, r.tmp / "games/quake");
+    ASSERT_EQ(r.w->currentGame, 0);
+    ASSERT_GT(r.w->TextureList().TextureCount(), 0);
+    trigger(r.w->mFile, "&New");
+    const std::string texture = r.w->TextureList().Texture(r.w->TextureList().TextureCount() - 1)->name;
+    r.w->TexView->SetCurrentPic(texture);
+    QApplication::processEvents();
+    ASSERT_EQ(r.w->CurrentTexture(), texture);
+
+    TTree2Node* wedge = treeNode(r.w->twBrushLoader, "wedge");
+    ASSERT_NE(wedge, nullptr);
+    r.w->twBrushLoader->SetSelection(wedge);
+    QApplication::processEvents();
+    // On the group "start room", then on the worldspawn entity.
+    std::vector<TQBrush*> added;
+    for (const char* owner : {"start room", "worldspawn"}) {
+        SCOPED_TRACE(owner);
+        TTree2Node* node = treeNode(r.w->tvMap, owner);
+        ASSERT_NE(node, nullptr);
+        r.w->tvMap->SetSelection(node);
+        QApplication::processEvents();
+        const std::vector<TQBrush*> before = allBrushes(r.w->Map());
+        r.w->pmTreePopup();
+        ASSERT_TRUE(r.w->pmBrushItem->isVisible() && r.w->pmBrushItem->isEnabled());
+        r.w->pmBrushItem->trigger();
+        QApplication::processEvents();
+        const std::vector<TQBrush*> after = allBrushes(r.w->Map());
+        ASSERT_EQ(after.size(), before.size() + 1);
+        for (TQBrush* b : after)
+            if (std::find(before.begin(), before.end(), b) == before.end())
+                added.push_back(b);
+        ASSERT_EQ(added.size(), std::size_t(owner == std::string("start room") ? 1 : 2));
+        TQBrush* b = added.back();
+        EXPECT_EQ(b->PlaneCount(), 5);
+        for (int i = 0; i < b->PlaneCount(); ++i)
+            EXPECT_EQ(b->GetPlane(i)->Texture(), texture) << "face " << i;
+    }
+    // The one in the room is moved off the floor, so that it stands inside the room.
+    added[0]->SetOrigin({0, 0, 64});
+    added[1]->SetOrigin({0, 0, 16});
+
+    const fs::path exported = r.maps / "popup.map";
+    r.prompts.files.push_back(exported.string());
+    trigger(r.w->mFile, "Export As...");
+    ASSERT_TRUE(fs::exists(exported)) << r.w->StatusText(0);
+    const std::string source = testsupport::readText(exported);
+    for (const auto& b : testsupport::mapsource::AllBrushes(testsupport::mapsource::ParseSource(source)))
+        for (const auto& f : b.planes)
+            EXPECT_FALSE(f.texture.empty() || f.rest.size() < 5) << source;
+    {
+        SUITE_NEED_QBSP();
+        const auto run = testsupport::runQbsp(exported);
+        EXPECT_TRUE(run.ok()) << run.output;
+        EXPECT_FALSE(run.lineIncomplete) << run.output;
+        EXPECT_FALSE(run.leaked) << run.output;
+    }
+
+    // A brush whose faces lost their texture: the export names it and writes nothing.
+    added[0]->SetName("bare wedge");
+    added[0]->SetAllTextures("");
+    r.prompts.asked.clear();
+    r.prompts.files.push_back(exported.string());
+    trigger(r.w->mFile, "Export As...");
+    ASSERT_FALSE(r.prompts.asked.empty());
+    const std::string said = r.prompts.asked.back().text;
+    EXPECT_NE(said.find("\"bare wedge\""), std::string::npos) << said;
+    EXPECT_NE(said.find("without a texture"), std::string::npos) << said;
+    EXPECT_EQ(testsupport::readText(exported), source) << "the map on disk is as it was";
+    EXPECT_FALSE(fs::exists(r.maps / "popup.~ma")) << "no backup of a map that was not replaced";
 }

@@ -741,6 +741,11 @@ TEST_F(FrameTest, TypedNumbersOutsideWhatTheLevelTakesAreRefusedAndNamed)
         {group, frame->tbsz, "2", "", Value::Scale, {64, 64, 128}},
         {start, frame->tbEty, "-5000", "translate y must be", Value::Origin, startAt},
         {start, frame->tbEtx, "100", "", Value::Origin, {100, startAt.y, startAt.z}},
+        // In range, but what holds the value would leave the world: refused and named.
+        {group, frame->tbsx, "128", "Refused: the brush", Value::Scale, {64, 64, 128}},
+        {floor, frame->tbtx, "4000", "Refused: the brush \"floor\" reaches x = 4150, outside the world", Value::Origin,
+         {origin.x, origin.y, 0}},
+        {start, frame->tbEtx, "4097", "translate x must be", Value::Origin, {100, startAt.y, startAt.z}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field->objectName().toStdString() + " \"" + c.text + "\"");

@@ -1,4 +1,6 @@
 #include "level-editor/common/brush/convexbrush.h"
+#include "level-editor/common/brush/world.h"
+#include "level-editor/common/vcore/fieldvalues.h"
 
 #include "level-editor/common/vcore/checker.h"
 #include "level-editor/common/vcore/drawsettings.h"
@@ -690,6 +692,34 @@ std::vector<TQPlane> TConvexBrush::PlanesForExport() const
         }
     }
     return out;
+}
+
+std::string BrushLeavesWorld(TConvexBrush& b)
+{
+    if (b.Changed())
+        b.ApplyTransforms();
+    for (int k = 0; k < b.VertexCount(); ++k) {
+        const std::string where = OutsideWorld(VertexPosition(b.GetWorkingVertex(k)));
+        if (!where.empty())
+            return "the brush \"" + b.Name() + "\" reaches " + where;
+    }
+    return {};
+}
+
+void TConvexBrush::RefuseFaceWithoutTexture() const
+{
+    for (int i = 0; i < planes_.Count(); ++i) {
+        const std::string& texture = planes_.Get(i)->Texture();
+        if (texture.find_first_not_of(" \t") != std::string::npos)
+            continue;
+        std::string owner;
+        if (parent_ && !parent_->Name().empty())
+            owner = " in \"" + parent_->Name() + "\"";
+        else if (parent_ && !parent_->ClassName().empty())
+            owner = " in \"" + parent_->ClassName() + "\"";
+        throw Exception("The brush \"" + name_ + "\"" + owner + " has a face without a texture (\"" +
+                        planes_.Get(i)->Name() + "\"): give it a texture, then export again. Nothing was exported.");
+    }
 }
 
 TVec3 TConvexBrush::EntityBoxCentre(const TQMovable&) const { return {0, 0, 0}; }

@@ -65,6 +65,10 @@ public:
     // box) gives the whole-number planes its first import gave. The working vertices must be
     // current.
     std::vector<TQPlane> PlanesForExport() const;
+    // Map source needs a texture name on every face: a face line without one is a line no
+    // compiler reads, and it stops the whole build. Raises Exception naming the brush (and its
+    // owner) and the face.
+    void RefuseFaceWithoutTexture() const;
 
     int VertexCount() const { return local_.Count(); }
     Vertex GetVertex(int k) const { return local_.GetVertex(k); }

@@ -311,3 +311,25 @@ TEST(NumberText, VectorText)
     TVec3 back = StrToVector(VectorToStr(v));
     expectVec(back, v.x, v.y, v.z, 1e-14 * 123456.789);
 }
+
+// The level files' numbers read back as the very doubles written, in the form of the shorter
+// writers wherever those were exact.
+TEST(Numbers, ExactFormsReadBackAsTheSameDouble)
+{
+    const double values[] = {0, 1, -0.5, 64, 1.0 / 3, 0.1 + 0.2, -2.0 / 3 * 1e-7, 123456789.123456789, 1e20,
+                             5.551115123125783e-17, 4095.999999999999, 0.12345678901234567, -1234567.1234567};
+    for (double v : values) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(StrToDouble(FloatToStrExact(v)), v) << FloatToStrExact(v);
+        EXPECT_EQ(StrToDouble(FixedToStrExact(v, 6)), v) << FixedToStrExact(v, 6);
+    }
+    EXPECT_EQ(FloatToStrExact(0.5), FloatToStr(0.5));
+    EXPECT_EQ(FloatToStrExact(1e20), "1E20");
+    EXPECT_EQ(FloatToStrExact(1.0 / 3), "0.3333333333333333");
+    EXPECT_EQ(FloatToStr(1.0 / 3), "0.333333333333333");
+    EXPECT_EQ(FixedToStrExact(0.5, 6), "0.500000");
+    EXPECT_EQ(FixedToStrExact(-64, 6), "-64.000000");
+    EXPECT_EQ(FixedToStrExact(1.0 / 3, 6), "0.3333333333333333");
+    EXPECT_EQ(CoordToStrExact(10.4), "10.4");
+    EXPECT_EQ(CoordToStrExact(495.99999999999994), "496");
+}

@@ -121,8 +121,8 @@ TEST(TextFile, WritesOnlyWhenSaved)
     f.WriteVector({1234567.1234567, 0, 0});
     f.Save();
     EXPECT_EQ(testsupport::readText(p), "{\r\n-12\r\n1.000000 -0.500000 64.000000\r\n"
-                                        "0.123457 123456789.500000 2.000000\r\n"
-                                        "1234567.123000 0.000000 0.000000\r\n");
+                                        "0.1234567 123456789.500000 2.000000\r\n"
+                                        "1234567.1234567 0.000000 0.000000\r\n");
     // And the vector lines read back.
     TTextFile r(p.string(), TTextFile::ModeRead);
     r.ReadLn();

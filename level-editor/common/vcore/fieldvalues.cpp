@@ -37,6 +37,11 @@ const TFieldRule& ruleOf(TFieldKind kind)
                                         "a whole number from -8192 to 8192"};
     static const TFieldRule shift{i32lo, i32hi, true, 0.0, true,
                                   "a whole number from -2147483648 to 2147483647"};
+    static const TFieldRule groupScale{0.064, 128 * 64, false, std::nullopt, false,
+                                       "a scale from 0.064 to 8192 (64ths of the size)"};
+    static const TFieldRule corner{-2 * kWorldExtent, 2 * kWorldExtent, false, 0.0, true,
+                                   "a number from -8192 to 8192"};
+    static const TFieldRule count{0, i32hi, true, std::nullopt, true, "a whole number from 0 to 2147483647"};
     switch (kind) {
     case TFieldKind::Coordinate: return coordinate;
     case TFieldKind::Size: return size;
@@ -47,6 +52,9 @@ const TFieldRule& ruleOf(TFieldKind kind)
     case TFieldKind::WholeAngle: return wholeAngle;
     case TFieldKind::WholeOffset: return wholeOffset;
     case TFieldKind::TextureShift: return shift;
+    case TFieldKind::GroupScale: return groupScale;
+    case TFieldKind::Corner: return corner;
+    case TFieldKind::Count: return count;
     }
     return coordinate;
 }
@@ -123,7 +131,7 @@ double FieldValue(std::string_view text, TFieldKind kind, const std::string& fie
         try {
             v = StrToInt(text);
         } catch (const EConvertError&) {
-            if (writtenAsWhole(text))
+            if (writtenAsWhole(text) || !rule.notANumber)
                 refuse();
             return *rule.notANumber;
         }
@@ -154,6 +162,31 @@ TVec3 FieldVector(std::string_view x, std::string_view y, std::string_view z, TF
 {
     return TVec3{FieldValue(x, kind, caption + " x"), FieldValue(y, kind, caption + " y"),
                  FieldValue(z, kind, caption + " z")};
+}
+
+TVec3 FieldVectorText(std::string_view text, TFieldKind kind, const std::string& caption)
+{
+    std::string_view words[3];
+    std::size_t at = 0;
+    for (std::string_view& word : words) {
+        while (at < text.size() && static_cast<unsigned char>(text[at]) <= ' ')
+            ++at;
+        const std::size_t start = at;
+        while (at < text.size() && static_cast<unsigned char>(text[at]) > ' ')
+            ++at;
+        word = text.substr(start, at - start);
+    }
+    return FieldVector(words[0], words[1], words[2], kind, caption);
+}
+
+std::string OutsideWorld(const TVec3& p)
+{
+    const char* names[3] = {"x", "y", "z"};
+    const double values[3] = {p.x, p.y, p.z};
+    for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(values[i]) <= kWorldExtent + 0.01))
+            return std::string(names[i]) + " = " + FloatToStr(values[i]);
+    return {};
 }
 
 TVec3 OriginValue(std::string_view text, std::string& fault)

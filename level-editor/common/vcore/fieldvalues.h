@@ -26,6 +26,10 @@ enum class TFieldKind {
     WholeAngle,   // whole degrees in 32 bits; no number gives 0
     WholeOffset,  // a whole move: -8192..8192; no number gives 0
     TextureShift, // a texture offset or a surface value: a whole 32-bit number; no number gives 0
+    // Kinds only files hold:
+    GroupScale,   // a group's scale in 64ths of its size (64 = unchanged): 0.064..8192; no number is refused
+    Corner,       // a corner of a shape in its own unit box: -8192..8192; no number gives 0
+    Count,        // a number of objects: a whole number from 0; no number is refused
 };
 
 // The most faces a brush of map source may have: the compilers take no more.
@@ -42,6 +46,14 @@ double FieldValue(std::string_view text, TFieldKind kind, const std::string& fie
 // Three fields of one box: `caption` " x", " y", " z" name them.
 TVec3 FieldVector(std::string_view x, std::string_view y, std::string_view z, TFieldKind kind,
                   const std::string& caption);
+
+// The three numbers of one value read from a file ("1 2.5 -3"), each checked as a typed one of
+// the kind is; `caption` " x", " y", " z" name them. A missing number counts as one with no number.
+TVec3 FieldVectorText(std::string_view text, TFieldKind kind, const std::string& caption);
+
+// A point in the games' world (-4096..4096 on each axis); the text names the axis and the value
+// that is not, "" when all are.
+std::string OutsideWorld(const TVec3& p);
 
 // An entity's "origin" as map source gives it: three numbers within the world. An axis that is
 // no such number reads 0, and `fault` then says so, naming the text (empty when all were taken).

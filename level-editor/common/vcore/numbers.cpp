@@ -81,15 +81,11 @@ std::string nonFinite(double value)
 
 } // namespace
 
-std::string FloatToStr(double value)
+namespace {
+
+// The general form of FloatToStr for the significant digits of |value| and their exponent.
+std::string generalForm(double value, std::string digits, int e)
 {
-    if (!std::isfinite(value))
-        return nonFinite(value);
-    if (value == 0)
-        return "0";
-    std::string digits;
-    int e = 0;
-    decimalDigits(value, 15, digits, e);
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
     std::string r = value < 0 ? "-" : "";
@@ -119,6 +115,78 @@ std::string FloatToStr(double value)
         r += digits;
     }
     return r;
+}
+
+} // namespace
+
+std::string FloatToStr(double value)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    if (value == 0)
+        return "0";
+    std::string digits;
+    int e = 0;
+    decimalDigits(value, 15, digits, e);
+    return generalForm(value, digits, e);
+}
+
+std::string FloatToStrExact(double value)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    if (value == 0)
+        return "0";
+    // The fewest digits that read back as this very double ("d.ddde-xx").
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    if (ec != std::errc())
+        return FloatToStr(value);
+    std::string digits;
+    const char* p = buf;
+    for (; p != end && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits += *p;
+    int e = 0;
+    if (p != end)
+        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, e);
+    return generalForm(value, digits, e);
+}
+
+std::string FixedToStrExact(double value, int minDecimals)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    if (value == 0)
+        return FormatFixedSignificant(0, 10, minDecimals);
+    // Tiny values would take hundreds of zeros in fixed notation.
+    if (std::fabs(value) < 1e-4)
+        return FloatToStrExact(value);
+    char buf[400];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (ec != std::errc())
+        return FloatToStrExact(value);
+    std::string r(buf, end);
+    const std::size_t dot = r.find('.');
+    const std::size_t decimals = dot == std::string::npos ? 0 : r.size() - dot - 1;
+    if (dot == std::string::npos && minDecimals > 0)
+        r += '.';
+    if (decimals < static_cast<std::size_t>(std::max(minDecimals, 0)))
+        r.append(static_cast<std::size_t>(minDecimals) - decimals, '0');
+    return r;
+}
+
+std::string CoordToStrExact(double v)
+{
+    // What is left of arithmetic on whole numbers ("495.99999999999994") is written whole.
+    const double whole = std::round(v);
+    if (std::fabs(v - whole) <= 1e-9 * std::max(1.0, std::fabs(v)))
+        v = whole;
+    if (v == 0)
+        return "0";
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return ec == std::errc() ? std::string(buf, end) : std::to_string(std::llround(v));
 }
 
 std::string FormatFixedSignificant(double value, int significant, int decimals)

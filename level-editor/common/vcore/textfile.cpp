@@ -60,8 +60,9 @@ TVec3 TTextFile::ReadVector()
 
 void TTextFile::WriteVector(const TVec3& v)
 {
-    WriteLn(FormatFixedSignificant(v.x, 10, 6) + " " + FormatFixedSignificant(v.y, 10, 6) + " " +
-            FormatFixedSignificant(v.z, 10, 6));
+    // Six decimals at least, and every digit reading back exactly needs: a corner cut short
+    // moves its faces' planes, which then no longer merge with their neighbours'.
+    WriteLn(FixedToStrExact(v.x, 6) + " " + FixedToStrExact(v.y, 6) + " " + FixedToStrExact(v.z, 6));
 }
 
 void TTextFile::Save()

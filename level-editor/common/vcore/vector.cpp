@@ -243,6 +243,11 @@ std::string VectorToStr(const TVec3& v)
     return FloatToStr(v.x) + " " + FloatToStr(v.y) + " " + FloatToStr(v.z);
 }
 
+std::string VectorToStrExact(const TVec3& v)
+{
+    return FloatToStrExact(v.x) + " " + FloatToStrExact(v.y) + " " + FloatToStrExact(v.z);
+}
+
 TVec3 StrToVector(std::string_view text)
 {
     TVec3 r{0, 0, 0};

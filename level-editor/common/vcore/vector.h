@@ -76,6 +76,8 @@ T IIf(bool condition, const T& a, const T& b)
 
 // "x y z" in the shortest general form of each component.
 std::string VectorToStr(const TVec3& v);
+// The same with the digits that read back exactly (FloatToStrExact): the level files.
+std::string VectorToStrExact(const TVec3& v);
 // Positional: see the level files; raises EConvertError on an empty or bad part.
 TVec3 StrToVector(std::string_view text);
 
