@@ -1046,7 +1046,7 @@ TEST(Vantor1LevelFile, NumbersNoFieldWouldTakeAreRefusedWithLineAndField)
         const char* replace;
         const char* says;
     } cases[] = {
-        {"\"odd\" \"32 16 8\"", "\"odd\" \"1e30 16 8\"", "brush \"odd\" size x must be a size from 0.01 to 8192, not \"1e30\""},
+        {"\"odd\" \"32 16 8\"", "\"odd\" \"1e30 16 8\"", "brush \"odd\" size x must be a size from 0.001 to 8192, not \"1e30\""},
         {"\"pillars\" \"32 64 64\"", "\"pillars\" \"32 nan 64\"", "group \"pillars\" scale y must be a scale"},
         {"    //entity count", "abc    //entity count", "the count must be a whole number from 0 to 2147483647, not \"abc\""},
         {"\r\n-0.500000 0.500000 -0.500000\r\n", "\r\n-0.500000 1e30 -0.500000\r\n", "brush \"odd\" vertex 0 y"},

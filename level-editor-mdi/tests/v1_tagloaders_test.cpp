@@ -86,8 +86,8 @@ TEST(Vantor1TagBrushLoader, DamagedFilesAreRefusedWithTheirName)
         {"three.qbt", threeFaces, "it has 3 faces, and a brush needs at least four"},
         {"range.qbt", outOfRange, "face 1 names vertex 99, which it does not hold"},
         {"nan.qbt", notANumber, "face 2 holds a vertex number that is no whole number"},
-        {"huge.qbt", huge, "[brushdef] scale x must be a size from 0.01 to 8192, not \"1e30\""},
-        {"nanscale.qbt", nanScale, "[brushdef] scale x must be a size from 0.01 to 8192, not \"nan\""},
+        {"huge.qbt", huge, "[brushdef] scale x must be a size from 0.001 to 8192, not \"1e30\""},
+        {"nanscale.qbt", nanScale, "[brushdef] scale x must be a size from 0.001 to 8192, not \"nan\""},
         {"far.qbt", farCorner, "[vertices] v7 must be three numbers from -8192 to 8192, not \"0.5 0.5 1e30\""},
     };
     for (const Case& c : cases) {

@@ -611,7 +611,7 @@ void TQEntity::ReadOldBlock(TTextFile& file, const TReadContext& context)
     if (box) {
         auto b = std::make_unique<TQBrush>();
         b->MakeCube();
-        b->SetScale(checkedVector(file, boxLine, TFieldKind::Size, "entity \"" + Name() + "\" box size"));
+        b->SetScale(checkedVector(file, boxLine, TFieldKind::StoredSize, "entity \"" + Name() + "\" box size"));
         SetBoundsBox(b.release());
     }
     readBrushes(this, nullptr, file, context, true);
@@ -1094,7 +1094,7 @@ bool ReadBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& context
     brush.SetVisible(YNToBool(nextQuoted(line)));
     brush.SetClassName(nextQuoted(line));
     brush.SetName(nextQuoted(line));
-    brush.SetScale(checkedVector(file, nextQuoted(line), TFieldKind::Size, brushField(brush, "size")));
+    brush.SetScale(checkedVector(file, nextQuoted(line), TFieldKind::StoredSize, brushField(brush, "size")));
     brush.SetRotation(checkedVector(file, nextQuoted(line), TFieldKind::Angle, brushField(brush, "rotate")));
     brush.SetOrigin(checkedVector(file, nextQuoted(line), TFieldKind::Coordinate, brushField(brush, "translate")));
     brush.SetShear(checkedVector(file, nextQuoted(line), TFieldKind::Shear, brushField(brush, "shear")));
@@ -1161,7 +1161,7 @@ bool ReadOldBrushBlock(TQBrush& brush, TTextFile& file, const TReadContext& cont
     brush.SetVisible(!lastIsN(Trim(file.ReadLn())));
     brush.SetName(Trim(file.ReadLn()));
     brush.SetClassName(Trim(file.ReadLn()));
-    brush.SetScale(checkedVector(file, file.ReadLn(), TFieldKind::Size, brushField(brush, "size")));
+    brush.SetScale(checkedVector(file, file.ReadLn(), TFieldKind::StoredSize, brushField(brush, "size")));
     brush.SetRotation(checkedVector(file, file.ReadLn(), TFieldKind::Angle, brushField(brush, "rotate")));
     brush.SetOrigin(checkedVector(file, file.ReadLn(), TFieldKind::Coordinate, brushField(brush, "translate")));
     const bool custom = AnsiLowerCase(brush.ClassName()) == "custom";

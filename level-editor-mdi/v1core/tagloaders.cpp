@@ -206,7 +206,7 @@ std::unique_ptr<TQBrush> TTagBrushLoader::LoadBrush(const TQIniFile& ini)
     const std::string scaleText = Trim(ini.readString("brushdef", "scale", ""));
     try {
         if (!scaleText.empty())
-            scale = FieldVectorText(scaleText, TFieldKind::Size, "[brushdef] scale");
+            scale = FieldVectorText(scaleText, TFieldKind::StoredSize, "[brushdef] scale");
     } catch (const EFieldError& e) {
         std::string why = e.what();
         why.pop_back();

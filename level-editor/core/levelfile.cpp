@@ -281,7 +281,7 @@ void TQBrush::ReadBlock(TLevelReader& reader)
     SetVisible(YNToBool(flags.substr(0, 1)));
     SetNegative(flags.size() > 1 && YNToBool(flags.substr(1, 1)));
     name_ = reader.Value();
-    SetScale(reader.Vector(reader.Value(), TFieldKind::Size, brushField(name_, "size")));
+    SetScale(reader.Vector(reader.Value(), TFieldKind::StoredSize, brushField(name_, "size")));
     SetRotation(reader.Vector(reader.Value(), TFieldKind::Angle, brushField(name_, "rotate")));
     SetOrigin(reader.Vector(reader.Value(), TFieldKind::Coordinate, brushField(name_, "translate")));
     SetShear(reader.Vector(reader.Value(), TFieldKind::Shear, brushField(name_, "shear")));
@@ -328,7 +328,7 @@ void TQBrush::ReadOldBlock(TLevelReader& reader)
     NextQuoted(line, origin);
     NextQuoted(line, shear);
     NextQuoted(line, negative);
-    const TVec3 scaleValue = reader.Vector(scale, TFieldKind::Size, brushField(name_, "size"));
+    const TVec3 scaleValue = reader.Vector(scale, TFieldKind::StoredSize, brushField(name_, "size"));
     const TVec3 rotationValue = reader.Vector(rotation, TFieldKind::Angle, brushField(name_, "rotate"));
     const TVec3 originValue = reader.Vector(origin, TFieldKind::Coordinate, brushField(name_, "translate"));
     const TVec3 shearValue = reader.Vector(shear, TFieldKind::Shear, brushField(name_, "shear"));

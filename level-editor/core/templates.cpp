@@ -485,7 +485,7 @@ std::unique_ptr<TQBrush> ReadBrushTemplate(const TQIniFile& ini)
     // Checked as a typed size is: the brush would otherwise be placed as large as the number says.
     const std::string scale = Trim(ini.readString("BrushDef", "Scale", ""));
     try {
-        brush->SetScale(scale.empty() ? TVec3{32, 32, 32} : FieldVectorText(scale, TFieldKind::Size, "[BrushDef] Scale"));
+        brush->SetScale(scale.empty() ? TVec3{32, 32, 32} : FieldVectorText(scale, TFieldKind::StoredSize, "[BrushDef] Scale"));
     } catch (const EFieldError& e) {
         std::string why = e.what();
         why.pop_back();

@@ -806,7 +806,7 @@ TEST(LevelFile, NumbersNoFieldWouldTakeAreRefusedWithLineAndField)
         const char* text;
         const char* says;
     } cases[] = {
-        {"\"name\" \"floor\"", 1, "\"scl\" \"1e30 512 16\" ", "brush \"floor\" size x must be a size from 0.01 to 8192, not \"1e30\""},
+        {"\"name\" \"floor\"", 1, "\"scl\" \"1e30 512 16\" ", "brush \"floor\" size x must be a size from 0.001 to 8192, not \"1e30\""},
         {"\"name\" \"floor\"", 3, "\"ori\" \"0 0 -5000\" ", "brush \"floor\" translate z must be a number from -4096 to 4096, not \"-5000\""},
         {"\"name\" \"floor\"", 2, "\"rot\" \"0 1e400 0\" ", "rotate y"},
         {"\"name\" \"start room\"", 1, "\"scl\" \"64 0 64\" ", "group \"start room\" scale y"},

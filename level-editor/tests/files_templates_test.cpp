@@ -561,8 +561,8 @@ TEST(BrushTemplates, SizesNoFieldWouldTakeAreRefused)
         const char* says; // empty: read
         double x;
     } const cases[] = {
-        {"Scale=1e30 64 64", "[BrushDef] Scale x must be a size from 0.01 to 8192, not \"1e30\"", 0},
-        {"Scale=nan", "[BrushDef] Scale x must be a size from 0.01 to 8192, not \"nan\"", 0},
+        {"Scale=1e30 64 64", "[BrushDef] Scale x must be a size from 0.001 to 8192, not \"1e30\"", 0},
+        {"Scale=nan", "[BrushDef] Scale x must be a size from 0.001 to 8192, not \"nan\"", 0},
         {"Scale=64 -5 64", "[BrushDef] Scale y must be a size", 0},
         {"Scale=", "", 32},
         {"Scale=8192 1 1", "", 8192},

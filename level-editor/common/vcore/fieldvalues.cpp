@@ -27,6 +27,7 @@ const TFieldRule& ruleOf(TFieldKind kind)
                                        "a number from -4096 to 4096"};
     // A brush is never thinner than 2 units: a smaller size is refused, not quietly made 2.
     static const TFieldRule size{2, 2 * kWorldExtent, false, std::nullopt, false, "a size from 2 to 8192"};
+    static const TFieldRule storedSize{0.001, 2 * kWorldExtent, false, std::nullopt, false, "a size from 0.001 to 8192"};
     static const TFieldRule groupSize{0.001, 128, false, std::nullopt, false, "a size factor from 0.001 to 128"};
     static const TFieldRule angle{-inf, inf, false, 0.0, true, "a number of degrees"};
     static const TFieldRule shear{-64, 64, false, 0.0, true, "a number from -64 to 64"};
@@ -52,6 +53,7 @@ const TFieldRule& ruleOf(TFieldKind kind)
     case TFieldKind::WholeAngle: return wholeAngle;
     case TFieldKind::WholeOffset: return wholeOffset;
     case TFieldKind::TextureShift: return shift;
+    case TFieldKind::StoredSize: return storedSize;
     case TFieldKind::GroupScale: return groupScale;
     case TFieldKind::Corner: return corner;
     case TFieldKind::Count: return count;

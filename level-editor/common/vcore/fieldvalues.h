@@ -27,6 +27,8 @@ enum class TFieldKind {
     WholeOffset,  // a whole move: -8192..8192; no number gives 0
     TextureShift, // a texture offset or a surface value: a whole 32-bit number; no number gives 0
     // Kinds only files hold:
+    StoredSize,   // a brush's size as a level or template holds it: 0.001..8192 (an imported
+                  // brush may be thinner than a typed one); no number is refused
     GroupScale,   // a group's scale in 64ths of its size (64 = unchanged): 0.064..8192; no number is refused
     Corner,       // a corner of a shape in its own unit box: -8192..8192; no number gives 0
     Count,        // a number of objects: a whole number from 0; no number is refused
