@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 using namespace vantor;
 using namespace filestest;
@@ -531,6 +532,69 @@ TEST(EntityTemplates, ReadLevelsKeepTheFilesKeysNotTheTemplatesDefaults)
     for (const SourceEntity& e : ParseSource(testsupport::readText(dir / "again.map")))
         exported.push_back(e.attributes);
     EXPECT_EQ(exported, expected);
+}
+
+// An entity saved under a class that differs from a template's only in case replaces that
+// template after the question, never writes a second file beside it; and where a library holds
+// both, each node places its own file's class.
+TEST(EntityTemplates, AClassInAnotherCaseIsReplacedNotShadowed)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "light.qet", "[EntDef]\r\nAttr0=light|300\r\n");
+    TEntityLoader loader;
+    View view;
+    loader.SetTree(&view);
+    loader.SetRootDir(dir.path().string());
+    loader.ReloadTemplates();
+    auto files = [&] {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            out.insert(e.path().filename().string());
+        return out;
+    };
+
+    TQEntity lamp;
+    lamp.AddAttribute(TQAttribute("classname", "Light"));
+    lamp.AddAttribute(TQAttribute("light", "150"));
+    plat::ScriptedPrompts prompts;
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    EXPECT_FALSE(loader.TreeDragDrop(lamp, nullptr, prompts));
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "Replace Existing Entity Class \r" + (dir / "light.qet").string() + "?");
+    EXPECT_EQ(files(), std::set<std::string>{"light.qet"});
+    EXPECT_EQ(testsupport::readText(dir / "light.qet"), "[EntDef]\r\nAttr0=light|300\r\n");
+
+    prompts.answers = {plat::PromptAnswer::Ok};
+    EXPECT_TRUE(loader.TreeDragDrop(lamp, nullptr, prompts));
+    EXPECT_EQ(files(), std::set<std::string>{"light.qet"});
+    EXPECT_NE(testsupport::readText(dir / "light.qet").find("Attr0=light|150"), std::string::npos);
+    EXPECT_TRUE(view.added.empty()) << "no second node";
+    ASSERT_EQ(loader.TemplateCount(), 1);
+    loader.TreeChange(node(loader, "light"));
+    ASSERT_NE(loader.Current(), nullptr);
+    EXPECT_EQ(loader.Current()->ClassName(), "light");
+    EXPECT_EQ(loader.WorkEntity()->FindAttribute("light")->value, "150");
+
+    // A library that holds both files: each node places its own class, and replacing one keeps
+    // the other's template.
+    testsupport::writeText(dir / "Light.qet", "[EntDef]\r\nAttr0=light|50\r\n");
+    loader.SetRootDir(dir.path().string());
+    loader.ReloadTemplates();
+    for (const char* name : {"light", "Light"}) {
+        loader.TreeChange(node(loader, name));
+        ASSERT_NE(loader.Current(), nullptr) << name;
+        EXPECT_EQ(loader.Current()->ClassName(), name);
+        TQEntity placed;
+        loader.AssignClass(placed, name);
+        EXPECT_EQ(placed.ClassName(), name);
+    }
+    TQEntity plain;
+    plain.AddAttribute(TQAttribute("classname", "light"));
+    prompts.answers = {plat::PromptAnswer::Ok};
+    EXPECT_TRUE(loader.TreeDragDrop(plain, nullptr, prompts));
+    EXPECT_EQ(prompts.asked.back().text, "Replace Existing Entity Class \r" + (dir / "light.qet").string() + "?");
+    EXPECT_EQ(loader.TemplateCount(), 2);
+    EXPECT_EQ(loader.Template(loader.IndexOfClass("Light")).attributes.at(0).value, "50");
 }
 
 TEST(GroupTemplates, SaveSelectAndReplace)
