@@ -1,6 +1,7 @@
 // Level files, group files and map source of the earlier edition, checked against the level
 // editor's own reader, the map source fixtures and hand-made damaged files.
 #include "level-editor-mdi/tests/v1_support.h"
+#include "level-editor-mdi/v1core/tagloaders.h"
 
 #include "testsupport/map_source.h"
 #include "testsupport/mapcompiler.h"
@@ -606,6 +607,77 @@ TEST(Vantor1MapSource, CaseIsKeptThroughImportLevelFileAndExport)
     const std::string second = (dir / "second.map").string();
     back.ExportMap(second, false);
     check(second);
+}
+
+// A level file gives back the entities it holds: a class template's default keys belong to a newly
+// placed entity only. The keys of the map source in their case, and the spawn flags, come back
+// through Save and Open and the export, read apart from the editor's reader; the earliest layout's
+// flags field too.
+TEST(Vantor1LevelFile, ReadingKeepsTheFilesKeysNotTheTemplatesDefaults)
+{
+    namespace ms = testsupport::mapsource;
+    using KV = std::vector<std::pair<std::string, std::string>>;
+    TempDir dir;
+    TTagTemplates templates;
+    templates.entities.ReadEntityText(
+        (dir / "test.qet").string(),
+        "[light]\r\nBoundMin=-8 -8 -8\r\nBoundMax=8 8 8\r\nAttributes=2\r\nAttr0=light|200\r\nAttr1=style|0\r\n"
+        "[func_door]\r\nBrush=1\r\nAttributes=3\r\nAttr0=speed|100\r\nAttr1=wait|3\r\nAttr2=spawnflags|0\r\n"
+        "[info_player_start]\r\nBoundMin=-16 -16 -24\r\nBoundMax=16 16 32\r\nAttributes=1\r\nAttr0=angle|0\r\n",
+        "test");
+    const std::string source = "{\n\"classname\" \"worldspawn\"\n\"message\" \"Keys as written\"\n" +
+                               ms::BoxSource({-64, -64, -16}, {64, 64, 0}, "floor") +
+                               "}\n{\n\"classname\" \"light\"\n\"origin\" \"32 16 8\"\n}\n"
+                               "{\n\"classname\" \"func_door\"\n\"Wait\" \"-1\"\n\"targetname\" \"Door_A\"\n" +
+                               ms::BoxSource({0, 0, 0}, {8, 64, 96}, "door") +
+                               "}\n{\n\"classname\" \"info_player_start\"\n\"origin\" \"-32 -32 24\"\n}\n";
+    testsupport::writeText(dir / "level.map", source);
+    std::vector<KV> expected;
+    for (const ms::SourceEntity& e : ms::ParseSource(source))
+        expected.push_back(e.attributes);
+
+    auto attributesOf = [&](TQMap& map, const std::string& name) {
+        const fs::path file = dir / name;
+        map.ExportMap(file.string(), false);
+        std::vector<KV> out;
+        for (const ms::SourceEntity& e : ms::ParseSource(testsupport::readText(file)))
+            out.push_back(e.attributes);
+        return out;
+    };
+    TQMap map;
+    map.SetContext({&templates, nullptr});
+    map.ImportMap((dir / "level.map").string());
+    ASSERT_EQ(attributesOf(map, "fresh.map"), expected);
+    const std::string level = (dir / "level.vantor").string();
+    map.SaveToFile(level);
+    for (const char* round : {"first open", "second open"}) {
+        SCOPED_TRACE(round);
+        TQMap back;
+        back.SetContext({&templates, nullptr});
+        ASSERT_TRUE(back.LoadFromFile(level));
+        EXPECT_EQ(attributesOf(back, "again.map"), expected);
+        ASSERT_EQ(back.Entities().Count(), 4);
+        EXPECT_NE(back.Entities()[1]->BoundsBox(), nullptr) << "the light's box from its template";
+        back.SaveToFile(level);
+    }
+
+    // The earliest layout keeps the spawn flags in a field of their own: they come back as the
+    // "spawnflags" key, and the class as written stands in for the "classname" it does not hold.
+    testsupport::writeText(dir / "earliest.vantor", "1\r\nY\r\nfunc_door\r\ndoor1\r\n1 2\r\nWait\r\n-1\r\n"
+                                                    "targetname\r\nd1\r\nN\r\n0 0 0\r\n0\r\n}\r\n0\r\n");
+    const KV door = {{"classname", "func_door"}, {"Wait", "-1"}, {"targetname", "d1"}, {"spawnflags", "1"}};
+    TQMap old;
+    old.SetContext({&templates, nullptr});
+    ASSERT_TRUE(old.LoadFromFile((dir / "earliest.vantor").string()));
+    ASSERT_EQ(old.Entities().Count(), 1);
+    EXPECT_EQ(old.Entities().First()->SpawnFlags(), 1);
+    EXPECT_EQ(attributesOf(old, "earliest.map"), std::vector<KV>{door});
+    old.SaveToFile((dir / "resaved.vantor").string());
+    TQMap resaved;
+    resaved.SetContext({&templates, nullptr});
+    ASSERT_TRUE(resaved.LoadFromFile((dir / "resaved.vantor").string()));
+    EXPECT_EQ(resaved.Entities().First()->SpawnFlags(), 1);
+    EXPECT_EQ(attributesOf(resaved, "resaved.map"), std::vector<KV>{door});
 }
 
 TEST(Vantor1MapSource, QuakeTwoFacesGetAYScaleOfOne)

@@ -165,6 +165,28 @@ TEST(Vantor1TagEntityLoader, FileIsOneCategoryWithItsSections)
     EXPECT_TRUE(loader.Categories().back().items.empty());
 }
 
+// Classes that differ only in case are templates of their own: each node places its own
+// class; a look-up in another case still finds one.
+TEST(Vantor1TagEntityLoader, EachCaseOfAClassPlacesItsOwnTemplate)
+{
+    TempDir dir;
+    // (Within one file, as in any profile file, section names that differ only in case are one.)
+    testsupport::writeText(dir / "lights.qet", "[light]\r\nAttributes=1\r\nAttr0=light|300\r\n");
+    testsupport::writeText(dir / "more.qet", "[Light]\r\nAttributes=1\r\nAttr0=light|50\r\n");
+    testsupport::writeText(dir / "most.qet", "[LIGHT]\r\nAttributes=1\r\nAttr0=light|7\r\n");
+    TTagEntityLoader loader;
+    loader.LoadTemplates(dir.path().string());
+    ASSERT_EQ(loader.Categories().size(), 3u);
+    EXPECT_EQ(loader.Count(), 3);
+    for (const auto& [name, light] : {std::pair{"light", "300"}, std::pair{"Light", "50"}, std::pair{"LIGHT", "7"}}) {
+        TQEntity e;
+        loader.ApplyTo(name, e);
+        EXPECT_EQ(e.ClassName(), name);
+        EXPECT_EQ(e.Value("light"), light) << name;
+    }
+    ASSERT_NE(loader.Find("lIGHT"), nullptr);
+}
+
 TEST(Vantor1TagTemplates, LevelBrushesTakeTheirTemplateShapeAndEntitiesTheirCheck)
 {
     TempDir dir;

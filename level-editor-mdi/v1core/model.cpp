@@ -16,6 +16,8 @@
 #include "platform/core/paths.h"
 #include "platform/core/strings.h"
 
+#include <algorithm>
+
 namespace vantor1 {
 
 using namespace vantor;
@@ -541,12 +543,21 @@ void TQEntity::WriteBlock(TTextFile& file)
 
 namespace {
 
-void assignClass(TQEntity& entity, const std::string& className, const TReadContext& context)
+// A read entity holds exactly the keys of its file, in their case: the class's template gives it
+// only its bounds box, its default attributes belong to an entity placed from it. The class of
+// the block's first line stands in for a "classname" the file does not hold.
+void readAttributes(TQEntity& entity, const std::string& className,
+                    const std::vector<std::pair<std::string, std::string>>& attributes, const TReadContext& context)
 {
-    if (context.templates)
-        context.templates->ApplyClass(className, entity);
-    else
+    TVec3 lo, hi;
+    if (context.templates && context.templates->Bounds(className, lo, hi))
+        entity.SetBounds(lo, hi);
+    const bool named = std::any_of(attributes.begin(), attributes.end(),
+                                   [](const auto& a) { return plat::sameText(a.first, "classname"); });
+    if (!named)
         entity.AddAttribute("classname", className);
+    for (const auto& [key, value] : attributes)
+        entity.AddAttribute(key, value);
 }
 
 void readBrushes(TQEntity* entity, TQGroup* group, TTextFile& file, const TReadContext& context, bool old)
@@ -571,16 +582,18 @@ void TQEntity::ReadBlock(TTextFile& file, const TReadContext& context)
     std::string line = firstLineValues(file);
     const bool visible = !lastIsN(nextQuoted(line));
     const std::string className = nextQuoted(line);
-    assignClass(*this, className, context);
-    SetName(nextQuoted(line));
-    spawnFlags_ = StrToIntDef(Trim(nextQuoted(line)), 0);
+    const std::string name = nextQuoted(line);
+    const std::string flags = nextQuoted(line);
     const int n = ReadCount(file);
+    std::vector<std::pair<std::string, std::string>> attributes;
     for (int i = 0; i < n; ++i) {
         std::string a = file.ReadLn();
         std::string key = nextQuoted(a);
-        std::string value = nextQuoted(a);
-        AddAttribute(key, value);
+        attributes.emplace_back(key, nextQuoted(a));
     }
+    spawnFlags_ = StrToIntDef(Trim(flags), 0);
+    readAttributes(*this, className, attributes, context);
+    SetName(name);
     if (IndexOfKey("spawnflags") < 0)
         spawnFlags_ = 0;
     readBrushes(this, nullptr, file, context, false);
@@ -591,19 +604,25 @@ void TQEntity::ReadBlock(TTextFile& file, const TReadContext& context)
 void TQEntity::ReadOldBlock(TTextFile& file, const TReadContext& context)
 {
     const bool visible = !lastIsN(Trim(file.ReadLn()));
-    assignClass(*this, Trim(file.ReadLn()), context);
-    SetName(Trim(file.ReadLn()));
+    const std::string className = Trim(file.ReadLn());
+    const std::string name = Trim(file.ReadLn());
     std::string counts = file.ReadLn(), word;
     NextWord(counts, word);
     const std::int32_t flags = StrToIntDef(word, 0);
     NextWord(counts, word);
     const int n = countOf(file, word);
     checkCount(file, n, 2);
+    std::vector<std::pair<std::string, std::string>> attributes;
     for (int i = 0; i < n; ++i) {
         std::string key = file.ReadLn();
-        std::string value = file.ReadLn();
-        AddAttribute(key, value);
+        attributes.emplace_back(key, file.ReadLn());
     }
+    readAttributes(*this, className, attributes, context);
+    SetName(name);
+    // This layout keeps the spawn flags in their own field: they become the attribute that the
+    // later layout and the map source carry them in.
+    if (flags != 0 && IndexOfKey("spawnflags") < 0)
+        AddAttribute("spawnflags", std::to_string(flags));
     spawnFlags_ = flags;
     const std::string boxFlag = file.ReadLn();
     const bool box = boxFlag == "y" || boxFlag == "Y";

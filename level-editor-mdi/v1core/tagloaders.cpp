@@ -110,14 +110,19 @@ void TTagEntityLoader::ReadEntityText(const std::string& path, const std::string
             t->attributes.Add(a.release());
         }
         node.items.push_back(section);
-        templates_[AnsiLowerCase(section)] = std::move(t);
+        // Sections that differ only in case are templates of their own: each node places its class.
+        templates_[section] = std::move(t);
     }
 }
 
 const TTagEntityTemplate* TTagEntityLoader::Find(const std::string& className) const
 {
-    auto it = templates_.find(AnsiLowerCase(className));
-    return it == templates_.end() ? nullptr : it->second.get();
+    if (auto it = templates_.find(className); it != templates_.end())
+        return it->second.get();
+    for (const auto& [name, t] : templates_)
+        if (plat::sameText(name, className))
+            return t.get();
+    return nullptr;
 }
 
 bool TTagEntityLoader::NeedsBrushes(const std::string& className) const

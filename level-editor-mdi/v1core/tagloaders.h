@@ -36,7 +36,7 @@ public:
     void LoadTemplates(const std::string& folder);
     const std::vector<TTemplateCategory>& Categories() const { return categories_; }
     int Count() const { return static_cast<int>(templates_.size()); }
-    // Without regard to case; none when unknown.
+    // The class as written, else one that differs only in case; none when unknown.
     const TTagEntityTemplate* Find(const std::string& className) const;
     bool NeedsBrushes(const std::string& className) const;
     bool Bounds(const std::string& className, TVec3& min, TVec3& max) const;
@@ -50,7 +50,7 @@ public:
     void ReadEntityText(const std::string& path, const std::string& text, const std::string& category);
 
 private:
-    std::map<std::string, std::unique_ptr<TTagEntityTemplate>> templates_; // by lower-cased class
+    std::map<std::string, std::unique_ptr<TTagEntityTemplate>> templates_; // by class as written
     std::vector<TTemplateCategory> categories_;
 };
 

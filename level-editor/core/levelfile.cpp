@@ -6,6 +6,7 @@
 #include "level-editor/common/vcore/helpers.h"
 #include "level-editor/common/vcore/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -447,21 +448,29 @@ void TQEntity::ReadOldBlock(TLevelReader& reader)
     NextQuoted(line, cls);
     NextQuoted(line, name);
     NextQuoted(line, spawnflags);
-    if (const TEntityClassSource* classes = EntityClassSource())
-        classes->AssignClass(*this, cls);
-    else
-        AddAttribute(TQAttribute("classname", cls));
-    name_ = name;
     SetVisible(!lastLetterHidden(visible));
-    const std::int32_t attributes = reader.Count();
-    for (std::int32_t i = 0; i < attributes; ++i) {
+    const std::int32_t count = reader.Count();
+    std::vector<TQAttribute> attributes;
+    for (std::int32_t i = 0; i < count; ++i) {
         TQAttribute a;
         KeyValue(reader.Line(), a.key, a.value);
+        attributes.push_back(a);
+    }
+    // The entity holds exactly the keys of its file: the class's template gives it only its
+    // bounds and flags, its default attributes belong to an entity placed from it. The class of
+    // the block's first line stands in for a "classname" the file does not hold.
+    if (std::none_of(attributes.begin(), attributes.end(),
+                     [](const TQAttribute& a) { return plat::sameText(a.key, "classname"); }))
+        AddAttribute(TQAttribute("classname", cls));
+    for (const TQAttribute& a : attributes) {
         if (plat::lowerCase(a.key) == "origin")
             SetOrigin(reader.Vector(a.value, TFieldKind::Coordinate, "entity \"" + name + "\" origin"));
         else
             AddAttribute(a);
     }
+    name_ = name;
+    if (const TEntityClassSource* classes = EntityClassSource())
+        classes->ApplyTemplate(*this);
     const std::int32_t brushes = reader.Count();
     for (std::int32_t i = 0; i < brushes; ++i) {
         auto b = std::make_unique<TQBrush>();

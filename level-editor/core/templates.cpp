@@ -168,7 +168,12 @@ std::string TQMoveableLoader::DropFile(TTemplateNode* folder, const std::string&
                         plat::PromptIcon::Error);
         return {};
     }
-    return NodePath(folder) + "/" + name + "." + extension_;
+    // A template whose name differs only in case is the same template to the user (and to the
+    // games' own systems): it is replaced after the question, never shadowed by a second file.
+    const std::string dir = NodePath(folder);
+    if (auto existing = plat::findCaseInsensitive(dir, name + "." + extension_))
+        return existing->string();
+    return dir + "/" + name + "." + extension_;
 }
 
 bool TQMoveableLoader::ConfirmReplace(const std::string& question, const std::string& file,
@@ -198,10 +203,17 @@ TTemplateNode& TQMoveableLoader::AddFileNode(TTemplateNode* folder, const std::s
 
 TTemplateNode* TQMoveableLoader::FindFileNode(const std::string& text) const
 {
-    for (TTemplateNode* n : AllNodes())
-        if (n->data.isFile && plat::sameText(n->text, text))
+    // The text as written first: nodes that differ only in case are different files.
+    TTemplateNode* other = nullptr;
+    for (TTemplateNode* n : AllNodes()) {
+        if (!n->data.isFile)
+            continue;
+        if (n->text == text)
             return n;
-    return nullptr;
+        if (!other && plat::sameText(n->text, text))
+            other = n;
+    }
+    return other;
 }
 
 // ---------------------------------------------------------------- entity templates
@@ -293,11 +305,16 @@ void TEntityLoader::ReadTemplate(const TQIniFile& ini)
 int TEntityLoader::IndexOfClass(const std::string& className) const
 {
     const std::string& c = className;
+    // The class as written first: templates whose classes differ only in case each place their own.
     auto find = [&]() -> int {
-        for (std::size_t i = 0; i < templates_.size(); ++i)
-            if (plat::sameText(templates_[i]->className, c))
+        int other = -1;
+        for (std::size_t i = 0; i < templates_.size(); ++i) {
+            if (templates_[i]->className == c)
                 return static_cast<int>(i);
-        return -1;
+            if (other < 0 && plat::sameText(templates_[i]->className, c))
+                other = static_cast<int>(i);
+        }
+        return other;
     };
     int i = find();
     // A class the scan did not list may still have a node of that text; reading it must not
@@ -318,14 +335,12 @@ int TEntityLoader::IndexOfClass(const std::string& className) const
 
 void TEntityLoader::loadNodeTemplate(const std::string& className) const
 {
-    for (TTemplateNode* n : AllNodes())
-        if (n->data.isFile && plat::sameText(n->text, className)) {
-            auto* self = const_cast<TEntityLoader*>(this);
-            const std::string path = NodePath(n);
-            if (plat::sameText(classOfFile(path), className))
-                self->ReadTemplate(path);
-            return;
-        }
+    if (const TTemplateNode* node = FindFileNode(className)) {
+        auto* self = const_cast<TEntityLoader*>(this);
+        const std::string path = NodePath(node);
+        if (plat::sameText(classOfFile(path), className))
+            self->ReadTemplate(path);
+    }
 }
 
 void TEntityLoader::AssignClass(TQEntity& entity, const std::string& className) const
@@ -420,8 +435,9 @@ bool TEntityLoader::TreeDragDrop(TQMovable& selected, TTemplateNode* node, plat:
     entity.SaveTemplate(file);
     if (existed) {
         const std::string c = classOfFile(file);
+        // Only the replaced file's template: one whose class differs in case has a file of its own.
         templates_.erase(std::remove_if(templates_.begin(), templates_.end(),
-                                        [&](const auto& t) { return plat::sameText(t->className, c); }),
+                                        [&](const auto& t) { return t->className == c; }),
                          templates_.end());
     } else {
         AddFileNode(folder, name, plat::extractFileName(file));

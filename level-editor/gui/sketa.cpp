@@ -215,6 +215,7 @@ TSketa::TSketa(const std::filesystem::path& iniPath, plat::UserPrompts& prompts,
     buffer_->EnsureSize(512, 512);
     buffer_->CreateBuffer();
     textures_ = std::make_unique<TTextureList>(nullptr);
+    SetCurrentTextureLookup(textures_.get());
 
     buildLayout();
     buildMenus();
@@ -963,6 +964,9 @@ void TSketa::LoadGamePalette(const std::string& fileName)
     TexView->SetPalette(palette.get());
     buffer_->SetPalette(palette.get());
     textures_ = std::move(textures);
+    // Faces take their Quake II surface values from the game's own textures, whichever way a
+    // texture reaches them (import, a drop, the dialogs, a new brush).
+    SetCurrentTextureLookup(textures_.get());
     palette_ = std::move(palette);
     if (RastelInitialised())
         RastelInitBuffer(*buffer_);

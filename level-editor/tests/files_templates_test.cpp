@@ -1,5 +1,6 @@
 #include "level-editor/tests/files_support.h"
 
+#include "level-editor/core/mapsource.h"
 #include "level-editor/core/templates.h"
 #include "platform/core/prompts.h"
 #include "level-editor/common/draw/core/fgbuffer.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 using namespace vantor;
 using namespace filestest;
@@ -463,6 +465,137 @@ TEST(EntityTemplates, ClassWithoutItsOwnFileNameEnds)
     EXPECT_EQ(loader.IndexOfClass("tes"), 0);
     loader.TreeChange(node(loader, "testqet"));
     EXPECT_EQ(loader.Current()->ClassName(), "tes");
+}
+
+// Reading an earlier-layout level (Vantor1's) keeps exactly the entity keys of the file in their
+// case; the class's template gives bounds and flags only. The current layout keeps them too,
+// through Save and Open and the export.
+TEST(EntityTemplates, ReadLevelsKeepTheFilesKeysNotTheTemplatesDefaults)
+{
+    using KV = std::vector<std::pair<std::string, std::string>>;
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "entity");
+    testsupport::writeText(dir / "entity" / "light.qet",
+                           "[EntDef]\r\nBoundMin=-8 -8 -8\r\nBoundMax=8 8 8\r\nAttr0=light|200\r\nAttr1=style|0\r\n");
+    testsupport::writeText(dir / "entity" / "func_door.qet",
+                           "[EntDef]\r\nBrush=1\r\nAttr0=speed|100\r\nAttr1=wait|3\r\nAttr2=spawnflags|0\r\n");
+    TEntityLoader loader;
+    View view;
+    loader.SetTree(&view);
+    loader.SetRootDir((dir / "entity").string());
+    loader.ReloadTemplates();
+    SetEntityClassSource(&loader);
+    struct Reset {
+        ~Reset() { SetEntityClassSource(nullptr); }
+    } reset;
+    auto keys = [](const TQEntity& e) {
+        KV out;
+        for (int i = 0; i < e.AttributeCount(); ++i)
+            out.emplace_back(e.GetAttribute(i)->key, e.GetAttribute(i)->value);
+        return out;
+    };
+
+    testsupport::writeText(dir / "earlier.vantor",
+                           "VANTOR LEVEL 12/14/26\r\n2    //entity count\r\n"
+                           "Entity   { \"Y\" \"light\" \"lamp\" \"3\" \r\n3    //# attributes\r\n"
+                           "\"classname\" \"light\" \r\n\"spawnflags\" \"3\" \r\n\"origin\" \"10 -20 30\" \r\n"
+                           "0    //# brushes\r\n}  EndEntity \r\n"
+                           "Entity   { \"Y\" \"func_door\" \"\" \"0\" \r\n2    //# attributes\r\n"
+                           "\"Wait\" \"-1\" \r\n\"targetname\" \"Door_A\" \r\n0    //# brushes\r\n}  EndEntity \r\n"
+                           "0    //Group count\r\n");
+    TQMap earlier;
+    ASSERT_TRUE(earlier.LoadFromFile((dir / "earlier.vantor").string()));
+    ASSERT_EQ(earlier.EntityCount(), 2);
+    const TQEntity& lamp = *earlier.GetEntity(0);
+    EXPECT_EQ(keys(lamp), (KV{{"classname", "light"}, {"spawnflags", "3"}}));
+    EXPECT_EQ(lamp.Name(), "lamp");
+    EXPECT_DOUBLE_EQ(lamp.Origin().z, 30);
+    ASSERT_NE(lamp.BoundsBox(), nullptr) << "the box from the template";
+    const TQEntity& door = *earlier.GetEntity(1);
+    EXPECT_EQ(keys(door), (KV{{"classname", "func_door"}, {"Wait", "-1"}, {"targetname", "Door_A"}}));
+    EXPECT_TRUE(door.BrushEntity()) << "the flag from the template";
+
+    const std::string source = "{\n\"classname\" \"worldspawn\"\n" +
+                               testsupport::mapsource::BoxSource({-64, -64, -16}, {64, 64, 0}, "floor") +
+                               "}\n{\n\"classname\" \"light\"\n\"origin\" \"32 16 8\"\n}\n"
+                               "{\n\"classname\" \"func_door\"\n\"Wait\" \"-1\"\n" +
+                               testsupport::mapsource::BoxSource({0, 0, 0}, {8, 64, 96}, "door") + "}\n";
+    testsupport::writeText(dir / "level.map", source);
+    TQMap map;
+    map.ImportMap((dir / "level.map").string());
+    map.SaveToFile((dir / "level.vantor").string());
+    TQMap back;
+    ASSERT_TRUE(back.LoadFromFile((dir / "level.vantor").string()));
+    back.ExportMap((dir / "again.map").string(), false, TMapSourceGame{});
+    std::vector<KV> expected, exported;
+    for (const SourceEntity& e : ParseSource(source))
+        expected.push_back(e.attributes);
+    for (const SourceEntity& e : ParseSource(testsupport::readText(dir / "again.map")))
+        exported.push_back(e.attributes);
+    EXPECT_EQ(exported, expected);
+}
+
+// An entity saved under a class that differs from a template's only in case replaces that
+// template after the question, never writes a second file beside it; and where a library holds
+// both, each node places its own file's class.
+TEST(EntityTemplates, AClassInAnotherCaseIsReplacedNotShadowed)
+{
+    testsupport::TempDir dir;
+    testsupport::writeText(dir / "light.qet", "[EntDef]\r\nAttr0=light|300\r\n");
+    TEntityLoader loader;
+    View view;
+    loader.SetTree(&view);
+    loader.SetRootDir(dir.path().string());
+    loader.ReloadTemplates();
+    auto files = [&] {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            out.insert(e.path().filename().string());
+        return out;
+    };
+
+    TQEntity lamp;
+    lamp.AddAttribute(TQAttribute("classname", "Light"));
+    lamp.AddAttribute(TQAttribute("light", "150"));
+    plat::ScriptedPrompts prompts;
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    EXPECT_FALSE(loader.TreeDragDrop(lamp, nullptr, prompts));
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "Replace Existing Entity Class \r" + (dir / "light.qet").string() + "?");
+    EXPECT_EQ(files(), std::set<std::string>{"light.qet"});
+    EXPECT_EQ(testsupport::readText(dir / "light.qet"), "[EntDef]\r\nAttr0=light|300\r\n");
+
+    prompts.answers = {plat::PromptAnswer::Ok};
+    EXPECT_TRUE(loader.TreeDragDrop(lamp, nullptr, prompts));
+    EXPECT_EQ(files(), std::set<std::string>{"light.qet"});
+    EXPECT_NE(testsupport::readText(dir / "light.qet").find("Attr0=light|150"), std::string::npos);
+    EXPECT_TRUE(view.added.empty()) << "no second node";
+    ASSERT_EQ(loader.TemplateCount(), 1);
+    loader.TreeChange(node(loader, "light"));
+    ASSERT_NE(loader.Current(), nullptr);
+    EXPECT_EQ(loader.Current()->ClassName(), "light");
+    EXPECT_EQ(loader.WorkEntity()->FindAttribute("light")->value, "150");
+
+    // A library that holds both files: each node places its own class, and replacing one keeps
+    // the other's template.
+    testsupport::writeText(dir / "Light.qet", "[EntDef]\r\nAttr0=light|50\r\n");
+    loader.SetRootDir(dir.path().string());
+    loader.ReloadTemplates();
+    for (const char* name : {"light", "Light"}) {
+        loader.TreeChange(node(loader, name));
+        ASSERT_NE(loader.Current(), nullptr) << name;
+        EXPECT_EQ(loader.Current()->ClassName(), name);
+        TQEntity placed;
+        loader.AssignClass(placed, name);
+        EXPECT_EQ(placed.ClassName(), name);
+    }
+    TQEntity plain;
+    plain.AddAttribute(TQAttribute("classname", "light"));
+    prompts.answers = {plat::PromptAnswer::Ok};
+    EXPECT_TRUE(loader.TreeDragDrop(plain, nullptr, prompts));
+    EXPECT_EQ(prompts.asked.back().text, "Replace Existing Entity Class \r" + (dir / "light.qet").string() + "?");
+    EXPECT_EQ(loader.TemplateCount(), 2);
+    EXPECT_EQ(loader.Template(loader.IndexOfClass("Light")).attributes.at(0).value, "50");
 }
 
 TEST(GroupTemplates, SaveSelectAndReplace)

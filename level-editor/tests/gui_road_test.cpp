@@ -43,7 +43,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 
@@ -685,6 +687,154 @@ TEST(MapperRoad, QuakeWithCompilersOnPathAndTheStarterLibrary)
         console->close();
         QApplication::processEvents();
     }
+}
+
+namespace {
+
+// A Quake II texture: the fixture's WAL picture under another name, with other surface values.
+void writeWal(const fs::path& file, const std::string& name, std::int32_t flags, std::int32_t contents,
+              std::int32_t value)
+{
+    std::vector<std::uint8_t> bytes = testsupport::readBytes(testsupport::fixture("wal/lavatest.wal"));
+    ASSERT_GE(bytes.size(), 100u);
+    std::fill(bytes.begin(), bytes.begin() + 32, 0);
+    std::copy(name.begin(), name.end(), bytes.begin());
+    auto put = [&](std::size_t at, std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+    };
+    put(88, flags);
+    put(92, contents);
+    put(96, value);
+    fs::create_directories(file.parent_path());
+    testsupport::writeBytes(file, bytes);
+}
+
+// Contents, flags and value of a face as a Quake II compiler takes them: the three numbers of its
+// line, or its texture's own when the line has none.
+using Surface = std::array<std::int32_t, 3>;
+Surface surfaceOf(const testsupport::mapsource::SourcePlane& face, const std::map<std::string, Surface>& walValues)
+{
+    if (face.rest.size() >= 8)
+        return {std::stoi(face.rest[5]), std::stoi(face.rest[6]), std::stoi(face.rest[7])};
+    const auto it = walValues.find(face.texture);
+    return it == walValues.end() ? Surface{0, 0, 0} : it->second;
+}
+
+std::multiset<std::pair<std::string, Surface>> surfacesOf(const std::string& source,
+                                                          const std::map<std::string, Surface>& walValues)
+{
+    std::multiset<std::pair<std::string, Surface>> out;
+    for (const auto& brush : testsupport::mapsource::AllBrushes(testsupport::mapsource::ParseSource(source)))
+        for (const auto& face : brush.planes)
+            out.insert({face.texture, surfaceOf(face, walValues)});
+    return out;
+}
+
+} // namespace
+
+// A Quake II level whose sky and clip faces carry no numbers of their own keeps them as sky and
+// clip: the faces take contents, flags and value from the game's WAL textures on import, and so
+// does every face a texture is applied to (the browser, a dropped brush), after Game Setup,
+// through Save and Open, in the export.
+TEST(MapperRoad, QuakeTwoFacesKeepTheSurfaceValuesOfTheirTextures)
+{
+    Road r;
+    installLibrary(r.prog);
+    const fs::path palette = r.tmp.copyFixture("palette/palette.lmp");
+    const fs::path walDir = r.tmp / "quake2/baseq2/textures";
+    // Sky (flags 4), player and monster clip (contents 0x30000), warped light water (contents 32,
+    // flags 9, value 120) and a plain wall.
+    const std::map<std::string, Surface> walValues = {{"e1u1/sky1", {0, 4, 0}},
+                                                      {"e1u1/clip", {0x30000, 0, 0}},
+                                                      {"e1u1/water1", {32, 9, 120}},
+                                                      {"e1u1/wall1", {0, 0, 0}}};
+    for (const auto& [name, s] : walValues)
+        writeWal(walDir / (name + ".wal"), name, s[1], s[0], s[2]);
+
+    r.prompts.answers = {plat::PromptAnswer::Cancel};
+    r.start();
+    auto gameSetup = [&](bool add) {
+        whenShown<TfgmPref>([&, add](TfgmPref* d) {
+            if (add) {
+                d->askGameName = [] { return std::optional<std::string>("Quake2"); };
+                QTest::mouseClick(d->cbNewGame, Qt::LeftButton);
+                d->tbPalFile->clear();
+                QTest::keyClicks(d->tbPalFile, QString::fromStdString(palette.string()));
+                d->cbWalFormat->setChecked(true);
+                d->tbWalDir->setText(QString::fromStdString(walDir.string()));
+            }
+            QTest::mouseClick(d->cbOk, Qt::LeftButton);
+        });
+        trigger(r.w->mEdit, "Game Setup...");
+    };
+    gameSetup(true);
+    ASSERT_EQ(r.w->currentGame, 0);
+    ASSERT_EQ(r.w->TextureList().TextureCount(), 4);
+
+    // A room under a sky with a clip brush in it, none of their faces with numbers; one more sky
+    // brush whose faces were cleared by hand (" 0 0 0").
+    using testsupport::mapsource::BoxSource;
+    std::string cleared = BoxSource({-64, 64, 64}, {-32, 96, 96}, "e1u1/sky1");
+    for (std::size_t at = cleared.find("1 1\n"); at != std::string::npos; at = cleared.find("1 1\n", at + 1))
+        cleared.replace(at, 4, "1 1 0 0 0\n");
+    const std::string source =
+        "{\n\"classname\" \"worldspawn\"\n" + BoxSource({-256, -256, -16}, {256, 256, 0}, "e1u1/wall1") +
+        BoxSource({-272, -256, 0}, {-256, 256, 256}, "e1u1/wall1") + BoxSource({256, -256, 0}, {272, 256, 256}, "e1u1/wall1") +
+        BoxSource({-256, -272, 0}, {256, -256, 256}, "e1u1/wall1") + BoxSource({-256, 256, 0}, {256, 272, 256}, "e1u1/wall1") +
+        BoxSource({-256, -256, 256}, {256, 256, 272}, "e1u1/sky1") + BoxSource({0, 0, 0}, {32, 32, 64}, "e1u1/clip") +
+        cleared + "}\n{\n\"classname\" \"info_player_start\"\n\"origin\" \"-64 -64 32\"\n}\n";
+    const fs::path mapFile = r.maps / "base1 test.map";
+    testsupport::writeText(mapFile, source);
+    r.prompts.files.push_back(mapFile.string());
+    trigger(r.w->mFile, "Import &MAP...");
+    ASSERT_EQ(allBrushes(r.w->Map()).size(), 8u);
+
+    auto exportAs = [&](const std::string& name) {
+        const fs::path file = r.maps / name;
+        r.prompts.files.push_back(file.string());
+        trigger(r.w->mFile, "Export As...");
+        EXPECT_TRUE(fs::exists(file)) << r.w->StatusText(0);
+        return testsupport::readText(file);
+    };
+    const std::string first = exportAs("first export.map");
+    EXPECT_EQ(surfacesOf(first, walValues), surfacesOf(source, walValues)) << first;
+
+    // After Game Setup once more, water from the browser on the east wall and on a dropped wedge.
+    gameSetup(false);
+    ASSERT_EQ(r.w->TextureList().TextureCount(), 4);
+    TQBrush* wall = nullptr;
+    for (TQBrush* b : allBrushes(r.w->Map()))
+        if (b->Origin().x > 256)
+            wall = b;
+    ASSERT_NE(wall, nullptr);
+    r.w->tvMap->SelectNode(nodeOfObject(*r.w, wall));
+    r.applyTexture("e1u1/water1");
+    for (int i = 0; i < wall->PlaneCount(); ++i) {
+        const TQPlane* face = wall->GetPlane(i);
+        EXPECT_EQ(face->Texture(), "e1u1/water1");
+        EXPECT_EQ((Surface{face->contents, face->flags, face->value}), (Surface{32, 9, 120})) << "face " << i;
+    }
+    placeTemplate(*r.w, r.w->twBrushLoader, "wedge");
+    ASSERT_EQ(allBrushes(r.w->Map()).size(), 9u);
+
+    // Saved beside the map source it came from, and opened again.
+    const fs::path project = r.maps / "base1 test.Vantor";
+    trigger(r.w->mFile, "&Save...");
+    EXPECT_EQ(r.w->StatusText(0), project.string() + " saved.");
+    r.reopen(project);
+    const std::string second = exportAs("second export.map");
+    std::map<Surface, int> sky;
+    int water = 0;
+    for (const auto& [texture, s] : surfacesOf(second, walValues)) {
+        if (texture == "e1u1/sky1")
+            ++sky[s];
+        else
+            EXPECT_EQ(s, walValues.at(texture)) << texture << "\n" << second;
+        water += texture == "e1u1/water1";
+    }
+    EXPECT_EQ(water, 6 + 5) << "the wall's faces and the wedge's";
+    EXPECT_EQ(sky, (std::map<Surface, int>{{{0, 4, 0}, 6}, {{0, 0, 0}, 6}})) << second;
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace vantor;
@@ -336,6 +337,64 @@ TEST(VantorTemplatePages, EntityTemplatesWorldspawnRefusedOthersPlacedAndSaved)
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->GetParent()->Text(), "monsters");
     EXPECT_TRUE(s.EntityLoader().HasTemplate("info_player_start"));
+}
+
+// A "Light" entity saved on the entity page beside light.qet: the replace question comes and the
+// one template is replaced, with no second file beside it; where the library holds both files,
+// each node places its own file's class.
+TEST(VantorTemplatePages, AnEntitySavedUnderAClassInAnotherCaseReplacesItsTemplate)
+{
+    Editor ed;
+    TSketa& s = ed.s();
+    testsupport::writeText(ed.program / "lamp.map",
+                           "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"Light\"\n\"light\" \"150\"\n"
+                           "\"origin\" \"32 16 8\"\n}\n");
+    ASSERT_TRUE(s.ImportMapFile((ed.program / "lamp.map").string()));
+    TTree2Node* lamp = ed.mapNode("Light");
+    ASSERT_NE(lamp, nullptr);
+    ed.showPage(s.tsEntity);
+    TTree2Node* light = Editor::find(s.tvEntity, "light");
+    ASSERT_NE(light, nullptr);
+    const fs::path file = ed.program / "entity/light.qet";
+    const std::string before = readAll(file);
+    auto files = [&] {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(ed.program / "entity"))
+            out.insert(e.path().filename().string());
+        return out;
+    };
+    const std::set<std::string> library = files();
+
+    ed.prompts.answers = {plat::PromptAnswer::Cancel};
+    EXPECT_NE(ed.dragNode(s.tvMap, lamp, s.tvEntity, light), Qt::IgnoreAction);
+    ASSERT_EQ(ed.prompts.asked.size(), 1u);
+    EXPECT_EQ(ed.prompts.asked[0].text, "Replace Existing Entity Class \r" + file.string() + "?");
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(files(), library);
+
+    ed.prompts.answers = {plat::PromptAnswer::Ok};
+    EXPECT_NE(ed.dragNode(s.tvMap, ed.mapNode("Light"), s.tvEntity, light), Qt::IgnoreAction);
+    ASSERT_EQ(ed.prompts.asked.size(), 2u);
+    EXPECT_EQ(files(), library);
+    EXPECT_NE(readAll(file).find("Attr0=light|150"), std::string::npos) << readAll(file);
+    EXPECT_EQ(Editor::find(s.tvEntity, "Light"), nullptr);
+    const int entities = s.Map().EntityCount();
+    EXPECT_NE(ed.dragToPane(s.tvEntity, Editor::find(s.tvEntity, "light"), 1), Qt::IgnoreAction);
+    ASSERT_EQ(s.Map().EntityCount(), entities + 1);
+    EXPECT_EQ(s.Map().GetEntity(entities)->ClassName(), "light");
+    EXPECT_EQ(s.Map().GetEntity(entities)->FindAttribute("light")->value, "150");
+
+    // Both files in the library: each node places its own class.
+    testsupport::writeText(ed.program / "entity/Light.qet", "[EntDef]\r\nAttr0=light|50\r\n");
+    s.SetEntityFolder((ed.program / "entity").string());
+    for (const char* name : {"light", "Light"}) {
+        TTree2Node* n = Editor::find(s.tvEntity, name);
+        ASSERT_NE(n, nullptr) << name;
+        const int count = s.Map().EntityCount();
+        EXPECT_NE(ed.dragToPane(s.tvEntity, n, 1), Qt::IgnoreAction) << name;
+        ASSERT_EQ(s.Map().EntityCount(), count + 1) << name;
+        EXPECT_EQ(s.Map().GetEntity(count)->ClassName(), name);
+    }
 }
 
 TEST(VantorTemplatePages, GroupSavedByDroppingItOnTheGroupTreeAndPlacedFromIt)
