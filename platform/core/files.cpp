@@ -97,6 +97,45 @@ fs::path saveTarget(const fs::path& path)
     throw FileError("Cannot write file \"" + path.string() + "\": " + systemErrorText(ELOOP));
 }
 
+std::string saveObstacle(const fs::path& path)
+{
+    fs::path p = path;
+    // Links are followed as saveTarget follows them.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) {
+            if (errno == ELOOP)
+                return "its links loop";
+            if (errno != ENOENT && errno != ENOTDIR)
+                return {};
+            const fs::path folder = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+            struct stat dir {};
+            if (::stat(folder.c_str(), &dir) != 0 && errno == ELOOP)
+                return "its links loop";
+            if (::stat(folder.c_str(), &dir) != 0)
+                return "the folder \"" + folder.string() + "\" does not exist";
+            if (!S_ISDIR(dir.st_mode))
+                return "\"" + folder.string() + "\" is not a folder";
+            return {};
+        }
+        if (S_ISREG(st.st_mode))
+            return {};
+        if (S_ISDIR(st.st_mode))
+            return "it is a folder";
+        if (S_ISFIFO(st.st_mode))
+            return "it is a pipe";
+        if (!S_ISLNK(st.st_mode))
+            return "it is not a regular file";
+        std::vector<char> buf(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+        if (n < 0)
+            return {};
+        const fs::path next(std::string(buf.data(), std::size_t(n)));
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return "its links loop";
+}
+
 TempFile createTempBeside(const fs::path& target)
 {
     fs::path dir = target.parent_path();
