@@ -259,6 +259,21 @@ TEST_F(FieldsTest, ObjectChannelEditsRefuseValuesPastWhatTheyHold)
     EXPECT_TRUE(hub().Modified);
 }
 
+// The status line tells of the model open: another one opening takes the frame shown away.
+TEST_F(FieldsTest, StatusLineFrameTextClearsWhenAnotherModelOpens)
+{
+    TModelViewer& w = open(armor);
+    hub().SetCurrentFrame(0);
+    ASSERT_TRUE(w.PanelText(0).startsWith("Frame:000")) << w.PanelText(0).toStdString();
+    const QString armorFrame = w.PanelText(0);
+    const auto other = temp.copyFixture("md2/sydney.md2");
+    prompts.defaultAnswer = plat::PromptAnswer::No; // the Quake model is not saved
+    w.FileDialogs->Load(other.string());
+    ASSERT_EQ(w.FileDialogs->FileName(), other.string());
+    EXPECT_NE(w.PanelText(0), armorFrame);
+    EXPECT_FALSE(w.PanelText(0).contains(armorFrame.mid(11))) << w.PanelText(0).toStdString();
+}
+
 TEST_F(FieldsTest, PlaybackShowsTheFramesPerSecondShownAndAskedFor)
 {
     TModelViewer& w = open(temp.copyFixture("md2/faerie.md2"));
