@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QDialog>
 #include "mirel/prog/ui/qt/GridsEx.h"
 #include "mirel/prog/ui/qt/IntervalEdit.h"
 #include <QApplication>
@@ -242,8 +243,11 @@ TEST_F(SkinGroupTest, SkinGroupDurationsAreEditedInTheDurationGrid)
     bool ran = false;
     QTimer::singleShot(0, [&] {
         auto* form = qobject_cast<mirel::TDurationEditForm*>(QApplication::activeModalWidget());
-        if (!form)
+        if (!form) {
+            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                other->reject();
             return;
+        }
         ran = true;
         caption = form->windowTitle();
         mirel::TStringGridEx* grid = form->Grid;
