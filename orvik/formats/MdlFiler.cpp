@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <system_error>
 
@@ -152,8 +153,11 @@ public:
     void u16(std::uint16_t v) { s_.WriteU16(v); }
     void u32(std::uint32_t v) { s_.WriteU32(v); }
     void i32(std::int32_t v) { s_.WriteI32(v); }
+    // No save writes a number that is not finite: the games and this program refuse such a file.
     void f32(float v)
     {
+        if (!std::isfinite(v))
+            MDLError("The model holds a number that is not finite: it cannot be saved");
         std::uint32_t bits;
         std::memcpy(&bits, &v, 4);
         s_.WriteU32(bits);
@@ -249,17 +253,22 @@ std::vector<float> readIntervals(TIn& in, int n)
     std::vector<float> out(static_cast<std::size_t>(n));
     float previous = 0;
     for (int i = 0; i < n; ++i) {
-        const float total = in.f32();
+        const float total = in.finite();
         out[std::size_t(i)] = total - previous;
         previous = total;
     }
     return out;
 }
 
-void writeIntervals(TOut& out, const std::vector<float>& intervals)
+// The games refuse an interval that is not above 0; `what` names the scene or skin group.
+void writeIntervals(TOut& out, const std::vector<float>& intervals, const std::string& what)
 {
     float total = 0;
-    for (float v : intervals) {
+    for (std::size_t i = 0; i < intervals.size(); ++i) {
+        const float v = intervals[i];
+        if (!(v > 0) || !std::isfinite(v) || !std::isfinite(total + v))
+            MDLError(Format("Duration %d of %s is not a number of seconds above 0: the model cannot be saved",
+                            {std::int64_t(i + 1), what}));
         total += v;
         out.f32(total);
     }
@@ -398,7 +407,7 @@ int writeFrameRecords(TOut& out, TMDL& model, const std::function<void(const TMD
             std::vector<float> intervals;
             for (int k = 0; k < scene.Count(); ++k)
                 intervals.push_back(scene.Interval(k));
-            writeIntervals(out, intervals);
+            writeIntervals(out, intervals, Format("scene \"%s\"", {scene.GetName()}));
             for (int k = 0; k < scene.Count(); ++k)
                 body(*scene.Frames(k));
             ++records;
@@ -819,7 +828,7 @@ void TMD1Format::ImportFromStream(TStream& stream)
         MDLError("Damaged model file: the model's scale puts its vertices beyond any finite position");
     in.f32(); // radius
     for (float& v : eye)
-        v = in.f32();
+        v = in.finite();
     const int skinRecords = in.count("skin", 4, MaxSkins);
     const std::int32_t skinWidth = in.i32();
     const std::int32_t skinHeight = in.i32();
@@ -1027,7 +1036,7 @@ void TMD1Format::ExportToStream(TStream& stream)
                 std::vector<float> intervals;
                 for (int k = 0; k < group.Count(); ++k)
                     intervals.push_back(group.Interval(k));
-                writeIntervals(out, intervals);
+                writeIntervals(out, intervals, Format("skin group %d", {g + 1}));
             } else {
                 out.u32(0);
             }
@@ -1110,6 +1119,11 @@ void TMD1Format::ExportToStream(TStream& stream)
         }
         size = float(area / tris.Count());
     }
+    // Measures of a model spanning nearly what a float holds may pass it: the largest float
+    // stands for them, as no file may hold infinity.
+    auto held = [](float v) { return std::isfinite(v) ? v : std::numeric_limits<float>::max(); };
+    radius = held(radius);
+    size = held(size);
     const std::int64_t end = out.pos();
     header();
     out.seek(end);
@@ -1130,7 +1144,7 @@ void TMDOFormat::ImportFromStream(TStream& stream)
         MDLError("Incompatible file version ");
     float eye[3];
     for (float& v : eye)
-        v = in.f32();
+        v = in.finite();
     const int groupCount = in.count("skin", 4, MaxSkins);
     const std::int32_t skinWidth = in.i32();
     const std::int32_t skinHeight = in.i32();
@@ -1309,7 +1323,7 @@ void TMDOFormat::ExportToStream(TStream& stream)
                 std::vector<float> intervals;
                 for (int k = 0; k < group.Count(); ++k)
                     intervals.push_back(group.Interval(k));
-                writeIntervals(out, intervals);
+                writeIntervals(out, intervals, Format("skin group %d", {g + 1}));
             } else {
                 out.u32(0);
             }
@@ -1650,7 +1664,8 @@ void TMD2Format::ExportToStream(TStream& stream)
     filer.SideErrors.clear();
     // The game finds a picture in any case: two skins listing one picture would both show the
     // one written last. Only the same picture twice may share its file.
-    std::map<std::string, std::size_t> written;
+    // Compared by the file each name resolves to ("./a" and "a" are one picture).
+    std::map<std::string, std::pair<std::string, std::vector<std::uint8_t>>> written;
     std::string clash;
     for (int i = 0; i < skins.SkinCount; ++i) {
         TMDLBitmap& skin = *skins.Skins(i);
@@ -1658,23 +1673,23 @@ void TMD2Format::ExportToStream(TStream& stream)
         out.fixed(listed, 64);
         const std::string shown = plat::replaceAll(skin.Name, "/", "\\");
         try {
+            skin.Bitmap->SetPalette(skin.ColorMap().Palette().Handle());
+            std::vector<std::uint8_t> data = WritePCXBytes(*skin.Bitmap);
+            const auto [first, isNew] = written.try_emplace(SkinPictureKey(listed), shown, data);
+            if (!isNew) {
+                if (first->second.second != data && clash.empty())
+                    clash = Format("Skins \"%s\" and \"%s\" would be saved to one picture \"%s\"; "
+                                   "rename one of them",
+                                   {first->second.first, shown, listed});
+                continue;
+            }
             // Only a path inside the game folder is written to.
             if (!safeRelativePath(listed))
                 MDLError("The skin path leaves the game folder");
             TMDLFiler::TSideFile file;
             file.Path = (std::filesystem::path(base) / listed).string();
-            skin.Bitmap->SetPalette(skin.ColorMap().Palette().Handle());
-            file.Data = WritePCXBytes(*skin.Bitmap);
+            file.Data = std::move(data);
             file.Name = shown;
-            const auto [first, isNew] = written.emplace(plat::lowerCase(listed), filer.SideFiles.size());
-            if (!isNew) {
-                const TMDLFiler::TSideFile& other = filer.SideFiles[first->second];
-                if (other.Data != file.Data && clash.empty())
-                    clash = Format("Skins \"%s\" and \"%s\" would be saved to one picture \"%s\"; "
-                                   "rename one of them",
-                                   {other.Name, shown, listed});
-                continue;
-            }
             filer.SideFiles.push_back(std::move(file));
         } catch (const std::exception&) {
             filer.SideErrors += Format("Unable to save skin \"%s\"", {shown}) + "\n";

@@ -50,6 +50,22 @@ const std::string& IntervalLine(const std::vector<std::string>& lines, int i)
     return lines[std::size_t(i)];
 }
 
+std::vector<float> IntervalValues(const std::vector<std::string>& lines, const std::vector<float>& current)
+{
+    std::vector<float> values = current;
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        const std::string& line = IntervalLine(lines, int(i));
+        if (line == IntervalText(current[i]))
+            continue;
+        const float v = IntervalValue(line);
+        if (!(v > 0) || !std::isfinite(v))
+            throw EConvertError(Format("Duration %d must be a number of seconds above 0, not '%s'",
+                                       {std::int64_t(i + 1), line}));
+        values[i] = v;
+    }
+    return values;
+}
+
 // ---- queries
 
 bool TMDLEditor::CurrentSceneIsFrameGroup() const
@@ -263,22 +279,15 @@ void TMDLEditor::SetCurrentSceneFrameGroup(bool grouped)
 void TMDLEditor::SetCurrentSceneIntervals(const std::vector<std::string>& lines)
 {
     TMDLFrameGroup* scene = GetCurrentScene();
-    if (!scene)
+    if (!scene || scene->Count() == 0)
         return;
-    // Durations already stored before a bad line are an edit all the same.
-    bool changed = false;
-    try {
-        for (int i = 0; i < scene->Count(); ++i) {
-            scene->SetInterval(i, IntervalValue(IntervalLine(lines, i)));
-            changed = true;
-        }
-    } catch (...) {
-        if (changed)
-            SetModified(true);
-        throw;
-    }
-    if (changed)
-        SetModified(true);
+    std::vector<float> current;
+    for (int i = 0; i < scene->Count(); ++i)
+        current.push_back(scene->Interval(i));
+    const std::vector<float> values = IntervalValues(lines, current);
+    for (int i = 0; i < scene->Count(); ++i)
+        scene->SetInterval(i, values[std::size_t(i)]);
+    SetModified(true);
 }
 
 // ---- the "skin" base frame

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "orvik/foundation/core/Format.h"
 #include "orvik/hub/MDLEdit.h"
 
 namespace orvik {
@@ -243,9 +244,26 @@ void TMDLEditor::TransformSelectedVertices(std::uint8_t mask, int mode, float x,
                 p.x += x;
                 p.y += y;
                 p.z += z;
+                const float at[3] = {p.x, p.y, p.z};
+                for (int a = 0; a < 3; ++a)
+                    if ((mask & (1u << a)) && !ModelCoordinateFits(at[a]))
+                        MDLError(Format("Vertex %s must be a number from %d to %d", {std::string(1, "XYZ"[a]),
+                                                                                     -MaxModelCoordinate,
+                                                                                     MaxModelCoordinate}));
             }
         }
         const int n = std::min(frame->VertexCount(), frames.ModelVertexCount());
+        // Every selected vertex moves: each one stays within the model's coordinates, or none moves.
+        for (int v = 0; mode == 0 && v < n; ++v) {
+            if (!frames.VertexInfo(v).Selected)
+                continue;
+            const TMDLFrameVertex& r = frame->Vertex(v);
+            const float at[3] = {r.x + x, r.y + y, r.z + z};
+            for (int a = 0; a < 3; ++a)
+                if ((mask & (1u << a)) && !ModelCoordinateFits(at[a]))
+                    MDLError(Format("Vertex %s would move selected vertex %d past %d to %d: nothing was moved",
+                                    {std::string(1, "XYZ"[a]), v, -MaxModelCoordinate, MaxModelCoordinate}));
+        }
         for (int v = 0; ok && v < n; ++v) {
             if (!frames.VertexInfo(v).Selected)
                 continue;

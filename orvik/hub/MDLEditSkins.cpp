@@ -161,27 +161,13 @@ int TMDLEditor::AddSkin()
     return index;
 }
 
-namespace {
-
-// A skin name as the picture file it becomes: lower case, "/" for "\\", no extension.
-std::string SkinFileKey(const std::string& name)
-{
-    std::string key = plat::lowerCase(plat::replaceAll(name, "\\", "/"));
-    const std::size_t dot = key.rfind('.');
-    if (dot != std::string::npos && key.find('/', dot) == std::string::npos)
-        key.erase(dot);
-    return key;
-}
-
-} // namespace
-
 std::string TMDLEditor::UniqueSkinName(const std::string& wanted, int except) const
 {
     const TMDLBitmapList& skins = *Model->Skins;
     auto taken = [&](const std::string& name) {
-        const std::string key = SkinFileKey(name);
+        const std::string key = SkinPictureKey(name);
         for (int i = 0; i < skins.SkinCount; ++i)
-            if (i != except && SkinFileKey(skins.Skins(i)->Name) == key)
+            if (i != except && SkinPictureKey(skins.Skins(i)->Name) == key)
                 return true;
         return false;
     };
@@ -297,19 +283,13 @@ void TMDLEditor::SetCurrentSkinGroupIntervals(const std::vector<std::string>& li
     if (!GetCurrentSkin())
         return;
     TMDLBitmapGroup* group = Model->Skins->Groups(Model->Skins->GroupOfSkin(CurrentSkinIndex));
-    // Durations already stored before a bad line are an edit all the same.
-    bool changed = false;
-    try {
-        for (int i = 0; i < group->Count(); ++i) {
-            group->SetInterval(i, IntervalValue(IntervalLine(lines, i)));
-            changed = true;
-        }
-    } catch (...) {
-        if (changed)
-            SetModified(true);
-        throw;
-    }
-    if (changed)
+    std::vector<float> current;
+    for (int i = 0; i < group->Count(); ++i)
+        current.push_back(group->Interval(i));
+    const std::vector<float> values = IntervalValues(lines, current);
+    for (int i = 0; i < group->Count(); ++i)
+        group->SetInterval(i, values[std::size_t(i)]);
+    if (group->Count() > 0)
         SetModified(true);
 }
 

@@ -1,11 +1,21 @@
 // Records, properties, the vertex normal table and the triangle list.
 #include "orvik/model/MdlSect.h"
 
+#include <filesystem>
+
 #include "orvik/model/Mdl.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
 
 namespace orvik {
 
 void MDLError(const std::string& message) { throw EMDLError(message); }
+
+std::string SkinPictureKey(const std::string& name)
+{
+    const std::string file = plat::changeFileExt(plat::replaceAll(name, "\\", "/"), ".pcx");
+    return plat::lowerCase(std::filesystem::path(file).lexically_normal().generic_string());
+}
 
 const TVector4 VertexNormals[162] = {
     {-0.525731, 0.000000, 0.850651, 1.0f}, {-0.442863, 0.238856, 0.864188, 1.0f}, {-0.295242, 0.000000, 0.955423, 1.0f},

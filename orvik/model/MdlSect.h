@@ -104,6 +104,11 @@ protected:
 inline constexpr int MaxModelCoordinate = 8192;
 inline bool ModelCoordinateFits(long double v) { return v >= -MaxModelCoordinate && v <= MaxModelCoordinate; }
 
+// The picture file a skin name becomes in a Quake II model, as the game finds it: "/" for
+// "\\", ".pcx" for any extension, the path made plain ("./a", "a//b" and "a/../a" are all
+// "a.pcx"), lower case. Two skins with one key would share one picture.
+std::string SkinPictureKey(const std::string& name);
+
 class TMDLProperties {
 public:
     TMDLProperties() { Reset(); }

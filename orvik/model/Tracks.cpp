@@ -133,8 +133,13 @@ void TJTRFormat::ImportFromStream(TStream& stream)
         if (marks.size() < std::size_t(n) + 1)
             listIndexError(marks.size());
         std::vector<float> parsed(static_cast<std::size_t>(n));
-        for (std::int32_t i = 0; i < n; ++i)
-            parsed[std::size_t(i)] = ParseTrackValue(values[std::size_t(i) + 1]);
+        for (std::int32_t i = 0; i < n; ++i) {
+            try {
+                parsed[std::size_t(i)] = ParseTrackValue(values[std::size_t(i) + 1]);
+            } catch (const EConvertError& e) {
+                throw EConvertError(Format("Line %d: %s", {std::int64_t(l + 1), std::string(e.what())}));
+            }
+        }
         filer.SetTrackCount(filer.TrackCount() + 1);
         TTrack& track = *filer.Tracks(filer.TrackCount() - 1);
         std::string base;
@@ -249,7 +254,8 @@ float ParseTrackValue(const std::string& text)
         ++b;
     double v = 0;
     auto r = std::from_chars(b, e, v);
-    if (b == e || r.ec != std::errc() || r.ptr != e || !std::isfinite(v))
+    // A value past what a float holds would be stored as infinity.
+    if (b == e || r.ec != std::errc() || r.ptr != e || !std::isfinite(float(v)))
         throw EConvertError(Format("'%s' is not a valid floating point value", {text}));
     return float(v);
 }

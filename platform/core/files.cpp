@@ -73,30 +73,76 @@ std::string readTextFile(const fs::path& path)
     return std::string(d.begin(), d.end());
 }
 
-fs::path saveTarget(const fs::path& path)
+namespace {
+
+// Where a save to path ends up once its links are followed: the file to write (a regular file,
+// or a name not there yet), or what stops it (an errno, or the kind of thing found there).
+struct SaveScan {
+    fs::path target;
+    int err = 0;     // from lstat or readlink; ELOOP when the links loop
+    mode_t mode = 0; // the kind found when it is no regular file (a folder, a pipe, a device)
+};
+
+SaveScan scanSaveTarget(const fs::path& path)
 {
-    fs::path p = path;
+    SaveScan scan{path};
     // The kernel's own limit on links followed in one path.
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0) {
-            if (errno == ENOENT)
-                return p;
-            throw FileError("Cannot write file \"" + path.string() + "\": " + systemErrorText(errno));
+        if (::lstat(scan.target.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                scan.err = errno;
+            return scan;
         }
         if (S_ISREG(st.st_mode))
-            return p;
-        if (!S_ISLNK(st.st_mode))
-            throw FileError("Cannot write file \"" + path.string() + "\": " +
-                            (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file"));
+            return scan;
+        if (!S_ISLNK(st.st_mode)) {
+            scan.mode = st.st_mode;
+            return scan;
+        }
         std::vector<char> buf(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1);
-        ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
-        if (n < 0)
-            throw FileError("Cannot write file \"" + path.string() + "\": " + systemErrorText(errno));
+        ssize_t n = ::readlink(scan.target.c_str(), buf.data(), buf.size());
+        if (n < 0) {
+            scan.err = errno;
+            return scan;
+        }
         fs::path next(std::string(buf.data(), std::size_t(n)));
-        p = next.is_absolute() ? next : p.parent_path() / next;
+        scan.target = next.is_absolute() ? next : scan.target.parent_path() / next;
     }
-    throw FileError("Cannot write file \"" + path.string() + "\": " + systemErrorText(ELOOP));
+    scan.err = ELOOP;
+    return scan;
+}
+
+} // namespace
+
+fs::path saveTarget(const fs::path& path)
+{
+    const SaveScan scan = scanSaveTarget(path);
+    if (scan.err)
+        throw FileError("Cannot write file \"" + path.string() + "\": " + systemErrorText(scan.err));
+    if (scan.mode)
+        throw FileError("Cannot write file \"" + path.string() + "\": " +
+                        (S_ISDIR(scan.mode) ? "it is a folder" : "it is not a regular file"));
+    return scan.target;
+}
+
+std::string saveObstacle(const fs::path& path)
+{
+    const SaveScan scan = scanSaveTarget(path);
+    if (scan.err == ELOOP)
+        return "its links loop";
+    if (scan.mode)
+        return S_ISDIR(scan.mode) ? "it is a folder" : S_ISFIFO(scan.mode) ? "it is a pipe" : "it is not a regular file";
+    if (scan.err && scan.err != ENOTDIR)
+        return {};
+    // Not there (or a file stands where a folder of the path should): its folder may be the cause.
+    const fs::path folder = scan.target.parent_path().empty() ? fs::path(".") : scan.target.parent_path();
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0)
+        return errno == ELOOP ? "its links loop" : "the folder \"" + folder.string() + "\" does not exist";
+    if (!S_ISDIR(dir.st_mode))
+        return "\"" + folder.string() + "\" is not a folder";
+    return {};
 }
 
 TempFile createTempBeside(const fs::path& target)

@@ -54,6 +54,12 @@ struct TempFile {
 };
 TempFile createTempBeside(const std::filesystem::path& target);
 
+// Why a save to path cannot be made when the path itself is the cause, for a message: "the
+// folder \"...\" does not exist", "\"...\" is not a folder", "it is a folder", "its links
+// loop", "it is a pipe", "it is not a regular file". Empty when the path is fine (a full disk
+// or a missing right is the cause).
+std::string saveObstacle(const std::filesystem::path& path);
+
 // errno text for messages ("No such file or directory").
 std::string systemErrorText(int err);
 

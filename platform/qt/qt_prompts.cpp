@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStringList>
@@ -32,7 +35,11 @@ QString qtFileFilter(const std::string& windowsFilter)
                 if (!patterns.contains(v))
                     patterns << v;
         }
-        out << parts[i] + " (" + patterns.join(' ') + ")";
+        // A caption that already shows its patterns ("Models (*.mdo)") shows them once.
+        QString caption = parts[i].trimmed();
+        static const QRegularExpression shown(R"(\s*\([^()]*\*[^()]*\)$)");
+        caption.remove(shown);
+        out << caption + " (" + patterns.join(' ') + ")";
     }
     return out.join(";;");
 }
@@ -115,6 +122,44 @@ void fitFileDialogColumns(QFileDialog& dlg)
     });
 }
 
+// The extension of a chooser filter's first pattern ("Models (*.mdo *.MDO)" gives "mdo"), or
+// empty for "*" and the like.
+static QString filterExtension(const QString& filter)
+{
+    static const QRegularExpression pattern(R"(\(\s*\*\.([^\s*?.()]+))");
+    const QRegularExpressionMatch m = pattern.match(filter);
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+// A save chooser opens on the filter of the proposed name's extension, and the proposed name
+// follows the filter chosen: the *.mdo filter never shows a name ending in ".md2".
+static void followFilterWithName(QFileDialog& dlg, const QString& proposed)
+{
+    const QString ext = QFileInfo(proposed).suffix().toLower();
+    for (const QString& f : dlg.nameFilters())
+        if (!ext.isEmpty() && filterExtension(f) == ext) {
+            dlg.selectNameFilter(f);
+            break;
+        }
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, proposed](const QString& filter) {
+        const QString wanted = filterExtension(filter);
+        if (wanted.isEmpty())
+            return;
+        auto* edit = dlg.findChild<QLineEdit*>("fileNameEdit");
+        QString name = edit ? edit->text() : QFileInfo(proposed).fileName();
+        if (name.isEmpty())
+            return;
+        const QFileInfo info(name);
+        if (info.suffix().toLower() == wanted)
+            return;
+        name = (info.suffix().isEmpty() ? name : name.left(name.size() - info.suffix().size() - 1)) + "." + wanted;
+        if (edit)
+            edit->setText(name);
+        else
+            dlg.selectFile(name);
+    });
+}
+
 static QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
                                  QFileDialog::AcceptMode accept, QFileDialog::FileMode mode)
 {
@@ -123,6 +168,8 @@ static QStringList runFileDialog(QWidget* parent, const QString& caption, const 
     dlg.setFileMode(mode);
     if (mode == QFileDialog::Directory)
         dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    if (accept == QFileDialog::AcceptSave)
+        followFilterWithName(dlg, start);
     fitFileDialogColumns(dlg);
     if (dlg.exec() != QDialog::Accepted)
         return {};

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QTimer>
 #include <QTreeView>
@@ -62,6 +64,39 @@ TEST(QtPrompts, WindowsFiltersBecomeQtFilters)
     EXPECT_EQ(plat::qtFileFilter("Bitmaps|*.bmp;*.dib|All files|*.*"), QString("Bitmaps (*.bmp *.BMP *.dib *.DIB);;All files (*)"));
     EXPECT_EQ(plat::qtFileFilter("Maps|*.MAP"), QString("Maps (*.MAP *.map)"));
     EXPECT_EQ(plat::qtFileFilter(""), QString());
+    // A caption that shows its patterns already does not show them twice.
+    EXPECT_EQ(plat::qtFileFilter("Native Model (*.mdo)|*.mdo|Quake II (*.md2)|*.md2"),
+              QString("Native Model (*.mdo *.MDO);;Quake II (*.md2 *.MD2)"));
+    EXPECT_EQ(plat::qtFileFilter("Windows Bitmap Files (*.bmp)|*.BMP"), QString("Windows Bitmap Files (*.BMP *.bmp)"));
+    EXPECT_EQ(plat::qtFileFilter("Frames (walk)|*.lwo"), QString("Frames (walk) (*.lwo *.LWO)"));
+}
+
+// The save chooser opens on the filter of the proposed name, and the name follows the filter.
+TEST(QtPrompts, SaveChooserNameFollowsItsFilter)
+{
+    testsupport::TempDir dir;
+    plat::QtPrompts prompts;
+    QStringList seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* edit = dlg ? dlg->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        auto* types = dlg ? dlg->findChild<QComboBox*>("fileTypeCombo") : nullptr;
+        if (!edit || !types)
+            return;
+        poll.stop();
+        seen << dlg->selectedNameFilter() << edit->text();
+        for (int i : {0, 2, 1}) {
+            types->setCurrentIndex(i);
+            emit types->activated(i);
+            seen << edit->text();
+        }
+        dlg->reject();
+    });
+    poll.start(5);
+    prompts.chooseSaveFile("Save", "Native Model (*.mdo)|*.mdo|Quake II (*.md2)|*.md2|All|*.*", dir.path().string(),
+                           "ogre.md2");
+    EXPECT_EQ(seen, (QStringList{"Quake II (*.md2 *.MD2)", "ogre.md2", "ogre.mdo", "ogre.mdo", "ogre.md2"}));
 }
 
 TEST(QtPrompts, FileChoosersShowTheirSizeAndDateColumnsWhole)

@@ -296,7 +296,12 @@ void TModelViewer::createComponents()
     MDLObserver.OnCurrentSkinVertexChange = [this](TMDLObserver*) { statusCurrentSkinVertexChange(); };
     MDLObserver.OnCurrentTriangleChange = [this](TMDLObserver*) { statusCurrentTriangleChange(); };
     MDLObserver.OnCurrentVertexChange = [this](TMDLObserver*) { statusCurrentVertexChange(); };
-    MDLObserver.OnMDLChange = [this](TMDLObserver*) { statusModifyChange(); };
+    // What the status line told of the model before (its frame, colour or vertex) is not of this one.
+    MDLObserver.OnMDLChange = [this](TMDLObserver*) {
+        Panel0->clear();
+        Panel1->clear();
+        statusModifyChange();
+    };
     MDLObserver.OnModifyChange = [this](TMDLObserver*) { statusModifyChange(); };
     MDLObserver.Enabled = true;
     MDLObserver.Loaded();

@@ -113,7 +113,7 @@ void OpenLink(const std::string& target)
     if (!IsOpenableLink(target))
         throw std::runtime_error("Cannot open \"" + target + "\": only web and mail addresses and local documents open");
     if (!plat::openDocument(target))
-        throw std::runtime_error("Cannot open \"" + target + "\"");
+        throw std::runtime_error("Cannot open \"" + target + "\": " + plat::openDocumentFailure(target));
 }
 
 void LinkItemClick(QAction* item)

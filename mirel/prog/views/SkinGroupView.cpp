@@ -1,9 +1,10 @@
 #include "mirel/prog/views/SkinGroupView.h"
 
+#include "mirel/prog/ui/qt/IntervalEdit.h"
+
 #include <QDialog>
 #include <QDropEvent>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QVBoxLayout>
 #include <cassert>
 #include <stdexcept>
@@ -186,16 +187,16 @@ TSkinGroupViewer::TSkinGroupViewer(QWidget* parent, TSkinImportSettings* importS
         return RunImportOptionsDialog(this, caption, s, dontAsk);
     };
     EditDurations = [this](const QString& caption, std::vector<std::string>& lines) {
-        QString text;
+        QStringList durations;
         for (const std::string& l : lines)
-            text += QString::fromStdString(l) + "\n";
-        bool ok = false;
-        text = QInputDialog::getMultiLineText(this, caption, "Durations", text, &ok);
-        if (!ok)
+            durations << QString::fromStdString(l);
+        TDurationEditForm form(this);
+        form.setWindowTitle(caption);
+        if (!form.Execute(durations))
             return false;
         lines.clear();
-        for (const QString& l : text.split('\n', Qt::SkipEmptyParts))
-            lines.push_back(l.toStdString());
+        for (const QString& d : durations)
+            lines.push_back(d.toStdString());
         return true;
     };
 

@@ -28,6 +28,8 @@ int PageOfTool(int tool)
 
 // Object channels: which are whole degrees.
 bool IsRotation(int c) { return c >= 3 && c <= 5; }
+// The labels of the object channel edits, which name them in messages too.
+const char* const ChannelNames[9] = {"MX", "MY", "MZ", "RX", "RY", "RZ", "SX", "SY", "SZ"};
 } // namespace
 
 QToolButton* TToolBoxViewer::toolButton(QWidget* parent, const QString& hint, int tag, QButtonGroup* group)
@@ -231,7 +233,7 @@ TToolBoxViewer::TToolBoxViewer(QWidget* parent) : TFormEx(parent)
             ApplyObjectEdits(0);
     });
     ol->addWidget(ObjectNameEdt, 4, 0, 1, 5);
-    const char* names[9] = {"MX", "MY", "MZ", "RX", "RY", "RZ", "SX", "SY", "SZ"};
+    const char* const* names = ChannelNames;
     for (int c = 0; c < 9; ++c) {
         QLineEdit* e = nullptr;
         if (IsRotation(c)) {
@@ -476,7 +478,17 @@ void TToolBoxViewer::ApplyVertexEdits(unsigned mask)
         auto delta = [this](int i, float at) {
             return float(double(VertexEdits[std::size_t(i)]->Value()) - double(Round(double(at) * 100)) * 0.01);
         };
-        hub.TransformSelectedVertices(std::uint8_t(mask), vertexMode_, delta(0, v.x), delta(1, v.y), delta(2, v.z));
+        try {
+            hub.TransformSelectedVertices(std::uint8_t(mask), vertexMode_, delta(0, v.x), delta(1, v.y),
+                                          delta(2, v.z));
+        } catch (const Exception& e) {
+            // Another selected vertex would leave the model's coordinates: nothing moved.
+            for (TEditReal* edit : VertexEdits)
+                edit->setModified(false);
+            ScheduleUpdate();
+            Application().ShowException(e);
+            return;
+        }
     }
     for (TEditReal* e : VertexEdits)
         e->setModified(false);
@@ -488,6 +500,26 @@ void TToolBoxViewer::ApplyObjectEdits(unsigned mask)
     if (ObjectNameEdt->isModified()) {
         hub.SetObjectName(hub.CurrentObjectIndex, ObjectNameEdt->text().toStdString());
     } else if (TMDLMesh* mesh = hub.GetCurrentMesh()) {
+        // A value past what the fields hold moves nothing: the edits show the object again.
+        for (int c = 0; c < 9; ++c) {
+            if (!(mask & (1u << c)))
+                continue;
+            QLineEdit* e = ChannelEdits[std::size_t(c)];
+            const auto v = TextToFloat(e->text().trimmed().toStdString());
+            const bool scale = c >= 6;
+            const long double lo = scale ? static_cast<TEditReal*>(e)->MinValue : -MaxModelCoordinate;
+            const long double hi = scale ? static_cast<TEditReal*>(e)->MaxValue : MaxModelCoordinate;
+            if (!v || !(*v >= lo && *v <= hi)) {
+                ObjectNameEdt->setModified(false);
+                for (QLineEdit* edit : ChannelEdits)
+                    edit->setModified(false);
+                ScheduleUpdate();
+                Application().ShowException(Exception(Format(
+                    "%s must be a number from %d to %d.",
+                    {std::string(ChannelNames[c]), std::int64_t(lo), std::int64_t(hi)})));
+                return;
+            }
+        }
         float d[9];
         for (int c = 0; c < 9; ++c)
             d[c] = float(editValue(c) - channelValue(*mesh, c));

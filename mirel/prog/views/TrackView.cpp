@@ -124,10 +124,15 @@ TTrackViewer::TTrackViewer(QWidget* parent) : QWidget(parent), tracks_(std::make
     auto refill = [this](TMDLObserver*) { Fill(); };
     using TEvent = TMDLObserver::TNotifyEvent TMDLObserver::*;
     for (TEvent ev : {&TMDLObserver::OnCurrentSceneChange, &TMDLObserver::OnCurrentSceneNameChange,
-                      &TMDLObserver::OnFrameCountChange, &TMDLObserver::OnMDLChange, &TMDLObserver::OnModifyChange,
+                      &TMDLObserver::OnFrameCountChange, &TMDLObserver::OnModifyChange,
                       &TMDLObserver::OnObjectCountChange, &TMDLObserver::OnObjectNamesChange,
                       &TMDLObserver::OnObjectVisibilityChange, &TMDLObserver::OnSceneCountChange})
         MDLObserver.*ev = refill;
+    // Digits typed for the model before are no value for another one.
+    MDLObserver.OnMDLChange = [this](TMDLObserver*) {
+        pending_.clear();
+        Fill();
+    };
     MDLObserver.OnCurrentObjectChange = [this](TMDLObserver*) {
         if (FilterCombo->currentIndex() != 0)
             Fill();

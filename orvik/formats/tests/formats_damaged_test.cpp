@@ -2,6 +2,8 @@
 // refused with the library's own error, never a crash or a foreign exception.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +80,93 @@ void mutate(const std::string& ext, const std::vector<std::uint8_t>& original, c
     }
     EXPECT_GT(o.refused, 0);
     EXPECT_GT(o.read, 0);
+}
+
+// The eye position and the running totals of frame and skin intervals are numbers the games
+// use as they stand: one that is not finite is damage on opening; and no save writes such a
+// number, nor an interval that is not above 0 (the games refuse those).
+TEST(FormatsDamaged, EyePositionAndIntervalsAreFiniteAndIntervalsAboveZero)
+{
+    auto intervalModel = [](TTestFiler& f) {
+        buildModel(f.model, {"a1", "a2"}, true);
+        f.model.Frames->Frames(0)->Interval = 0.25f;
+        f.model.Frames->Frames(1)->Interval = 0.5f;
+        f.model.Skins->AddSkinAfter(0);
+        f.model.Skins->RebuildIndex();
+        f.model.Skins->Skins(1)->SetSize(8, 4);
+        f.model.Skins->Groups(0)->SetInterval(0, 0.125f);
+        f.model.Skins->Groups(0)->SetInterval(1, 0.0625f);
+    };
+    // Where a float stands in the bytes, found by its value (each chosen to stand once).
+    auto offsetOf = [](const std::vector<std::uint8_t>& b, float v) {
+        std::size_t found = 0, count = 0;
+        for (std::size_t i = 0; i + 4 <= b.size(); ++i)
+            if (std::memcmp(b.data() + i, &v, 4) == 0)
+                found = i, ++count;
+        EXPECT_EQ(count, 1u) << v;
+        return found;
+    };
+    auto opened = [](const std::string& ext, const std::vector<std::uint8_t>& bytes) {
+        TTestFiler f;
+        try {
+            f.importBytes(ext, bytes);
+        } catch (const EMDLError& e) {
+            return std::string(e.what());
+        }
+        return std::string("opened");
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const char* ext : {"mdl", "mdo"}) {
+        SCOPED_TRACE(ext);
+        TTestFiler f;
+        intervalModel(f);
+        const auto good = f.exportBytes(ext);
+        ASSERT_EQ(opened(ext, good), "opened");
+        const std::size_t eye = std::string(ext) == "mdl" ? 36 : 8;
+        const struct {
+            std::size_t at;
+            float value;
+        } damages[] = {{eye, inf}, {eye + 8, nan}, {offsetOf(good, 0.75f), nan}, {offsetOf(good, 0.1875f), nan},
+                       {offsetOf(good, 0.25f), inf}};
+        for (const auto& d : damages) {
+            auto bytes = good;
+            std::memcpy(bytes.data() + d.at, &d.value, 4);
+            EXPECT_EQ(opened(ext, bytes), "Damaged model file: the value at offset " + std::to_string(d.at) +
+                                              " is not a number");
+        }
+
+        const struct {
+            std::function<void(TMDL&)> change;
+            std::string message;
+        } refusals[] = {
+            {[](TMDL& m) { m.Frames->Frames(1)->Interval = -1; },
+             "Duration 2 of scene \"a\" is not a number of seconds above 0: the model cannot be saved"},
+            {[](TMDL& m) { m.Frames->Frames(0)->Interval = 0; },
+             "Duration 1 of scene \"a\" is not a number of seconds above 0: the model cannot be saved"},
+            {[&](TMDL& m) { m.Frames->Frames(1)->Interval = nan; },
+             "Duration 2 of scene \"a\" is not a number of seconds above 0: the model cannot be saved"},
+            {[&](TMDL& m) { m.Skins->Groups(0)->SetInterval(1, inf); },
+             "Duration 2 of skin group 1 is not a number of seconds above 0: the model cannot be saved"},
+            {[](TMDL& m) { m.Skins->Groups(0)->SetInterval(0, -0.5f); },
+             "Duration 1 of skin group 1 is not a number of seconds above 0: the model cannot be saved"},
+            {[](TMDL& m) { m.Skins->Groups(0)->SetInterval(1, 3e38f), m.Skins->Groups(0)->SetInterval(0, 3e38f); },
+             "Duration 2 of skin group 1 is not a number of seconds above 0: the model cannot be saved"},
+            {[&](TMDL& m) { m.Properties->EyePosition[1] = inf; },
+             "The model holds a number that is not finite: it cannot be saved"},
+        };
+        for (const auto& r : refusals) {
+            SCOPED_TRACE(r.message);
+            TTestFiler g;
+            intervalModel(g);
+            r.change(g.model);
+            try {
+                g.exportBytes(ext);
+                ADD_FAILURE() << "saved";
+            } catch (const EMDLError& e) {
+                EXPECT_EQ(std::string(e.what()), r.message);
+            }
+        }
+    }
 }
 
 } // namespace

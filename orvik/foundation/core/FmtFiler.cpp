@@ -1,5 +1,7 @@
 #include "orvik/foundation/core/FmtFiler.h"
 
+#include <cctype>
+
 #include "platform/core/files.h"
 #include "platform/core/paths.h"
 #include "platform/core/strings.h"
@@ -103,7 +105,13 @@ void TImpExpFiler::WriteExported(const std::string& fileName, const TMemoryStrea
     try {
         plat::writeFileAtomic(fileName, data.Data());
     } catch (const plat::FileError&) {
-        throw EImpExpError("Could not write to file\r\n\"" + fileName + "\"\r\nDisk is full or file is read-only");
+        // The path itself may be the cause (a missing folder, a pipe): then that is the reason given.
+        std::string why = plat::saveObstacle(fileName);
+        if (why.empty())
+            why = "Disk is full or file is read-only";
+        else
+            why[0] = char(std::toupper(static_cast<unsigned char>(why[0])));
+        throw EImpExpError("Could not write to file\r\n\"" + fileName + "\"\r\n" + why);
     }
 }
 

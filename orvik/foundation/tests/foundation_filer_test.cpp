@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "orvik/foundation/core/FmtFiler.h"
 #include "testsupport/testsupport.h"
 
@@ -103,9 +105,27 @@ TEST(ImpExpFiler, ImportAndExportByName)
     filer.ExportByFileName(model);
     EXPECT_EQ(testsupport::readText(model), "new content");
 
-    const std::string unwritable = (tmp / "nofolder" / "m.mdl").string();
-    EXPECT_EQ(message([&] { filer.ExportByFileName(unwritable); }),
-              "Could not write to file\r\n\"" + unwritable + "\"\r\nDisk is full or file is read-only");
+    // A save that fails says why: each path that cannot be written has its own reason.
+    std::filesystem::create_directories(tmp / "folder.mdl");
+    std::filesystem::create_symlink("loop2.mdl", tmp / "loop1.mdl");
+    std::filesystem::create_symlink("loop1.mdl", tmp / "loop2.mdl");
+    ASSERT_EQ(::mkfifo((tmp / "pipe.mdl").c_str(), 0600), 0);
+    const struct {
+        std::string path, why;
+    } cases[] = {
+        {(tmp / "nofolder" / "m.mdl").string(),
+         "The folder \"" + (tmp / "nofolder").string() + "\" does not exist"},
+        {(tmp / "MODEL.MDL" / "m.mdl").string(),
+         "\"" + (tmp / "MODEL.MDL").string() + "\" is not a folder"},
+        {(tmp / "folder.mdl").string(), "It is a folder"},
+        {(tmp / "loop1.mdl").string(), "Its links loop"},
+        {(tmp / "loop1.mdl" / "m.mdl").string(), "Its links loop"},
+        {(tmp / "pipe.mdl").string(), "It is a pipe"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(message([&] { filer.ExportByFileName(c.path); }),
+                  "Could not write to file\r\n\"" + c.path + "\"\r\n" + c.why);
+    EXPECT_EQ(testsupport::readText(model), "new content");
 }
 
 TEST(ImpExpFiler, AccessRoutine)

@@ -306,10 +306,58 @@ TEST_F(HubFrames, IntervalsUseAPointWhateverTheLocale)
 
         EXPECT_THROW(hub.SetCurrentSceneIntervals({"0,5", "1"}), EConvertError);
         EXPECT_THROW(hub.SetCurrentSceneIntervals({"0.25"}), EListError);
-        EXPECT_FLOAT_EQ(frames().Scenes(2)->Intervals(0), 0.25f); // set before the missing line
+        EXPECT_FLOAT_EQ(frames().Scenes(2)->Intervals(0), 0.1f); // a missing line stores none
     }
-    // Stored durations mark the model modified, also the one stored before a missing line.
-    EXPECT_EQ(recorder.events(), (Events{"Modify", "Modify"}));
+    // Stored durations mark the model modified; refused ones change nothing.
+    EXPECT_EQ(recorder.events(), (Events{"Modify"}));
+}
+
+// The games refuse an interval that is not above 0: such a duration, or one no float holds, is
+// refused with the duration named, and none of the lines is stored.
+TEST_F(HubFrames, DurationsNotAboveZeroOrNotFiniteAreRefusedWhole)
+{
+    hub.SetCurrentFrame(4);
+    hub.SetCurrentSceneIntervals({"0.1", "2"});
+    model().Skins->AddSkinAfter(0);
+    hub.SetCurrentSkin(0);
+    ASSERT_EQ(model().Skins->Groups(0)->Count(), 2);
+    hub.SetCurrentSkinGroupIntervals({"0.5", "1"});
+    recorder.clear();
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"-1", "Duration 2 must be a number of seconds above 0, not '-1'"},
+        {"0", "Duration 2 must be a number of seconds above 0, not '0'"},
+        {"0.00", "Duration 2 must be a number of seconds above 0, not '0.00'"},
+        {"1e39", "Duration 2 must be a number of seconds above 0, not '1e39'"},
+        {"nan", "Duration 2 must be a number of seconds above 0, not 'nan'"},
+        {"inf", "Duration 2 must be a number of seconds above 0, not 'inf'"},
+        {"abc", "'abc' is not a valid floating point value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (bool skins : {false, true}) {
+            try {
+                if (skins)
+                    hub.SetCurrentSkinGroupIntervals({"3", c.text});
+                else
+                    hub.SetCurrentSceneIntervals({"3", c.text});
+                ADD_FAILURE() << "stored";
+            } catch (const EConvertError& e) {
+                EXPECT_STREQ(e.what(), c.message);
+            }
+        }
+        EXPECT_EQ(hub.GetCurrentSceneIntervals(), (Names{"0.10", "2.00"}));
+        EXPECT_EQ(hub.GetCurrentSkinGroupIntervals(), (Names{"0.50", "1.00"}));
+    }
+    EXPECT_TRUE(recorder.events().empty());
+
+    // A duration left as shown keeps its exact value, even one that shows as 0.00.
+    frames().Scenes(2)->SetInterval(0, 0.004f);
+    hub.SetCurrentSceneIntervals({"0.00", "0.004"});
+    EXPECT_FLOAT_EQ(frames().Scenes(2)->Intervals(0), 0.004f);
+    EXPECT_FLOAT_EQ(frames().Scenes(2)->Intervals(1), 0.004f);
 }
 
 TEST_F(HubFrames, SkinBaseFrameIsRebuilt)

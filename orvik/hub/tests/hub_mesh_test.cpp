@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <set>
 
 #include "orvik/hub/tests/hub_support.h"
@@ -253,6 +254,49 @@ TEST_F(HubMesh, TransformSelectedVerticesInTheCurrentFrame)
     hub.TransformSelectedVertices(7, 2, 1, 1, 1); // unknown mode: nothing moves
     EXPECT_FLOAT_EQ(f.Vertex(2).x, 15);
     EXPECT_EQ(recorder.events(), Events{"Modify"});
+}
+
+// Every selected vertex moves, so every one is held to the model's coordinates, not only the
+// current one; a refused move moves none and leaves the model unmarked.
+TEST_F(HubMesh, TransformSelectedVerticesKeepsEverySelectedVertexWithinTheModel)
+{
+    TMDLFrame& f = *frames().Frames(1);
+    f.Vertex(2).z = -8000;
+    f.Vertex(4).z = 100;
+    selectVertices({2, 4});
+    hub.CurrentVertexIndex = 4;
+    hub.Modified = false;
+    recorder.clear();
+    const struct {
+        std::uint8_t mask;
+        int mode;
+        float x, y, z;
+        const char* message;
+    } cases[] = {
+        {4, 0, 0, 0, -228, "Vertex Z would move selected vertex 2 past -8192 to 8192: nothing was moved"},
+        {1, 0, 1e30f, 0, 0, "Vertex X would move selected vertex 2 past -8192 to 8192: nothing was moved"},
+        {2, 0, 0, std::numeric_limits<float>::infinity(), 0,
+         "Vertex Y would move selected vertex 2 past -8192 to 8192: nothing was moved"},
+        {2, 0, 0, std::numeric_limits<float>::quiet_NaN(), 0,
+         "Vertex Y would move selected vertex 2 past -8192 to 8192: nothing was moved"},
+        {4, 1, 0, 0, 9000, "Vertex Z must be a number from -8192 to 8192"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            hub.TransformSelectedVertices(c.mask, c.mode, c.x, c.y, c.z);
+            ADD_FAILURE() << "moved";
+        } catch (const EMDLError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_FLOAT_EQ(f.Vertex(2).z, -8000);
+        EXPECT_FLOAT_EQ(f.Vertex(4).z, 100);
+        EXPECT_FLOAT_EQ(f.Vertex(2).x, 2);
+    }
+    EXPECT_FALSE(hub.Modified);
+    EXPECT_TRUE(recorder.events().empty());
+    hub.TransformSelectedVertices(4, 0, 0, 0, -192);
+    EXPECT_FLOAT_EQ(f.Vertex(2).z, -8192);
 }
 
 TEST_F(HubMesh, AddVertexAndCleanUp)

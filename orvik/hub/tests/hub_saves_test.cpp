@@ -529,4 +529,70 @@ TEST(HubSkinAdd, AQuakeTwoSaveOfTwoSkinsInOnePictureIsRefused)
     EXPECT_EQ(filesUnder(dir / "out"), (std::vector<std::string>{"Player", "Player/Red.pcx", "sydney.md2"}));
 }
 
+// Names that are spelled apart but resolve to one file ("./a", "a//b", "a/../a") meet in one
+// picture just the same.
+TEST(HubSkinAdd, AQuakeTwoSaveOfTwoNamesForOnePathIsRefusedAndTheirPicturesKeptApart)
+{
+    const struct {
+        const char* first;
+        const char* second;
+        const char* picture;
+    } cases[] = {
+        {"new skin", "./new skin", "./new skin.pcx"},
+        {"skins/red", "skins//red", "skins//red.pcx"},
+        {"skins/red", "skins/../skins/Red.bmp", "skins/../skins/Red.pcx"},
+        {"./a/b", "a/./B", "a/./B.pcx"},
+    };
+    SUITE_NEED_READER(testsupport::haveProgram("convert"), "ImageMagick's convert");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        testsupport::TempDir dir;
+        TMDLEditor hub;
+        plat::ScriptedPrompts prompts;
+        hub.SetPrompts(&prompts);
+        hub.ImportByFileName(dir.copyFixture("md2/sydney.md2").string());
+        hub.AddSkin();
+        TMDLBitmapList& skins = *hub.Model->Skins;
+        skins.Skins(0)->Name = c.first;
+        skins.Skins(1)->Name = c.second;
+        for (int x = 0; x < skins.SkinWidth; ++x) {
+            skins.Skins(0)->Bitmap->Rows(0)[x] = 40;
+            skins.Skins(1)->Bitmap->Rows(0)[x] = 200;
+        }
+        hub.SetModified(true);
+        fs::create_directories(dir / "out");
+        const fs::path saved = dir / "out" / "sydney.md2";
+        try {
+            hub.ExportByFileName(saved.string());
+            FAIL() << "saved";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      Format("Skins \"%s\" and \"%s\" would be saved to one picture \"%s\"; rename one of them",
+                             {plat::replaceAll(c.first, "/", "\\"), plat::replaceAll(c.second, "/", "\\"), c.picture}));
+        }
+        EXPECT_TRUE(filesUnder(dir / "out").empty());
+        EXPECT_TRUE(hub.Modified);
+
+        // Renamed apart, each picture keeps its own pixels, as another reader sees them.
+        skins.Skins(1)->Name = "other";
+        hub.ExportByFileName(saved.string());
+        const std::vector<std::string> listed = listedMd2Skins(testsupport::readBytes(saved));
+        ASSERT_EQ(listed.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            std::string rgb;
+            ASSERT_EQ(testsupport::runProgram(
+                          {"convert", (dir / "out" / listed[std::size_t(i)]).string(), "-depth", "8", "rgb:-"}, &rgb),
+                      0);
+            ASSERT_EQ(rgb.size(), std::size_t(3 * skins.SkinWidth * skins.SkinHeight));
+            const std::uint32_t q = skins.Skins(i)->ColorMap().Palette().Entries(i == 0 ? 40 : 200);
+            for (int x = 0; x < skins.SkinWidth; ++x)
+                ASSERT_EQ(std::tuple(int(QuadRed(q)), int(QuadGreen(q)), int(QuadBlue(q))),
+                          std::tuple(int(std::uint8_t(rgb[std::size_t(3 * x)])),
+                                     int(std::uint8_t(rgb[std::size_t(3 * x + 1)])),
+                                     int(std::uint8_t(rgb[std::size_t(3 * x + 2)]))))
+                    << i << ": " << x;
+        }
+    }
+}
+
 } // namespace

@@ -201,10 +201,11 @@ TEST_F(HubSkins, NamesIntervalsAndSize)
     EXPECT_EQ(hub.GetCurrentSkinGroupIntervals(), (Names{"0.50", "1.00", "0.13"}));
     EXPECT_TRUE(hub.Modified);
     EXPECT_EQ(recorder.events(), Events{"Modify"});
-    // A bad line past a stored one still leaves an edit marked; one at the start changes nothing.
+    // A bad line anywhere stores none of the lines, so nothing is marked.
     hub.Modified = false;
     EXPECT_THROW(hub.SetCurrentSkinGroupIntervals({"1", "x"}), EConvertError);
-    EXPECT_TRUE(hub.Modified);
+    EXPECT_EQ(hub.GetCurrentSkinGroupIntervals(), (Names{"0.50", "1.00", "0.13"}));
+    EXPECT_FALSE(hub.Modified);
     hub.Modified = false;
     EXPECT_THROW(hub.SetCurrentSkinGroupIntervals({"x"}), EConvertError);
     EXPECT_FALSE(hub.Modified);

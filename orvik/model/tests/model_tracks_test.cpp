@@ -87,7 +87,7 @@ TEST(ModelTracks, ValuesAreWrittenWithTwoDecimalsAtMost)
     EXPECT_FLOAT_EQ(ParseTrackValue(".5"), 0.5f);
     EXPECT_FLOAT_EQ(ParseTrackValue("-.25"), -0.25f);
     EXPECT_FLOAT_EQ(ParseTrackValue(" 3 "), 3.0f);
-    for (const char* bad : {"", "abc", "1.2.3", "1,5", "nan"})
+    for (const char* bad : {"", "abc", "1.2.3", "1,5", "nan", "inf", "1e39", "-1e39", "1e400"})
         EXPECT_THROW(ParseTrackValue(bad), EConvertError) << bad;
 }
 
@@ -504,6 +504,17 @@ TEST(ModelTrackFile, ImportRefusalsLeaveTheScenesAlone)
         FAIL();
     } catch (const EMDLError& e) {
         EXPECT_STREQ(e.what(), "No matching pivots found for tracks in the imported file");
+    }
+    EXPECT_EQ(model.Frames->SceneCount(), 1);
+
+    // A value past what a float holds is refused with its line, not stored as infinity.
+    const std::string huge = (dir / "h.jtr").string();
+    testsupport::writeText(huge, "MRLJ\r\nx\r\n2\r\n\"arm mx\",1,1e39\r\n\"arm mx\",K,K\r\n");
+    try {
+        ImportTrackFile(model, huge, &prompts);
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "Line 4: '1e39' is not a valid floating point value");
     }
     EXPECT_EQ(model.Frames->SceneCount(), 1);
 

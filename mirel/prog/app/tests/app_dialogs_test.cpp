@@ -229,6 +229,18 @@ TEST_F(DialogsTest, OnlyWebMailAndLocalLinksOpen)
     for (const Case& c : cases)
         EXPECT_EQ(IsOpenableLink(c.target), c.ok) << c.target;
     EXPECT_THROW(OpenLink("ftp://example.org/file"), std::runtime_error);
+
+    // With no desktop opener the message says so.
+    testsupport::TempDir emptyBin;
+    testsupport::ScopedEnv path("PATH", emptyBin.path().string());
+    try {
+        OpenLink(doc.string());
+        ADD_FAILURE() << "opened";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open \"" + doc.string() +
+                                             "\": no program to open it is installed: the desktop's opener "
+                                             "\"xdg-open\" (package xdg-utils) was not found on the PATH");
+    }
 }
 
 TEST_F(DialogsTest, AboutLinksComeFromTheProgramFolder)

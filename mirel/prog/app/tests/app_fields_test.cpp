@@ -171,6 +171,109 @@ TEST_F(FieldsTest, VertexEditsRefuseCoordinatesPastTheGamesWorld)
     EXPECT_TRUE(hub().Modified);
 }
 
+// A Relative edit moves every selected vertex by the same step: each of them is held to the
+// games' world, not only the one the edits show.
+TEST_F(FieldsTest, RelativeVertexEditRefusesAStepThatTakesAnySelectedVertexPastTheWorld)
+{
+    TModelViewer& w = open(armor);
+    ToolBoxViewer->ToolButton2->click();
+    orvik::TMDLFrame& frame = *hub().GetCurrentFrame();
+    orvik::TMDLFrameList& frames = *hub().Model->Frames;
+    frame.Vertex(1).z = -8100;
+    frames.VertexInfo(0).Selected = 1;
+    frames.VertexInfo(1).Selected = 1;
+    hub().SetCurrentVertex(0);
+    ToolBoxViewer->UpdateControlTimer();
+    hub().SetModified(false);
+    const float z0 = frame.Vertex(0).z;
+    w.activateWindow();
+    TEditReal* edit = ToolBoxViewer->VertexEdits[2];
+    TypeOver(edit, QString::number(double(z0) - 200, 'f', 2));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Vertex Z would move selected vertex 1 past -8192 to 8192: nothing was moved");
+    EXPECT_EQ(frame.Vertex(0).z, z0);
+    EXPECT_EQ(frame.Vertex(1).z, -8100);
+    EXPECT_FALSE(hub().Modified);
+    QTest::qWait(30);
+    EXPECT_NEAR(double(edit->Value()), double(z0), 0.01);
+
+    // A step that keeps both inside moves both.
+    errors.clear();
+    TypeOver(edit, QString::number(double(z0) - 50, 'f', 2));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_NEAR(frame.Vertex(1).z, -8150, 0.02);
+    EXPECT_TRUE(hub().Modified);
+}
+
+// The object's move, rotate and scale edits refuse what no pose should hold (1e30 put the model
+// out of every pane, 1e39 made every vertex infinite and every save refused).
+TEST_F(FieldsTest, ObjectChannelEditsRefuseValuesPastWhatTheyHold)
+{
+    TModelViewer& w = open(armor);
+    hub().SetCurrentTool(6);
+    orvik::TMDLMesh* mesh = hub().GetCurrentMesh();
+    ASSERT_NE(mesh, nullptr);
+    ToolBoxViewer->UpdateControlTimer();
+    hub().SetModified(false);
+    orvik::TMDLFrame& frame = *hub().GetCurrentFrame();
+    std::vector<float> vertices;
+    for (int v = 0; v < frame.VertexCount(); ++v)
+        vertices.insert(vertices.end(), {frame.Vertex(v).x, frame.Vertex(v).y, frame.Vertex(v).z});
+    float channels[9];
+    for (int c = 0; c < 9; ++c)
+        channels[c] = mesh->Channel(c);
+    w.activateWindow();
+    struct Case {
+        int channel;
+        const char* typed;
+        const char* message;
+    };
+    for (const Case& c : {Case{0, "1e30", "MX must be a number from -8192 to 8192."},
+                          Case{2, "1e39", "MZ must be a number from -8192 to 8192."},
+                          Case{1, "-8193", "MY must be a number from -8192 to 8192."},
+                          Case{4, "99999", "RY must be a number from -8192 to 8192."},
+                          Case{7, "1e39", "SY must be a number from -20 to 20."}}) {
+        SCOPED_TRACE(c.typed);
+        errors.clear();
+        QLineEdit* edit = ToolBoxViewer->ChannelEdits[std::size_t(c.channel)];
+        TypeOver(edit, c.typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0], c.message);
+        for (int k = 0; k < 9; ++k)
+            EXPECT_EQ(mesh->Channel(k), channels[k]) << k;
+        std::vector<float> now;
+        for (int v = 0; v < frame.VertexCount(); ++v)
+            now.insert(now.end(), {frame.Vertex(v).x, frame.Vertex(v).y, frame.Vertex(v).z});
+        EXPECT_EQ(now, vertices);
+        EXPECT_FALSE(hub().Modified);
+    }
+    // A value inside moves the object.
+    errors.clear();
+    TypeOver(ToolBoxViewer->ChannelEdits[0], "8000");
+    QTest::keyClick(ToolBoxViewer->ChannelEdits[0], Qt::Key_Return);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_NEAR(mesh->Channel(0), 8000, 0.01);
+    EXPECT_TRUE(hub().Modified);
+}
+
+// The status line tells of the model open: another one opening takes the frame shown away.
+TEST_F(FieldsTest, StatusLineFrameTextClearsWhenAnotherModelOpens)
+{
+    TModelViewer& w = open(armor);
+    hub().SetCurrentFrame(0);
+    ASSERT_TRUE(w.PanelText(0).startsWith("Frame:000")) << w.PanelText(0).toStdString();
+    const QString armorFrame = w.PanelText(0);
+    const auto other = temp.copyFixture("md2/sydney.md2");
+    prompts.defaultAnswer = plat::PromptAnswer::No; // the Quake model is not saved
+    w.FileDialogs->Load(other.string());
+    ASSERT_EQ(w.FileDialogs->FileName(), other.string());
+    EXPECT_NE(w.PanelText(0), armorFrame);
+    EXPECT_FALSE(w.PanelText(0).contains(armorFrame.mid(11))) << w.PanelText(0).toStdString();
+}
+
 TEST_F(FieldsTest, PlaybackShowsTheFramesPerSecondShownAndAskedFor)
 {
     TModelViewer& w = open(temp.copyFixture("md2/faerie.md2"));

@@ -673,8 +673,8 @@ TEST_F(MainWindowTest, ModelsDroppedOnThePagesOpenAndADamagedOneIsRefused)
     testsupport::writeText(damaged, "not a model");
     prompts.defaultAnswer = plat::PromptAnswer::No;
     const int triangles = hub().Model->Triangles->Count();
-    // The frame editor's view takes drops itself, to add frames: every other area hands them on.
-    for (int area : {0, 2, 3}) {
+    // Every area hands them on, the frame editor's view too (it merged the model as an object).
+    for (int area : {0, 1, 2, 3}) {
         QWidget* page = w.Area(area);
         ASSERT_NE(page, nullptr) << area;
         const QPoint at = page->mapTo(&w, page->rect().center());
@@ -683,6 +683,14 @@ TEST_F(MainWindowTest, ModelsDroppedOnThePagesOpenAndADamagedOneIsRefused)
         EXPECT_EQ(w.FileDialogs->FileName(), native.string()) << area;
         EXPECT_EQ(hub().Model->Triangles->Count(), triangles) << area;
     }
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    // A picture dropped on the frame editor's view becomes a skin, as on the window.
+    const int skins = hub().Model->Skins->SkinCount;
+    const auto picture = temp.copyFixture("md2/sydney.bmp");
+    EXPECT_TRUE(DropFiles(&w, w.Area(1)->mapTo(&w, w.Area(1)->rect().center()),
+                          {QString::fromStdString(picture.string())}));
+    EXPECT_EQ(hub().Model->Skins->SkinCount, skins + 1);
+    EXPECT_EQ(hub().Model->Triangles->Count(), triangles);
     ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     // A damaged model is refused with a message, as the Open command refuses it, and leaves no
     // file name that a save could write over.

@@ -1,15 +1,11 @@
 #include "mirel/prog/frame/qt/MdlFrame.h"
 
-#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFont>
 #include <QMenu>
-#include <QMessageBox>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QUrl>
 #include <algorithm>
 #include <exception>
 
@@ -29,7 +25,8 @@ const char* const RegistryRoot = "Software\\Ondrel\\Mirel\\3.10\\";
 
 TMDLFramePaintBox::TMDLFramePaintBox(QWidget* parent, TMDLEditor* hub) : TWinGSurface(parent), TMDLFrameView(hub)
 {
-    setAcceptDrops(true);
+    // Files dragged from the desktop go to the window (a model opens, a picture becomes a skin),
+    // as everywhere else in it; DropFile merges a model at a point for a drag of the program's own.
     resize(105, 105);
     BackgroundColor = clPaneBackground;
     Recorder.OnRenderFrame = [this](std::int32_t frame, TWinGBitmap& bitmap, TRect& rect) {
@@ -236,44 +233,6 @@ void TMDLFramePaintBox::mouseReleaseEvent(QMouseEvent* event)
 }
 
 // ---- dropping a model file
-
-namespace {
-
-std::string droppedFile(const QMimeData* data)
-{
-    if (!data || !data->hasUrls() || data->urls().isEmpty())
-        return {};
-    const QUrl url = data->urls().first();
-    return url.isLocalFile() ? url.toLocalFile().toStdString() : std::string();
-}
-
-} // namespace
-
-void TMDLFramePaintBox::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!droppedFile(event->mimeData()).empty())
-        event->acceptProposedAction();
-}
-
-void TMDLFramePaintBox::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (!droppedFile(event->mimeData()).empty())
-        event->acceptProposedAction();
-}
-
-void TMDLFramePaintBox::dropEvent(QDropEvent* event)
-{
-    const std::string file = droppedFile(event->mimeData());
-    if (file.empty())
-        return;
-    event->acceptProposedAction();
-    const QPoint p = event->position().toPoint();
-    try {
-        DropFile(file, p.x(), p.y());
-    } catch (const std::exception& e) {
-        QMessageBox::warning(this, QStringLiteral("Mirel"), QString::fromStdString(e.what()));
-    }
-}
 
 // ---- playback thread
 

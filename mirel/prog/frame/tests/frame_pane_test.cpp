@@ -302,26 +302,17 @@ TEST(FramePane, RightClickOpensTheMenuButARightDragDoesNot)
     menu.hide();
 }
 
-TEST(FramePane, DroppedModelIsMergedAtThePoint)
+// A file dragged from the desktop is the window's to handle (it opens a model, adds a skin):
+// the pane takes none. Its DropFile merges a model at the point.
+TEST(FramePane, DesktopDropsGoToTheWindowAndDropFileMergesAtThePoint)
 {
     TLoadedPane t("mdl/armor.mdl", 200, 160);
     const int triangles = t.hub.Model->Triangles->Count();
     const int objects = t.hub.ObjectCount();
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(testsupport::fixture("mdl/armor.mdl").string()))});
-    QDragEnterEvent enter(QPoint(100, 80), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(&t.pane, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(100, 80), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(&t.pane, &drop);
+    EXPECT_FALSE(t.pane.acceptDrops());
+    t.pane.DropFile(testsupport::fixture("mdl/armor.mdl").string(), 100, 80);
     EXPECT_EQ(t.hub.Model->Triangles->Count(), 2 * triangles);
     EXPECT_GT(t.hub.ObjectCount(), objects);
-    // Something that is not a file is refused.
-    QMimeData text;
-    text.setText("armor");
-    QDragEnterEvent other(QPoint(100, 80), Qt::CopyAction, &text, Qt::LeftButton, {});
-    QApplication::sendEvent(&t.pane, &other);
-    EXPECT_FALSE(other.isAccepted());
 }
 
 TEST(FramePane, ViewLabelHiddenWhilePlaying)

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "mirel/prog/ui/core/FloatFmt.h"
 
@@ -69,10 +70,16 @@ void TDurationEditForm::GridSetEditText(int, int row, const QString& text)
         return;
     pending_ = true;
     pendingRow_ = row;
-    if (auto v = TextToFloat(text.trimmed().toStdString()))
+    // The games refuse an interval that is not above 0: such a text, as one that is no number
+    // or one no float holds, keeps the previous value.
+    const auto v = TextToFloat(text.trimmed().toStdString());
+    if (v && std::isfinite(float(*v)) && *v * 100 >= 0.5L)
         pendingText_ = QString::fromStdString(FormatFloat("0.00", *v));
     else
         pendingText_ = list_[row];
+    // A cell's text arrives when its editor closes: that is the commit, so a refused text shows
+    // the value it keeps at once, also when the next cell is reached by the keyboard.
+    CommitEdit();
 }
 
 QString TDurationEditForm::GridGetEditText(int, int row) const

@@ -143,8 +143,11 @@ void TProgressFrm::reject() { Button1Click(); }
 
 void TProgressFrm::closeEvent(QCloseEvent* e)
 {
-    // No close box: the window goes only when the operation finishes.
+    // The window goes only when the operation finishes. A window manager that shows a close
+    // box all the same (openbox does) has it do what Abort does.
     e->ignore();
+    if (running_)
+        Button1Click();
 }
 
 } // namespace mirel

@@ -95,6 +95,12 @@ TEST(DurationEditor, TypedValuesAreCommittedWithTwoDecimalsOrFallBack)
     f.Grid->SetCells(1, 2, "abc");
     f.GridClick();
     EXPECT_EQ(f.Grid->Cells(1, 2), "0.05");
+    // The games refuse an interval not above 0; a float holds none past 3.4e38.
+    for (const char* typed : {"-1", "0", "0.004", "nan", "inf", "1e39"}) {
+        f.Grid->SetCells(1, 3, typed);
+        EXPECT_EQ(f.Grid->Cells(1, 3), "0.05") << typed; // at once, also when the keyboard moves on
+        EXPECT_EQ(f.DurationList()[3], "0.05") << typed;
+    }
 
     f.Grid->SetCells(1, 55, "1.5"); // editable beyond the numbered rows; OK right after typing
     QStringList out = f.Result();

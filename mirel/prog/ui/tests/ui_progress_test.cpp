@@ -102,6 +102,18 @@ TEST(ProgressFrm, EscapeActsAsTheAbortButton)
     Progressor().Finish();
 }
 
+// Some window managers show a close box on it all the same: closing acts as Abort.
+TEST(ProgressFrm, TheWindowManagersCloseBoxActsAsTheAbortButton)
+{
+    Window w;
+    Progressor().Start(0, "Loading Model...");
+    ASSERT_TRUE(w.frm->isVisible());
+    EXPECT_FALSE(w.frm->close());
+    EXPECT_TRUE(w.frm->isVisible());
+    EXPECT_THROW(Progressor().SetPosition(50), orvik::EUserAbort);
+    Progressor().Finish();
+}
+
 TEST(ProgressFrm, AnAbortLeftFromAFinishedOperationDoesNotAbortTheNext)
 {
     Window w;

@@ -5,6 +5,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QDialog>
+#include "mirel/prog/ui/qt/GridsEx.h"
+#include "mirel/prog/ui/qt/IntervalEdit.h"
+#include <QApplication>
+#include <QTimer>
 
 #include "orvik/foundation/core/OrvikErrors.h"
 #include "mirel/prog/views/ModelViewOptions.h"
@@ -223,6 +228,56 @@ TEST_F(SkinGroupTest, CommandsGoToTheHub)
     EXPECT_EQ(hub().ShirtColor, 12);
     viewer->PantsMenu->actions()[3]->trigger();
     EXPECT_EQ(hub().PantsColor, 3);
+}
+
+// The durations of a skin group are edited in the duration grid, as a scene's are: a text that
+// is no duration above 0 keeps the value before it.
+TEST_F(SkinGroupTest, SkinGroupDurationsAreEditedInTheDurationGrid)
+{
+    hub().SetCurrentSkin(0);
+    hub().SetCurrentSkinGroupIntervals({"0.25", "0.75"});
+    hub().SetModified(false);
+    tree().setCurrentItem(tree().topLevelItem(0));
+    QStringList shown;
+    QString caption;
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<mirel::TDurationEditForm*>(QApplication::activeModalWidget());
+        if (!form) {
+            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                other->reject();
+            return;
+        }
+        ran = true;
+        caption = form->windowTitle();
+        mirel::TStringGridEx* grid = form->Grid;
+        for (int r = 1; r < grid->rowCount(); ++r)
+            shown << grid->Cells(1, r);
+        auto type = [&](int row, const QString& text) {
+            grid->setCurrentCell(row, 1);
+            grid->editItem(grid->item(row, 1));
+            QLineEdit* editor = nullptr; // the open one; closed editors linger until deleted
+            for (QLineEdit* e : grid->findChildren<QLineEdit*>())
+                if (e->isVisible())
+                    editor = e;
+            ASSERT_TRUE(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+        };
+        type(1, "abc");
+        type(2, "-1");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(1, 0)).center());
+        shown << grid->Cells(1, 1) << grid->Cells(1, 2);
+        type(2, "1.5");
+        form->OKBtn->click();
+    });
+    viewer->SkinMenuClick(viewer->MenuItem(10));
+    ASSERT_TRUE(ran) << "no duration grid";
+    EXPECT_EQ(caption, "a");
+    EXPECT_EQ(shown, (QStringList{"0.25", "0.75", "0.25", "0.75"}));
+    EXPECT_EQ(hub().GetCurrentSkinGroupIntervals(), (std::vector<std::string>{"0.25", "1.50"}));
 }
 
 TEST_F(SkinGroupTest, ImportAndPasteFollowTheOptions)

@@ -6,6 +6,7 @@
 #include "mirel/prog/views/TrackView.h"
 #include "platform/core/registry.h"
 #include "testsupport/screenshot.h"
+#include "testsupport/testsupport.h"
 #include "mirel/prog/views/tests/views_support.h"
 
 using namespace orvik;
@@ -88,6 +89,26 @@ TEST_F(TrackViewerTest, TypingWritesEverySelectedCellAndEscapeRestores)
         EXPECT_EQ(root->GetMesh(f)->Channel(3), 180) << f;
     EXPECT_TRUE(hub().Modified);
     EXPECT_EQ(text(1, 1), "180");
+}
+
+// Digits typed for one model are no value for the next one opened.
+TEST_F(TrackViewerTest, DigitsTypedDoNotSurviveAModelChange)
+{
+    viewer->Grid->setCurrentCell(1, 1);
+    viewer->LinearBtn->click();
+    QTest::keyClicks(viewer->Grid, "12");
+    EXPECT_EQ(text(1, 1), "12");
+    hub().ImportByFileName(testsupport::fixture("mdl/armor.mdl").string());
+    root = mdl().Objects->Root();
+    for (int c = 0; c < 9; ++c)
+        root->SetAnimatable(c, c == 3);
+    viewer->Fill();
+    viewer->Grid->setCurrentCell(1, 1);
+    viewer->LinearBtn->click();
+    QTest::keyClicks(viewer->Grid, "3");
+    EXPECT_EQ(text(1, 1), "3");
+    QTest::keyClick(viewer->Grid, Qt::Key_Return);
+    EXPECT_EQ(root->GetMesh(0)->Channel(3), 3);
 }
 
 TEST_F(TrackViewerTest, TweensAreInterpolatedBetweenKeys)
