@@ -422,7 +422,9 @@ void TSketa::buildLayout()
     };
     tvMap->OnEditing = [](TCustomTree2View*, TTree2Node* node, bool& allow) { allow = objectOf(node) != nullptr; };
     tvMap->OnEdited = [this](TCustomTree2View*, TTree2Node* node, std::string& text) {
-        if (TQMovable* o = objectOf(node)) {
+        // A box confirmed with the text it showed (an entity without a name shows its class)
+        // renames nothing.
+        if (TQMovable* o = objectOf(node); o && text != node->Text()) {
             o->SetName(text);
             map_->SetModified(true);
             FillProperties();

@@ -1106,6 +1106,44 @@ TEST(DialogsInWindow, EveryChangeMarksTheLevelAndNewAsks)
     }
 }
 
+// A rename box confirmed with the text it opened with changes nothing: not the object's name
+// (an entity without one shows its class) and not the level's mark. A new name still marks it.
+TEST(DialogsInWindow, ARenameEndedUnchangedLeavesTheLevelUnmarked)
+{
+    MarkingWindow m;
+    TSketa& w = *m.w;
+    const fs::path level = m.dir / "room.Vantor";
+    m.prompts.answers = {plat::PromptAnswer::No};
+    MarkingWindow::itemIn(w.mFile->actions(), "&New")->trigger();
+    m.prompts.files = {level.string()};
+    MarkingWindow::itemIn(w.mFile->actions(), "Save &As...")->trigger();
+    ASSERT_FALSE(w.Map().Modified());
+    auto confirm = [&](const char* node, const char* text) {
+        m.select(node);
+        w.tvMap->setFocus();
+        QTest::keyClick(w.tvMap, Qt::Key_F2);
+        QApplication::processEvents();
+        QLineEdit* editor = m.openEditor();
+        ASSERT_NE(editor, nullptr);
+        if (text)
+            editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    for (const char* node : {"floor", "info_player_start", "start room"}) {
+        SCOPED_TRACE(node);
+        const auto* o = static_cast<TQMovable*>(MarkingWindow::nodeIn(w.tvMap, node)->Data());
+        const std::string name = o->Name();
+        confirm(node, nullptr);
+        EXPECT_FALSE(w.Map().Modified());
+        EXPECT_EQ(o->Name(), name);
+        EXPECT_EQ(MarkingWindow::nodeIn(w.tvMap, node)->Data(), o);
+    }
+    confirm("floor", "ground");
+    EXPECT_TRUE(w.Map().Modified());
+    EXPECT_NE(MarkingWindow::nodeIn(w.tvMap, "ground"), nullptr);
+}
+
 namespace {
 
 // A text typed into a field of the property panels as a user does: the field gets the focus,

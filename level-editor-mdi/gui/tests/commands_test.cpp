@@ -1026,6 +1026,19 @@ TEST_F(CommandsTest, RenameToTheSameNameChangesNothing)
         after << room->child(i)->text(0);
     EXPECT_EQ(after, order);
 
+    // An entity without a name shows its class: that text, left as it was, names nothing.
+    TQEntity* start = map.Groups()[0]->Entities()[0];
+    ASSERT_TRUE(start->Name().empty());
+    select(child, start);
+    frame->findChild<QAction*>("pmrename")->trigger();
+    for (QLineEdit* e : tree->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            QTest::keyClick(e, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(map.Modified());
+    EXPECT_TRUE(start->Name().empty());
+    EXPECT_EQ(nodeOf(start)->Text(), "info_player_start");
+
     finishEdit("ground");
     EXPECT_EQ(floor->Name(), "ground");
     EXPECT_TRUE(map.Modified());
