@@ -1360,6 +1360,9 @@ void TSketa::SketaDestroy()
 
 bool TSketa::askSaveChanges()
 {
+    // A file dialog opened next would end the rename (and mark the level) after this answer.
+    if (tvMap)
+        tvMap->EndEdit();
     if (!map_ || !map_->Modified())
         return true;
     switch (prompts_.ask("Vantor", "Save changes to " + map_->FileName() + "?", plat::PromptButtons::YesNoCancel,

@@ -1144,6 +1144,42 @@ TEST(DialogsInWindow, ARenameEndedUnchangedLeavesTheLevelUnmarked)
     EXPECT_NE(MarkingWindow::nodeIn(w.tvMap, "ground"), nullptr);
 }
 
+// A name typed into a rename box and not yet confirmed is work: Open, Import and closing ask
+// about it. A real file dialog takes the focus and so confirms the box after the question; the
+// level then went without one, and the name with it.
+TEST(DialogsInWindow, ANameBeingTypedIsAskedAboutBeforeTheLevelGoes)
+{
+    MarkingWindow m;
+    TSketa& w = *m.w;
+    const fs::path level = m.dir / "room.Vantor";
+    const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+        {"Open", [&] { MarkingWindow::itemIn(w.mFile->actions(), "&Open...")->trigger(); }},
+        {"Import", [&] { MarkingWindow::itemIn(w.mFile->actions(), "Import &MAP...")->trigger(); }},
+        {"closing", [&] { EXPECT_FALSE(w.SketaCloseQuery()); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        m.prompts.answers = {plat::PromptAnswer::No};
+        MarkingWindow::itemIn(w.mFile->actions(), "&New")->trigger();
+        m.prompts.files = {level.string()};
+        MarkingWindow::itemIn(w.mFile->actions(), "Save &As...")->trigger();
+        ASSERT_FALSE(w.Map().Modified());
+        m.select("floor");
+        m.openRename();
+        const std::size_t asked = m.prompts.asked.size();
+        m.prompts.answers = {plat::PromptAnswer::Cancel};
+        m.prompts.files = {(m.dir / "other.map").string()};
+        command();
+        QApplication::processEvents();
+        ASSERT_EQ(m.prompts.asked.size(), asked + 1);
+        EXPECT_EQ(m.prompts.asked.back().text, "Save changes to " + level.string() + "?");
+        EXPECT_TRUE(w.Map().Modified());
+        EXPECT_EQ(w.Map().FileName(), level.string());
+        EXPECT_NE(MarkingWindow::nodeIn(w.tvMap, "typed"), nullptr);
+        EXPECT_EQ(m.openEditor(), nullptr);
+    }
+}
+
 namespace {
 
 // A text typed into a field of the property panels as a user does: the field gets the focus,
