@@ -244,6 +244,9 @@ void TfMdi::CenterOn(vantor::TQMovable* object)
 
 bool TfMdi::mdiCloseQuery()
 {
+    // A name being typed is part of the work the question is about.
+    if (Tree())
+        Tree()->EndEdit();
     if (!map_->Modified())
         return true;
     switch (host_.Prompts().ask("Vantor", "Save changes to " + map_->FileName() + "?", plat::PromptButtons::YesNoCancel,

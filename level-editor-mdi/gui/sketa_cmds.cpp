@@ -433,9 +433,9 @@ void TSketa::hookTree(vantor::TTree2View* tree)
     };
     tree->OnEdited = [this](vantor::TCustomTree2View*, vantor::TTree2Node* node, std::string& text) {
         vantor::TQMovable* o = objectOf(node);
-        // An edit that ends with the name unchanged (a click on the selected node starts one)
-        // changes nothing: no modified mark, no new order.
-        if (o && text != o->Name()) {
+        // An edit that ends with the text it showed (a click on the selected node starts one;
+        // an entity without a name shows its class) changes nothing: no modified mark, no new order.
+        if (o && text != node->Text()) {
             o->SetName(text);
             node->SetText(text);
             if (TfMdi* child = ActiveChild())

@@ -423,7 +423,9 @@ void TSketa::buildLayout()
     };
     tvMap->OnEditing = [](TCustomTree2View*, TTree2Node* node, bool& allow) { allow = objectOf(node) != nullptr; };
     tvMap->OnEdited = [this](TCustomTree2View*, TTree2Node* node, std::string& text) {
-        if (TQMovable* o = objectOf(node)) {
+        // A box confirmed with the text it showed (an entity without a name shows its class)
+        // renames nothing.
+        if (TQMovable* o = objectOf(node); o && text != node->Text()) {
             o->SetName(text);
             map_->SetModified(true);
             FillProperties();
@@ -1361,6 +1363,9 @@ void TSketa::SketaDestroy()
 
 bool TSketa::askSaveChanges()
 {
+    // A file dialog opened next would end the rename (and mark the level) after this answer.
+    if (tvMap)
+        tvMap->EndEdit();
     if (!map_ || !map_->Modified())
         return true;
     switch (prompts_.ask("Vantor", "Save changes to " + map_->FileName() + "?", plat::PromptButtons::YesNoCancel,

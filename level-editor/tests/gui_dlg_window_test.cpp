@@ -1106,6 +1106,80 @@ TEST(DialogsInWindow, EveryChangeMarksTheLevelAndNewAsks)
     }
 }
 
+// A rename box confirmed with the text it opened with changes nothing: not the object's name
+// (an entity without one shows its class) and not the level's mark. A new name still marks it.
+TEST(DialogsInWindow, ARenameEndedUnchangedLeavesTheLevelUnmarked)
+{
+    MarkingWindow m;
+    TSketa& w = *m.w;
+    const fs::path level = m.dir / "room.Vantor";
+    m.prompts.answers = {plat::PromptAnswer::No};
+    MarkingWindow::itemIn(w.mFile->actions(), "&New")->trigger();
+    m.prompts.files = {level.string()};
+    MarkingWindow::itemIn(w.mFile->actions(), "Save &As...")->trigger();
+    ASSERT_FALSE(w.Map().Modified());
+    auto confirm = [&](const char* node, const char* text) {
+        m.select(node);
+        w.tvMap->setFocus();
+        QTest::keyClick(w.tvMap, Qt::Key_F2);
+        QApplication::processEvents();
+        QLineEdit* editor = m.openEditor();
+        ASSERT_NE(editor, nullptr);
+        if (text)
+            editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    for (const char* node : {"floor", "info_player_start", "start room"}) {
+        SCOPED_TRACE(node);
+        const auto* o = static_cast<TQMovable*>(MarkingWindow::nodeIn(w.tvMap, node)->Data());
+        const std::string name = o->Name();
+        confirm(node, nullptr);
+        EXPECT_FALSE(w.Map().Modified());
+        EXPECT_EQ(o->Name(), name);
+        EXPECT_EQ(MarkingWindow::nodeIn(w.tvMap, node)->Data(), o);
+    }
+    confirm("floor", "ground");
+    EXPECT_TRUE(w.Map().Modified());
+    EXPECT_NE(MarkingWindow::nodeIn(w.tvMap, "ground"), nullptr);
+}
+
+// A name typed into a rename box and not yet confirmed is work: Open, Import and closing ask
+// about it. A real file dialog takes the focus and so confirms the box after the question; the
+// level then went without one, and the name with it.
+TEST(DialogsInWindow, ANameBeingTypedIsAskedAboutBeforeTheLevelGoes)
+{
+    MarkingWindow m;
+    TSketa& w = *m.w;
+    const fs::path level = m.dir / "room.Vantor";
+    const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+        {"Open", [&] { MarkingWindow::itemIn(w.mFile->actions(), "&Open...")->trigger(); }},
+        {"Import", [&] { MarkingWindow::itemIn(w.mFile->actions(), "Import &MAP...")->trigger(); }},
+        {"closing", [&] { EXPECT_FALSE(w.SketaCloseQuery()); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        m.prompts.answers = {plat::PromptAnswer::No};
+        MarkingWindow::itemIn(w.mFile->actions(), "&New")->trigger();
+        m.prompts.files = {level.string()};
+        MarkingWindow::itemIn(w.mFile->actions(), "Save &As...")->trigger();
+        ASSERT_FALSE(w.Map().Modified());
+        m.select("floor");
+        m.openRename();
+        const std::size_t asked = m.prompts.asked.size();
+        m.prompts.answers = {plat::PromptAnswer::Cancel};
+        m.prompts.files = {(m.dir / "other.map").string()};
+        command();
+        QApplication::processEvents();
+        ASSERT_EQ(m.prompts.asked.size(), asked + 1);
+        EXPECT_EQ(m.prompts.asked.back().text, "Save changes to " + level.string() + "?");
+        EXPECT_TRUE(w.Map().Modified());
+        EXPECT_EQ(w.Map().FileName(), level.string());
+        EXPECT_NE(MarkingWindow::nodeIn(w.tvMap, "typed"), nullptr);
+        EXPECT_EQ(m.openEditor(), nullptr);
+    }
+}
+
 namespace {
 
 // A text typed into a field of the property panels as a user does: the field gets the focus,

@@ -1026,7 +1026,45 @@ TEST_F(CommandsTest, RenameToTheSameNameChangesNothing)
         after << room->child(i)->text(0);
     EXPECT_EQ(after, order);
 
+    // An entity without a name shows its class: that text, left as it was, names nothing.
+    TQEntity* start = map.Groups()[0]->Entities()[0];
+    ASSERT_TRUE(start->Name().empty());
+    select(child, start);
+    frame->findChild<QAction*>("pmrename")->trigger();
+    for (QLineEdit* e : tree->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            QTest::keyClick(e, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(map.Modified());
+    EXPECT_TRUE(start->Name().empty());
+    EXPECT_EQ(nodeOf(start)->Text(), "info_player_start");
+
     finishEdit("ground");
+    EXPECT_EQ(floor->Name(), "ground");
+    EXPECT_TRUE(map.Modified());
+    map.SetModified(false);
+}
+
+// A name typed into a rename box and not yet confirmed is work: closing the level asks about it.
+TEST_F(CommandsTest, ClosingAsksAboutANameBeingTyped)
+{
+    TfMdi* child = frame->mNewClick();
+    TQMap& map = child->Map();
+    map.SetModified(false);
+    TQBrush* floor = map.Groups()[0]->Brushes().GetBrush(0);
+    select(child, floor);
+    frame->findChild<QAction*>("pmrename")->trigger();
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : child->Tree()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    editor->setText("ground");
+    const std::size_t asked = prompts.asked.size();
+    prompts.answers = {plat::PromptAnswer::Cancel};
+    EXPECT_FALSE(child->mdiCloseQuery());
+    ASSERT_EQ(prompts.asked.size(), asked + 1);
+    EXPECT_EQ(prompts.asked.back().text, "Save changes to " + map.FileName() + "?");
     EXPECT_EQ(floor->Name(), "ground");
     EXPECT_TRUE(map.Modified());
     map.SetModified(false);

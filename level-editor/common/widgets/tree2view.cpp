@@ -467,6 +467,16 @@ void TCustomTree2View::dropEditor()
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+void TCustomTree2View::EndEdit()
+{
+    if (committing_ || !editor_ || state() != EditingState)
+        return;
+    QWidget* editor = editor_;
+    editor_ = nullptr;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TCustomTree2View::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     // The view takes an open edit when the current node moves; only a user's click may move

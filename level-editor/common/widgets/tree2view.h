@@ -160,6 +160,10 @@ public:
     // nodes are added and, for stText and stBoth, as texts change.
     void SetSortType(TSortType type);
 
+    // Ends an open rename as Enter does: its text goes to the node through OnEdited. A command
+    // that asks about unsaved work calls it first, so that the answer covers the new name.
+    void EndEdit();
+
     // Starts dragging the selected node with the tree as the source (drags the program starts
     // itself, as the map tree does once the mouse moves).
     void BeginDrag();
