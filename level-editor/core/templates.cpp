@@ -413,7 +413,7 @@ bool TEntityLoader::TreeMouseDown(const TTemplateNode& node, TStatusSink* status
     return true;
 }
 
-bool TEntityLoader::TreeDragOver(const TQMovable* selected, const TTemplateNode* node) const
+bool TEntityLoader::TreeDragOver(const TQMovable* selected, const TTemplateNode* /*node*/) const
 {
     return selected && selected->Kind() == TMovableKind::Entity;
 }
@@ -603,7 +603,7 @@ void TBrushLoader::DrawPreview(TFastGraphBuffer& buffer, TFrameSink* panel)
         panel->CopyFrame(buffer);
 }
 
-bool TBrushLoader::TreeDragOver(const TQMovable* selected, const TTemplateNode* node) const
+bool TBrushLoader::TreeDragOver(const TQMovable* selected, const TTemplateNode* /*node*/) const
 {
     return selected && selected->Kind() == TMovableKind::Brush;
 }
@@ -660,7 +660,7 @@ void TGroupLoader::LoadTemplate(TTemplateNode&, const std::string& path)
     current_ = group_.get();
 }
 
-bool TGroupLoader::TreeDragOver(const TQMovable* selected, const TTemplateNode* node) const
+bool TGroupLoader::TreeDragOver(const TQMovable* selected, const TTemplateNode* /*node*/) const
 {
     return selected && selected->Kind() == TMovableKind::Group;
 }
