@@ -847,8 +847,9 @@ struct MarkingWindow {
             QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
         for (TTree2Node* n = w->tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
-            if (auto* o = static_cast<TQMovable*>(n->Data()))
+            if (auto* o = static_cast<TQMovable*>(n->Data())) {
                 EXPECT_EQ(n->Text(), o->Name());
+            }
     }
     void dragInTree(TCustomTree2View* from, const std::string& node, const std::string& target)
     {
@@ -1099,8 +1100,9 @@ TEST(DialogsInWindow, EveryChangeMarksTheLevelAndNewAsks)
         MarkingWindow::itemIn(w.mFile->actions(), "&New")->trigger();
         QApplication::processEvents();
         EXPECT_EQ(m.prompts.asked.size(), asked + 1);
-        if (m.prompts.asked.size() > asked)
+        if (m.prompts.asked.size() > asked) {
             EXPECT_EQ(m.prompts.asked.back().text, "Save changes to " + level.string() + "?");
+        }
         EXPECT_EQ(w.Map().Modified(), m.prompts.asked.size() > asked);
         w.SetEditMode(0);
     }
@@ -1251,8 +1253,9 @@ TEST(DialogsInWindow, TypedNumbersOutsideWhatTheLevelTakesAreRefusedAndNamed)
         EXPECT_DOUBLE_EQ(v.z, c.z);
         if (*c.refusal) {
             EXPECT_EQ(w.StatusText(0).rfind(c.refusal, 0), 0u) << w.StatusText(0);
-            if (std::string(c.refusal).rfind("Refused:", 0) != 0)
+            if (std::string(c.refusal).rfind("Refused:", 0) != 0) {
                 EXPECT_NE(w.StatusText(0).find(std::string("\"") + c.text + "\""), std::string::npos);
+            }
             EXPECT_EQ(field->text(), shown) << "the shown value is back";
             EXPECT_FALSE(w.Map().Modified());
         } else {
@@ -1316,8 +1319,9 @@ TEST(DialogsInWindow, FaceAndSurfaceNumbersAreCheckedOnOk)
         pages->lbPlanesDblClick();
         EXPECT_EQ(closed, !*c.refusal);
         EXPECT_EQ(fault.toStdString().rfind(c.refusal, 0), 0u) << fault.toStdString();
-        if (*c.refusal)
+        if (*c.refusal) {
             EXPECT_EQ(restored, shown);
+        }
         EXPECT_EQ(face->xOffset, c.xOffset);
         EXPECT_EQ(face->rotation, c.rotation);
         EXPECT_DOUBLE_EQ(face->XScale(), c.xScale);

@@ -584,8 +584,9 @@ TEST(VantorTemplatePages, DamagedTemplatesAreReportedWhenClickedAndTheEditorGoes
         EXPECT_EQ(ed.prompts.asked[0].icon, plat::PromptIcon::Error) << c.name;
         EXPECT_FALSE(ed.prompts.asked[0].text.empty()) << c.name;
         EXPECT_NE(ed.prompts.asked[0].text.find(c.says), std::string::npos) << c.name << ": " << ed.prompts.asked[0].text;
-        if (c.tree == s.twGroupLoader)
+        if (c.tree == s.twGroupLoader) {
             EXPECT_EQ(ed.prompts.asked[0].text.rfind("The group library file \"", 0), 0u) << ed.prompts.asked[0].text;
+        }
         // Nothing is left to drag, and a drag from the damaged node places nothing.
         const int entities = s.Map().EntityCount();
         const int groups = s.Map().GroupCount();

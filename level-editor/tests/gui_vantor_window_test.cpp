@@ -1219,8 +1219,9 @@ TEST(VantorFiles, FirstSaveAfterAnImportAsksBeforeReplacingAnotherLevel)
             const std::string ext = plat::lowerCase(entry.path().extension().string());
             levels += ext == ".vantor";
             backups += ext == ".~va";
-            if (ext == ".~va")
+            if (ext == ".~va") {
                 EXPECT_EQ(testsupport::readText(entry.path()), otherLevel);
+            }
         }
         EXPECT_EQ(levels, 1);
         EXPECT_EQ(backups, 1);

@@ -1477,8 +1477,9 @@ TEST_F(CommandsTest, EveryChangeMarksTheLevelAndClosingAsks)
             QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
         for (QTreeWidgetItemIterator it(child->Tree()); *it; ++it)
-            if (vantor::TQMovable* o = objectOf(static_cast<vantor::TTree2Node*>(*it)))
+            if (vantor::TQMovable* o = objectOf(static_cast<vantor::TTree2Node*>(*it))) {
                 EXPECT_EQ(static_cast<vantor::TTree2Node*>(*it)->Text(), o->Name().empty() ? o->ClassName() : o->Name());
+            }
     };
     // Each command runs once as it is and once while a rename box is open in the map tree.
     for (const bool renaming : {false, true})
@@ -1508,8 +1509,9 @@ TEST_F(CommandsTest, EveryChangeMarksTheLevelAndClosingAsks)
         trigger("File/Close");
         QApplication::processEvents();
         EXPECT_EQ(prompts.asked.size(), asked + 1);
-        if (prompts.asked.size() > asked)
+        if (prompts.asked.size() > asked) {
             EXPECT_EQ(prompts.asked.back().text, "Save changes to " + level.string() + "?");
+        }
         ASSERT_EQ(kept.isNull(), prompts.asked.size() == asked);
         if (kept)
             map().SetModified(false);

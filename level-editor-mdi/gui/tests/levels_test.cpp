@@ -159,8 +159,9 @@ struct LevelsFrame : ::testing::Test {
         EXPECT_EQ(frame->ActiveChild(), child);
         EXPECT_TRUE(child->Tree()->isVisible()) << "its tree on the tree panel";
         for (QMdiSubWindow* sub : frame->mdiArea->subWindowList())
-            if (auto* other = qobject_cast<TfMdi*>(sub->widget()); other && other != child)
+            if (auto* other = qobject_cast<TfMdi*>(sub->widget()); other && other != child) {
                 EXPECT_FALSE(other->Tree()->isVisible()) << other->Map().FileName();
+            }
         EXPECT_EQ(frame->StatusText(1), child->Map().FileName());
     }
 };

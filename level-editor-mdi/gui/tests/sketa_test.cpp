@@ -806,8 +806,9 @@ TEST_F(FrameTest, TypedNumbersOutsideWhatTheLevelTakesAreRefusedAndNamed)
         frame->lbPlanesDblClick(1);
         EXPECT_EQ(closed, !*c.refusal);
         EXPECT_EQ(fault.toStdString().rfind(c.refusal, 0), 0u) << fault.toStdString();
-        if (*c.refusal)
+        if (*c.refusal) {
             EXPECT_EQ(restored, shown);
+        }
         EXPECT_DOUBLE_EQ(face->XScale(), c.xScale);
         EXPECT_EQ(face->xOffset, c.xOffset);
     }
