@@ -31,10 +31,7 @@ class ColoursTest : public ModelWindowFixture<> {
 protected:
     TModelViewer& open(const fs::path& model)
     {
-        make({QString::fromStdString(model.string())}).resize(1200, 800);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->StartupTriggerTimer();
+        startShown({QString::fromStdString(model.string())});
         QApplication::processEvents();
         return *window;
     }
@@ -140,7 +137,7 @@ TEST_F(ColoursTest, ColourMapDialogShowsTheBlendRowsOfAModelJustOpened)
         OnNextModal([&](QWidget* dlg) {
             auto* map = qobject_cast<TColormapDialog*>(dlg);
             if (map) {
-                QTest::qWaitForWindowExposed(map);
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(map));
                 QApplication::processEvents();
                 shown = onScreen(map->Surface);
                 for (int i = 0; i < 256; ++i)

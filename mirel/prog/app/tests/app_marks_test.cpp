@@ -47,10 +47,7 @@ class MarksTest : public ModelWindowFixture<> {
 protected:
     TModelViewer& open(const fs::path& model)
     {
-        make({QString::fromStdString(model.string())}).resize(1200, 800);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->StartupTriggerTimer();
+        startShown({QString::fromStdString(model.string())});
         return *window;
     }
     // An item of a pop-up as it shows when opened: it must be there and enabled.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -64,6 +65,15 @@ protected:
     mirel::TModelViewer& start(const QStringList& args = {})
     {
         make(args).show();
+        window->StartupTriggerTimer();
+        return *window;
+    }
+    // As start(), at a size that shows every page whole, once the window is on the screen.
+    mirel::TModelViewer& startShown(const QStringList& args)
+    {
+        make(args).resize(1200, 800);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->StartupTriggerTimer();
         return *window;
     }
