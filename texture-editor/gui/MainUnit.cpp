@@ -366,7 +366,9 @@ void TMainForm::ShowStatus(const std::string& text)
 
 void TMainForm::UpdateToolBar(QWidget* child, const std::vector<bool>& flags)
 {
-    QMdiSubWindow* active = MdiArea->activeSubWindow();
+    // The current child, not the active one: while another program is in front the frame has no
+    // active child, and its buttons must still follow the clipboard.
+    QMdiSubWindow* active = MdiArea->currentSubWindow();
     if (!child || !active || active->widget() != child)
         return;
     if (qobject_cast<TfEditorForm*>(child)) {

@@ -758,3 +758,49 @@ TEST(DappenClipboard, PasteFollowsTheSystemClipboard)
     Hooks().Clipboard = &s.clipboard;
     QGuiApplication::clipboard()->clear();
 }
+
+// With Dappen behind another program, the frame's Paste button still follows the clipboard: a
+// disabled one does not take the click that brings the window back.
+TEST(DappenClipboard, PasteFollowsTheClipboardWhileAnotherProgramIsInFront)
+{
+    Session s;
+    TQtClipboard system;
+    Hooks().Clipboard = &system;
+    QGuiApplication::clipboard()->clear();
+    s.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.main));
+    TFormBrowser* b = s.Open(s.dir.copyFixture("wad/hintskip.wad"));
+    ASSERT_TRUE(b->SelectIndex(0));
+    ASSERT_FALSE(s.main->fb_sb_EditPaste->isEnabled());
+    // Another program comes to the front: the frame has no active child then.
+    const auto toAnotherProgram = [&] {
+        QApplication::setActiveWindow(nullptr);
+        QEvent away(QEvent::ApplicationDeactivate);
+        QCoreApplication::sendEvent(qApp, &away);
+        ASSERT_EQ(s.main->MdiArea->activeSubWindow(), nullptr);
+    };
+    toAnotherProgram();
+
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(picture);
+    QApplication::processEvents();
+    EXPECT_TRUE(b->EditPaste->isEnabled());
+    EXPECT_TRUE(s.main->fb_sb_EditPaste->isEnabled());
+    QGuiApplication::clipboard()->setText("only text");
+    QApplication::processEvents();
+    EXPECT_FALSE(s.main->fb_sb_EditPaste->isEnabled());
+
+    // An editor's button too.
+    QApplication::setActiveWindow(s.main);
+    QEvent back(QEvent::ApplicationActivate);
+    QCoreApplication::sendEvent(qApp, &back);
+    b->EditViewDetailedClick();
+    ASSERT_NE(s.ActiveEditor(), nullptr);
+    toAnotherProgram();
+    QGuiApplication::clipboard()->setImage(picture);
+    QApplication::processEvents();
+    EXPECT_TRUE(s.main->ef_sb_EditPaste->isEnabled());
+    Hooks().Clipboard = &s.clipboard;
+    QGuiApplication::clipboard()->clear();
+}
