@@ -237,8 +237,9 @@ TEST(DappenFiles, EditingTheSecondOfTwoTexturesOfOneNameChangesThatOneOnly)
 
     const std::vector<Bytes> saved = Lumps(testsupport::readBytes(path));
     for (int i = 0; i < 15; ++i) {
-        if (i != 2)
+        if (i != 2) {
             EXPECT_EQ(saved[std::size_t(i)], lumps[std::size_t(i)]) << "lump " << i;
+        }
     }
     const std::vector<Bytes> savedTextures = Textures(saved[2]);
     ASSERT_EQ(savedTextures.size(), 3u);
