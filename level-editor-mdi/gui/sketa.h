@@ -157,6 +157,7 @@ public:
     // The map tree's selection becomes the map's.
     void TreeChange(vantor::TTree2Node* node);
     void ShowProperties(bool refill, bool fromHandle) override;
+    void ShowStatus(const std::string& text) override { SetStatus(text); }
     // False when nothing was applied: a refused number (named on the status bar, the panel
     // refilled) or nothing selected.
     bool ApplyProperties();

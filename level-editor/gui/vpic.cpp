@@ -424,6 +424,28 @@ void TVPic::applyBox()
     if (!object)
         return;
     TQSizingHandle& handle = map_.SizingHandle();
+    // A drag that would carry something out of the world is refused as a typed value is: the
+    // object stays where it was. What lay outside already (an imported level) may still move.
+    const TVec3 oldScale = object->Scale(), oldRotation = object->Rotation(), oldOrigin = object->Origin(),
+                oldShear = object->Shear();
+    const bool wasInside = LeavesWorld(*object).empty();
+    auto refused = [&]() {
+        const std::string where = wasInside ? LeavesWorld(*object) : std::string();
+        if (where.empty())
+            return false;
+        object->SetOrigin(oldOrigin);
+        if (object->Kind() != TMovableKind::Entity) {
+            object->SetScale(oldScale);
+            object->SetRotation(oldRotation);
+            if (object->Kind() == TMovableKind::Brush)
+                object->SetShear(oldShear);
+        }
+        if (host_) {
+            host_->ShowStatus("Refused: " + where + ", outside the world (-4096 to 4096 on each axis).");
+            host_->FillProperties();
+        }
+        return true;
+    };
     switch (object->Kind()) {
     case TMovableKind::Brush:
         object->SetScale(handle.Scale());
@@ -434,6 +456,8 @@ void TVPic::applyBox()
     case TMovableKind::Entity: {
         auto* entity = static_cast<TQEntity*>(object);
         entity->SetOrigin(VectorSubtract(handle.Origin(), entity->BoxCentre()));
+        if (refused())
+            return;
         std::int32_t angle;
         if (handle.AngleY() == 270)
             angle = -1;
@@ -452,6 +476,8 @@ void TVPic::applyBox()
     default:
         break;
     }
+    if (object->Kind() != TMovableKind::Entity && refused())
+        return;
     if (handle.HasActiveHandle() && panel_) {
         TPoint p;
         handle.GetHandleScreenPos(p);
