@@ -695,6 +695,8 @@ void TSketa::mpastehereClick()
     clipboard_.additive = settings_.pasteAdditive;
     clipboard_.renameTargets = settings_.pasteTarget;
     clipboard_.PasteInto(*map, map->SelectedObject());
+    if (!clipboard_.Refusal().empty())
+        SetStatus(clipboard_.Refusal());
     RedrawViews();
 }
 

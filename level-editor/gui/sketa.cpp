@@ -1988,6 +1988,8 @@ void TSketa::sbPasteClick()
 {
     if (clipboard_.Paste(*map_))
         map_->SetModified(true);
+    else if (!clipboard_.Refusal().empty())
+        SetStatus(clipboard_.Refusal());
     RedrawViews();
 }
 
@@ -1996,6 +1998,8 @@ void TSketa::mpastehereClick()
     TQMovable* target = objectOf(tvMap->Selected());
     if (clipboard_.PasteInto(*map_, target))
         map_->SetModified(true);
+    else if (!clipboard_.Refusal().empty())
+        SetStatus(clipboard_.Refusal());
     RedrawViews();
 }
 
