@@ -183,6 +183,7 @@ public:
     plat::UserPrompts& Prompts() override { return prompts_; }
     bool TemplateDragOver(QObject* source) const override { return IsTemplateSource(source) && ActiveChild(); }
     void TemplateDrop(QObject* source, TVPic& pane) override { DropTemplateOnView(source, pane); }
+    bool refusedOutside(vantor::TQMovable& placed);
     QWidget* TreePanel() override { return treepanel; }
 
     // "Build Level...": the build dialog on the active level.

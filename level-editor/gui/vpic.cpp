@@ -529,6 +529,17 @@ void TVPic::vPicDragDrop(TPaintPanel*, QObject* source, int, int)
     TVec3 ahead;
     camera_.TargetPoint(ahead);
     TQMovable* selected = map_.SelectedObject();
+    const bool wasModified = map_.Modified();
+    // A template placed where it would leave the world (a view that looks beyond it, a far
+    // scaled group) is taken out again, as a typed value out of the world is refused.
+    auto outside = [&](TQMovable& placed) {
+        const std::string where = LeavesWorld(placed);
+        if (where.empty())
+            return false;
+        map_.SetModified(wasModified);
+        host_->ShowStatus("Refused: " + where + ", outside the world (-4096 to 4096 on each axis).");
+        return true;
+    };
     // The nearest group at or above the selection.
     auto enclosingGroup = [&]() -> TQGroup* {
         for (TQMovable* o = selected; o; o = o->Parent())
@@ -558,6 +569,14 @@ void TVPic::vPicDragDrop(TPaintPanel*, QObject* source, int, int)
         else
             static_cast<TQEntity*>(container)->AddBrush(brush);
         brush->SetOrigin(origin);
+        if (outside(*brush)) {
+            if (container->Kind() == TMovableKind::Group)
+                static_cast<TQGroup*>(container)->RemoveBrush(brush);
+            else
+                static_cast<TQEntity*>(container)->RemoveBrush(brush);
+            delete brush;
+            return;
+        }
         map_.SetSelectedBrush(brush);
         host_->AddObjectNode(brush, container);
         break;
@@ -575,6 +594,14 @@ void TVPic::vPicDragDrop(TPaintPanel*, QObject* source, int, int)
         else
             map_.AddEntity(entity);
         entity->SetOrigin(selected ? TVec3{0, 0, 0} : ahead);
+        if (outside(*entity)) {
+            if (group)
+                group->RemoveEntity(entity);
+            else
+                map_.RemoveEntity(entity);
+            delete entity;
+            return;
+        }
         host_->AddObjectNode(entity, group);
         break;
     }
@@ -592,6 +619,14 @@ void TVPic::vPicDragDrop(TPaintPanel*, QObject* source, int, int)
             map_.AddGroup(group);
         if (!selected)
             group->SetOrigin(ahead);
+        if (outside(*group)) {
+            if (parent)
+                parent->RemoveGroup(group);
+            else
+                map_.RemoveGroup(group);
+            delete group;
+            return;
+        }
         host_->AddObjectNode(group, parent);
         break;
     }

@@ -1345,6 +1345,18 @@ TEST(VantorPane, BrushTemplateDrops)
     EXPECT_EQ(s.Map().SelectedBrush(), dropped);
     EXPECT_TRUE(s.Map().Modified());
 
+    // A view that looks beyond the world: the brush is not placed there, and the status bar says why.
+    s.tvMap->SetSelection(s.tvMap->Items()->GetFirstNode());
+    s.Map().SetModified(false);
+    pane.Camera().MoveSideways(20000);
+    pane.Camera().Update();
+    pane.vPicDragDrop(s.PanePanel(0), s.twBrushLoader, 0, 0);
+    EXPECT_EQ(world->BrushCount(), before + 1);
+    EXPECT_FALSE(s.Map().Modified());
+    EXPECT_EQ(s.StatusText(0).rfind("Refused: the brush ", 0), 0u) << s.StatusText(0);
+    pane.Camera().MoveSideways(-20000);
+    pane.Camera().Update();
+
     // An entity selected: into that entity at its origin.
     TTree2Node* start = nullptr;
     for (TTree2Node* n = s.tvMap->Items()->GetFirstNode(); n; n = n->GetNext())
