@@ -692,6 +692,8 @@ void TSketa::Paste1Click()
     clipboard_.additive = settings_.pasteAdditive;
     clipboard_.renameTargets = settings_.pasteTarget;
     clipboard_.Paste(*map);
+    if (!clipboard_.Refusal().empty())
+        SetStatus(clipboard_.Refusal());
     RedrawViews();
 }
 

@@ -157,6 +157,7 @@ public:
     // The map tree's selection becomes the map's.
     void TreeChange(vantor::TTree2Node* node);
     void ShowProperties(bool refill, bool fromHandle) override;
+    void ShowStatus(const std::string& text) override { SetStatus(text); }
     // False when nothing was applied: a refused number (named on the status bar, the panel
     // refilled) or nothing selected.
     bool ApplyProperties();
@@ -182,6 +183,7 @@ public:
     plat::UserPrompts& Prompts() override { return prompts_; }
     bool TemplateDragOver(QObject* source) const override { return IsTemplateSource(source) && ActiveChild(); }
     void TemplateDrop(QObject* source, TVPic& pane) override { DropTemplateOnView(source, pane); }
+    bool refusedOutside(vantor::TQMovable& placed);
     QWidget* TreePanel() override { return treepanel; }
 
     // "Build Level...": the build dialog on the active level.

@@ -356,6 +356,17 @@ vantor::TQMovable* TSketa::addObjectUnder(TfMdi* child, vantor::TQMovable* objec
     return object;
 }
 
+// A template that would land outside the world where the view looks is not placed; the status
+// bar says why, as for a typed value out of the world.
+bool TSketa::refusedOutside(vantor::TQMovable& placed)
+{
+    const std::string where = LeavesWorld(placed);
+    if (where.empty())
+        return false;
+    SetStatus("Refused: " + where + ", outside the world (-4096 to 4096 on each axis).");
+    return true;
+}
+
 void TSketa::DropTemplateOnView(QObject* source, TVPic& pane)
 {
     TfMdi* child = ActiveChild();
@@ -372,6 +383,10 @@ void TSketa::DropTemplateOnView(QObject* source, TVPic& pane)
             TVec3 t;
             pane.Camera().TargetPoint(t);
             e->SetOrigin(t);
+            if (refusedOutside(*e)) {
+                delete e;
+                return;
+            }
         }
         // The nearest group from the selection upwards.
         vantor::TQMovable* group = selected;
@@ -391,6 +406,10 @@ void TSketa::DropTemplateOnView(QObject* source, TVPic& pane)
             TVec3 t;
             pane.Camera().TargetPoint(t);
             b->SetOrigin(t);
+            if (refusedOutside(*b)) {
+                delete b;
+                return;
+            }
         }
         if (!into) {
             delete b;
@@ -695,6 +714,8 @@ void TSketa::mpastehereClick()
     clipboard_.additive = settings_.pasteAdditive;
     clipboard_.renameTargets = settings_.pasteTarget;
     clipboard_.PasteInto(*map, map->SelectedObject());
+    if (!clipboard_.Refusal().empty())
+        SetStatus(clipboard_.Refusal());
     RedrawViews();
 }
 

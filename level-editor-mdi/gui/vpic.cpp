@@ -330,6 +330,30 @@ void TVPic::vPicMouseUp(int, unsigned, int, int)
     if (dragOperation_ == 1) {
         vantor::TQSizingHandle& handle = map_.SizingHandle();
         if (vantor::TQMovable* selected = map_.SelectedObject()) {
+            // A drag that would carry something out of the world is refused as a typed value
+            // is: the object stays where it was. What lay outside already may still move.
+            const TVec3 oldScale = selected->Scale(), oldRotation = selected->Rotation(),
+                        oldOrigin = selected->Origin(), oldShear = selected->Shear();
+            const bool wasInside = LeavesWorld(*selected).empty();
+            bool isRefused = false;
+            auto refused = [&]() {
+                const std::string where = wasInside ? LeavesWorld(*selected) : std::string();
+                if (where.empty())
+                    return false;
+                isRefused = true;
+                selected->SetOrigin(oldOrigin);
+                if (!dynamic_cast<TQEntity*>(selected)) {
+                    selected->SetScale(oldScale);
+                    selected->SetRotation(oldRotation);
+                    if (selected->Kind() != vantor::TMovableKind::Group)
+                        selected->SetShear(oldShear);
+                }
+                if (host_) {
+                    host_->ShowStatus("Refused: " + where + ", outside the world (-4096 to 4096 on each axis).");
+                    host_->ShowProperties(true, false);
+                }
+                return true;
+            };
             switch (selected->Kind()) {
             case vantor::TMovableKind::Group:
                 selected->SetScale(handle.Scale());
@@ -340,6 +364,8 @@ void TVPic::vPicMouseUp(int, unsigned, int, int)
                 if (auto* entity = dynamic_cast<TQEntity*>(selected)) {
                     const TVec3 o = handle.Origin(), c = entity->BoxCentre();
                     entity->SetOrigin({o.x - c.x, o.y - c.y, o.z - c.z});
+                    if (refused())
+                        break;
                     // The facing follows the turn (a box of its own starts the handle at the
                     // box's rotation); up and down have their own values. A plain move leaves
                     // the angle as it was.
@@ -364,14 +390,18 @@ void TVPic::vPicMouseUp(int, unsigned, int, int)
                 }
                 break;
             }
-            if (handle.HasActiveHandle() && panel_) {
-                vantor::TPoint p{};
-                handle.GetHandleScreenPos(p);
-                QCursor::setPos(panel_->mapToGlobal(QPoint(p.x, p.y)));
+            if (!isRefused && !dynamic_cast<TQEntity*>(selected))
+                refused();
+            if (!isRefused) {
+                if (handle.HasActiveHandle() && panel_) {
+                    vantor::TPoint p{};
+                    handle.GetHandleScreenPos(p);
+                    QCursor::setPos(panel_->mapToGlobal(QPoint(p.x, p.y)));
+                }
+                if (host_)
+                    host_->ShowProperties(true, false);
+                map_.SetModified(true);
             }
-            if (host_)
-                host_->ShowProperties(true, false);
-            map_.SetModified(true);
         }
     }
     buttonDown_ = false;

@@ -39,6 +39,8 @@ public:
     virtual const TTexturePictures* Pictures() const = 0;
     // The property page from the selection (or from the sizing handle while it is dragged).
     virtual void ShowProperties(bool /*refill*/, bool /*fromHandle*/) {}
+    // A pane's refusal (a drag that would leave the world) on the status bar.
+    virtual void ShowStatus(const std::string& /*text*/) {}
     // Whether a drag from `source` carries a template, and its drop on the pane.
     virtual bool TemplateDragOver(QObject* /*source*/) const { return false; }
     virtual void TemplateDrop(QObject* /*source*/, class TVPic& /*pane*/) {}

@@ -48,6 +48,44 @@ TEST(Vantor1ClipBoard, AdditivePastesStepAndPasteIntoDoesNot)
     EXPECT_EQ(clip.Paste(map)->Origin().z, z + 64);
 }
 
+// A paste whose copy would leave the world gives nothing, as a typed value out of the world
+// does: the map keeps its objects and its modified mark, the steps do not advance, and the
+// refusal names the corner.
+TEST(Vantor1ClipBoard, APasteThatWouldLeaveTheWorldIsRefused)
+{
+    TQMap map;
+    map.NewMap("a", "b", "c");
+    TQBrush* floor = roomOf(map)->Brushes().GetBrush(0);
+    const double z = floor->Origin().z;
+    TQClipBoard clip;
+    clip.additive = true;
+    clip.SetPasteOffset({0, 0, 2000});
+    clip.Copy(*floor);
+    ASSERT_NE(clip.Paste(map), nullptr);
+    ASSERT_NE(clip.Paste(map), nullptr);
+    EXPECT_TRUE(clip.Refusal().empty());
+    map.SetModified(false);
+    const int brushes = roomOf(map)->Brushes().Count();
+    EXPECT_EQ(clip.Paste(map), nullptr) << "z = " << z + 6000 << " lies beyond the world";
+    EXPECT_EQ(clip.Refusal().rfind("Refused: the brush \"" + floor->Name() + "\" reaches z = ", 0), 0u)
+        << clip.Refusal();
+    EXPECT_EQ(clip.PasteCount(), 2);
+    clip.SetPasteOffset({0, 0, 5000});
+    EXPECT_EQ(clip.PasteInto(map, roomOf(map)), nullptr);
+    EXPECT_FALSE(clip.Refusal().empty());
+    EXPECT_EQ(roomOf(map)->Brushes().Count(), brushes);
+    EXPECT_FALSE(map.Modified());
+
+    TQClipBoard group;
+    group.additive = true;
+    group.SetPasteOffset({5000, 0, 0});
+    group.Copy(*roomOf(map));
+    EXPECT_EQ(group.Paste(map), nullptr);
+    EXPECT_EQ(group.PasteInto(map, nullptr), nullptr);
+    EXPECT_EQ(map.Groups().Count(), 1);
+    EXPECT_FALSE(map.Modified());
+}
+
 TEST(Vantor1ClipBoard, WithoutAdditiveEveryPasteLandsOnTheObject)
 {
     TQMap map;

@@ -134,8 +134,42 @@ void TQClipBoard::show(TQMap& map, TQMovable* object, TQMovable* parent)
     map.SetModified(true);
 }
 
+// A copy that would leave the world is taken out again and freed: nothing is added, and
+// Refusal() names the corner, as for a typed value.
+bool TQClipBoard::takeBackOutside(TQMap& map, TQMovable* object)
+{
+    const std::string where = LeavesWorld(*object);
+    if (where.empty())
+        return false;
+    refusal_ = "Refused: " + where + ", outside the world (-4096 to 4096 on each axis).";
+    TQMovable* parent = object->Parent();
+    switch (KindOf(object)) {
+    case TMovableKind::Brush:
+        if (KindOf(parent) == TMovableKind::Entity)
+            static_cast<TQEntity*>(parent)->Brushes().Remove(static_cast<TQBrush*>(object));
+        else
+            static_cast<TQGroup*>(parent)->Brushes().Remove(static_cast<TQBrush*>(object));
+        break;
+    case TMovableKind::Entity:
+        if (parent)
+            static_cast<TQGroup*>(parent)->Entities().Remove(static_cast<TQEntity*>(object));
+        else
+            map.Entities().Remove(static_cast<TQEntity*>(object));
+        break;
+    default:
+        if (parent)
+            static_cast<TQGroup*>(parent)->Groups().Remove(static_cast<TQGroup*>(object));
+        else
+            map.Groups().Remove(static_cast<TQGroup*>(object));
+        break;
+    }
+    delete object;
+    return true;
+}
+
 TQMovable* TQClipBoard::Paste(TQMap& map)
 {
+    refusal_.clear();
     if (!content_)
         return nullptr;
     ++pasteCount_;
@@ -201,12 +235,17 @@ TQMovable* TQClipBoard::Paste(TQMap& map)
         break;
     }
     }
+    if (takeBackOutside(map, result)) {
+        --pasteCount_;
+        return nullptr;
+    }
     show(map, result, parent);
     return result;
 }
 
 TQMovable* TQClipBoard::PasteInto(TQMap& map, TQMovable* target)
 {
+    refusal_.clear();
     if (!content_)
         return nullptr;
     const TMovableKind kind = KindOf(content_.get());
@@ -239,6 +278,8 @@ TQMovable* TQClipBoard::PasteInto(TQMap& map, TQMovable* target)
         else
             map.AddGroup(g);
     }
+    if (takeBackOutside(map, result))
+        return nullptr;
     show(map, result, target);
     return result;
 }

@@ -29,6 +29,8 @@ public:
     // Into the chosen entity or group (none: the map's top level); the copy is discarded when
     // the target cannot take it. Does not advance the paste steps.
     vantor::TQMovable* PasteInto(TQMap& map, vantor::TQMovable* target);
+    // Why the last paste gave nothing when its copy would have left the world, else empty.
+    const std::string& Refusal() const { return refusal_; }
 
     const std::vector<std::string>& LinkNames() const { return linkNames_; }
     const std::vector<std::string>& NewNames() const { return newNames_; }
@@ -39,6 +41,7 @@ private:
     TVec3 offsetFor(int n) const;
     std::unique_ptr<vantor::TQMovable> makeCopy(const TQMap& map, const TVec3& t);
     void show(TQMap& map, vantor::TQMovable* object, vantor::TQMovable* parent);
+    bool takeBackOutside(TQMap& map, vantor::TQMovable* object);
 
     std::unique_ptr<vantor::TQMovable> content_;
     // Compared with the map's objects only, never followed: it may have been freed.
@@ -48,6 +51,7 @@ private:
     std::vector<std::string> linkNames_;
     std::vector<std::string> definedNames_;
     std::vector<std::string> newNames_;
+    std::string refusal_;
 };
 
 } // namespace vantor1

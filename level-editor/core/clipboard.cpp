@@ -210,10 +210,48 @@ void TQClipBoard::place(TQMap& map, TQMovable* object, TTreeNodeRef* parentNode)
     map.SetModified(true);
 }
 
+// A copy that would leave the world is taken out again and freed: nothing is added, the map
+// keeps its modified mark, the paste steps do not advance, and Refusal() names the corner, as
+// for a typed value.
+bool TQClipBoard::takeBackOutside(TQMap& map, TQMovable* object, bool wasModified)
+{
+    const std::string where = LeavesWorld(*object);
+    if (where.empty())
+        return false;
+    refusal_ = "Refused: " + where + ", outside the world (-4096 to 4096 on each axis).";
+    TQMovable* parent = object->Parent();
+    switch (object->Kind()) {
+    case TMovableKind::Brush:
+        if (parent->Kind() == TMovableKind::Entity)
+            static_cast<TQEntity*>(parent)->RemoveBrush(static_cast<TQBrush*>(object));
+        else
+            static_cast<TQGroup*>(parent)->RemoveBrush(static_cast<TQBrush*>(object));
+        break;
+    case TMovableKind::Entity:
+        if (parent)
+            static_cast<TQGroup*>(parent)->RemoveEntity(static_cast<TQEntity*>(object));
+        else
+            map.RemoveEntity(static_cast<TQEntity*>(object));
+        break;
+    default:
+        if (parent)
+            static_cast<TQGroup*>(parent)->RemoveGroup(static_cast<TQGroup*>(object));
+        else
+            map.RemoveGroup(static_cast<TQGroup*>(object));
+        break;
+    }
+    delete object;
+    --pasteCount_;
+    map.SetModified(wasModified);
+    return true;
+}
+
 TQMovable* TQClipBoard::Paste(TQMap& map)
 {
+    refusal_.clear();
     if (!content_)
         return nullptr;
+    const bool wasModified = map.Modified();
     std::unique_ptr<TQMovable> copy = makeCopy(map);
     if (!copy)
         return nullptr;
@@ -264,14 +302,18 @@ TQMovable* TQClipBoard::Paste(TQMap& map)
     default:
         return nullptr;
     }
+    if (takeBackOutside(map, result, wasModified))
+        return nullptr;
     place(map, result, parentNode);
     return result;
 }
 
 TQMovable* TQClipBoard::PasteInto(TQMap& map, TQMovable* target)
 {
+    refusal_.clear();
     if (!content_)
         return nullptr;
+    const bool wasModified = map.Modified();
     std::unique_ptr<TQMovable> copy = makeCopy(map);
     if (!copy)
         return nullptr;
@@ -312,6 +354,8 @@ TQMovable* TQClipBoard::PasteInto(TQMap& map, TQMovable* target)
     default:
         return nullptr;
     }
+    if (takeBackOutside(map, result, wasModified))
+        return nullptr;
     place(map, result, parentNode);
     return result;
 }

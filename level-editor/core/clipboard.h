@@ -36,6 +36,8 @@ public:
     // The new object, or none when nothing was pasted.
     TQMovable* Paste(TQMap& map);
     TQMovable* PasteInto(TQMap& map, TQMovable* target);
+    // Why the last paste gave nothing when its copy would have left the world, else empty.
+    const std::string& Refusal() const { return refusal_; }
 
     const std::vector<std::string>& LinkNames() const { return linkNames_; }
     const std::vector<std::string>& NewNames() const { return newNames_; }
@@ -47,6 +49,7 @@ private:
     void transform(TQMovable& object) const;
     std::unique_ptr<TQMovable> makeCopy(const TQMap& map);
     void place(TQMap& map, TQMovable* object, TTreeNodeRef* parentNode);
+    bool takeBackOutside(TQMap& map, TQMovable* object, bool wasModified);
 
     std::unique_ptr<TQMovable> content_;
     // The copied object's parent when it was copied. It may have been freed since: it is only
@@ -58,6 +61,7 @@ private:
     TVec3 pasteOffset_{0, 0, 0};
     std::vector<std::string> linkNames_;
     std::vector<std::string> definedNames_;
+    std::string refusal_;
     std::vector<std::string> newNames_;
     TVec3 s_{1, 1, 1}, r_{0, 0, 0}, t_{0, 0, 0};
 };

@@ -1993,6 +1993,8 @@ void TSketa::sbPasteClick()
 {
     if (clipboard_.Paste(*map_))
         map_->SetModified(true);
+    else if (!clipboard_.Refusal().empty())
+        SetStatus(clipboard_.Refusal());
     RedrawViews();
 }
 
@@ -2001,6 +2003,8 @@ void TSketa::mpastehereClick()
     TQMovable* target = objectOf(tvMap->Selected());
     if (clipboard_.PasteInto(*map_, target))
         map_->SetModified(true);
+    else if (!clipboard_.Refusal().empty())
+        SetStatus(clipboard_.Refusal());
     RedrawViews();
 }
 

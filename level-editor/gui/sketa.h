@@ -168,6 +168,7 @@ public:
 
     // --- TVPicHost
     void FillProperties() override;
+    void ShowStatus(const std::string& text) override { SetStatus(text); }
     bool GridOn() const override { return gridOn_; }
     std::int32_t LabelMode() const override { return settings_.labels; }
     TFastGraphBuffer& WireBuffer() override;

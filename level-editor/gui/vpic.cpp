@@ -424,6 +424,28 @@ void TVPic::applyBox()
     if (!object)
         return;
     TQSizingHandle& handle = map_.SizingHandle();
+    // A drag that would carry something out of the world is refused as a typed value is: the
+    // object stays where it was. What lay outside already (an imported level) may still move.
+    const TVec3 oldScale = object->Scale(), oldRotation = object->Rotation(), oldOrigin = object->Origin(),
+                oldShear = object->Shear();
+    const bool wasInside = LeavesWorld(*object).empty();
+    auto refused = [&]() {
+        const std::string where = wasInside ? LeavesWorld(*object) : std::string();
+        if (where.empty())
+            return false;
+        object->SetOrigin(oldOrigin);
+        if (object->Kind() != TMovableKind::Entity) {
+            object->SetScale(oldScale);
+            object->SetRotation(oldRotation);
+            if (object->Kind() == TMovableKind::Brush)
+                object->SetShear(oldShear);
+        }
+        if (host_) {
+            host_->ShowStatus("Refused: " + where + ", outside the world (-4096 to 4096 on each axis).");
+            host_->FillProperties();
+        }
+        return true;
+    };
     switch (object->Kind()) {
     case TMovableKind::Brush:
         object->SetScale(handle.Scale());
@@ -434,6 +456,8 @@ void TVPic::applyBox()
     case TMovableKind::Entity: {
         auto* entity = static_cast<TQEntity*>(object);
         entity->SetOrigin(VectorSubtract(handle.Origin(), entity->BoxCentre()));
+        if (refused())
+            return;
         std::int32_t angle;
         if (handle.AngleY() == 270)
             angle = -1;
@@ -452,6 +476,8 @@ void TVPic::applyBox()
     default:
         break;
     }
+    if (object->Kind() != TMovableKind::Entity && refused())
+        return;
     if (handle.HasActiveHandle() && panel_) {
         TPoint p;
         handle.GetHandleScreenPos(p);
@@ -503,6 +529,17 @@ void TVPic::vPicDragDrop(TPaintPanel*, QObject* source, int, int)
     TVec3 ahead;
     camera_.TargetPoint(ahead);
     TQMovable* selected = map_.SelectedObject();
+    const bool wasModified = map_.Modified();
+    // A template placed where it would leave the world (a view that looks beyond it, a far
+    // scaled group) is taken out again, as a typed value out of the world is refused.
+    auto outside = [&](TQMovable& placed) {
+        const std::string where = LeavesWorld(placed);
+        if (where.empty())
+            return false;
+        map_.SetModified(wasModified);
+        host_->ShowStatus("Refused: " + where + ", outside the world (-4096 to 4096 on each axis).");
+        return true;
+    };
     // The nearest group at or above the selection.
     auto enclosingGroup = [&]() -> TQGroup* {
         for (TQMovable* o = selected; o; o = o->Parent())
@@ -532,6 +569,14 @@ void TVPic::vPicDragDrop(TPaintPanel*, QObject* source, int, int)
         else
             static_cast<TQEntity*>(container)->AddBrush(brush);
         brush->SetOrigin(origin);
+        if (outside(*brush)) {
+            if (container->Kind() == TMovableKind::Group)
+                static_cast<TQGroup*>(container)->RemoveBrush(brush);
+            else
+                static_cast<TQEntity*>(container)->RemoveBrush(brush);
+            delete brush;
+            return;
+        }
         map_.SetSelectedBrush(brush);
         host_->AddObjectNode(brush, container);
         break;
@@ -549,6 +594,14 @@ void TVPic::vPicDragDrop(TPaintPanel*, QObject* source, int, int)
         else
             map_.AddEntity(entity);
         entity->SetOrigin(selected ? TVec3{0, 0, 0} : ahead);
+        if (outside(*entity)) {
+            if (group)
+                group->RemoveEntity(entity);
+            else
+                map_.RemoveEntity(entity);
+            delete entity;
+            return;
+        }
         host_->AddObjectNode(entity, group);
         break;
     }
@@ -566,6 +619,14 @@ void TVPic::vPicDragDrop(TPaintPanel*, QObject* source, int, int)
             map_.AddGroup(group);
         if (!selected)
             group->SetOrigin(ahead);
+        if (outside(*group)) {
+            if (parent)
+                parent->RemoveGroup(group);
+            else
+                map_.RemoveGroup(group);
+            delete group;
+            return;
+        }
         host_->AddObjectNode(group, parent);
         break;
     }

@@ -44,6 +44,8 @@ public:
     TQBrush* NewTemplateBrush() const;
     // Adds the object's node under the container's node (none: under the root) and selects it.
     virtual void AddObjectNode(TQMovable* object, TQMovable* container) = 0;
+    // A pane's refusal (a drag that would leave the world) on the status bar.
+    virtual void ShowStatus(const std::string& /*text*/) {}
     // Runs a drop: the window shows an error it raises instead of letting it end the program.
     virtual bool Guarded(const std::function<void()>& action)
     {

@@ -82,6 +82,50 @@ TEST(TQClipBoard, AdditivePastesStepOffsetAndTurnAndRestartAfterACopy)
     EXPECT_TRUE(f.map.Modified());
 }
 
+// A paste whose copy would leave the world (the steps of an offset, a growing scale, a group
+// pasted into a far group) gives nothing, as a typed value out of the world does: the map keeps
+// its objects and its modified mark, the steps do not advance, and the refusal names the corner.
+TEST(TQClipBoard, APasteThatWouldLeaveTheWorldIsRefused)
+{
+    MapFixture f;
+    TQClipBoard clip;
+    clip.additive = true;
+    clip.SetPasteScale({1, 1, 1});
+    clip.SetPasteOffset({1000, 0, 0});
+    TQBrush* wall = f.room()->GetBrush(3); // origin (264, 0, 128), 16 wide
+    clip.Copy(*wall);
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_NE(clip.Paste(f.map), nullptr);
+    EXPECT_TRUE(clip.Refusal().empty());
+    f.map.SetModified(false);
+    const int brushes = f.room()->BrushCount();
+    EXPECT_EQ(clip.Paste(f.map), nullptr) << "x = 4264 lies beyond the world";
+    EXPECT_EQ(clip.Refusal().rfind("Refused: the brush \"east wall\" reaches x = 42", 0), 0u) << clip.Refusal();
+    EXPECT_EQ(clip.PasteInto(f.map, f.room()), nullptr);
+    EXPECT_FALSE(clip.Refusal().empty());
+    EXPECT_EQ(f.room()->BrushCount(), brushes);
+    EXPECT_EQ(clip.PasteCount(), 3);
+    EXPECT_FALSE(f.map.Modified());
+
+    // A whole group, and a growing scale.
+    TQClipBoard group;
+    group.additive = true;
+    group.SetPasteScale({1, 1, 1});
+    group.SetPasteOffset({0, 0, 5000});
+    group.Copy(*f.room());
+    EXPECT_EQ(group.Paste(f.map), nullptr);
+    EXPECT_EQ(group.PasteInto(f.map, nullptr), nullptr);
+    EXPECT_EQ(f.map.GroupCount(), 1);
+    TQClipBoard grow;
+    grow.additive = true;
+    grow.SetPasteScale({4, 1, 1});
+    grow.Copy(*f.room()->GetBrush(0)); // 512 wide
+    EXPECT_NE(grow.Paste(f.map), nullptr);
+    EXPECT_NE(grow.Paste(f.map), nullptr) << "8192 wide, centred";
+    EXPECT_EQ(grow.Paste(f.map), nullptr);
+    EXPECT_FALSE(grow.Refusal().empty());
+}
+
 TEST(TQClipBoard, PasteScaleGrowsByPowersAndEntitiesKeepTheirScale)
 {
     MapFixture f;

@@ -304,6 +304,45 @@ TEST(VantorPane, TheCentreHandleMovesAnUnrotatedObject)
     }
 }
 
+// A drag of the centre handle that would carry the wall out of the world is refused as a typed
+// value is: the wall stays where it was, the level stays unmodified and the status bar names
+// where it would have gone.
+TEST(VantorPane, ADragOutOfTheWorldIsRefused)
+{
+    Window w;
+    w.sketa->tvMap->SetSelection(w.findNode("west wall"));
+    QApplication::processEvents();
+    TQMovable* wall = w.sketa->Map().SelectedObject();
+    ASSERT_NE(wall, nullptr);
+    w.sketa->Map().SetModified(false);
+    const TVec3 before = wall->Origin();
+    Vertex v = MakeVertex(before);
+    w.pane(0).Camera().Update();
+    w.pane(0).Camera().Project(v);
+    TPaintPanel* panel = w.sketa->PanePanel(0);
+    const QPoint at(v.x, v.y);
+    ASSERT_TRUE(panel->rect().contains(at));
+    const int step = panel->width() / 4 - 10;
+    const QPoint far(panel->width() - 2, panel->rect().center().y());
+    send(panel, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    ASSERT_EQ(w.sketa->Map().SizingHandle().ActiveHandle(), 0);
+    // The pointer goes back to the pane's centre between steps, as the pane puts it there.
+    const QPoint c = panel->rect().center();
+    send(panel, QEvent::MouseMove, far, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    for (int i = 0; i * step < 9000; ++i) {
+        send(panel, QEvent::MouseMove, c + QPoint(step, 0), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        send(panel, QEvent::MouseMove, far, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    }
+    send(panel, QEvent::MouseMove, c + QPoint(step, 0), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_GT(w.sketa->Map().SizingHandle().Origin().x, 4096) << "the box went beyond the world";
+    send(panel, QEvent::MouseButtonRelease, c + QPoint(step, 0), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_TRUE(VectorsEqual(wall->Origin(), before));
+    EXPECT_FALSE(w.sketa->Map().Modified());
+    EXPECT_EQ(w.sketa->StatusText(0).rfind("Refused: the brush \"west wall\" reaches x = ", 0), 0u)
+        << w.sketa->StatusText(0);
+    EXPECT_TRUE(VectorsEqual(w.sketa->Map().SizingHandle().Origin(), wall->Origin())) << "the box is back";
+}
+
 // Window managers take Alt+drag: the middle button does what Alt and the left button do, and
 // the wheel zooms the plan and elevation views about the pointer and walks the walk-through.
 TEST(VantorPane, MiddleButtonStandsForAltAndTheWheelZoomsAndWalks)
@@ -1306,6 +1345,18 @@ TEST(VantorPane, BrushTemplateDrops)
     EXPECT_TRUE(VectorsEqual(dropped->Origin(), ahead));
     EXPECT_EQ(s.Map().SelectedBrush(), dropped);
     EXPECT_TRUE(s.Map().Modified());
+
+    // A view that looks beyond the world: the brush is not placed there, and the status bar says why.
+    s.tvMap->SetSelection(s.tvMap->Items()->GetFirstNode());
+    s.Map().SetModified(false);
+    pane.Camera().MoveSideways(20000);
+    pane.Camera().Update();
+    pane.vPicDragDrop(s.PanePanel(0), s.twBrushLoader, 0, 0);
+    EXPECT_EQ(world->BrushCount(), before + 1);
+    EXPECT_FALSE(s.Map().Modified());
+    EXPECT_EQ(s.StatusText(0).rfind("Refused: the brush ", 0), 0u) << s.StatusText(0);
+    pane.Camera().MoveSideways(-20000);
+    pane.Camera().Update();
 
     // An entity selected: into that entity at its origin.
     TTree2Node* start = nullptr;

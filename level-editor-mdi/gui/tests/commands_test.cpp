@@ -196,6 +196,23 @@ TEST_F(CommandsTest, TemplateTabsAreFilledAndDropsAddTheTemplates)
     child->Top().Camera().TargetPoint(target);
     EXPECT_EQ(added->Origin().x, target.x);
     EXPECT_EQ(added->Origin().y, target.y);
+    // A view that looks beyond the world: neither a brush nor an entity is placed there, and
+    // the status bar says why.
+    child->Tree()->setCurrentItem(child->Tree()->topLevelItem(0));
+    ASSERT_EQ(map.SelectedObject(), nullptr);
+    child->Top().Camera().MoveSideways(20000);
+    child->Top().Camera().Update();
+    const int entities = map.Entities().Count();
+    top->OnDragDrop(top, frame->twBrushLoader, 20, 20);
+    EXPECT_EQ(map.Worldspawn()->Brushes().Count(), 1);
+    EXPECT_EQ(frame->StatusText(0).rfind("Refused: the brush ", 0), 0u) << frame->StatusText(0);
+    frame->tvEntity->setCurrentItem(light);
+    top->OnDragDrop(top, frame->tvEntity, 20, 20);
+    EXPECT_EQ(map.Entities().Count(), entities);
+    EXPECT_EQ(frame->StatusText(0).rfind("Refused: ", 0), 0u) << frame->StatusText(0);
+    child->Top().Camera().MoveSideways(-20000);
+    child->Top().Camera().Update();
+    select(child, added);
 
     // Dropped on a brush node of the start room, a brush joins that brush's group.
     TQGroup* room = map.Groups()[0];

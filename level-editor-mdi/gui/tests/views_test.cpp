@@ -205,6 +205,49 @@ TEST_F(ViewsFrame, TheCentreHandleMovesAnUnrotatedObject)
     EXPECT_DOUBLE_EQ(wall->Origin().z, before.z);
 }
 
+// A drag of the centre handle that would carry the wall out of the world is refused as a typed
+// value is: the wall stays where it was, the level stays unmodified and the status bar names
+// where it would have gone.
+TEST_F(ViewsFrame, ADragOutOfTheWorldIsRefused)
+{
+    TfMdi* child = newLevel();
+    ASSERT_NE(child, nullptr);
+    vantor::TQMovable* wall = nullptr;
+    TQGroup* room = child->Map().Groups()[0];
+    for (int i = 0; i < room->Brushes().Count(); ++i)
+        if (room->Brushes().GetBrush(i)->Name() == "west wall")
+            wall = room->Brushes().GetBrush(i);
+    ASSERT_NE(wall, nullptr);
+    child->Tree()->setCurrentItem(dynamic_cast<vantor::TTree2Node*>(wall->TreeNode()));
+    QApplication::processEvents();
+    child->dpTop->repaint();
+    ASSERT_EQ(child->Map().SelectedObject(), wall);
+    child->Map().SetModified(false);
+    Vertex centre = child->Map().SizingHandle().WorldPoint(0);
+    child->Top().Camera().Update();
+    child->Top().Camera().Project(centre);
+    const TVec3 before = wall->Origin();
+    QWidget* panel = child->dpTop;
+    const int step = panel->width() / 4 - 10;
+    const QPoint c = panel->rect().center(), far(panel->width() - 2, c.y());
+    paneMouse(panel, QEvent::MouseButtonPress, QPoint(centre.x, centre.y), Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(child->Map().SizingHandle().ActiveHandle(), 0);
+    // The pointer goes back to the pane's centre between steps, as the pane puts it there.
+    paneMouse(panel, QEvent::MouseMove, far, Qt::NoButton, Qt::LeftButton);
+    for (int i = 0; i * step < 9000; ++i) {
+        paneMouse(panel, QEvent::MouseMove, c + QPoint(step, 0), Qt::NoButton, Qt::LeftButton);
+        paneMouse(panel, QEvent::MouseMove, far, Qt::NoButton, Qt::LeftButton);
+    }
+    paneMouse(panel, QEvent::MouseMove, c + QPoint(step, 0), Qt::NoButton, Qt::LeftButton);
+    EXPECT_GT(child->Map().SizingHandle().Origin().x, 4096) << "the box went beyond the world";
+    paneMouse(panel, QEvent::MouseButtonRelease, c + QPoint(step, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(vantor::VectorsEqual(wall->Origin(), before));
+    EXPECT_FALSE(child->Map().Modified());
+    EXPECT_EQ(frame->StatusText(0).rfind("Refused: the brush \"west wall\" reaches x = ", 0), 0u)
+        << frame->StatusText(0);
+    EXPECT_TRUE(vantor::VectorsEqual(child->Map().SizingHandle().Origin(), wall->Origin())) << "the box is back";
+}
+
 namespace {
 
 // Counts the paints a widget gets.
