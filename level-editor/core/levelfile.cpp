@@ -300,9 +300,15 @@ void TQBrush::ReadBlock(TLevelReader& reader)
         readFaceList(reader, line, VertexCount(), list);
         AddFace(list);
         if (!Trim(line).empty()) {
-            plane->flags = NextInt(line);
-            plane->contents = NextInt(line);
-            plane->value = NextInt(line);
+            auto next = [&](const char* field) {
+                std::string word;
+                NextWord(line, word);
+                return static_cast<std::int32_t>(
+                    reader.Number(word, TFieldKind::TextureShift, "face \"" + plane->Name() + "\" " + field));
+            };
+            plane->flags = next("surface flags");
+            plane->contents = next("contents");
+            plane->value = next("surface value");
         }
         PlaneFromFace(FaceCount() - 1);
     }

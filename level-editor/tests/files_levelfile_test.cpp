@@ -836,6 +836,33 @@ TEST(LevelFile, NumbersNoFieldWouldTakeAreRefusedWithLineAndField)
         EXPECT_EQ(map.GroupCount(), 1);
         EXPECT_TRUE(map.Modified());
     }
+    // A face's surface numbers (flags, contents, value) are whole 32-bit numbers.
+    std::size_t face = 0;
+    while (face < lines.size() && lines[face].rfind("\"name\" \"floor\"", 0) != 0)
+        ++face;
+    while (face < lines.size() && !(lines[face].rfind("\"", 0) == 0 && lines[face].size() > 6 &&
+                                    lines[face].compare(lines[face].size() - 6, 6, " 0 0 0") == 0))
+        ++face;
+    ASSERT_LT(face, lines.size());
+    const std::string stem = lines[face].substr(0, lines[face].size() - 6);
+    for (const auto& [tail, says] : {std::pair{" 99999999999 0 0", "surface flags"}, std::pair{" 0 -99999999999 0", "contents"},
+                                     std::pair{" 0 0 99999999999", "surface value"}}) {
+        SCOPED_TRACE(tail);
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            text += (i == face ? stem + tail : lines[i]) + "\r\n";
+        const std::string path = (dir / "surface.vantor").string();
+        testsupport::writeText(path, text);
+        TQMap map;
+        try {
+            map.LoadFromFile(path);
+            ADD_FAILURE() << "read";
+        } catch (const ELevelFileError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("(line " + std::to_string(face + 1) + ")"), std::string::npos) << what;
+            EXPECT_NE(what.find(says), std::string::npos) << what;
+        }
+    }
     // The file as written still opens.
     TQMap map;
     EXPECT_TRUE(map.LoadFromFile(good));

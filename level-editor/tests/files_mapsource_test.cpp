@@ -1028,7 +1028,7 @@ TEST(MapSourceExport, AFaceWithoutATextureStopsTheExportNamingTheBrush)
         bare->SetName("bare");
         bare->SetAllTextures("");
         bare->SetScale({64, 64, 64});
-        bare->SetOrigin({0, 0, negative ? 0 : 64});
+        bare->SetOrigin({0, 0, negative ? 0.0 : 64.0});
         bare->SetNegative(negative);
         room->AddBrush(bare);
         testsupport::writeText(out, "old");
