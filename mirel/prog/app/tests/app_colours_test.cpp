@@ -191,3 +191,45 @@ TEST_F(ColoursTest, ColourMapDialogShowsTheBlendRowsOfAModelJustOpened)
         window.reset();
     }
 }
+
+// The status line's count of the current colour follows the skin's pixels: a fill or a stroke
+// with that colour changes how many pixels hold it.
+TEST_F(ColoursTest, StatusCountFollowsAFillOnTheSkin)
+{
+    const fs::path sydney = temp.copyFixture("md2/sydney.md2");
+    TModelViewer& w = open(sydney);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    w.SetRightPage(0);
+    w.SetCenterPage(1);
+    ASSERT_NE(ToolBoxViewer, nullptr);
+    ASSERT_NE(SkinViewer, nullptr);
+    ToolBoxViewer->ToolButton4->click(); // Paint tools
+    ToolBoxViewer->ToolButton14->click(); // Fill
+    ASSERT_EQ(hub().CurrentTool, orvik::ToolFill);
+    SkinViewer->SkinImage->SetZoom(100);
+    orvik::TMDLBitmap& skin = *hub().GetCurrentSkin();
+    auto count = [&](int index) {
+        int n = 0;
+        for (int y = 0; y < skin.Height(); ++y)
+            for (int x = 0; x < skin.Width(); ++x)
+                n += skin.Pixels(x, y) == index;
+        return n;
+    };
+    // A colour the skin does not hold, picked from the grid.
+    int unused = -1;
+    for (int i = 1; i < 255 && unused < 0; ++i)
+        if (count(i) == 0)
+            unused = i;
+    ASSERT_GE(unused, 0);
+    TWinGPaletteEdit* grid = ToolBoxViewer->QuakePalette;
+    const orvik::TRect cell = grid->CellRect(unused);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(cell.Left + 2, cell.Top + 2));
+    ASSERT_EQ(hub().CurrentColor, unused);
+    EXPECT_EQ(w.PanelText(1), "Count: 0");
+    QTest::mouseClick(SkinViewer->SkinImage, Qt::LeftButton, {}, QPoint(5, 5));
+    QApplication::processEvents();
+    ASSERT_EQ(skin.Pixels(5, 5), unused);
+    const int filled = count(unused);
+    ASSERT_GT(filled, 0);
+    EXPECT_EQ(w.PanelText(1), QString("Count: %1").arg(filled));
+}
