@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <set>
 
 #include "mirel/prog/app/ModelViewer.h"
 #include "mirel/prog/ui/model/MDLColor.h"
@@ -172,8 +173,7 @@ TEST_F(ColoursTest, ColourMapDialogShowsTheBlendRowsOfAModelJustOpened)
             return best;
         };
         // Every entry of the picture is the independent table's; on the screen the entries show
-        // their palette colours (but for the few the display palette reserves for itself: a zero
-        // fill showed black throughout).
+        // their palette colours (a zero fill showed black throughout).
         int wrong = 0, shownRight = 0;
         for (int a = 0; a < 255; ++a)
             for (int b = 0; b < 255; ++b) {
@@ -232,4 +232,45 @@ TEST_F(ColoursTest, StatusCountFollowsAFillOnTheSkin)
     const int filled = count(unused);
     ASSERT_GT(filled, 0);
     EXPECT_EQ(w.PanelText(1), QString("Count: %1").arg(filled));
+}
+
+// The colour-map dialog shows every entry of the picture in the colour the picture holds for it,
+// the last palette entries (255, the fullbrights) too: no entry gives way to a display colour.
+TEST_F(ColoursTest, ColourMapDialogShowsEveryEntryInItsOwnColour)
+{
+    for (const char* fixture : {"mdl/armor.mdl", "md2/sydney.md2"}) {
+        SCOPED_TRACE(fixture);
+        const fs::path model = temp.copyFixture(fixture);
+        TModelViewer& w = open(model);
+        ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+        int wrong = 0, checked = 0;
+        std::set<int> wrongIndices;
+        OnNextModal([&](QWidget* dlg) {
+            if (auto* map = qobject_cast<TColormapDialog*>(dlg)) {
+                QTest::qWaitForWindowExposed(map);
+                QApplication::processEvents();
+                const QImage shown = onScreen(map->Surface);
+                const orvik::TWinGBitmap& picture = *map->Surface->BackgroundBitmap;
+                const int h = std::min(picture.Height(), shown.height()), wd = std::min(picture.Width(), shown.width());
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < wd; ++x) {
+                        const int index = picture.Rows(y)[x];
+                        const orvik::TColor c = map->EditedMap->Palette().Colors(index);
+                        ++checked;
+                        if ((shown.pixel(x, y) & 0xFFFFFF) != (rgbOf(c) & 0xFFFFFF)) {
+                            ++wrong;
+                            wrongIndices.insert(index);
+                        }
+                    }
+            }
+            dlg->close();
+        });
+        w.ColormapEditor1->trigger();
+        EXPECT_EQ(checked, 256 * 320);
+        std::string listed;
+        for (int i : wrongIndices)
+            listed += " " + std::to_string(i);
+        EXPECT_EQ(wrong, 0) << "entries shown in another colour:" << listed;
+        window.reset();
+    }
 }
