@@ -1338,7 +1338,14 @@ void TModelViewer::statusCurrentVertexChange()
         Panel1->setText(QString::fromStdString(hub.GetObjectName(int(frames.VertexInfo(i).Owner))));
 }
 
-void TModelViewer::statusModifyChange() { SaveBtn->setEnabled(MDLEditor().Modified); }
+void TModelViewer::statusModifyChange()
+{
+    SaveBtn->setEnabled(MDLEditor().Modified);
+    // Every edit of the skin's pixels (a stroke, a fill, a colour replaced, a paste) marks the
+    // model: the count of the current colour shown may have changed with it.
+    if (MDLEditor().Modified)
+        statusSkinChange();
+}
 
 void TModelViewer::appHint()
 {

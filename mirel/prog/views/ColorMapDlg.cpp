@@ -171,9 +171,10 @@ void TColormapDialog::ShowColorMap()
     Surface->BackgroundBitmap = &picture;
     Surface->SetBitmapWidth(picture.Width());
     Surface->SetBitmapHeight(picture.Height());
+    // The picture's own palette, entry for entry: a display palette with reserved system
+    // colours would show the last entries (255, fullbrights) in colours the map does not hold.
     TWinGPalette shown;
     shown.AssignHandle(picture.GetPalette() ? picture.GetPalette() : EditedMap->Palette().Handle());
-    shown.SetIdentity(true);
     Surface->SetPalette(shown.Handle());
     Surface->update();
 }

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <set>
 
 #include "mirel/prog/app/ModelViewer.h"
 #include "mirel/prog/ui/model/MDLColor.h"
@@ -169,8 +170,7 @@ TEST_F(ColoursTest, ColourMapDialogShowsTheBlendRowsOfAModelJustOpened)
             return best;
         };
         // Every entry of the picture is the independent table's; on the screen the entries show
-        // their palette colours (but for the few the display palette reserves for itself: a zero
-        // fill showed black throughout).
+        // their palette colours (a zero fill showed black throughout).
         int wrong = 0, shownRight = 0;
         for (int a = 0; a < 255; ++a)
             for (int b = 0; b < 255; ++b) {
@@ -185,6 +185,89 @@ TEST_F(ColoursTest, ColourMapDialogShowsTheBlendRowsOfAModelJustOpened)
             }
         EXPECT_EQ(wrong, 0);
         EXPECT_GT(shownRight, 255 * 255 * 99 / 100);
+        window.reset();
+    }
+}
+
+// The status line's count of the current colour follows the skin's pixels: a fill or a stroke
+// with that colour changes how many pixels hold it.
+TEST_F(ColoursTest, StatusCountFollowsAFillOnTheSkin)
+{
+    const fs::path sydney = temp.copyFixture("md2/sydney.md2");
+    TModelViewer& w = open(sydney);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    w.SetRightPage(0);
+    w.SetCenterPage(1);
+    ASSERT_NE(ToolBoxViewer, nullptr);
+    ASSERT_NE(SkinViewer, nullptr);
+    ToolBoxViewer->ToolButton4->click(); // Paint tools
+    ToolBoxViewer->ToolButton14->click(); // Fill
+    ASSERT_EQ(hub().CurrentTool, orvik::ToolFill);
+    SkinViewer->SkinImage->SetZoom(100);
+    orvik::TMDLBitmap& skin = *hub().GetCurrentSkin();
+    auto count = [&](int index) {
+        int n = 0;
+        for (int y = 0; y < skin.Height(); ++y)
+            for (int x = 0; x < skin.Width(); ++x)
+                n += skin.Pixels(x, y) == index;
+        return n;
+    };
+    // A colour the skin does not hold, picked from the grid.
+    int unused = -1;
+    for (int i = 1; i < 255 && unused < 0; ++i)
+        if (count(i) == 0)
+            unused = i;
+    ASSERT_GE(unused, 0);
+    TWinGPaletteEdit* grid = ToolBoxViewer->QuakePalette;
+    const orvik::TRect cell = grid->CellRect(unused);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(cell.Left + 2, cell.Top + 2));
+    ASSERT_EQ(hub().CurrentColor, unused);
+    EXPECT_EQ(w.PanelText(1), "Count: 0");
+    QTest::mouseClick(SkinViewer->SkinImage, Qt::LeftButton, {}, QPoint(5, 5));
+    QApplication::processEvents();
+    ASSERT_EQ(skin.Pixels(5, 5), unused);
+    const int filled = count(unused);
+    ASSERT_GT(filled, 0);
+    EXPECT_EQ(w.PanelText(1), QString("Count: %1").arg(filled));
+}
+
+// The colour-map dialog shows every entry of the picture in the colour the picture holds for it,
+// the last palette entries (255, the fullbrights) too: no entry gives way to a display colour.
+TEST_F(ColoursTest, ColourMapDialogShowsEveryEntryInItsOwnColour)
+{
+    for (const char* fixture : {"mdl/armor.mdl", "md2/sydney.md2"}) {
+        SCOPED_TRACE(fixture);
+        const fs::path model = temp.copyFixture(fixture);
+        TModelViewer& w = open(model);
+        ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+        int wrong = 0, checked = 0;
+        std::set<int> wrongIndices;
+        OnNextModal([&](QWidget* dlg) {
+            if (auto* map = qobject_cast<TColormapDialog*>(dlg)) {
+                QTest::qWaitForWindowExposed(map);
+                QApplication::processEvents();
+                const QImage shown = onScreen(map->Surface);
+                const orvik::TWinGBitmap& picture = *map->Surface->BackgroundBitmap;
+                const int h = std::min(picture.Height(), shown.height()), wd = std::min(picture.Width(), shown.width());
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < wd; ++x) {
+                        const int index = picture.Rows(y)[x];
+                        const orvik::TColor c = map->EditedMap->Palette().Colors(index);
+                        ++checked;
+                        if ((shown.pixel(x, y) & 0xFFFFFF) != (rgbOf(c) & 0xFFFFFF)) {
+                            ++wrong;
+                            wrongIndices.insert(index);
+                        }
+                    }
+            }
+            dlg->close();
+        });
+        w.ColormapEditor1->trigger();
+        EXPECT_EQ(checked, 256 * 320);
+        std::string listed;
+        for (int i : wrongIndices)
+            listed += " " + std::to_string(i);
+        EXPECT_EQ(wrong, 0) << "entries shown in another colour:" << listed;
         window.reset();
     }
 }
