@@ -8,7 +8,10 @@
 #include "level-editor/core/entity.h"
 #include "level-editor/core/group.h"
 #include "level-editor/core/map.h"
+#include "level-editor/core/mapsource.h"
+#include "testsupport/mapcompiler.h"
 #include "testsupport/screenshot.h"
+#include "testsupport/testsupport.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -285,5 +288,22 @@ TEST(PropertyPages, ATypedValueThatCarriesABrushOutOfTheWorldIsRefused)
     p.select(g);
     p.type(p.page.tbsx, "128", p.page.tbsy);
     EXPECT_EQ(g->Scale().x, 128 * 64);
+    p.map.SetModified(false);
+
+    // The compiler is given a level inside the world: its extents stay within the world's
+    // 8192 units and a little room it adds (a slab refused at 4097 would have made 524616).
+    b->SetScale({64, 16, 16});
+    p.select(b);
+    p.type(p.page.tbsx, "4097", p.page.tbsy);
+    EXPECT_EQ(b->Scale().x, 64);
+    testsupport::TempDir dir;
+    const std::string exported = (dir / "edge.map").string();
+    ASSERT_TRUE(p.map.ExportMap(exported, false, TMapSourceGame{"Quake", false, nullptr}));
+    SUITE_NEED_QBSP();
+    const auto run = testsupport::runQbsp(exported);
+    EXPECT_TRUE(run.started && !run.timedOut && run.errors.empty()) << run.output;
+    const std::size_t at = run.output.find("world extents calculated to ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_LE(std::stol(run.output.substr(at + 28)), 8192 + 256) << run.output;
     p.map.SetModified(false);
 }
