@@ -18,6 +18,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
+#include "level-editor-mdi/gui/tests/program_folder.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
@@ -111,11 +112,7 @@ struct CommandsTest : ::testing::Test {
 
     void SetUp() override
     {
-        fs::create_directories(dir / "quake");
-        testsupport::writeText(dir / "quake" / "QUAKE.EXE", "program");
-        dir.copyFixture("palette/palette.lmp", "palette.lmp");
-        testsupport::writeText(dir / "vantor1.INI",
-                               "[setup]\r\nQuakeLocation=" + (dir / "quake" / "QUAKE.EXE").string() + "\r\n");
+        WriteFoundGame(dir);
         fs::create_directories(dir / "brush");
         fs::create_directories(dir / "entity");
         testsupport::writeText(dir / "brush" / "box.qbt", boxTemplate);

@@ -13,6 +13,7 @@
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
 #include "testsupport/fonts.h"
+#include "level-editor-mdi/gui/tests/program_folder.h"
 #include "testsupport/testsupport.h"
 
 #include <QAction>
@@ -90,11 +91,7 @@ struct KeepWorkTest : ::testing::Test {
 
     void SetUp() override
     {
-        fs::create_directories(dir / "quake");
-        testsupport::writeText(dir / "quake" / "QUAKE.EXE", "program");
-        dir.copyFixture("palette/palette.lmp", "palette.lmp");
-        testsupport::writeText(dir / "vantor1.INI",
-                               "[setup]\r\nQuakeLocation=" + (dir / "quake" / "QUAKE.EXE").string() + "\r\n");
+        WriteFoundGame(dir);
         fs::create_directories(dir / "entity");
         testsupport::writeText(dir / "entity" / "Players.qet",
                                "[info_player_start]\r\nDescription=Start\r\nBoundMin=-16 -16 -24\r\n"

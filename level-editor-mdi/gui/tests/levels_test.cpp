@@ -11,6 +11,7 @@
 #include "level-editor/common/widgets/tree2view.h"
 
 #include "platform/core/prompts.h"
+#include "level-editor-mdi/gui/tests/program_folder.h"
 #include "testsupport/testsupport.h"
 
 #include <QAction>
@@ -87,11 +88,7 @@ struct LevelsFrame : ::testing::Test {
 
     void SetUp() override
     {
-        fs::create_directories(dir / "quake");
-        testsupport::writeText(dir / "quake" / "QUAKE.EXE", "program");
-        dir.copyFixture("palette/palette.lmp", "palette.lmp");
-        testsupport::writeText(dir / "vantor1.INI",
-                               "[setup]\r\nQuakeLocation=" + (dir / "quake" / "QUAKE.EXE").string() + "\r\n");
+        WriteFoundGame(dir);
         fs::create_directories(dir / "maps");
         frame = std::make_unique<TSketa>(prompts, dir / "vantor1.INI");
         ASSERT_TRUE(frame->SketaCreate());

@@ -5,6 +5,7 @@
 #include "platform/core/strings.h"
 #include "platform/core/prompts.h"
 #include "testsupport/screenshot.h"
+#include "level-editor-mdi/gui/tests/program_folder.h"
 #include "testsupport/testsupport.h"
 #include "level-editor-mdi/v1core/map.h"
 #include "level-editor-mdi/gui/v1texviewer.h"
@@ -46,11 +47,7 @@ struct FrameTest : ::testing::Test {
 
     void SetUp() override
     {
-        fs::create_directories(dir / "quake");
-        testsupport::writeText(dir / "quake" / "QUAKE.EXE", "program");
-        dir.copyFixture("palette/palette.lmp", "palette.lmp");
-        testsupport::writeText(dir / "vantor1.INI",
-                               "[setup]\r\nQuakeLocation=" + (dir / "quake" / "QUAKE.EXE").string() + "\r\nGridSize=48\r\n");
+        WriteFoundGame(dir, "GridSize=48\r\n");
         frame = std::make_unique<TSketa>(prompts, dir / "vantor1.INI");
         ASSERT_TRUE(frame->SketaCreate());
         frame->resize(1000, 700);

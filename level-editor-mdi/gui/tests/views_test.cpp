@@ -12,6 +12,7 @@
 #include "level-editor/common/widgets/tree2view.h"
 #include "platform/core/prompts.h"
 #include "platform/qt/batch_console.h"
+#include "level-editor-mdi/gui/tests/program_folder.h"
 #include "testsupport/testsupport.h"
 
 #include <QAction>
@@ -83,11 +84,8 @@ struct ViewsFrame : ::testing::Test {
     void SetUp() override
     {
         fs::create_directories(dir / "quake" / "id1" / "maps");
-        testsupport::writeText(dir / "quake" / "QUAKE.EXE", "program");
-        dir.copyFixture("palette/palette.lmp", "palette.lmp");
         const fs::path wad = dir.copyFixture("wad/cr8_czg.wad");
-        testsupport::writeText(dir / "vantor1.INI", "[setup]\r\nQuakeLocation=" + (dir / "quake" / "QUAKE.EXE").string() +
-                                                        "\r\n[wad]\r\nnum=1\r\nfile0=" + wad.string() + "\r\n");
+        WriteFoundGame(dir, "[wad]\r\nnum=1\r\nfile0=" + wad.string() + "\r\n");
         frame = std::make_unique<TSketa>(prompts, dir / "vantor1.INI");
         ASSERT_TRUE(frame->SketaCreate());
         frame->resize(1000, 700);
