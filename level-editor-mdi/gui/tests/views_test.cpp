@@ -112,6 +112,20 @@ struct ViewsFrame : ::testing::Test {
         }
         return child;
     }
+    // The new level's west wall, chosen in the map tree.
+    vantor::TQMovable* selectWestWall(TfMdi* child)
+    {
+        vantor::TQMovable* wall = nullptr;
+        TQGroup* room = child->Map().Groups()[0];
+        for (int i = 0; i < room->Brushes().Count(); ++i)
+            if (room->Brushes().GetBrush(i)->Name() == "west wall")
+                wall = room->Brushes().GetBrush(i);
+        if (wall) {
+            child->Tree()->setCurrentItem(dynamic_cast<vantor::TTree2Node*>(wall->TreeNode()));
+            QApplication::processEvents();
+        }
+        return wall;
+    }
 };
 
 QPoint middleOf(QWidget* w) { return w->rect().center(); }
@@ -181,14 +195,8 @@ TEST_F(ViewsFrame, TheCentreHandleMovesAnUnrotatedObject)
 {
     TfMdi* child = newLevel();
     ASSERT_NE(child, nullptr);
-    vantor::TQMovable* wall = nullptr;
-    TQGroup* room = child->Map().Groups()[0];
-    for (int i = 0; i < room->Brushes().Count(); ++i)
-        if (room->Brushes().GetBrush(i)->Name() == "west wall")
-            wall = room->Brushes().GetBrush(i);
+    vantor::TQMovable* wall = selectWestWall(child);
     ASSERT_NE(wall, nullptr);
-    child->Tree()->setCurrentItem(dynamic_cast<vantor::TTree2Node*>(wall->TreeNode()));
-    QApplication::processEvents();
     child->dpTop->repaint();
     ASSERT_EQ(child->Map().SelectedObject(), wall);
     ASSERT_TRUE(vantor::IsNullVector(wall->Rotation()));
@@ -210,14 +218,8 @@ TEST_F(ViewsFrame, ADragOutOfTheWorldIsRefused)
 {
     TfMdi* child = newLevel();
     ASSERT_NE(child, nullptr);
-    vantor::TQMovable* wall = nullptr;
-    TQGroup* room = child->Map().Groups()[0];
-    for (int i = 0; i < room->Brushes().Count(); ++i)
-        if (room->Brushes().GetBrush(i)->Name() == "west wall")
-            wall = room->Brushes().GetBrush(i);
+    vantor::TQMovable* wall = selectWestWall(child);
     ASSERT_NE(wall, nullptr);
-    child->Tree()->setCurrentItem(dynamic_cast<vantor::TTree2Node*>(wall->TreeNode()));
-    QApplication::processEvents();
     child->dpTop->repaint();
     ASSERT_EQ(child->Map().SelectedObject(), wall);
     child->Map().SetModified(false);
@@ -288,14 +290,8 @@ TEST_F(ViewsFrame, SnapToGridSnapsHandleDragsAndTheOtherPanesFollow)
     ASSERT_EQ(frame->StatusText(2), "grid: 64");
     ASSERT_EQ(frame->StatusText(3), "snap: on");
 
-    TQGroup* room = child->Map().Groups()[0];
-    vantor::TQMovable* wall = nullptr;
-    for (int i = 0; i < room->Brushes().Count(); ++i)
-        if (room->Brushes().GetBrush(i)->Name() == "west wall")
-            wall = room->Brushes().GetBrush(i);
+    vantor::TQMovable* wall = selectWestWall(child);
     ASSERT_NE(wall, nullptr);
-    child->Tree()->setCurrentItem(dynamic_cast<vantor::TTree2Node*>(wall->TreeNode()));
-    QApplication::processEvents();
     // The wall in the middle of the top pane, small enough for its corners to be near it.
     child->CenterOn(wall);
     child->Top().Camera().SetParallelScale(0.1);
