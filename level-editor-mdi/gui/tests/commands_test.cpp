@@ -18,7 +18,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
-#include "level-editor-mdi/gui/tests/program_folder.h"
+#include "level-editor-mdi/gui/tests/frame_support.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
@@ -63,27 +63,6 @@ const char* const boxTemplate =
 QString plain(QString text)
 {
     return text.remove('&');
-}
-
-// "File/Build Level..." and the like, found by captions without their "&".
-QAction* menuItem(QMainWindow& w, const QString& path)
-{
-    const QStringList parts = path.split('/');
-    QList<QAction*> actions = w.menuBar()->actions();
-    QAction* found = nullptr;
-    for (const QString& part : parts) {
-        found = nullptr;
-        for (QAction* a : actions)
-            if (plain(a->text()) == part) {
-                found = a;
-                break;
-            }
-        if (!found)
-            return nullptr;
-        if (found->menu())
-            actions = found->menu()->actions();
-    }
-    return found;
 }
 
 QAction* itemOf(QMenu& menu, const QString& text)
@@ -135,7 +114,7 @@ struct CommandsTest : ::testing::Test {
     void TearDown() override { frame.reset(); }
     void trigger(const QString& path)
     {
-        QAction* a = menuItem(*frame, path);
+        QAction* a = MenuAction(*frame, path);
         ASSERT_NE(a, nullptr) << path.toStdString();
         a->trigger();
     }
@@ -731,7 +710,7 @@ TEST_F(CommandsTest, GroupLibrarySaveAndLoad)
 {
     TfMdi* child = frame->mNewClick();
     TQMap& map = child->Map();
-    QAction* save = menuItem(*frame, "Group/Save Current to Library");
+    QAction* save = MenuAction(*frame, "Group/Save Current to Library");
     ASSERT_NE(save, nullptr);
     select(child, map.Worldspawn());
     EXPECT_FALSE(save->isEnabled());
@@ -851,7 +830,7 @@ TEST_F(CommandsTest, TextureManagerLinksAndWindowList)
     EXPECT_GT(rows, 0) << "the start room's textures are listed";
 
     // Only values with "|" give a link; the menu shows while any value was read.
-    QAction* internet = menuItem(*frame, "File/Internet");
+    QAction* internet = MenuAction(*frame, "File/Internet");
     ASSERT_NE(internet, nullptr);
     EXPECT_TRUE(internet->isVisible());
     ASSERT_EQ(internet->menu()->actions().size(), 1);

@@ -13,7 +13,7 @@
 #include "platform/core/prompts.h"
 #include "platform/core/strings.h"
 #include "testsupport/fonts.h"
-#include "level-editor-mdi/gui/tests/program_folder.h"
+#include "level-editor-mdi/gui/tests/frame_support.h"
 #include "testsupport/testsupport.h"
 
 #include <QAction>
@@ -35,25 +35,6 @@ using namespace vantor1;
 namespace fs = std::filesystem;
 
 namespace {
-
-QAction* menuAction(QMainWindow& w, const QString& path)
-{
-    QList<QAction*> actions = w.menuBar()->actions();
-    QAction* found = nullptr;
-    for (const QString& part : path.split('/')) {
-        found = nullptr;
-        for (QAction* a : actions)
-            if (QString(a->text()).remove('&') == part) {
-                found = a;
-                break;
-            }
-        if (!found)
-            return nullptr;
-        if (found->menu())
-            actions = found->menu()->actions();
-    }
-    return found;
-}
 
 // The new level's player start, wherever the start room keeps it.
 TQEntity* playerStart(TQMap& map)
@@ -111,7 +92,7 @@ struct KeepWorkTest : ::testing::Test {
     }
     void trigger(const QString& path)
     {
-        QAction* a = menuAction(*frame, path);
+        QAction* a = MenuAction(*frame, path);
         ASSERT_NE(a, nullptr) << path.toStdString();
         a->trigger();
     }

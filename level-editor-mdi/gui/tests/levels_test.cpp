@@ -11,7 +11,7 @@
 #include "level-editor/common/widgets/tree2view.h"
 
 #include "platform/core/prompts.h"
-#include "level-editor-mdi/gui/tests/program_folder.h"
+#include "level-editor-mdi/gui/tests/frame_support.h"
 #include "testsupport/testsupport.h"
 
 #include <QAction>
@@ -118,15 +118,9 @@ struct LevelsFrame : ::testing::Test {
     }
     void trigger(const QString& path)
     {
-        const QStringList parts = path.split('/');
-        for (QAction* m : frame->menuBar()->actions())
-            if (QString(m->text()).remove('&') == parts[0] && m->menu())
-                for (QAction* a : m->menu()->actions())
-                    if (QString(a->text()).remove('&') == parts[1]) {
-                        a->trigger();
-                        return;
-                    }
-        ADD_FAILURE() << path.toStdString();
+        QAction* a = MenuAction(*frame, path);
+        ASSERT_NE(a, nullptr) << path.toStdString();
+        a->trigger();
     }
     TfMdi* childOf(const fs::path& level)
     {

@@ -5,7 +5,7 @@
 #include "platform/core/strings.h"
 #include "platform/core/prompts.h"
 #include "testsupport/screenshot.h"
-#include "level-editor-mdi/gui/tests/program_folder.h"
+#include "level-editor-mdi/gui/tests/frame_support.h"
 #include "testsupport/testsupport.h"
 #include "level-editor-mdi/v1core/map.h"
 #include "level-editor-mdi/gui/v1texviewer.h"

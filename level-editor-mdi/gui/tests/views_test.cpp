@@ -12,7 +12,7 @@
 #include "level-editor/common/widgets/tree2view.h"
 #include "platform/core/prompts.h"
 #include "platform/qt/batch_console.h"
-#include "level-editor-mdi/gui/tests/program_folder.h"
+#include "level-editor-mdi/gui/tests/frame_support.h"
 #include "testsupport/testsupport.h"
 
 #include <QAction>
@@ -260,16 +260,6 @@ struct PaintCount : QObject {
     }
 };
 
-QAction* menuItem(QMainWindow& w, const QString& menu, const QString& item)
-{
-    for (QAction* m : w.menuBar()->actions())
-        if (QString(m->text()).remove('&') == menu && m->menu())
-            for (QAction* a : m->menu()->actions())
-                if (QString(a->text()).remove('&') == item)
-                    return a;
-    return nullptr;
-}
-
 } // namespace
 
 // Grid on, snap on, grid 64 from the Grid menu: dragging the centre handle or a corner handle
@@ -279,8 +269,8 @@ TEST_F(ViewsFrame, SnapToGridSnapsHandleDragsAndTheOtherPanesFollow)
 {
     TfMdi* child = newLevel();
     ASSERT_NE(child, nullptr);
-    QAction* gridOn = menuItem(*frame, "Grid", "Grid On");
-    QAction* snap = menuItem(*frame, "Grid", "Snap To Grid");
+    QAction* gridOn = MenuAction(*frame, "Grid/Grid On");
+    QAction* snap = MenuAction(*frame, "Grid/Snap To Grid");
     ASSERT_TRUE(gridOn && snap);
     if (!frame->GridIsOn())
         gridOn->trigger();
